@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the plug-in, installs it for the current user and runs it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
+cmake --build build-release -j "$(nproc)"
+cmake --install build-release >/dev/null
+if [ -x build-release/tools/qvhost ]; then
+  build-release/tools/qvhost demo
+else
+  echo "Built. (The host tool is not available yet.)"
+fi

@@ -1,0 +1,77 @@
+#include "test_support.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace qvtest {
+
+void ScriptedSink::notice(std::string_view caption, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back({std::string(caption), std::string(text), false});
+}
+
+bool ScriptedSink::question(std::string_view caption, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back({std::string(caption), std::string(text), true});
+    if (answers_.empty()) return false;
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    return yes;
+}
+
+void ScriptedSink::answer_next(bool yes) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(yes);
+}
+
+std::vector<ScriptedSink::Message> ScriptedSink::messages() {
+    platform::flush_notices();
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+void ScriptedSink::clear() {
+    platform::flush_notices();
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+    answers_.clear();
+}
+
+ScopedScriptedSink::ScopedScriptedSink() : sink_(std::make_shared<ScriptedSink>()) {
+    platform::flush_notices();
+    platform::set_message_sink(sink_);
+}
+
+ScopedScriptedSink::~ScopedScriptedSink() {
+    platform::flush_notices();
+    platform::set_message_sink(nullptr);
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = base / ("qvtest-" + std::to_string(rd()) + std::to_string(rd()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::write(const std::string& relative, const std::string& bytes) {
+    const auto p = path_ / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+} // namespace qvtest

@@ -1,0 +1,65 @@
+// Shared test fixtures: a scripted message sink and temporary folders.
+#pragma once
+
+#include "platform/osx.h"
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// Records every message box and answers questions from a script (default: No).
+class ScriptedSink : public platform::MessageSink {
+  public:
+    struct Message {
+        std::string caption;
+        std::string text;
+        bool question = false;
+    };
+
+    void notice(std::string_view caption, std::string_view text) override;
+    bool question(std::string_view caption, std::string_view text) override;
+
+    void answer_next(bool yes);
+    // Delivered messages so far (waits for queued notices first).
+    std::vector<Message> messages();
+    void clear();
+
+  private:
+    std::mutex mutex_;
+    std::vector<Message> messages_;
+    std::deque<bool> answers_;
+};
+
+// Installs a ScriptedSink for the life of the object, then restores the default sink.
+class ScopedScriptedSink {
+  public:
+    ScopedScriptedSink();
+    ~ScopedScriptedSink();
+    ScriptedSink& operator*() { return *sink_; }
+    ScriptedSink* operator->() { return sink_.get(); }
+
+  private:
+    std::shared_ptr<ScriptedSink> sink_;
+};
+
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    // Creates a file (and its folders) holding the given bytes; returns its path.
+    std::filesystem::path write(const std::string& relative, const std::string& bytes = "");
+
+  private:
+    std::filesystem::path path_;
+};
+
+} // namespace qvtest
