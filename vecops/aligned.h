@@ -23,7 +23,9 @@ inline void* aligned_alloc_bytes(std::size_t bytes, std::size_t alignment) noexc
     return std::aligned_alloc(alignment, rounded);
 }
 
-inline void aligned_free(void* p) noexcept { std::free(p); }
+inline void aligned_free(void* p) noexcept {
+    std::free(p);
+}
 
 struct AlignedDeleter {
     void operator()(void* p) const noexcept { aligned_free(p); }
@@ -34,7 +36,9 @@ class AlignedFloats {
   public:
     AlignedFloats() = default;
     // Throws std::bad_alloc when the memory cannot be had.
-    explicit AlignedFloats(std::size_t count, std::size_t alignment = kSampleAlign) { reset(count, alignment); }
+    explicit AlignedFloats(std::size_t count, std::size_t alignment = kSampleAlign) {
+        reset(count, alignment);
+    }
 
     void reset(std::size_t count, std::size_t alignment = kSampleAlign) {
         if (count > (static_cast<std::size_t>(-1) / sizeof(float))) throw std::bad_alloc();

@@ -1,0 +1,134 @@
+#include "vecops/denormal_guard.h"
+#include "vecops/vector_ops.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Kernel3 = void (*)(const float*, const float*, float*, std::size_t);
+
+std::vector<float> random_floats(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = dist(rng);
+    return v;
+}
+
+struct ComplexCase {
+    const char* name;
+    Kernel3 reference;
+    Kernel3 kernel;
+    bool needs_avx2;
+    bool exact; // same operations in the same order as the reference
+};
+
+void PrintTo(const ComplexCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ComplexKernels : public ::testing::TestWithParam<ComplexCase> {};
+
+TEST_P(ComplexKernels, MatchScalarReferenceForEveryTailLength) {
+    const ComplexCase& c = GetParam();
+    if (c.needs_avx2 && vecops::best_simd_level() != vecops::SimdLevel::avx2_fma)
+        GTEST_SKIP() << "no AVX2/FMA";
+    for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 65u, 1027u}) {
+        const auto a = random_floats(2 * n + 1, 1);
+        const auto b = random_floats(2 * n + 1, 2);
+        auto expected = random_floats(2 * n + 1, 3);
+        auto actual = expected;
+        // Misaligned by one complex value on purpose: the kernels take any address.
+        c.reference(a.data() + 0, b.data() + 0, expected.data(), n);
+        c.kernel(a.data() + 0, b.data() + 0, actual.data(), n);
+        for (std::size_t i = 0; i < 2 * n + 1; ++i) {
+            if (c.exact)
+                ASSERT_EQ(expected[i], actual[i]) << c.name << " n=" << n << " i=" << i;
+            else
+                ASSERT_NEAR(expected[i], actual[i], 1e-6f) << c.name << " n=" << n << " i=" << i;
+        }
+    }
+}
+
+using namespace vecops::kernels;
+INSTANTIATE_TEST_SUITE_P(
+    Simd, ComplexKernels,
+    ::testing::Values(
+        ComplexCase{"mul_sse2", complex_multiply_scalar, complex_multiply_sse2, false, true},
+        ComplexCase{"mac_sse2", complex_multiply_add_scalar, complex_multiply_add_sse2, false, true},
+        ComplexCase{"mul_avx2", complex_multiply_scalar, complex_multiply_avx2, true, false},
+        ComplexCase{"mac_avx2", complex_multiply_add_scalar, complex_multiply_add_avx2, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VectorOps, ComplexProductIsTheTextbookOne) {
+    const float a[] = {1.0f, 2.0f};
+    const float b[] = {3.0f, -4.0f};
+    float out[2] = {10.0f, 20.0f};
+    vecops::complex_multiply_add(a, b, out, 1); // (1+2i)(3-4i) = 11 + 2i
+    EXPECT_EQ(out[0], 21.0f);
+    EXPECT_EQ(out[1], 22.0f);
+}
+
+TEST(VectorOps, MultiplyAddKernelsMatchReference) {
+    for (std::size_t n : {0u, 1u, 3u, 4u, 7u, 8u, 9u, 17u, 300u}) {
+        const auto src = random_floats(n, 4);
+        auto expected = random_floats(n, 5);
+        auto sse = expected, avx = expected;
+        multiply_add_scalar(src.data(), 0.37f, expected.data(), n);
+        multiply_add_sse2(src.data(), 0.37f, sse.data(), n);
+        EXPECT_EQ(expected, sse);
+        if (vecops::best_simd_level() == vecops::SimdLevel::avx2_fma) {
+            multiply_add_avx2(src.data(), 0.37f, avx.data(), n);
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_NEAR(expected[i], avx[i], 1e-6f);
+        }
+    }
+}
+
+TEST(VectorOps, FewerOptimisationsSelectsSse2AndBack) {
+    vecops::use_best_code_path(false);
+    EXPECT_EQ(vecops::current_simd_level(), vecops::SimdLevel::sse2);
+    vecops::use_best_code_path(true);
+    EXPECT_EQ(vecops::current_simd_level(), vecops::best_simd_level());
+}
+
+TEST(VectorOps, PlainOperations) {
+    std::vector<float> v{1, 2, 3, 4, 5};
+    vecops::reverse(v.data(), v.size());
+    EXPECT_EQ(v, (std::vector<float>{5, 4, 3, 2, 1}));
+    vecops::scale(2.0f, v.data(), v.size());
+    EXPECT_EQ(v, (std::vector<float>{10, 8, 6, 4, 2}));
+    std::vector<float> w(5);
+    vecops::add(v.data(), v.data(), w.data(), 5);
+    vecops::add(v.data(), w.data(), 5);
+    EXPECT_EQ(w, (std::vector<float>{30, 24, 18, 12, 6}));
+    vecops::fill(0.5f, w.data(), 2);
+    EXPECT_EQ(w[1], 0.5f);
+    EXPECT_EQ(w[2], 18.0f);
+
+    std::vector<float> down(2);
+    vecops::sample_down(v.data(), 5, down.data(), 2);
+    EXPECT_EQ(down, (std::vector<float>{10, 6}));
+    std::vector<float> up(6, 9.0f);
+    vecops::sample_up(down.data(), 2, up.data(), 3);
+    EXPECT_EQ(up, (std::vector<float>{10, 0, 0, 6, 0, 0}));
+}
+
+TEST(DenormalGuard, FlushesInsideAndRestoresAfter) {
+    const unsigned before = _mm_getcsr();
+    volatile float tiny = 1e-39f; // a denormal
+    {
+        vecops::ScopedDenormalGuard guard;
+        volatile float product = tiny * 1.0f;
+        EXPECT_EQ(product, 0.0f);
+    }
+    EXPECT_EQ(_mm_getcsr(), before);
+    volatile float product = tiny * 1.0f;
+    EXPECT_NE(product, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "vecops/real_fft.h"
+
+#include "vecops/aligned.h"
+
+#include <fftw3.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace vecops {
+
+namespace {
+
+// FFTW's planner is not thread-safe: every call that makes or destroys a plan holds this.
+std::mutex& planner_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+struct PlanCache {
+    std::mutex mutex; // guards the map; taken before the planner mutex
+    std::map<int, std::unique_ptr<RealFft>> plans;
+};
+
+PlanCache& plan_cache() {
+    static PlanCache cache;
+    return cache;
+}
+
+// Measures each size once, within a bounded planning time, so that the first engine of a
+// process does not wait long for its plans.
+constexpr unsigned kPlannerFlags = FFTW_MEASURE;
+constexpr double kPlanningSecondsPerPlan = 0.25;
+
+} // namespace
+
+RealFft::RealFft(int n) : length_(n) {
+    std::lock_guard<std::mutex> planner(planner_mutex());
+    // Plans are made on scratch buffers of the alignment every caller uses, so that FFTW's
+    // SIMD code paths are valid for them on execution with new arrays.
+    AlignedFloats scratch(static_cast<std::size_t>(n) + 2, kDspAlign);
+    fftwf_set_timelimit(kPlanningSecondsPerPlan);
+    float* data = scratch.data();
+    auto* spectrum = reinterpret_cast<fftwf_complex*>(data);
+    forward_plan_ = fftwf_plan_dft_r2c_1d(n, data, spectrum, kPlannerFlags);
+    inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, data, kPlannerFlags);
+    if (forward_plan_ == nullptr || inverse_plan_ == nullptr) {
+        if (forward_plan_ != nullptr) fftwf_destroy_plan(static_cast<fftwf_plan>(forward_plan_));
+        if (inverse_plan_ != nullptr) fftwf_destroy_plan(static_cast<fftwf_plan>(inverse_plan_));
+        throw std::runtime_error("FFT plan creation error");
+    }
+}
+
+RealFft::~RealFft() {
+    std::lock_guard<std::mutex> planner(planner_mutex());
+    fftwf_destroy_plan(static_cast<fftwf_plan>(forward_plan_));
+    fftwf_destroy_plan(static_cast<fftwf_plan>(inverse_plan_));
+}
+
+const RealFft& RealFft::for_length(int n) {
+    if (n < 2 || n > (1 << 24) || (n & (n - 1)) != 0)
+        throw std::runtime_error("FFT length is not a power of two");
+    PlanCache& cache = plan_cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto& slot = cache.plans[n];
+    if (!slot) slot.reset(new RealFft(n));
+    return *slot;
+}
+
+void RealFft::forward(float* buffer) const {
+    fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forward_plan_), buffer,
+                          reinterpret_cast<fftwf_complex*>(buffer));
+}
+
+void RealFft::inverse(float* buffer) const {
+    fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inverse_plan_), reinterpret_cast<fftwf_complex*>(buffer),
+                          buffer);
+}
+
+} // namespace vecops
