@@ -88,8 +88,10 @@ std::vector<std::string> default_volume_roots() {
             std::string path = with_slash(it->path().string());
             // /media/$USER is itself below /media: list only real volumes once.
             bool seen = false;
-            for (const auto& p : parents) seen = seen || with_slash(p) == path;
-            for (const auto& r : result) seen = seen || r == path;
+            for (const auto& p : parents)
+                seen = seen || with_slash(p) == path;
+            for (const auto& r : result)
+                seen = seen || r == path;
             if (!seen) result.push_back(path);
         }
     }

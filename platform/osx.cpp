@@ -1,5 +1,8 @@
 #include "platform/osx.h"
 
+#include "platform/process.h"
+#include "platform/text_sanitise.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -7,13 +10,8 @@
 #include <cstring>
 #include <new>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // ---------------------------------------------------------------- critical sections
 
@@ -38,7 +36,9 @@ void DeleteCriticalSection(void** slot) {
     *slot = nullptr;
 }
 
-bool platform::CriticalSection::try_lock() { return static_cast<std::recursive_mutex*>(slot_)->try_lock(); }
+bool platform::CriticalSection::try_lock() {
+    return static_cast<std::recursive_mutex*>(slot_)->try_lock();
+}
 
 // ---------------------------------------------------------------- events
 
@@ -79,7 +79,9 @@ int WaitForSingleObject(void* event, int timeout_ms) {
     return 0;
 }
 
-void CloseHandle(void* event) { delete static_cast<EventBlock*>(event); }
+void CloseHandle(void* event) {
+    delete static_cast<EventBlock*>(event);
+}
 
 // ---------------------------------------------------------------- threads
 
@@ -118,82 +120,26 @@ void platform::Thread::join() {
 
 namespace {
 
-// Invalid UTF-8 becomes '?', and control characters other than newline and tab are dropped,
-// so that untrusted paths in a message can neither break a display nor inject markup.
-std::string sanitise_text(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        if (c < 0x80) {
-            if (c >= 0x20 || c == '\n' || c == '\t') out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        size_t len = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        bool ok = len != 0 && i + len <= in.size();
-        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-        if (ok && len == 3) {
-            const auto c1 = static_cast<unsigned char>(in[i + 1]);
-            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0); // overlong, surrogates
-        }
-        if (ok && len == 4) {
-            const auto c1 = static_cast<unsigned char>(in[i + 1]);
-            ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-        }
-        if (ok) {
-            out.append(in.substr(i, len));
-            i += len;
-        } else {
-            out.push_back('?');
-            ++i;
-        }
-    }
-    return out;
-}
-
-bool find_in_path(const char* program) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    std::string_view rest(path);
-    while (!rest.empty()) {
-        const size_t colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (dir.empty()) continue;
-        const std::string candidate = dir + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-bool display_available() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return ((display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0')) &&
-           find_in_path("zenity");
-}
-
-// Starts a program from an argument vector (never a shell). Returns the child's pid or -1.
-pid_t spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-class DefaultSink final : public platform::MessageSink {
+// Notices go to stderr and, where a display can show them, to zenity without waiting;
+// questions ask through zenity and wait, else answer No.
+class DesktopSink final : public platform::MessageSink {
   public:
+    DesktopSink(std::string program, bool need_display)
+        : program_(std::move(program)), need_display_(need_display) {}
+
+    ~DesktopSink() override {
+        std::lock_guard lock(mutex_);
+        for (pid_t pid : children_)
+            waitpid(pid, nullptr, WNOHANG);
+    }
+
     void notice(std::string_view caption, std::string_view text) override {
-        const std::string c = sanitise_text(caption), t = sanitise_text(text);
+        const std::string c = platform::sanitise_text(caption), t = platform::sanitise_text(text);
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
         reap_children();
-        if (!display_available()) return;
-        const pid_t pid = spawn({"zenity", "--info", "--no-markup", "--timeout=5", "--title=" + c, "--text=" + t});
+        if (!can_show()) return;
+        const pid_t pid = platform::start_program(
+            {program_, "--info", "--no-markup", "--timeout=5", "--title=" + c, "--text=" + t});
         if (pid > 0) {
             std::lock_guard lock(mutex_);
             children_.push_back(pid);
@@ -201,25 +147,27 @@ class DefaultSink final : public platform::MessageSink {
     }
 
     bool question(std::string_view caption, std::string_view text) override {
-        const std::string c = sanitise_text(caption), t = sanitise_text(text);
+        const std::string c = platform::sanitise_text(caption), t = platform::sanitise_text(text);
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-        if (!display_available()) return false;
-        const pid_t pid = spawn({"zenity", "--question", "--no-markup", "--default-cancel", "--ok-label=Yes",
-                                 "--cancel-label=No", "--title=" + c, "--text=" + t});
-        if (pid <= 0) return false;
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!can_show()) return false;
+        const auto result =
+            platform::run_program({program_, "--question", "--no-markup", "--default-cancel",
+                                   "--ok-label=Yes", "--cancel-label=No", "--title=" + c, "--text=" + t});
+        // Only a known "Yes" counts: a helper that could not run or report answers No.
+        return result.exited && result.exit_code == 0;
     }
 
   private:
+    bool can_show() const { return !need_display_ || platform::display_available(); }
+
     // Notices close by themselves; collect their processes without waiting.
     void reap_children() {
         std::lock_guard lock(mutex_);
         std::erase_if(children_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
     }
 
+    const std::string program_;
+    const bool need_display_;
     std::mutex mutex_;
     std::vector<pid_t> children_;
 };
@@ -324,7 +272,7 @@ class NoticeQueue {
     std::atomic<unsigned long> dropped_{0};
 
     std::mutex sink_mutex_;
-    std::shared_ptr<platform::MessageSink> default_sink_ = std::make_shared<DefaultSink>();
+    std::shared_ptr<platform::MessageSink> default_sink_ = std::make_shared<DesktopSink>("zenity", true);
     std::shared_ptr<platform::MessageSink> sink_ = default_sink_;
     std::thread thread_;
 };
@@ -351,10 +299,24 @@ int MessageBoxA(void*, const char* text, const char* caption, int type) {
 
 namespace platform {
 
-void set_message_sink(std::shared_ptr<MessageSink> sink) { notice_queue().set_sink(std::move(sink)); }
-std::shared_ptr<MessageSink> default_message_sink() { return notice_queue().default_sink(); }
-void prepare_message_boxes() { (void)notice_queue(); }
-void flush_notices() { notice_queue().flush(); }
-unsigned long dropped_notices() { return notice_queue().dropped(); }
+void set_message_sink(std::shared_ptr<MessageSink> sink) {
+    notice_queue().set_sink(std::move(sink));
+}
+std::shared_ptr<MessageSink> default_message_sink() {
+    return notice_queue().default_sink();
+}
+void prepare_message_boxes() {
+    (void)notice_queue();
+}
+void flush_notices() {
+    notice_queue().flush();
+}
+unsigned long dropped_notices() {
+    return notice_queue().dropped();
+}
+
+std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool need_display) {
+    return std::make_shared<DesktopSink>(std::move(program), need_display);
+}
 
 } // namespace platform

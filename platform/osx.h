@@ -32,7 +32,7 @@ int WaitForSingleObject(void* event, int timeout_ms);
 void CloseHandle(void* event);
 
 // ---- Thread priorities: the POSIX scheduling priority under the thread's current policy.
-int GetThreadPriority(pthread_t thread);   // 0 when it cannot be read
+int GetThreadPriority(pthread_t thread);               // 0 when it cannot be read
 int SetThreadPriority(pthread_t thread, int priority); // always 1
 
 // ---- Message boxes. Type 1 asks "No"/"Yes" and blocks (1 for Yes, 0 for No or when it
@@ -64,7 +64,8 @@ using ScopedLock = std::lock_guard<CriticalSection>;
 // RAII owner of an auto-reset event.
 class Event {
   public:
-    explicit Event(bool initially_set = false) : handle_(CreateEvent(nullptr, 0, initially_set ? 1 : 0, nullptr)) {}
+    explicit Event(bool initially_set = false)
+        : handle_(CreateEvent(nullptr, 0, initially_set ? 1 : 0, nullptr)) {}
     ~Event() { CloseHandle(handle_); }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -110,6 +111,9 @@ class MessageSink {
 // nullptr restores the default sink. [any thread]
 void set_message_sink(std::shared_ptr<MessageSink> sink);
 std::shared_ptr<MessageSink> default_message_sink();
+// The default sink's kind with another program in zenity's place; without need_display it
+// runs the program even where no display is set (tests use a stand-in program).
+std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool need_display);
 
 // Notices are queued without allocating and delivered by a thread of their own, so that the
 // audio thread never waits on a display. Starts that thread ahead of the first notice.

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
+#include <atomic>
 #include <fstream>
+#include <sys/stat.h>
 #include <random>
 #include <stdexcept>
 
@@ -72,6 +74,39 @@ std::filesystem::path TempDir::write(const std::string& relative, const std::str
     std::ofstream out(p, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return p;
+}
+
+FakeProgram::FakeProgram(const TempDir& dir, const std::string& answer, int exit_code) {
+    static std::atomic<int> counter{0};
+    const std::string name = "fake" + std::to_string(++counter);
+    const std::string base = dir.str() + "/" + name;
+    record_ = base + ".args";
+    std::ofstream(base + ".answer", std::ios::binary) << answer;
+    // Our temporary folder names hold no quote, so they can stand in single quotes.
+    path_ = base + ".sh";
+    std::ofstream(path_) << "#!/bin/sh\n"
+                         << "printf '%s\\0' \"$@\" > '" << record_ << ".tmp'\n"
+                         << "mv '" << record_ << ".tmp' '" << record_ << "'\n"
+                         << "cat '" << base << ".answer'\n"
+                         << "exit " << exit_code << "\n";
+    chmod(path_.c_str(), 0755);
+}
+
+bool FakeProgram::ran() const {
+    return std::filesystem::exists(record_);
+}
+
+std::vector<std::string> FakeProgram::arguments() const {
+    std::ifstream in(record_, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\0') continue;
+        args.push_back(bytes.substr(start, i - start));
+        start = i + 1;
+    }
+    return args;
 }
 
 } // namespace qvtest

@@ -62,4 +62,20 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// A stand-in for a helper program such as zenity: a script in `dir` that records its
+// arguments, prints `answer` and exits with `exit_code`.
+class FakeProgram {
+  public:
+    FakeProgram(const TempDir& dir, const std::string& answer, int exit_code);
+    const std::string& path() const { return path_; }
+    // true once a run has finished recording its arguments.
+    bool ran() const;
+    // The arguments of the last run, without the program name.
+    std::vector<std::string> arguments() const;
+
+  private:
+    std::string path_;
+    std::string record_;
+};
+
 } // namespace qvtest

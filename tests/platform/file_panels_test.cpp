@@ -1,0 +1,121 @@
+#include "platform/additional_cocoa.h"
+#include "test_support.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::FilePanelRequest;
+using Kind = FilePanelRequest::Kind;
+
+// Records each request and answers from a list (then "": cancel).
+class ScriptedPanels : public platform::FilePanelBackend {
+  public:
+    std::vector<FilePanelRequest> requests;
+    std::vector<std::string> answers;
+    std::string run(const FilePanelRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return {};
+        std::string answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+};
+
+class FilePanels : public ::testing::Test {
+  protected:
+    void SetUp() override { platform::set_file_panel_backend(panels); }
+    void TearDown() override { platform::set_file_panel_backend(nullptr); }
+    std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
+};
+
+TEST_F(FilePanels, FrontEndsPassTheirArgumentsThrough) {
+    panels->answers = {"/irs/Hall.wav", "/banks/My.fxb", "/out/render.wav", "/irs"};
+    EXPECT_EQ(get_ir_file_name_to_load(nullptr, "*.aif", nullptr, "/irs/",
+                                       "Select Impulse Response File (Wav, Aiff, SDIR)"),
+              "/irs/Hall.wav");
+    EXPECT_EQ(create_cocoa_file_open_dialog("/banks", "fxb", "Select FXB Presets File (.fxb extension)"),
+              "/banks/My.fxb");
+    EXPECT_EQ(create_cocoa_file_save_dialog("/ignored", "wav", "Save WAV File"), "/out/render.wav");
+    EXPECT_EQ(get_directory_name(nullptr, nullptr), "/irs");
+    EXPECT_EQ(create_cocoa_file_open_dialog(nullptr, nullptr, nullptr), ""); // cancelled, nulls are ""
+
+    ASSERT_EQ(panels->requests.size(), 5u);
+    const auto& ir = panels->requests[0];
+    EXPECT_EQ(ir.kind, Kind::Open);
+    EXPECT_EQ(ir.start_folder, "/irs/");
+    EXPECT_EQ(ir.extension, ""); // every file type can be chosen
+    EXPECT_EQ(ir.title, "Select Impulse Response File (Wav, Aiff, SDIR)");
+    const auto& save = panels->requests[2];
+    EXPECT_EQ(save.kind, Kind::Save);
+    EXPECT_EQ(save.start_folder, ""); // not used
+    EXPECT_EQ(save.extension, "wav");
+    const auto& folder = panels->requests[3];
+    EXPECT_EQ(folder.kind, Kind::Directory);
+    EXPECT_EQ(folder.start_folder, "");
+    EXPECT_EQ(folder.title, "");
+}
+
+TEST_F(FilePanels, HeadlessDefaultCancelsAtOnce) {
+    platform::set_file_panel_backend(nullptr);
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(create_cocoa_file_open_dialog("/", "wav", "Cannot find file: /x.wav"), "");
+    EXPECT_EQ(create_cocoa_file_save_dialog("", "fxb", "Save FXB Presets Bank"), "");
+    EXPECT_EQ(get_directory_name(nullptr, nullptr), "");
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(ZenityFilePanels, ArgumentVectors) {
+    platform::ZenityFilePanels zenity;
+    using V = std::vector<std::string>;
+    EXPECT_EQ(zenity.arguments({Kind::Open, "/irs", "wav", "Pick"}),
+              (V{"zenity", "--file-selection", "--title=Pick", "--filename=/irs/"}));
+    EXPECT_EQ(
+        zenity.arguments({Kind::Save, "", "fxb", "Save FXB Presets Bank"}),
+        (V{"zenity", "--file-selection", "--save", "--title=Save FXB Presets Bank", "--file-filter=*.fxb"}));
+    EXPECT_EQ(zenity.arguments({Kind::Save, "", "w*v | x", ""}), (V{"zenity", "--file-selection", "--save"}));
+    EXPECT_EQ(zenity.arguments({Kind::Directory, "", "", ""}),
+              (V{"zenity", "--file-selection", "--directory"}));
+}
+
+TEST(ZenityFilePanels, UntrustedTitleReachesTheProgramAsOneArgument) {
+    qvtest::TempDir dir;
+    qvtest::FakeProgram fake(dir, "/chosen/It's a \"file\".wav\n", 0);
+    platform::ZenityFilePanels panels(fake.path());
+    const std::string title = "Cannot find file: /x/$(touch PWNED)/'q\"\n`id`\xC3(.wav";
+    EXPECT_EQ(panels.run({Kind::Open, "/start dir/$(x)", "", title}), "/chosen/It's a \"file\".wav");
+    const std::vector<std::string> expected{"--file-selection",
+                                            "--title=Cannot find file: /x/$(touch PWNED)/'q\"\n`id`?(.wav",
+                                            "--filename=/start dir/$(x)/"};
+    EXPECT_EQ(fake.arguments(), expected);
+    EXPECT_FALSE(std::filesystem::exists("PWNED"));
+}
+
+TEST(ZenityFilePanels, CancelAndOddAnswersGiveEmpty) {
+    qvtest::TempDir dir;
+    const struct {
+        std::string answer;
+        int exit_code;
+        std::string result;
+    } cases[] = {
+        {"", 1, ""},                        // cancel
+        {"/a/b.wav\n", 1, ""},              // output but not OK
+        {"", 0, ""},                        // OK without a path
+        {"relative/b.wav\n", 0, ""},        // never a relative path
+        {std::string("/a\0b\n", 5), 0, ""}, // never an embedded NUL
+        {"/a/b.wav", 0, "/a/b.wav"},        // no line feed is fine
+        {"/a/b c.wav\n", 0, "/a/b c.wav"},
+    };
+    for (const auto& c : cases) {
+        qvtest::FakeProgram fake(dir, c.answer, c.exit_code);
+        EXPECT_EQ(platform::ZenityFilePanels(fake.path()).run({Kind::Open, "", "", "t"}), c.result)
+            << c.answer;
+    }
+    EXPECT_EQ(platform::ZenityFilePanels(dir.str() + "/missing").run({Kind::Open, "", "", "t"}), "");
+}
+
+} // namespace
