@@ -70,15 +70,7 @@ std::string default_root(FolderRoot root) {
 }
 
 std::vector<std::string> default_volume_roots() {
-    std::vector<std::string> parents;
-    const char* user = std::getenv("USER");
-    if (user != nullptr && *user != '\0' && std::string(user).find('/') == std::string::npos) {
-        parents.push_back(std::string("/media/") + user);
-        parents.push_back(std::string("/run/media/") + user);
-    }
-    parents.push_back("/media");
-    parents.push_back("/mnt");
-
+    const std::vector<std::string> parents = volume_parent_folders();
     std::vector<std::string> result;
     for (const auto& parent : parents) {
         std::error_code ec;
@@ -89,7 +81,7 @@ std::vector<std::string> default_volume_roots() {
             // /media/$USER is itself below /media: list only real volumes once.
             bool seen = false;
             for (const auto& p : parents)
-                seen = seen || with_slash(p) == path;
+                seen = seen || p == path;
             for (const auto& r : result)
                 seen = seen || r == path;
             if (!seen) result.push_back(path);
@@ -99,6 +91,18 @@ std::vector<std::string> default_volume_roots() {
 }
 
 } // namespace
+
+std::vector<std::string> volume_parent_folders() {
+    std::vector<std::string> parents;
+    const char* user = std::getenv("USER");
+    if (user != nullptr && *user != '\0' && std::string(user).find('/') == std::string::npos) {
+        parents.push_back(std::string("/media/") + user + "/");
+        parents.push_back(std::string("/run/media/") + user + "/");
+    }
+    parents.push_back("/media/");
+    parents.push_back("/mnt/");
+    return parents;
+}
 
 std::string folder_root(FolderRoot root) {
     std::function<std::string()> lookup;

@@ -20,6 +20,9 @@ std::string folder_root(FolderRoot root);
 // Mount points that stand for other volumes: the folders directly below /media/$USER,
 // /run/media/$USER, /media and /mnt (each with a trailing slash).
 std::vector<std::string> volume_roots();
+// The folders whose subfolders are volumes, most specific first: /media/$USER/,
+// /run/media/$USER/, /media/, /mnt/.
+std::vector<std::string> volume_parent_folders();
 
 // Test seams: replace a lookup for this process; an empty function restores the default.
 void set_folder_root_override(FolderRoot root, std::function<std::string()> lookup);

@@ -56,7 +56,7 @@ TEST(TextSanitise, RepairsInvalidUtf8AndDropsControls) {
         {"overlong \xC0\xAF \xE0\x80\xAF", "overlong ?? ???"},
         {"surrogate \xED\xA0\x80", "surrogate ???"},
         {"beyond \xF4\x90\x80\x80", "beyond ????"},
-        {std::string("nul\0x\x1B[31m\r\x7F", 14), "nulx[31m"},
+        {std::string("nul\0x\x1B[31m\r\x7F", 12), "nulx[31m"},
         {"keep\ttab\nand newline", "keep\ttab\nand newline"},
     };
     for (const auto& c : cases)

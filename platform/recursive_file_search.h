@@ -1,0 +1,22 @@
+// Finding an IR file that has moved: the same path on another mounted volume, or the same
+// file name in a folder tree. Neither changes anything on disk.
+#pragma once
+
+#include <string>
+
+// The first existing file made by putting the lost path on another volume (see
+// platform::volume_roots), or the lost path unchanged. Paths below "/Volumes/<name>/" (from
+// banks saved on other systems) and below the Linux volume folders both count. A lost path
+// with "." or ".." components comes back unchanged: it could name a file outside every
+// volume. [any thread but audio]
+std::string check_other_mac_volumes(const std::string& lost);
+
+// Depth-first search below root for a file named exactly as the lost path's file (backslash
+// separators accepted): a folder's files before its subfolders, `depth` levels of subfolders.
+// With match_parent the file's folder must also be named as the lost path's folder. Hidden,
+// "$..." and recycle-bin folders are skipped, and a folder reached again through a symbolic
+// link is not searched twice. Returns the path found, or "". [any thread but audio]
+std::string recursive_file_search(std::string lost, std::string root, int depth, bool match_parent);
+
+// Case-insensitive (ASCII letters) ordering; a prefix sorts first. [any thread]
+bool stringCompare_for_recursive(const std::string& a, const std::string& b);

@@ -1,0 +1,121 @@
+#include "platform/folders.h"
+#include "platform/recursive_file_search.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(RecursiveFileSearch, SkippedFoldersDepthAndExactNames) {
+    qvtest::TempDir dir;
+    const std::string root = dir.str() + "/root";
+    for (const char* skipped :
+         {".hidden", "$RECYCLE.BIN", "RECYCLER", "RECYCLER2", "System Volume Information"})
+        dir.write(std::string("root/") + skipped + "/Hall.wav");
+    dir.write("root/hall.wav"); // differs only in case
+    const std::string lost = "/old/place/Hall.wav";
+    EXPECT_EQ(recursive_file_search(lost, root, 99, false), "");
+
+    dir.write("root/a/b/Hall.wav");
+    EXPECT_EQ(recursive_file_search(lost, root, 2, false), root + "/a/b/Hall.wav");
+    EXPECT_EQ(recursive_file_search(lost, root, 1, false), ""); // a/b is two levels down
+    EXPECT_EQ(recursive_file_search(lost, root + "/a/b", 0, false), root + "/a/b/Hall.wav");
+    EXPECT_EQ(recursive_file_search(lost, root, 0, false), "");
+
+    // A folder's own files come before its subfolders.
+    dir.write("root/a/Hall.wav");
+    EXPECT_EQ(recursive_file_search(lost, root + "/a", 5, false), root + "/a/Hall.wav");
+    // A hidden file (not folder) is found like any other.
+    dir.write("root/c/.Hall.wav");
+    EXPECT_EQ(recursive_file_search("/x/.Hall.wav", root, 5, false), root + "/c/.Hall.wav");
+}
+
+TEST(RecursiveFileSearch, ParentFolderNamesBackslashesAndRoots) {
+    qvtest::TempDir dir;
+    const std::string root = dir.str() + "/root";
+    dir.write("root/Other/Hall.wav");
+    dir.write("root/x/IRs/Hall.wav");
+    EXPECT_EQ(recursive_file_search("/old/IRs/Hall.wav", root, 99, true), root + "/x/IRs/Hall.wav");
+    EXPECT_EQ(recursive_file_search("/old/Gone/Hall.wav", root, 99, true), "");
+    EXPECT_NE(recursive_file_search("/old/Gone/Hall.wav", root, 99, false), "");
+    // Written on another system.
+    EXPECT_EQ(recursive_file_search("C:\\Samples\\IRs\\Hall.wav", root, 99, true), root + "/x/IRs/Hall.wav");
+    // Trailing slashes on the root still match the root's own files by folder name.
+    EXPECT_EQ(recursive_file_search("/old/IRs/Hall.wav", root + "/x/IRs//", 0, true),
+              root + "/x/IRs/Hall.wav");
+    for (const char* nothing : {"", "/", "//"})
+        EXPECT_EQ(recursive_file_search("/old/IRs/Hall.wav", nothing, 99, false), "") << nothing;
+    EXPECT_EQ(recursive_file_search("Hall.wav", root, 99, false), ""); // no "/": no file name
+    EXPECT_EQ(recursive_file_search("/old/IRs/Hall.wav", dir.str() + "/missing", 99, false), "");
+}
+
+TEST(RecursiveFileSearch, SymlinkLoopsFinishAndLinkedFoldersAreSearched) {
+    qvtest::TempDir dir;
+    const std::string root = dir.str() + "/root";
+    dir.write("root/deep/er/file.txt");
+    // Two links back to the root on every level: followed blindly, depth 99 would mean
+    // 2^99 folders.
+    ASSERT_EQ(symlink(root.c_str(), (root + "/up1").c_str()), 0);
+    ASSERT_EQ(symlink("..", (root + "/deep/up2").c_str()), 0);
+    ASSERT_EQ(symlink("../../deep", (root + "/deep/er/again").c_str()), 0);
+    EXPECT_EQ(recursive_file_search("/x/IRs/Missing.wav", root, 99, true), "");
+
+    // A link to a folder outside the root is still followed once.
+    dir.write("elsewhere/IRs/Hall.wav");
+    ASSERT_EQ(symlink((dir.str() + "/elsewhere").c_str(), (root + "/deep/linked").c_str()), 0);
+    EXPECT_EQ(recursive_file_search("/x/IRs/Hall.wav", root, 99, true), root + "/deep/linked/IRs/Hall.wav");
+}
+
+TEST(RecursiveFileSearch, CaseInsensitiveOrdering) {
+    const struct {
+        const char *a, *b;
+        bool less;
+    } cases[] = {
+        {"abc", "ABD", true}, {"ABD", "abc", false},
+        {"ab", "abc", true},  {"abc", "ab", false},
+        {"a", "A", false},    {"A", "a", false},
+        {"Z", "a", false},    {"a", "Z", true},
+        {"", "a", true},      {"a\xC3\x89", "a\xC3\xA9", true}, // bytes above 127 compare unfolded
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stringCompare_for_recursive(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
+class OtherVolumes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        media = dir.str() + "/media/";
+        std::filesystem::create_directories(media + "Empty");
+        dir.write("media/New/IRs/Hall.wav");
+        dir.write("secret.wav");
+        platform::set_volume_roots_override([this] {
+            return std::vector<std::string>{media + "Empty/", media + "New/"};
+        });
+    }
+    void TearDown() override { platform::set_volume_roots_override({}); }
+    qvtest::TempDir dir;
+    std::string media;
+};
+
+TEST_F(OtherVolumes, SamePathBelowAnotherVolume) {
+    const std::string found = media + "New/IRs/Hall.wav";
+    EXPECT_EQ(check_other_mac_volumes("/Volumes/Old/IRs/Hall.wav"), found);
+    EXPECT_EQ(check_other_mac_volumes(media + "Old/IRs/Hall.wav"), found); // a Linux mount that is gone
+    EXPECT_EQ(check_other_mac_volumes("/mnt/Old/IRs/Hall.wav"), found);
+}
+
+TEST_F(OtherVolumes, UnchangedWhenNothingFitsOrThePathIsUnsafe) {
+    for (const std::string lost : {
+             "/Volumes/a",                 // 10 characters
+             "/home/someone/IRs/Hall.wav", // outside every volume folder
+             "/Volumes/Old/IRs/Gone.wav",
+             "/Volumes/Old",
+             "/Volumes/Old/../../secret.wav", // would leave the volume
+             "/Volumes/Old/./IRs/Hall.wav",
+         }) {
+        EXPECT_EQ(check_other_mac_volumes(lost), lost) << lost;
+    }
+}
+
+} // namespace
