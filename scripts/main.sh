@@ -7,8 +7,5 @@ bash scripts/setup.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
 cmake --install build-release >/dev/null
-if [ -x build-release/tools/qvhost ]; then
-  build-release/tools/qvhost demo
-else
-  echo "Built. (The host tool is not available yet.)"
-fi
+# The host tool loads the installed bundle like any VST host and lists what it offers.
+build-release/tools/qvhost/qvhost --bundle "$HOME/.vst/QuorvellaneVesk.vst" list
