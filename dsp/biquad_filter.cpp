@@ -72,7 +72,8 @@ void biquad_filter::set_freq_mod_phase(float p) {
 }
 
 void biquad_filter::set_freq_mod(float f) {
-    const float h = at_most(f, max_f0_) / 2.0f;
+    // NaN stays NaN here and is stored as 0 below.
+    const float h = (f > max_f0_ ? max_f0_ : f) / 2.0f;
     freq_mod_depth_ = h > 20.0f ? h : 0.0f;
 }
 
