@@ -1,0 +1,73 @@
+#include "plugin/eq_config.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plugin {
+
+int sweep_time_sample(float p, int length) {
+    if (length <= 0) return 0;
+    const float position = p * p * static_cast<float>(length);
+    if (!(position > 0.0f)) return 0; // negative, zero or NaN
+    if (position >= static_cast<float>(length)) return length;
+    return static_cast<int>(position);
+}
+
+float frequency_sweep_curve(float x) {
+    return static_cast<float>((static_cast<double>(std::pow(0.1f, x + x)) - 0.01) * (-1.0 / 0.99)) + 1.0f;
+}
+
+double gain_sweep_curve(float t) {
+    return static_cast<double>(std::sin(static_cast<float>(t * 3.14159265 - 1.570796325))) * 0.5 + 0.5;
+}
+
+BandSweep::BandSweep(const BandSweepFields& fields, const BandSweepValues& values, int length)
+    : fs_(sweep_time_sample(fields.freq_start, length)), fe_(sweep_time_sample(fields.freq_end, length)),
+      gs_(sweep_time_sample(fields.gain_start, length)), ge_(sweep_time_sample(fields.gain_end, length)),
+      f0_(values.f0), f1_(values.f1), g0_(values.g0), g1_(values.g1), frequency_on_(false), gain_on_(false),
+      frequency_curve_(fields.freq_curve > 0.1f), gain_curve_(fields.gain_curve > 0.1f), f_(values.f0),
+      g_(values.g0) {
+    frequency_on_ = f1_ > 20.0f && fs_ < fe_;
+    if (!frequency_on_) f1_ = f0_;
+    gain_on_ = g1_ > -20.0f && gs_ < ge_;
+    if (!gain_on_) g1_ = g0_;
+}
+
+void BandSweep::step(int k) {
+    if (frequency_on_ && k >= fs_ && k <= fe_) {
+        const float t = static_cast<float>(k - fs_) / static_cast<float>(fe_ - fs_);
+        if (frequency_curve_) {
+            // A falling sweep moves fastest at its start, a rising one at its end.
+            if (f0_ > f1_)
+                f_ = f0_ + (f1_ - f0_) * frequency_sweep_curve(t);
+            else
+                f_ = f1_ -
+                     (f1_ - f0_) * frequency_sweep_curve(static_cast<float>(1.0 - static_cast<double>(t)));
+        } else {
+            f_ = t * (f1_ - f0_) + f0_;
+        }
+    }
+    if (gain_on_ && k >= gs_ && k <= ge_) {
+        const float t = static_cast<float>(k - gs_) / static_cast<float>(ge_ - gs_);
+        if (gain_curve_)
+            g_ = static_cast<float>(g0_ + (g1_ - g0_) * gain_sweep_curve(t));
+        else
+            g_ = t * (g1_ - g0_) + g0_;
+    }
+}
+
+int eq_pass_block_length(int length) {
+    return std::max(1, std::min(128, length / 32));
+}
+
+void step_to_view_position(std::array<BandSweep*, 5> bands, float position, int length) {
+    if (length < 1) return;
+    const int block = eq_pass_block_length(length);
+    for (int k = 0; k < length && static_cast<float>(k) / static_cast<float>(length) <= position;
+         k += std::min(block, length - k)) {
+        for (BandSweep* band : bands)
+            if (band != nullptr) band->step(k);
+    }
+}
+
+} // namespace plugin
