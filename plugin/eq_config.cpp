@@ -71,3 +71,77 @@ void step_to_view_position(std::array<BandSweep*, 5> bands, float position, int 
 }
 
 } // namespace plugin
+
+// ---- The EQ pass and the view over a bank of filters.
+
+#include "dsp/biquad_filter.h"
+#include "vecops/denormal_guard.h"
+
+namespace plugin {
+namespace eq_detail {
+
+std::array<BandSweep, 5> sweep_limits(const EqBankView& bank, const EqBankFields& fields, int length) {
+    auto make = [&](std::size_t b) {
+        BandSweepValues values;
+        if (const biquad_filter_upsampling* f = bank[b][0]) {
+            const biquad_filter& base = *f;
+            values = {base.get_freq_f0(), base.get_freq_f0_end(), base.get_gain_db(), base.get_gain_db_end()};
+        }
+        return BandSweep(fields[b], values, length);
+    };
+    return {make(0), make(1), make(2), make(3), make(4)};
+}
+
+namespace {
+void retune(const EqBankView& bank, std::size_t b, float gain_db, float frequency) {
+    biquad_filter_upsampling* first = bank[b][0];
+    if (first == nullptr) return;
+    first->compute_coeffs_specific(gain_db, frequency);
+    for (std::size_t c = 1; c < 4; ++c)
+        if (bank[b][c] != nullptr) bank[b][c]->copy_settings(first);
+}
+} // namespace
+
+void start_pass(const EqBankView& bank, std::array<BandSweep, 5>& sweeps, int channel_count) {
+    for (int c = 0; c < channel_count; ++c)
+        for (std::size_t b = 0; b < 5; ++b)
+            if (bank[b][static_cast<std::size_t>(c)] != nullptr)
+                bank[b][static_cast<std::size_t>(c)]->clear_filter_buffers();
+    for (std::size_t b = 0; b < 5; ++b)
+        retune(bank, b, sweeps[b].gain_db(), sweeps[b].frequency());
+}
+
+void step_block(const EqBankView& bank, std::array<BandSweep, 5>& sweeps, int k) {
+    for (std::size_t b = 0; b < 5; ++b) {
+        if (!sweeps[b].sweeps()) continue;
+        sweeps[b].step(k);
+        retune(bank, b, sweeps[b].gain_db(), sweeps[b].frequency());
+    }
+}
+
+void filter_block(const EqBankView& bank, float* const* channels, int k, int count, int channel_count,
+                  int host_rate) {
+    vecops::ScopedDenormalGuard denormals;
+    for (int c = 0; c < channel_count; ++c) {
+        const auto ch = static_cast<std::size_t>(c);
+        if (channels[c] == nullptr || bank[0][ch] == nullptr || bank[1][ch] == nullptr ||
+            bank[2][ch] == nullptr || bank[3][ch] == nullptr || bank[4][ch] == nullptr)
+            continue;
+        compute_5x_cascade(channels[c] + k, count, c, nullptr, nullptr, bank[0][ch], bank[1][ch], bank[2][ch],
+                           bank[3][ch], bank[4][ch], host_rate);
+    }
+}
+
+} // namespace eq_detail
+
+void compute_view_coefficients(const EqBankView& bank, const EqBankFields& fields, float position,
+                               int length) {
+    if (length < 1) return;
+    auto sweeps = eq_detail::sweep_limits(bank, fields, length);
+    step_to_view_position({&sweeps[0], &sweeps[1], &sweeps[2], &sweeps[3], &sweeps[4]}, position, length);
+    for (std::size_t b = 0; b < 5; ++b)
+        if (bank[b][0] != nullptr)
+            bank[b][0]->compute_coeffs_view(sweeps[b].gain_db(), sweeps[b].frequency());
+}
+
+} // namespace plugin

@@ -74,3 +74,56 @@ int eq_pass_block_length(int length);
 void step_to_view_position(std::array<BandSweep*, 5> bands, float position, int length);
 
 } // namespace plugin
+
+class biquad_filter_upsampling;
+
+namespace plugin {
+
+// One EQ bank seen as five bands by four channels of filters; channel 0 of each band holds the
+// band's settings, the other channels receive copies.
+using EqBankView = std::array<std::array<biquad_filter_upsampling*, 4>, 5>;
+using EqBankFields = std::array<BandSweepFields, 5>;
+
+// Filters `channel_count` channels of `length` samples in place through the five bands,
+// re-tuning swept bands at the start of every block (eq_pass_block_length) from the band
+// settings of channel 0. `still_on` is asked before every block; a block it refuses is left
+// unfiltered. The filter states start from zero. Denormals are flushed during the pass.
+// [IR computation thread]
+template <typename StillOn>
+void run_eq_pass(const EqBankView& bank, const EqBankFields& fields, float* const* channels, int length,
+                 int channel_count, int host_rate, StillOn&& still_on);
+
+// Sets the view coefficients of each band's channel-0 filter to the values the bands take at
+// `position` along an IR of `length` samples; nothing when the length is below 1. The caller
+// holds the lock the display reads them under. [any thread]
+void compute_view_coefficients(const EqBankView& bank, const EqBankFields& fields, float position,
+                               int length);
+
+// ---- Implementation details of run_eq_pass.
+namespace eq_detail {
+std::array<BandSweep, 5> sweep_limits(const EqBankView& bank, const EqBankFields& fields, int length);
+void start_pass(const EqBankView& bank, std::array<BandSweep, 5>& sweeps, int channel_count);
+void step_block(const EqBankView& bank, std::array<BandSweep, 5>& sweeps, int k);
+void filter_block(const EqBankView& bank, float* const* channels, int k, int count, int channel_count,
+                  int host_rate);
+} // namespace eq_detail
+
+template <typename StillOn>
+void run_eq_pass(const EqBankView& bank, const EqBankFields& fields, float* const* channels, int length,
+                 int channel_count, int host_rate, StillOn&& still_on) {
+    if (channels == nullptr || length <= 0) return;
+    channel_count = channel_count < 0 ? 0 : (channel_count > 4 ? 4 : channel_count);
+    auto sweeps = eq_detail::sweep_limits(bank, fields, length);
+    eq_detail::start_pass(bank, sweeps, channel_count);
+    const int block = eq_pass_block_length(length);
+    for (int k = 0; k < length;) {
+        const int count = block < length - k ? block : length - k;
+        if (still_on()) {
+            eq_detail::step_block(bank, sweeps, k);
+            eq_detail::filter_block(bank, channels, k, count, channel_count, host_rate);
+        }
+        k += count;
+    }
+}
+
+} // namespace plugin

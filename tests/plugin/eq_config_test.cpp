@@ -128,3 +128,89 @@ TEST(EqSweep, BlockLengthAndViewWalk) {
     step_to_view_position({&none, nullptr, nullptr, nullptr, nullptr}, 1.0f, 0);
     EXPECT_FLOAT_EQ(none.gain_db(), 0.0f);
 }
+
+// ---- The EQ pass over real band filters.
+
+#include "dsp/biquad_filter.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+struct Bank {
+    std::vector<std::unique_ptr<biquad_filter_upsampling>> filters;
+    EqBankView view{};
+    Bank() {
+        for (std::size_t b = 0; b < 5; ++b)
+            for (std::size_t c = 0; c < 4; ++c) {
+                filters.push_back(std::make_unique<biquad_filter_upsampling>());
+                view[b][c] = filters.back().get();
+                view[b][c]->set_freq_fs(48000.0f);
+                view[b][c]->set_freq_max_f0(22050.0f);
+                view[b][c]->set_toggle(0.0f);
+            }
+    }
+};
+
+float peak(const std::vector<float>& x, int from, int to) {
+    float p = 0.0f;
+    for (int i = from; i < to; ++i)
+        p = std::max(p, std::abs(x[static_cast<std::size_t>(i)]));
+    return p;
+}
+} // namespace
+
+TEST(EqPass, GainSweepRaisesAToneAlongTheIr) {
+    Bank bank;
+    biquad_filter_upsampling& band = *bank.view[2][0];
+    band.set_toggle(1.0f);
+    band.set_mode(biquad_filter::kPeaking);
+    band.set_freq_f0(1000.0f);
+    band.set_q(1.0f);
+    band.set_gain_db(0.0f);
+    band.set_gain_db_end(12.0f);
+    EqBankFields fields{};
+    fields[2] = times(0.0f, 0.0f, 0.0f, 1.0f); // gain over the whole IR, straight
+
+    const int length = 48000;
+    std::vector<float> a(length), b(length), untouched(length);
+    for (int i = 0; i < length; ++i)
+        a[i] = b[i] = untouched[i] = 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * i / 48000.0f);
+    float* channels[2] = {a.data(), b.data()};
+    run_eq_pass(bank.view, fields, channels, length, 2, 48000, [] { return true; });
+
+    EXPECT_NEAR(peak(a, 2000, 3000), 0.5f * std::pow(10.0f, 12.0f * 2500.0f / 48000.0f / 20.0f), 0.03f);
+    EXPECT_NEAR(peak(a, 23500, 24500), 0.5f * std::pow(10.0f, 6.0f / 20.0f), 0.05f);
+    EXPECT_NEAR(peak(a, 46000, 47500), 0.5f * std::pow(10.0f, 12.0f * 46750.0f / 48000.0f / 20.0f), 0.1f);
+    EXPECT_EQ(a, b); // every channel gets the settings of channel 0
+
+    // Switched off half way through: the rest of the IR stays as it was.
+    std::vector<float> c = untouched;
+    float* one[1] = {c.data()};
+    int blocks = 0;
+    run_eq_pass(bank.view, fields, one, length, 1, 48000, [&] { return blocks++ < 187; }); // 187 x 128
+    EXPECT_TRUE(std::equal(c.begin() + 187 * 128, c.end(), untouched.begin() + 187 * 128));
+    EXPECT_NE(c[1000], untouched[1000]);
+}
+
+TEST(EqPass, ViewCoefficientsFollowThePosition) {
+    Bank bank;
+    biquad_filter_upsampling& band = *bank.view[0][0];
+    band.set_toggle(1.0f);
+    band.set_mode(biquad_filter::kPeaking);
+    band.set_freq_f0(500.0f);
+    band.set_freq_f0_end(4000.0f);
+    band.set_gain_db(6.0f);
+    EqBankFields fields{};
+    fields[0] = times(0.0f, 1.0f, 0.0f, 0.0f);
+
+    biquad_filter_upsampling reference;
+    reference.copy_settings(&band);
+    compute_view_coefficients(bank.view, fields, 0.0f, 4096);
+    reference.compute_coeffs_view(6.0f, 500.0f);
+    EXPECT_EQ(band.get_view_coeffs(), reference.get_view_coeffs());
+    compute_view_coefficients(bank.view, fields, 1.0f, 4096);
+    reference.compute_coeffs_view(6.0f, 500.0f + 3500.0f * 3968.0f / 4096.0f);
+    EXPECT_EQ(band.get_view_coeffs(), reference.get_view_coeffs());
+}
