@@ -1,0 +1,46 @@
+// Where the preferences file and the plug-in bundle live, and the installer of the default
+// preferences file.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The user's Preferences folder with a trailing slash ($XDG_CONFIG_HOME, else ~/.config/), or
+// "" when it cannot be determined. [any thread]
+std::string GetPreferencePathRaw();
+// GetPreferencePathRaw() + "Pallisandrex/Quorvellane Vesk/", or "" when that is "" (never a
+// path relative to the host's working folder). [any thread]
+std::string GetPreferencePath();
+
+// Creates the folder and its missing ancestors (mode 0777 less the creation mask); a trailing
+// slash is allowed, "" does nothing, failures pass silently. Returns 0. [any thread]
+int CreateDirectory(std::string path);
+
+// Creates the preferences folder and, when the preferences file has no root element (missing,
+// empty or not XML), replaces it with a byte copy of the bundle's
+// "Resources/QuorvellaneVesk.xml"; an unparsable file is kept as "QuorvellaneVesk.xml.bad"
+// first. Failures are ignored: the first read then reports the missing value.
+// [any thread, never the audio thread]
+void CheckPrefs();
+
+// The bundle's Contents folder with a trailing slash, found from this library's own file
+// (".../QuorvellaneVesk.vst/Contents/x86_64-linux/QuorvellaneVesk.so" gives
+// ".../QuorvellaneVesk.vst/Contents/"), or "" when the library's file is unknown. [any thread]
+std::string GetCurrentBundlePathName();
+
+namespace platform {
+
+inline constexpr char kPreferencesFileName[] = "QuorvellaneVesk.xml";
+
+// GetPreferencePath() + "QuorvellaneVesk.xml", or "" when the folder is unknown. [any thread]
+std::string preferences_file_path();
+
+// The Contents folder for a library file inside the bundle: the library's folder cut at its
+// last slash, then everything after the slash before it; "" when the path has too few slashes.
+std::string bundle_contents_folder(const std::string& library_path);
+
+// Test seam (tests, the host tool): GetCurrentBundlePathName() answers from this function (a
+// trailing slash is added); an empty function restores the lookup. [any thread]
+void set_bundle_path_override(std::function<std::string()> lookup);
+
+} // namespace platform

@@ -1,0 +1,61 @@
+// Safe access to the preferences file shared by every instance in every host: whole-file reads,
+// atomic replacement, and the locks that keep one writer at a time.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+// The whole content of a file, or why there is none.
+struct FileBytes {
+    enum class State {
+        Missing,    // nothing at the path
+        Read,       // bytes holds the whole file
+        Unreadable, // something is there but cannot be read (a folder, no permission)
+    };
+    State state = State::Missing;
+    std::string bytes;
+};
+
+// [any thread]
+FileBytes read_whole_file(const std::string& path);
+
+// Writes the bytes to a temporary file beside the target and renames it over the target, so
+// that a reader sees the old or the new file, never part of one. A symbolic link is followed
+// (the link stays); an existing file keeps its permission bits, a new one gets the usual
+// 0666 reduced by the creation mask. false, with the target untouched, when anything fails.
+// [any thread]
+bool replace_file_atomically(const std::string& path, const std::string& bytes);
+
+// Every load of the preferences file in this process holds this lock: TinyXML's white-space
+// switch is process-wide, and it keeps the parse and the switch together. [any thread]
+class PrefsReadLock {
+  public:
+    PrefsReadLock();
+
+  private:
+    std::lock_guard<std::mutex> lock_;
+};
+
+// One writer at a time across threads and processes: the read lock of this process, then an
+// exclusive flock on "<file>.lock" (a file of its own, since the preferences file itself is
+// replaced by each write). Waits at most a few seconds for another process: timed_out() then
+// tells the caller to give up its write. When the lock file cannot be opened at all (no
+// folder yet) only the process lock is held. A load-modify-save sequence runs inside one of
+// these. [any thread, never the audio thread]
+class PrefsWriteLock {
+  public:
+    explicit PrefsWriteLock(const std::string& prefs_file);
+    ~PrefsWriteLock();
+    PrefsWriteLock(const PrefsWriteLock&) = delete;
+    PrefsWriteLock& operator=(const PrefsWriteLock&) = delete;
+    bool timed_out() const { return timed_out_; }
+
+  private:
+    PrefsReadLock process_lock_;
+    int fd_ = -1;
+    bool timed_out_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/registry.h"
+
+#include "platform/prefs.h"
+#include "platform/prefs_file.h"
+#include "platform/xml_io.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A key handle is the text "hive\subkey" on the heap.
+const std::string* key_text(void* key) {
+    return static_cast<const std::string*>(key);
+}
+
+int open_key(const void* hive, const char* subkey, void** result) {
+    if (hive == nullptr || subkey == nullptr || result == nullptr) return kRegInvalidParameter;
+    *result = new std::string(std::string(static_cast<const char*>(hive)) + "\\" + subkey);
+    return kRegSuccess;
+}
+
+} // namespace
+
+int RegOpenKeyEx(const void* hive, const char* subkey, int, int, void** result) {
+    return open_key(hive, subkey, result);
+}
+
+int RegCreateKeyEx(const void* hive, const char* subkey, int, void*, int, int, void*, void** result, void*) {
+    return open_key(hive, subkey, result);
+}
+
+int RegQueryValueEx(void* key, const char* value_name, void*, int*, void* data, int* size) {
+    if (key == nullptr || value_name == nullptr || size == nullptr) return kRegInvalidParameter;
+    std::string value;
+    {
+        platform::PrefsReadLock lock;
+        const CXmlIO io;
+        if (!io.GetValue(*key_text(key), value_name, value)) return kRegNotFound;
+    }
+    if (value.size() >= static_cast<size_t>(INT_MAX)) return kRegInvalidParameter;
+    const int needed = static_cast<int>(value.size()) + 1;
+    if (data != nullptr) {
+        // The file may have changed since the caller asked for the size.
+        if (*size < needed) {
+            *size = needed;
+            return kRegMoreData;
+        }
+        std::memcpy(data, value.c_str(), static_cast<size_t>(needed));
+    }
+    *size = needed;
+    return kRegSuccess;
+}
+
+int RegSetValueEx(void* key, const char* value_name, void*, int, const void* data, int) {
+    if (key == nullptr || value_name == nullptr || data == nullptr) return kRegInvalidParameter;
+    const std::string element = CXmlIO::element_name(*key_text(key), value_name);
+    if (!CXmlIO::valid_element_name(element)) return kRegInvalidParameter;
+    const std::string file = platform::preferences_file_path();
+    if (file.empty()) return kRegWriteFault;
+    // The folder may have been removed since the instance started.
+    CreateDirectory(GetPreferencePath());
+    platform::PrefsWriteLock lock(file);
+    if (lock.timed_out()) return kRegWriteFault;
+    CXmlIO io(file);
+    return io.SetValue(*key_text(key), value_name, static_cast<const char*>(data)) ? kRegSuccess
+                                                                                   : kRegWriteFault;
+}
+
+void RegCloseKey(void* key) {
+    delete key_text(key);
+}

@@ -1,0 +1,35 @@
+// Registry-named calls over the preferences file: a key names a place in the file ("hive\subkey"),
+// and each value is one element of the file holding text. Every call loads the file anew.
+#pragma once
+
+// Hive handles point at the hive's name.
+inline constexpr char HKEY_CURRENT_USER[] = "HKEY_CURRENT_USER";
+inline constexpr char HKEY_LOCAL_MACHINE[] = "HKEY_LOCAL_MACHINE";
+
+// Results.
+inline constexpr int kRegSuccess = 0;
+inline constexpr int kRegNotFound = 1;          // the value is absent (or the file unreadable)
+inline constexpr int kRegWriteFault = 29;       // the value could not be stored; the file is unchanged
+inline constexpr int kRegInvalidParameter = 87; // a null handle, name, size or data pointer, or a
+                                                // value name that cannot form an element name
+inline constexpr int kRegMoreData = 234;        // the caller's buffer is too small; size says how big
+
+// Value types (carried for the callers' sake; every value is stored as text).
+inline constexpr int REG_SZ = 1;
+
+// Allocates a key handle for hive + "\" + subkey; touches no file. [any thread]
+int RegOpenKeyEx(const void* hive, const char* subkey, int options, int access, void** result);
+// The same as RegOpenKeyEx; the disposition is not written and nothing is created in the file.
+int RegCreateKeyEx(const void* hive, const char* subkey, int reserved, void* key_class, int options,
+                   int access, void* security, void** result, void* disposition);
+// Size is in bytes with the terminator. With null data: sets *size to the value's size and
+// returns 0. With data: when *size is large enough, copies the text and its terminator and
+// sets *size; otherwise sets *size to the size needed, copies nothing and returns
+// kRegMoreData. An absent value returns kRegNotFound and writes nothing; a null size returns
+// kRegInvalidParameter. The type is never written. [any thread, never the audio thread]
+int RegQueryValueEx(void* key, const char* value_name, void* reserved, int* type, void* data, int* size);
+// Stores the NUL-terminated text at data (type and size are not used) and saves the file,
+// atomically and under the preferences lock. [any thread, never the audio thread]
+int RegSetValueEx(void* key, const char* value_name, void* reserved, int type, const void* data, int size);
+// Frees the key handle; null is accepted. [any thread]
+void RegCloseKey(void* key);

@@ -1,0 +1,300 @@
+#include "platform/settings.h"
+
+#include "platform/registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+constexpr char kSubkey[] = "SOFTWARE\\Pallisandrex\\QuorvellaneVesk";
+constexpr int kKeyRead = 0x20019;  // read access, as the callers of a real registry ask
+constexpr int kKeyWrite = 0x20006; // write access
+
+// The failure details of one reader: opening the key, asking for the size, asking for the data.
+struct ReadTexts {
+    std::string open, size, data;
+};
+// The failure details of one writer: creating the key, setting the value, closing the key.
+struct WriteTexts {
+    std::string create, set, close;
+};
+
+ReadTexts generic_read_texts(const std::string& name) {
+    return {"Could not open key (" + name + ").\n", "Could not query key for size (" + name + ").\n",
+            "Could not query key for data (" + name + ").\n"};
+}
+
+WriteTexts generic_write_texts(const std::string& name) {
+    return {"Could not open/create key (" + name + ").\n", "Could not set key value (" + name + ").\n",
+            "Could not close key (" + name + ").\n"};
+}
+
+std::string slot_name(const char* stem, int slot) {
+    return stem + std::to_string(slot);
+}
+
+// Owns a key handle until the end of the scope.
+class Key {
+  public:
+    Key() = default;
+    ~Key() { RegCloseKey(handle_); }
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    void** out() { return &handle_; }
+    void* get() const { return handle_; }
+
+  private:
+    void* handle_ = nullptr;
+};
+
+bool present_in(const void* hive, const std::string& name) {
+    Key key;
+    int size = 0;
+    return RegOpenKeyEx(hive, kSubkey, 0, kKeyRead, key.out()) == kRegSuccess &&
+           RegQueryValueEx(key.get(), name.c_str(), nullptr, nullptr, nullptr, &size) == kRegSuccess;
+}
+
+std::string read_text(const std::string& name, const ReadTexts& texts) {
+    const void* hive = present_in(HKEY_CURRENT_USER, name) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    Key key;
+    if (RegOpenKeyEx(hive, kSubkey, 0, kKeyRead, key.out()) != kRegSuccess)
+        registry_throw_exception(texts.open);
+    int size = 0;
+    if (RegQueryValueEx(key.get(), name.c_str(), nullptr, nullptr, nullptr, &size) != kRegSuccess)
+        registry_throw_exception(texts.size);
+    // Another instance may rewrite the value between the two questions: a longer text is
+    // asked for again with the size now needed.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string buffer(static_cast<size_t>(size), '\0');
+        const int result = RegQueryValueEx(key.get(), name.c_str(), nullptr, nullptr, buffer.data(), &size);
+        if (result == kRegSuccess) {
+            buffer.resize(static_cast<size_t>(size) - 1);
+            return buffer;
+        }
+        if (result != kRegMoreData) break;
+    }
+    registry_throw_exception(texts.data);
+}
+
+// atoi's reading (leading blanks and sign, digits up to the first other character, 0 when
+// there are none) without its undefined overflow.
+long parse_integer(const std::string& text) {
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+int read_int(const std::string& name, const ReadTexts& texts, long low, long high) {
+    const long value = parse_integer(read_text(name, texts));
+    return value >= low && value <= high ? static_cast<int>(value) : -1;
+}
+
+int read_named_int(const std::string& name, const ReadTexts& texts) {
+    return read_int(name, texts, 0, 15999);
+}
+
+bool write_text(const std::string& name, const std::string& value, const WriteTexts& texts) {
+    Key key;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, kKeyWrite, nullptr, key.out(), nullptr) !=
+        kRegSuccess)
+        registry_throw_exception(texts.create);
+    if (RegSetValueEx(key.get(), name.c_str(), nullptr, REG_SZ, value.c_str(),
+                      static_cast<int>(value.size())) != kRegSuccess)
+        registry_throw_exception(texts.set);
+    // Closing a key cannot fail here; texts.close stays for a store where it could.
+    return true;
+}
+
+bool write_int(const std::string& name, int value, const WriteTexts& texts) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return write_text(name, text, texts);
+}
+
+} // namespace
+
+void registry_throw_exception(std::string detail, int) {
+    throw std::runtime_error(
+        "Preferences file error: " + detail +
+        "Processing will be disabled and plugin locked.\nPlease contact technical support");
+}
+
+// ---------------------------------------------------------------- readers
+
+int extract_data_from_registry_latency() {
+    return read_named_int("Latency", {"Could not open key (Code #0: latency).\n",
+                                      "Could not query key for size (Code #1: latency).\n",
+                                      "Could not query key for data (Code #2: latency).\n"});
+}
+
+int extract_data_from_registry_auto_pair_ts() {
+    return read_named_int("AutoPairTS", {"Could not open key (Code #3: auto-pair).\n",
+                                         "Could not query key for size (Code #4: auto-pair).\n",
+                                         "Could not query key for data (Code #5: auto-pair).\n"});
+}
+
+int extract_data_from_registry_home_pref() {
+    return read_named_int("HomePref", {"Could not open key (Code #12: home preference).\n",
+                                       "Could not query key for size (Code #13: home preference).\n",
+                                       "Could not query key for data (Code #14: home preference).\n"});
+}
+
+int extract_data_from_registry_wet_lock() {
+    return read_named_int("WetLock", {"Could not open/create key (Code #18: wet-lock).\n",
+                                      "Could not query key for size (Code #19: wet-lock).\n",
+                                      "Could not query key for data (Code #20: wet-lock).\n"});
+}
+
+int extract_data_from_registry_dials_mode() {
+    return read_named_int("DialsMode", {"Could not open key (Code #47: dials mode).\n",
+                                        "Could not query key for size (Code #48: dials mode).\n",
+                                        "Could not query key for data (Code #49: dials mode).\n"});
+}
+
+int extract_data_from_registry_int(std::string value_name) {
+    return read_int(value_name, generic_read_texts(value_name), -15999, 15999);
+}
+
+std::string extract_data_from_registry_initial_presets() {
+    return read_text("InitialPresets", {"Could not open key (Code #41: initial presets).\n",
+                                        "Could not query key for size (Code #42: initial presets).\n",
+                                        "Could not query key for data (Code #43: initial presets).\n"});
+}
+
+std::string extract_data_from_registry_sr_gain() {
+    return read_text("SRNorm", {"Could not open key (Code #53: sr gain).\n",
+                                "Could not query key for size (Code #54: sr gain).\n",
+                                "Could not query key for data (Code #55: sr gain).\n"});
+}
+
+std::string extract_data_from_registry_rtas_wrapper_first_run() {
+    return read_text("RTAS_Wrapper_First_Run",
+                     {"Could not open key (Code #68: RTAS first run).\n",
+                      "Could not query key for size (Code #69: RTAS first run).\n",
+                      "Could not query key for data (Code #70: RTAS first run).\n"});
+}
+
+std::string extract_data_from_registry_home_pref_dir() {
+    return read_text("HomePrefDir", {"Could not open key (Code #86: home pref dir).\n",
+                                     "Could not query key for size (Code #87: home pref dir).\n",
+                                     "Could not query key for data (Code #88: home pref dir).\n"});
+}
+
+std::string extract_data_from_registry_home_browser_dir(int slot) {
+    return read_text(slot_name("BrowserDir", slot),
+                     {"Could not open key (Code #59: home browser dir).\n",
+                      "Could not query key for size (Code #60: home browser dir).\n",
+                      "Could not query key for data (Code #60: home browser dir).\n"});
+}
+
+std::string extract_data_from_registry_search_dir(int slot) {
+    return read_text(slot_name("SearchDir", slot),
+                     {"Could not open key (Code #59b: home browser dir).\n",
+                      "Could not query key for size (Code #60b: home browser dir).\n",
+                      "Could not query key for data (Code #60b: home browser dir).\n"});
+}
+
+std::string extract_data_from_registry_preset_recent_file(int slot) {
+    return read_text(slot_name("PresetRecent", slot),
+                     {"Could not open key (Code #62: Preset recent).\n",
+                      "Could not query key for size (Code #63: Preset recent).\n",
+                      "Could not query key for data (Code #63: Preset recent).\n"});
+}
+
+std::string extract_data_from_registry_string(std::string value_name) {
+    return read_text(value_name, generic_read_texts(value_name));
+}
+
+// ---------------------------------------------------------------- writers
+
+bool set_latency_in_registry(int value) {
+    return write_int("Latency", value,
+                     {"Could not open/create key (Code #6: latency).\n",
+                      "Could not set key value (Code #7: latency).\n",
+                      "Could not close key (Code #8: latency).\n"});
+}
+
+bool set_auto_pair_ts_in_registry(int value) {
+    return write_int("AutoPairTS", value,
+                     {"Could not open/create key (Code #9: auto-pair).\n",
+                      "Could not set key (Code #10: auto-pair).\n",
+                      "Could not close key (Code #11: auto-pair).\n"});
+}
+
+bool set_home_pref_in_registry(int value) {
+    return write_int("HomePref", value,
+                     {"Could not open/create key (Code #15: home preferences).\n",
+                      "Could not query key for size (Code #16: home preferences).\n",
+                      "Could not query key for data (Code #17: home preferences).\n"});
+}
+
+bool set_wet_lock_in_registry(int value) {
+    return write_int("WetLock", value,
+                     {"Could not open/create key (Code #21: wet-lock).\n",
+                      "Could not set key (Code #22: wet-lock).\n",
+                      "Could not close key (Code #23: wet-lock).\n"});
+}
+
+bool set_dials_mode_in_registry(int value) {
+    return write_int("DialsMode", value,
+                     {"Could not open/create key (Code #50: dials mode).\n",
+                      "Could not set key (Code #51: dials mode).\n",
+                      "Could not close key (Code #52: dials mode).\n"});
+}
+
+bool set_data_in_registry_int(std::string value_name, int value) {
+    return write_int(value_name, value, generic_write_texts(value_name));
+}
+
+bool set_home_pref_dir_in_registry(std::string value) {
+    return write_text("HomePrefDir", value,
+                      {"Could not open/create key (Code #24: home preferences).\n",
+                       "Could not set key (Code #25: home preferences).\n",
+                       "Could not close key (Code #26: home preferences).\n"});
+}
+
+bool set_initial_presets_in_registry(std::string value) {
+    return write_text("InitialPresets", value,
+                      {"Could not open/create key (Code #27: initial presets).\n",
+                       "Could not set key (Code #28: initial presets).\n",
+                       "Could not close key (Code #29: initial presets).\n"});
+}
+
+bool set_sr_gain_in_registry(std::string value) {
+    return write_text("SRNorm", value,
+                      {"Could not open/create key (Code #56: sr gain).\n",
+                       "Could not set key (Code #57: sr gain).\n",
+                       "Could not close key (Code #58: sr gain).\n"});
+}
+
+bool set_rtas_wrapper_first_run_in_registry(std::string value) {
+    return write_text("RTAS_Wrapper_First_Run", value,
+                      {"Could not open/create key (Code #71: RTAS first run).\n",
+                       "Could not set key (Code #72: RTAS first run).\n",
+                       "Could not close key (Code #73: RTAS first run).\n"});
+}
+
+bool set_browser_dir_in_registry(std::string value, int slot) {
+    return write_text(slot_name("BrowserDir", slot), value,
+                      {"Could not open/create key (Code #38: browser dir).\n",
+                       "Could not set key (Code #39: browser dir).\n",
+                       "Could not delete key (Code #40: browser dir).\n"});
+}
+
+bool set_search_dir_in_registry(std::string value, int slot) {
+    return write_text(slot_name("SearchDir", slot), value,
+                      {"Could not open/create key (Code #38b: browser dir).\n",
+                       "Could not set key (Code #39b: browser dir).\n",
+                       "Could not delete key (Code #40b: browser dir).\n"});
+}
+
+bool set_browser_preset_recent_in_registry(std::string value, int slot) {
+    return write_text(slot_name("PresetRecent", slot), value,
+                      {"Could not open/create key (Code #65: Preset recent).\n",
+                       "Could not query key for size (Code #66: Preset recent).\n",
+                       "Could not query key for data (Code #67: Preset recent).\n"});
+}
+
+bool set_data_in_registry_string(std::string value_name, std::string value) {
+    return write_text(value_name, value, generic_write_texts(value_name));
+}

@@ -1,0 +1,49 @@
+// Typed accessors of the settings in the preferences file, under the key
+// "SOFTWARE\Pallisandrex\QuorvellaneVesk". Every call reads or writes the file anew (nothing is
+// cached, so a change by one instance is seen by the next read of any other). Readers take a
+// value from "HKEY_CURRENT_USER" when present there, else from "HKEY_LOCAL_MACHINE"; writers
+// write "HKEY_CURRENT_USER" only. Every failure throws std::runtime_error with the text
+// "Preferences file error: " + a numbered detail + the fixed tail; an absent value fails at
+// the size step. Writers return true or throw.
+// [any thread but the audio thread]
+#pragma once
+
+#include <string>
+
+[[noreturn]] void registry_throw_exception(std::string detail, int unused = 0);
+
+// Integers: the stored decimal number when it lies in 0..15999, otherwise -1. Text that
+// starts with no number reads as 0; "12abc" reads as 12.
+int extract_data_from_registry_latency();      // "Latency"
+int extract_data_from_registry_auto_pair_ts(); // "AutoPairTS"
+int extract_data_from_registry_home_pref();    // "HomePref"
+int extract_data_from_registry_wet_lock();     // "WetLock"
+int extract_data_from_registry_dials_mode();   // "DialsMode"
+// Any integer value by name: the number when it lies in -15999..15999, otherwise -1.
+int extract_data_from_registry_int(std::string value_name);
+
+std::string extract_data_from_registry_initial_presets();        // "InitialPresets"
+std::string extract_data_from_registry_sr_gain();                // "SRNorm"
+std::string extract_data_from_registry_rtas_wrapper_first_run(); // "RTAS_Wrapper_First_Run"
+std::string extract_data_from_registry_home_pref_dir();          // "HomePrefDir"
+// Numbered slots 0..9.
+std::string extract_data_from_registry_home_browser_dir(int slot);   // "BrowserDir%d"
+std::string extract_data_from_registry_search_dir(int slot);         // "SearchDir%d"
+std::string extract_data_from_registry_preset_recent_file(int slot); // "PresetRecent%d"
+std::string extract_data_from_registry_string(std::string value_name);
+
+bool set_latency_in_registry(int value);
+bool set_auto_pair_ts_in_registry(int value);
+bool set_home_pref_in_registry(int value);
+bool set_wet_lock_in_registry(int value);
+bool set_dials_mode_in_registry(int value);
+bool set_data_in_registry_int(std::string value_name, int value);
+
+bool set_home_pref_dir_in_registry(std::string value);
+bool set_initial_presets_in_registry(std::string value);
+bool set_sr_gain_in_registry(std::string value);
+bool set_rtas_wrapper_first_run_in_registry(std::string value);
+bool set_browser_dir_in_registry(std::string value, int slot);
+bool set_search_dir_in_registry(std::string value, int slot);
+bool set_browser_preset_recent_in_registry(std::string value, int slot);
+bool set_data_in_registry_string(std::string value_name, std::string value);

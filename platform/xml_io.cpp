@@ -1,0 +1,141 @@
+#include "platform/xml_io.h"
+
+#include "platform/prefs.h"
+#include "platform/prefs_file.h"
+
+#include <tinyxml.h>
+
+namespace {
+
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// TinyXML drops a text of white space only; such a value is kept in a CDATA section, which
+// it reads back byte for byte.
+bool needs_cdata(const std::string& value) {
+    return !value.empty() && value.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// Line ends as TinyXML's own file loader leaves them.
+std::string normalise_line_ends(const std::string& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') {
+            text.push_back(bytes[i]);
+            continue;
+        }
+        text.push_back('\n');
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    }
+    return text;
+}
+
+} // namespace
+
+CXmlIO::CXmlIO() : CXmlIO(platform::preferences_file_path()) {}
+
+CXmlIO::CXmlIO(std::string path) : document_(std::make_unique<TiXmlDocument>()), path_(std::move(path)) {
+    platform::FileBytes file = platform::read_whole_file(path_);
+    if (file.state == platform::FileBytes::State::Missing) {
+        load_ = Load::Missing;
+        return;
+    }
+    if (file.state == platform::FileBytes::State::Unreadable) {
+        load_ = Load::Unreadable;
+        return;
+    }
+    if (file.bytes.empty()) {
+        load_ = Load::Empty;
+        return;
+    }
+    // Values are paths and names: leading and repeated spaces are part of them.
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    const std::string text = normalise_line_ends(file.bytes);
+    document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (document_->Error() || document_->RootElement() == nullptr) {
+        // A half-parsed document would hand out cut values and lose the rest on the next
+        // write: nothing of it is used.
+        document_ = std::make_unique<TiXmlDocument>();
+        load_ = Load::Unparsable;
+        unparsable_bytes_ = std::move(file.bytes);
+        return;
+    }
+    load_ = Load::Parsed;
+}
+
+CXmlIO::~CXmlIO() = default;
+
+bool CXmlIO::has_root() const {
+    return document_->RootElement() != nullptr;
+}
+
+std::string CXmlIO::element_name(const std::string& key, const std::string& value_name) {
+    std::string name = key + ":" + value_name;
+    for (char& c : name)
+        if (c == '\\') c = ':';
+    return name;
+}
+
+bool CXmlIO::valid_element_name(const std::string& name) {
+    if (name.empty() || !(is_ascii_letter(name[0]) || name[0] == '_')) return false;
+    for (const char c : name) {
+        if (!(is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || c == '-' || c == '.' || c == ':'))
+            return false;
+    }
+    return true;
+}
+
+bool CXmlIO::GetValue(const std::string& key, const std::string& value_name, std::string& out) const {
+    const TiXmlElement* root = document_->RootElement();
+    if (root == nullptr) return false;
+    const TiXmlElement* entry = root->FirstChildElement(element_name(key, value_name));
+    if (entry == nullptr) return false;
+    out.clear();
+    if (const TiXmlNode* first = entry->FirstChild()) out = first->ValueStr();
+    return true;
+}
+
+bool CXmlIO::SetValue(const std::string& key, const std::string& value_name, const std::string& value) {
+    if (load_ == Load::Unreadable || path_.empty()) return false;
+    const std::string name = element_name(key, value_name);
+    if (!valid_element_name(name)) return false;
+
+    TiXmlElement* root = document_->RootElement();
+    if (root == nullptr) {
+        document_->LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+        root = document_->LinkEndChild(new TiXmlElement("Registry"))->ToElement();
+    }
+    TiXmlElement* entry = root->FirstChildElement(name);
+    if (entry == nullptr) entry = root->LinkEndChild(new TiXmlElement(name))->ToElement();
+
+    TiXmlText text(value);
+    text.SetCDATA(needs_cdata(value));
+    if (TiXmlNode* first = entry->FirstChild())
+        entry->ReplaceChild(first, text);
+    else
+        entry->InsertEndChild(text);
+
+    TiXmlPrinter printer;
+    document_->Accept(&printer);
+    return save(std::string(printer.CStr(), printer.Size()));
+}
+
+bool CXmlIO::Replace(const std::string& bytes) {
+    if (load_ == Load::Unreadable || path_.empty()) return false;
+    return save(bytes);
+}
+
+bool CXmlIO::save(const std::string& bytes) {
+    // Settings the user cannot read back are still theirs: kept before anything replaces them.
+    if (load_ == Load::Unparsable) {
+        if (!platform::replace_file_atomically(path_ + ".bad", unparsable_bytes_)) return false;
+        unparsable_bytes_.clear();
+        load_ = Load::Missing;
+    }
+    return platform::replace_file_atomically(path_, bytes);
+}

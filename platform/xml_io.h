@@ -1,0 +1,58 @@
+// One load of the preferences file as an XML document: values are looked up and updated by
+// element name, and an update saves the whole document at once.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TiXmlDocument;
+
+// Lives for one registry call. The caller holds a platform::PrefsReadLock for a read and a
+// platform::PrefsWriteLock for a load-update-save (platform/prefs_file.h) for the object's
+// whole life. [any thread, never the audio thread]
+class CXmlIO {
+  public:
+    // What the constructor found at the path.
+    enum class Load {
+        Missing,    // no file (or no path): every value is absent, a write creates the file
+        Empty,      // zero bytes: as Missing
+        Parsed,     // a document with a root element
+        Unparsable, // bytes that are no XML document with an element: every value is absent,
+                    // and a write keeps the old bytes as "<file>.bad" before replacing them
+        Unreadable, // cannot be read (a folder, no permission): absent, and writes fail
+    };
+
+    // Loads the preferences file (platform::preferences_file_path()).
+    CXmlIO();
+    explicit CXmlIO(std::string path);
+    virtual ~CXmlIO();
+    CXmlIO(const CXmlIO&) = delete;
+    CXmlIO& operator=(const CXmlIO&) = delete;
+
+    // The text of the value's element under the root (its first child's text; "" when it
+    // has none). false when the document, the root or the element is absent.
+    bool GetValue(const std::string& key, const std::string& value_name, std::string& out) const;
+    // Sets the value's text (appending its element when new, keeping its place otherwise) and
+    // saves the document. false when the name cannot make an element name, the file cannot
+    // be read or the save fails; the file is then as it was.
+    bool SetValue(const std::string& key, const std::string& value_name, const std::string& value);
+    // Replaces the file with these bytes, keeping an unparsable one as "<file>.bad" first.
+    bool Replace(const std::string& bytes);
+
+    Load load_result() const { return load_; }
+    bool has_root() const;
+
+    // key + ":" + value name, every backslash turned into a colon.
+    static std::string element_name(const std::string& key, const std::string& value_name);
+    // Names that TinyXML writes and reads back as one element: an ASCII letter or "_" first,
+    // then letters, digits, "_", "-", "." or ":".
+    static bool valid_element_name(const std::string& name);
+
+  private:
+    bool save(const std::string& bytes);
+
+    std::unique_ptr<TiXmlDocument> document_;
+    std::string path_;
+    Load load_ = Load::Missing;
+    std::string unparsable_bytes_;
+};

@@ -1,0 +1,83 @@
+// A private preferences home for a test: the Preferences folder and the bundle point into a
+// temporary folder for the fixture's life.
+#pragma once
+
+#include "platform/folders.h"
+#include "platform/prefs.h"
+#include "test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvtest {
+
+inline const std::string kKeyPrefix = ":SOFTWARE:Pallisandrex:QuorvellaneVesk:";
+
+// The element name of a value under our key.
+inline std::string element(const std::string& value_name, const std::string& hive = "HKEY_CURRENT_USER") {
+    return hive + kKeyPrefix + value_name;
+}
+
+inline std::string value_line(const std::string& name, const std::string& text) {
+    return "    <" + name + ">" + text + "</" + name + ">\n";
+}
+
+// A preferences file as the store writes it, values given as (element name, escaped text).
+inline std::string registry_file(const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string out = "<?xml version=\"1.0\" ?>\n<Registry>\n";
+    for (const auto& [name, text] : values)
+        out += value_line(name, text);
+    return out + "</Registry>\n";
+}
+
+inline std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class PrefsHome {
+  public:
+    PrefsHome() {
+        const std::string config = dir_.str() + "/config/";
+        const std::string bundle = dir_.str() + "/QuorvellaneVesk.vst/Contents/";
+        platform::set_folder_root_override(platform::FolderRoot::Preferences, [config] { return config; });
+        platform::set_bundle_path_override([bundle] { return bundle; });
+    }
+    ~PrefsHome() {
+        platform::set_folder_root_override(platform::FolderRoot::Preferences, nullptr);
+        platform::set_bundle_path_override(nullptr);
+    }
+    PrefsHome(const PrefsHome&) = delete;
+    PrefsHome& operator=(const PrefsHome&) = delete;
+
+    const TempDir& dir() const { return dir_; }
+    std::filesystem::path folder() const { return dir_.path() / "config/Pallisandrex/Quorvellane Vesk"; }
+    std::filesystem::path file() const { return folder() / "QuorvellaneVesk.xml"; }
+    std::filesystem::path bundle() const { return dir_.path() / "QuorvellaneVesk.vst/Contents"; }
+
+    // Writes the preferences file as it stands on disk.
+    void write(const std::string& bytes) {
+        std::filesystem::create_directories(folder());
+        std::ofstream(file(), std::ios::binary) << bytes;
+    }
+    std::string read() const { return slurp(file()); }
+
+    // Places the project's default preferences file in the bundle.
+    std::filesystem::path install_bundle_defaults() {
+        const auto target = bundle() / "Resources/QuorvellaneVesk.xml";
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(QV_SOURCE_DIR "/resources/QuorvellaneVesk.xml", target);
+        return target;
+    }
+
+  private:
+    TempDir dir_;
+};
+
+} // namespace qvtest
