@@ -1,0 +1,256 @@
+#include "gui/text_controls.h"
+
+#include "gui/bitmap.h"
+#include "gui/frame.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace VSTGUI {
+
+namespace {
+bool is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
+} // namespace
+
+// ---- CParamDisplay
+
+CParamDisplay::CParamDisplay(const CRect& r, CBitmap* background, long style)
+    : CControl(r, nullptr, 0, background), style_(style) {}
+
+std::string CParamDisplay::valueText() const {
+    char text[256] = {};
+    if (convertData_)
+        convertData_(getValue(), text, userData_);
+    else if (convert_)
+        convert_(getValue(), text);
+    else
+        std::snprintf(text, sizeof text, "%2.2f", getValue());
+    text[sizeof text - 1] = 0;
+    return text;
+}
+
+void CParamDisplay::draw(CDrawContext* context) {
+    drawText(context, valueText().c_str());
+    setDirty(false);
+}
+
+void CParamDisplay::drawBackground(CDrawContext* context) {
+    if (getBackground()) {
+        getBackground()->draw(context, size);
+        return;
+    }
+    if (getTransparency()) return;
+    context->setFillColor(backColor_);
+    context->fillRect(size);
+    if (style_ & kNoFrame) return;
+    if (style_ & (k3DIn | k3DOut)) {
+        // A sunken (3D in) or raised (3D out) edge: dark and light sides.
+        const CColor dark{110, 110, 110, 255}, light{250, 250, 250, 255};
+        const bool in = style_ & k3DIn;
+        context->setLineWidth(1);
+        context->setFrameColor(in ? dark : light);
+        context->moveTo(CPoint(size.left, size.bottom - 1));
+        context->lineTo(CPoint(size.left, size.top));
+        context->lineTo(CPoint(size.right - 1, size.top));
+        context->setFrameColor(in ? light : dark);
+        context->lineTo(CPoint(size.right - 1, size.bottom - 1));
+        context->lineTo(CPoint(size.left, size.bottom - 1));
+        return;
+    }
+    context->setFrameColor(frameColor_);
+    context->setLineWidth(1);
+    context->drawRect(size);
+}
+
+void CParamDisplay::drawText(CDrawContext* context, const char* text, CBitmap* newBackground) {
+    if (newBackground)
+        newBackground->draw(context, size);
+    else
+        drawBackground(context);
+    if (style_ & kNoTextStyle || !text) return;
+    CRect area = size;
+    area.inset(align_ == kCenterText ? 0 : 2, 0);
+    context->setFont(font_);
+    if (style_ & kShadowText) {
+        CRect shadow = area;
+        shadow.offset(1, 1);
+        context->setFontColor(shadowColor_);
+        context->drawString(text, shadow, 0, align_);
+    }
+    context->setFontColor(fontColor_);
+    context->drawString(text, area, 0, align_);
+}
+
+bool CParamDisplay::isTypeOf(const char* name) const {
+    return is(name, "CParamDisplay") || CControl::isTypeOf(name);
+}
+
+// ---- CTextLabel
+
+CTextLabel::CTextLabel(const CRect& r, const char* text, CBitmap* background, long style)
+    : CParamDisplay(r, background, style) {
+    setText(text);
+}
+
+CTextLabel::CTextLabel(const CTextLabel& other) : CParamDisplay(other) {
+    std::lock_guard lock(other.mutex_);
+    text_ = other.text_;
+}
+
+void CTextLabel::setText(const char* text) {
+    const std::string next = text ? text : "";
+    {
+        std::lock_guard lock(mutex_);
+        if (next == text_) return;
+        text_ = next;
+    }
+    setDirty(true);
+}
+
+void CTextLabel::draw(CDrawContext* context) {
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        text = text_;
+    }
+    drawText(context, text.c_str());
+    setDirty(false);
+}
+
+bool CTextLabel::isTypeOf(const char* name) const {
+    return is(name, "CTextLabel") || CParamDisplay::isTypeOf(name);
+}
+
+// ---- CTextEdit
+
+CTextEdit::CTextEdit(const CRect& r, CControlListener* listener, long tag, const char* text,
+                     CBitmap* background, long style)
+    : CParamDisplay(r, background, style) {
+    setListener(listener);
+    setTag(tag);
+    setText(text);
+}
+
+void CTextEdit::setText(const char* text) {
+    const std::string next = text ? text : "";
+    if (next == text_) return;
+    text_ = next;
+    setDirty(true);
+}
+
+void CTextEdit::getText(char* text) const {
+    if (!text) return;
+    std::snprintf(text, 256, "%s", text_.c_str());
+}
+
+void CTextEdit::draw(CDrawContext* context) {
+    if (!editing_) {
+        // A text field with a converter shows its value; otherwise its text.
+        drawText(context, (convert_ || convertData_) && text_.empty() ? valueText().c_str() : text_.c_str());
+        setDirty(false);
+        return;
+    }
+    // Editing: white field, black text and a caret.
+    context->setFillColor(kWhiteCColor);
+    context->fillRect(size);
+    context->setFrameColor(CColor{60, 60, 60, 255});
+    context->setLineWidth(1);
+    context->drawRect(size);
+    CRect area = size;
+    area.inset(2, 0);
+    context->setFont(font_);
+    context->setFontColor(kBlackCColor);
+    const std::string before = edit_.substr(0, caret_);
+    const long textWidth = context->getStringWidth(edit_.c_str());
+    // Keep the caret visible: scroll left when the text is wider than the field.
+    long x = area.left;
+    if (align_ == kCenterText && textWidth < area.width()) x = area.left + (area.width() - textWidth) / 2;
+    if (align_ == kRightText && textWidth < area.width()) x = area.right - textWidth;
+    const long caretX0 = context->getStringWidth(before.c_str());
+    if (caretX0 > area.width() - 2) x -= caretX0 - (area.width() - 2);
+    context->drawString(edit_.c_str(), CRect(x, area.top, x + textWidth + 2, area.bottom), 0, kLeftText);
+    const CCoord caretX = x + caretX0;
+    context->setFrameColor(kBlackCColor);
+    context->moveTo(CPoint(caretX, size.top + 2));
+    context->lineTo(CPoint(caretX, size.bottom - 3));
+    setDirty(false);
+}
+
+CMouseEventResult CTextEdit::onMouseDown(CPoint&, const long& buttons) {
+    if (!(buttons & kLButton)) return kMouseEventNotHandled;
+    if (!editing_) takeFocus();
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+void CTextEdit::takeFocus() {
+    if (editing_) return;
+    editing_ = true;
+    edit_ = text_;
+    caret_ = edit_.size();
+    if (getFrame()) getFrame()->setFocusView(this);
+    setDirty(true);
+}
+
+void CTextEdit::looseFocus() {
+    // The frame moved the focus elsewhere: the text is kept.
+    if (editing_) finish(true);
+}
+
+void CTextEdit::finish(bool keep) {
+    if (!editing_) return;
+    editing_ = false;
+    if (getFrame() && getFrame()->getFocusView() == this) getFrame()->setFocusView(nullptr);
+    setDirty(true);
+    if (!keep) return;
+    text_ = edit_;
+    beginEdit();
+    notify();
+    endEdit();
+}
+
+long CTextEdit::onKeyDown(VstKeyCode& key) {
+    if (!editing_) return -1;
+    switch (key.virt) {
+    case VKEY_RETURN:
+    case VKEY_ENTER:
+        finish(true);
+        return 1;
+    case VKEY_ESCAPE:
+        finish(false);
+        return 1;
+    case VKEY_BACK:
+        if (caret_ > 0) edit_.erase(--caret_, 1);
+        break;
+    case VKEY_DELETE:
+        if (caret_ < edit_.size()) edit_.erase(caret_, 1);
+        break;
+    case VKEY_LEFT:
+        if (caret_ > 0) --caret_;
+        break;
+    case VKEY_RIGHT:
+        if (caret_ < edit_.size()) ++caret_;
+        break;
+    case VKEY_HOME:
+        caret_ = 0;
+        break;
+    case VKEY_END:
+        caret_ = edit_.size();
+        break;
+    default:
+        if (key.character >= 32 && key.character < 127 && edit_.size() < 255) {
+            edit_.insert(caret_++, 1, static_cast<char>(key.character));
+            break;
+        }
+        return -1;
+    }
+    setDirty(true);
+    return 1;
+}
+
+bool CTextEdit::isTypeOf(const char* name) const {
+    return is(name, "CTextEdit") || CParamDisplay::isTypeOf(name);
+}
+
+} // namespace VSTGUI
