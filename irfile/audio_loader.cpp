@@ -1,0 +1,250 @@
+#include "irfile/audio_loader.h"
+
+#include "irfile/file_checks.h"
+#include "irfile/wir.h"
+#include "platform/osx.h"
+#include "vecops/resampler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+namespace irfile {
+
+namespace {
+
+constexpr std::int64_t kMaxFrames = 10'584'000; // 240 s at 44,100 Hz, whatever the file's rate
+
+[[noreturn]] void fail(const std::string& text) {
+    throw std::runtime_error(text);
+}
+
+// One file of the pair: its tag in the open texts ("IRx-A") and in the content texts ("a").
+struct PairFile {
+    PairFile(const char* tag_text, const char* letter_text) : tag(tag_text), letter(letter_text) {}
+    const char* tag;
+    const char* letter;
+    bool wir = false;
+    SoundStream stream;
+
+    bool open() const { return stream.is_open(); }
+    const SF_INFO& info() const { return stream.info(); }
+};
+
+std::string open_text(const PairFile& file, const char* what) {
+    return std::string("File loading error (") + file.tag + "), " + what + " Setting default IR.";
+}
+
+std::string content_text(const PairFile& file, const char* what) {
+    return std::string("File loading error (file ") + file.letter + "). " + what;
+}
+
+void open_pair_file(const std::string& path, PairFile& file) {
+    if (path.empty()) return;
+    if (check_filename_extension(path, ".wir")) {
+        file.wir = true;
+        switch (allocate_memory_load_wir_sndfile(path, file.stream)) {
+        case -4:
+            fail(open_text(file, "WIR import failed to read entire file."));
+        case -3:
+            fail(open_text(file, "WIR import could not open file."));
+        case -2:
+            fail(open_text(file, "WIR import failed to allocate enough memory."));
+        case -1:
+            fail(open_text(file, "WIR import found an unrecognised file."));
+        default:
+            break;
+        }
+    } else {
+        file.stream.open_file(path);
+        if (!file.open()) {
+            switch (sf_error(nullptr)) {
+            case SF_ERR_UNRECOGNISED_FORMAT:
+                fail(open_text(file, "unrecognised format."));
+            case SF_ERR_SYSTEM:
+                fail(
+                    open_text(file, "file could not be found or a more general file system error occurred."));
+            case SF_ERR_MALFORMED_FILE:
+                fail(open_text(file, "malformed or corrupt file."));
+            case SF_ERR_UNSUPPORTED_ENCODING:
+                fail(open_text(file, "unsupported encoding."));
+            default:
+                break;
+            }
+        }
+    }
+    // Any other refusal (libsndfile's own error numbers, a WIR image it cannot parse).
+    if (!file.open()) fail(content_text(file, "Audio file could not be read (unknown format)."));
+}
+
+int apply_bit_depth(int depth, const PairFile& file) {
+    switch (file.info().format & SF_FORMAT_SUBMASK) {
+    case 0:
+        fail(content_text(file, "Audio file could not be read (unknown format)."));
+    case SF_FORMAT_PCM_16:
+        return std::min(depth, 16);
+    case SF_FORMAT_PCM_24:
+        return std::min(depth, 24);
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return std::min(depth, 32);
+    default:
+        return 24;
+    }
+}
+
+void check_channels(const PairFile& file) {
+    const int channels = file.info().channels;
+    if (channels != 1 && channels != 2 && channels != 4)
+        fail(content_text(file, "Only mono, stereo and quad files are supported."));
+}
+
+// Reads the whole file into the interleaved scratch buffer and routes the frames actually read
+// into channels first and first + 1 (0 for file A, 2 for file B).
+void read_and_route(PairFile& file, float* scratch, float* const* channels, int first) {
+    if (sf_seek(file.stream.handle(), 0, SEEK_SET) == -1)
+        fail("Audio file processing error, internal seek failed. Processing will be disabled and plugin "
+             "locked");
+    const sf_count_t frames =
+        std::max<sf_count_t>(0, sf_readf_float(file.stream.handle(), scratch, file.info().frames));
+    const int width = file.info().channels;
+    const std::size_t values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(width);
+    for (std::size_t i = 0; i < values; ++i) {
+        float v = file.wir ? scratch[i] * kWirSampleScale : scratch[i];
+        scratch[i] = std::isfinite(v) ? v : 0.0f;
+    }
+    float* left = channels[first];
+    float* right = channels[first + 1];
+    // A quad file gives file A its first two channels and file B its last two.
+    const int offset = width == 4 ? first : 0;
+    for (sf_count_t i = 0; i < frames; ++i) {
+        const float* frame = scratch + i * width;
+        left[i] = frame[width == 1 ? 0 : offset];
+        right[i] = frame[width == 1 ? 0 : offset + 1];
+    }
+}
+
+void set_default_ir(InMemoryIr& ir, int host_rate) {
+    ir.release();
+    try {
+        ir.allocate(2 * host_rate);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count] (default IR "
+                                 "initialisation in audio file loader)");
+    }
+    ir.ir_length = host_rate;
+}
+
+// The silence IR; when even that cannot be had, the default IR without a notice.
+void set_silence_ir(InMemoryIr& ir, int host_rate) {
+    try {
+        create_silence_ir(host_rate, ir);
+    } catch (const std::runtime_error&) {
+        set_default_ir(ir, host_rate);
+    }
+}
+
+void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr& ir, int host_rate) {
+    if (path_a.empty() && path_b.empty()) return set_silence_ir(ir, host_rate);
+    if (!path_a.empty() && !check_file_path(path_a)) return set_silence_ir(ir, host_rate);
+    if (!path_b.empty() && !check_file_path(path_b)) return set_silence_ir(ir, host_rate);
+
+    ir.release();
+    PairFile a("IRx-A", "a");
+    PairFile b("IRx-B", "b");
+    open_pair_file(path_a, a);
+    open_pair_file(path_b, b);
+
+    if (a.open() && b.open() && a.info().samplerate != b.info().samplerate) {
+        const std::string text = "File loading error, IR files A and B have different sample rates (" +
+                                 std::to_string(a.info().samplerate) + " Hz and " +
+                                 std::to_string(b.info().samplerate) + " Hz). Setting silent IR.";
+        MessageBoxA(nullptr, text.c_str(), kLoaderCaption, 0);
+        return set_silence_ir(ir, host_rate);
+    }
+    if (a.open()) ir.sample_rate = a.info().samplerate;
+    if (b.open()) ir.sample_rate = b.info().samplerate;
+
+    int depth = 32;
+    if (a.open()) ir.bit_depth = depth = apply_bit_depth(depth, a);
+    if (b.open()) ir.bit_depth = depth = apply_bit_depth(depth, b);
+
+    if (a.open()) check_channels(a);
+    if (b.open()) check_channels(b);
+
+    const int rate = ir.sample_rate;
+    if (rate == -1) fail("File loading error. Setting default IR.");
+    if (rate < 8000 || rate > 200000)
+        fail("File loading error, unsupported or invalid sample rate reported. Setting default IR.");
+    if (depth < 16 || depth > 32)
+        fail("File loading error, unsupported or invalid bit depth reported. Setting default IR.");
+
+    // Frame counts are checked in 64 bits before anything is narrowed.
+    sf_count_t frames = 0;
+    if (a.open()) frames = a.info().frames;
+    if (b.open()) frames = a.open() ? std::max(frames, b.info().frames) : b.info().frames;
+    if (frames >= kMaxFrames)
+        fail("File load error: impulse response too long. Processing will be disabled and plugin locked");
+    if (frames <= 0) fail("File load error: invalid length reported. Setting default IR.");
+
+    // The file plus half a second at the higher of the two rates, half as much again, and
+    // 65,536 floats more.
+    const std::int64_t padded =
+        frames + static_cast<std::int64_t>(std::trunc(static_cast<float>(rate) * 0.5f));
+    const float ratio = static_cast<float>(host_rate) / static_cast<float>(rate);
+    const double stretched = static_cast<double>(static_cast<float>(padded) * ratio);
+    const auto longest =
+        static_cast<std::int64_t>(std::trunc(std::max(static_cast<double>(padded), stretched)));
+    const std::int64_t buffer_length = longest + longest / 2 + 65536;
+    if (buffer_length > INT_MAX) fail("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
+
+    try {
+        ir.allocate(static_cast<int>(buffer_length));
+    } catch (const std::bad_alloc&) {
+        fail("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
+    }
+    {
+        vecops::AlignedFloats scratch;
+        try {
+            scratch.reset(static_cast<std::size_t>(frames) * kIrChannels);
+        } catch (const std::bad_alloc&) {
+            fail("malloc error on extracted_multichannel_samples in audio file loader");
+        }
+        auto channels = ir.channel_array();
+        if (a.open()) read_and_route(a, scratch.data(), channels.data(), 0);
+        if (b.open()) read_and_route(b, scratch.data(), channels.data(), 2);
+    }
+
+    const int file_frames = static_cast<int>(frames);
+    if (rate != host_rate) {
+        auto channels = ir.channel_array();
+        if (a.open()) {
+            int length = file_frames;
+            vecops::resample_audio_file_into_preallocated_memory(channels.data(), rate, host_rate,
+                                                                 ir.buffer_length, length, 2);
+        }
+        if (b.open()) {
+            int length = file_frames;
+            vecops::resample_audio_file_into_preallocated_memory(channels.data() + 2, rate, host_rate,
+                                                                 ir.buffer_length, length, 2);
+        }
+    }
+    const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(file_frames)));
+    ir.ir_length = static_cast<int>(std::min<double>(converted, ir.buffer_length));
+}
+
+} // namespace
+
+void load_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
+                                             InMemoryIr& ir, int host_rate, void* /*owner*/) {
+    try {
+        load_pair(path_a, path_b, ir, host_rate);
+    } catch (const std::runtime_error& error) {
+        MessageBoxA(nullptr, error.what(), kLoaderCaption, 0);
+        set_default_ir(ir, host_rate);
+    }
+}
+
+} // namespace irfile

@@ -1,0 +1,27 @@
+// Loading an IR file pair (file A and file B of an IR slot) from audio files.
+#pragma once
+
+#include "irfile/in_memory_ir.h"
+
+#include <string>
+
+namespace irfile {
+
+// Texts and caption of the loader's notices.
+inline constexpr const char* kLoaderCaption = "Pallisandrex: Quorvellane";
+
+// Fills `ir` from file A (channels 0 and 1) and file B (channels 2 and 3), either path may be
+// empty, converted to `host_rate`. WAV, AIFF, FLAC and whatever else libsndfile opens are read
+// from the file, WIR files from a patched image in memory. Ends in one of three IRs, always
+// with four channels allocated:
+// - the loaded IR;
+// - the silence IR, without a notice, when both paths are empty or a given path is not a file;
+//   with a notice naming both rates when the two files' rates differ;
+// - the default IR (four zeroed channels of 2 x host_rate floats, IR length host_rate), after
+//   a notice with the reason, for every other failure.
+// Only an allocation failure while making the default IR leaves the loader, as a
+// std::runtime_error. [IR computation thread]
+void load_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
+                                             InMemoryIr& ir, int host_rate, void* owner = nullptr);
+
+} // namespace irfile

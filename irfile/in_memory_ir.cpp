@@ -1,0 +1,63 @@
+#include "irfile/in_memory_ir.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+namespace irfile {
+
+std::array<float*, kIrChannels> InMemoryIr::channel_array() {
+    std::array<float*, kIrChannels> pointers{};
+    for (int c = 0; c < kIrChannels; ++c)
+        pointers[c] = channels[c].data();
+    return pointers;
+}
+
+void InMemoryIr::allocate(int floats) {
+    release();
+    try {
+        for (auto& channel : channels)
+            channel.reset(static_cast<std::size_t>(std::max(floats, 0)));
+    } catch (...) {
+        release();
+        throw;
+    }
+    buffer_length = floats;
+}
+
+void InMemoryIr::release() {
+    for (auto& channel : channels)
+        channel.release();
+    buffer_length = 0;
+    ir_length = 0;
+}
+
+void create_silence_ir(int n, InMemoryIr& ir) {
+    try {
+        ir.allocate(2 * n);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count] (default IR "
+                                 "initialisation in audio file loader)");
+    }
+    ir.ir_length = n;
+    ir.bit_depth = 24;
+}
+
+int position_of_final_used_sample(const float* const* channels, int channel_count, int length) {
+    if (length < 1 || channel_count < 1) return 0;
+    for (int i = length - 1; i >= 0; --i)
+        for (int c = 0; c < channel_count; ++c)
+            if (channels[c][i] != 0.0f) return i; // true for NaN as well
+    return 0;
+}
+
+int calc_pow_two_that_is_largest_factor(int n) {
+    if (n < 16) return 0;
+    int best = 0;
+    for (long power = 16; power <= n; power *= 2)
+        if (n % power == 0) best = static_cast<int>(power);
+    return best;
+}
+
+} // namespace irfile

@@ -1,0 +1,109 @@
+#include "irfile/maths.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace irfile {
+
+double log2(double x) {
+    return std::log10(x) / 0.3010299956639812;
+}
+double round(double x) {
+    return std::floor(x + 0.5);
+}
+float log2(float x) {
+    return static_cast<float>(std::log10(static_cast<double>(x))) / 0.30103f;
+}
+float log4(float x) {
+    return static_cast<float>(std::log10(static_cast<double>(x)) / 0.6020599913279624);
+}
+double log4(double x) {
+    return std::log10(x) / 0.6020599913279624;
+}
+float round(float x) {
+    return static_cast<float>(std::floor(static_cast<double>(x) + 0.5));
+}
+
+float calculate_signal_level_db(const float* buffer, int length, int mode) {
+    if (length < 1) return -INFINITY;
+    if (mode != 0) {
+        float peak = 0.0f;
+        for (int i = 0; i < length; ++i)
+            peak = std::max(peak, std::fabs(buffer[i]));
+        return 20.0f * std::log10(peak);
+    }
+    float sum = 0.0f;
+    for (int i = 0; i < length; ++i)
+        sum += buffer[i] * buffer[i];
+    return 20.0f * std::log10(std::max(0.0f, std::sqrt(sum / static_cast<float>(length))));
+}
+
+float calculate_signal_level_db_unity(const float* buffer, int length, int mode, float floor_db) {
+    if (!(floor_db < 0.0f)) return 0.0f;
+    const float level = calculate_signal_level_db(buffer, length, mode);
+    return 1.0f - std::max(level, floor_db) / floor_db;
+}
+
+void create_ir_vis_display(float* output, const float* input, int output_length, float height,
+                           int input_length, int floor_db) {
+    if (output_length < 1) return;
+    std::fill(output, output + output_length, 0.0f);
+    const int block = std::max(1, static_cast<int>(std::floor(static_cast<float>(input_length) /
+                                                              static_cast<float>(output_length))));
+    const float floor = static_cast<float>(floor_db);
+    const double visible = std::pow(10.0, floor_db / 20.0);
+    for (int j = 0; j < output_length; ++j) {
+        const long begin = static_cast<long>(j) * block;
+        const long end = std::min<long>(begin + block, input_length);
+        float peak = 0.0f;
+        for (long i = begin; i < end; ++i) {
+            const float magnitude = std::fabs(input[i]);
+            if (magnitude > peak) peak = std::min(magnitude, 1.0f);
+        }
+        const float db = peak > visible ? 20.0f * std::log10(peak) : floor;
+        output[j] = ((db - floor) / -floor) * height;
+    }
+}
+
+int calc_db_draw_level(int bit_depth) {
+    switch (bit_depth) {
+    case 32:
+        return -120;
+    case 24:
+        return -100;
+    case 20:
+        return -90;
+    default:
+        return -80;
+    }
+}
+
+float get_db_gain_from_dual_scaling(float value, float minimum_db, float maximum_db) {
+    if (value > 0.5f) return 2.0f * (value - 0.5f) * maximum_db;
+    if (value < 0.5f) return (1.0f - 2.0f * value) * minimum_db;
+    return 0.0f;
+}
+
+float convert_note_to_frequency(int note, int octave, int) {
+    return static_cast<float>(440.0 * std::pow(1.0594630943592953, note + 12 * octave - 48));
+}
+
+void check_and_clear_impulse_spike(float* const* channels, int channel_count, int length) {
+    constexpr float kSilence = 9.5367431640625e-7f; // 2^-20
+    constexpr float kSpike = 0.01f;
+    for (int c = 0; c < channel_count; ++c) {
+        int quiet = 0;
+        int loud = 0;
+        for (int i = 0; i < length; ++i) {
+            const float magnitude = std::fabs(channels[c][i]);
+            if (magnitude < kSilence)
+                ++quiet;
+            else if (magnitude > kSpike)
+                ++loud;
+        }
+        if (quiet == length - loud && loud >= 1 && loud <= 4 && quiet != length)
+            std::fill(channels[c], channels[c] + length, 0.0f);
+    }
+}
+
+} // namespace irfile

@@ -1,0 +1,183 @@
+#include "irfile/zep.h"
+
+#include "irfile/file_checks.h"
+#include "platform/osx.h"
+#include "vecops/resampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace irfile {
+
+namespace {
+
+constexpr std::int64_t kMaxFrames = 10'584'000; // as for audio files
+constexpr int kMinIrLength = 22050;
+
+// A failure of the filter loader: its text, and whether it is shown.
+struct ZepFailure {
+    std::string text;
+    bool shown;
+};
+
+[[noreturn]] void fail(std::string text, bool shown) {
+    throw ZepFailure{std::move(text), shown};
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+double read_double(const unsigned char* bytes) {
+    double value; // the file is little-endian, like this machine
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+std::vector<unsigned char> read_zep_file(const std::string& path) {
+    const char* unselected = "), no files selected. Setting default IR.";
+    if (path.empty())
+        fail(std::string("File loading error (zep parse error: empty filename") + unselected, false);
+    if (!check_file_path(path))
+        fail(std::string("File loading error (zep parse error: file not present") + unselected, false);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, false);
+    if (fseeko(file.get(), 0, SEEK_END) != 0)
+        fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, false);
+    const std::int64_t size = ftello(file.get());
+    if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
+        fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, false);
+    // Nothing past the longest filter that can load is ever used.
+    const std::int64_t wanted = std::min<std::int64_t>(size, kZepHeaderBytes + 8 * 4 * kMaxFrames);
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(wanted));
+    } catch (const std::bad_alloc&) {
+        fail(std::string("File loading error (zep parse error: failed to allocate memory") + unselected,
+             false);
+    }
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, true);
+    return bytes;
+}
+
+void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate_normalisation) {
+    const std::vector<unsigned char> bytes = read_zep_file(path);
+    if (bytes.size() < kZepHeaderBytes)
+        fail("File loading error (zep parse error: header incomplete). Setting default IR.", true);
+
+    // Ranges are checked in double precision before anything is truncated.
+    const double rate_field = read_double(bytes.data());
+    const double count_field = read_double(bytes.data() + 8);
+    const double bits_field = read_double(bytes.data() + 16);
+    if (!(rate_field >= 8000.0 && rate_field < 192001.0))
+        fail("File loading error (zep parse error: unsupported sample rate). Setting default IR.", true);
+    const int rate = static_cast<int>(rate_field);
+    ir.sample_rate = rate;
+    if (!(bits_field >= 64.0 && bits_field < 65.0))
+        fail("File loading error (zep parse error: bit depth not supported). Setting default IR.", true);
+    if (!(count_field >= 0.0))
+        fail("File loading error (zep parse error: invalid length). Setting default IR.", true);
+    if (count_field >= 4.0 * kMaxFrames)
+        fail("File loading error (zep parse error: impulse response too long). Setting default IR.", true);
+    const auto count = static_cast<std::int64_t>(count_field);
+    const int frames = static_cast<int>(count / 4);
+
+    const float ratio = static_cast<float>(host_rate) / static_cast<float>(rate);
+    const double stretched = static_cast<double>(ratio * static_cast<float>(frames));
+    const auto longest = static_cast<int>(std::trunc(std::max(static_cast<double>(frames), stretched)));
+    const int buffer_length = std::max({2 * std::max(longest, kMinIrLength), host_rate, rate});
+
+    if (ir.allocated())
+        fail("File loading error (zep parse error 5.1: expected free memory). Setting default IR.", true);
+    try {
+        ir.allocate(buffer_length);
+    } catch (const std::bad_alloc&) {
+        fail("Low system memory: malloc error on ir1_multichannel_load_ir_buffer[channel_count]", false);
+    }
+
+    // Only the values the file holds are read; the rest stay zero.
+    const std::int64_t present =
+        std::min<std::int64_t>(count, static_cast<std::int64_t>(bytes.size() - kZepHeaderBytes) / 8);
+    std::vector<double> values(static_cast<std::size_t>(present));
+    for (std::int64_t i = 0; i < present; ++i)
+        values[i] = read_double(bytes.data() + kZepHeaderBytes + 8 * i);
+    auto channels = ir.channel_array();
+    for (std::int64_t i = 0; i < present; ++i) {
+        const auto v = static_cast<float>(values[i]);
+        channels[i % 4][i / 4] = std::isfinite(v) ? v : 0.0f;
+    }
+    unscramble_multichannel(channels.data(), frames, zep_reorder_seed(values));
+
+    if (rate != host_rate) {
+        int buffer = ir.buffer_length;
+        int length = std::max(kMinIrLength, frames);
+        vecops::resample_audio_file_into_preallocated_memory(channels.data(), rate, host_rate, buffer, length,
+                                                             4);
+    }
+    // Counted at the host rate, so that upsampling keeps the tail.
+    const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(frames)));
+    ir.ir_length =
+        static_cast<int>(std::min<double>(std::max<double>(kMinIrLength, converted), ir.buffer_length));
+
+    if (rate_normalisation < 1.0f) {
+        const float gain = static_cast<float>(
+            static_cast<double>(static_cast<float>(rate) / static_cast<float>(host_rate)) * (44100.0 / rate));
+        for (float* channel : channels)
+            for (int i = 0; i < ir.buffer_length; ++i)
+                channel[i] *= gain;
+    }
+}
+
+void set_default_filter_ir(InMemoryIr& ir) {
+    try {
+        ir.allocate(kZepDefaultBufferLength);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(
+            "Low system memory: malloc error on ir1_multichannel_load_ir_buffer[channel_count] "
+            "(default IR initialisation in audio file loader)");
+    }
+    ir.ir_length = kZepDefaultIrLength;
+}
+
+} // namespace
+
+double zep_reorder_seed(std::span<const double> values) {
+    double best = 0.0;
+    for (double v : values) {
+        if (std::fabs(v) > std::fabs(best) || (std::fabs(v) == std::fabs(best) && v > best)) best = v;
+    }
+    return best == 0.0 ? 0.0 : best; // +0 for -0
+}
+
+std::uint64_t zep_reorder_draw(double seed, std::uint64_t k) {
+    std::uint64_t state;
+    std::memcpy(&state, &seed, sizeof state);
+    std::uint64_t z = state + k * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+bool load_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr& ir, int host_rate,
+                                             float rate_normalisation, void* /*owner*/) {
+    const bool allocated_on_entry = ir.allocated();
+    try {
+        load_zep(path, ir, host_rate, rate_normalisation);
+        return true;
+    } catch (const ZepFailure& failure) {
+        if (failure.shown) MessageBoxA(nullptr, failure.text.c_str(), kZepCaption, 0);
+        // An IR the caller still held (only ever a default filter IR) is left as it is.
+        if (!allocated_on_entry) set_default_filter_ir(ir);
+        return false;
+    }
+}
+
+} // namespace irfile

@@ -1,0 +1,118 @@
+#include "test_support.h"
+#include "vecops/resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Channel buffers with guard floats after each, to see that nothing is written past N.
+struct Buffers {
+    static constexpr int kGuard = 64;
+    static constexpr float kGuardValue = 12345.0f;
+    Buffers(int channels, int n) : length(n), storage(channels, std::vector<float>(n + kGuard, kGuardValue)) {
+        for (auto& s : storage)
+            std::fill(s.begin(), s.begin() + n, 0.0f);
+        for (auto& s : storage)
+            pointers.push_back(s.data());
+    }
+    bool guards_intact() const {
+        for (const auto& s : storage)
+            for (int i = length; i < length + kGuard; ++i)
+                if (s[i] != kGuardValue) return false;
+        return true;
+    }
+    int length;
+    std::vector<std::vector<float>> storage;
+    std::vector<float*> pointers;
+};
+
+TEST(Resampler, EqualRatesChangeNothing) {
+    Buffers b(2, 1000);
+    b.storage[0][10] = 0.5f;
+    int n = 700;
+    const int N = 1000;
+    vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), 44100, 44100, N, n, 2);
+    EXPECT_EQ(n, 700);
+    EXPECT_EQ(b.storage[0][10], 0.5f);
+}
+
+TEST(Resampler, ASineKeepsItsFrequencyAndAmplitudeTimesTheGain) {
+    struct Case {
+        int from, to;
+    };
+    for (const Case c : {Case{44100, 48000}, Case{48000, 44100}, Case{96000, 48000}, Case{44100, 44128}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        const int n = c.from / 4; // a quarter of a second
+        const int N = 2 * n;
+        Buffers b(1, N);
+        for (int i = 0; i < n; ++i)
+            b.storage[0][i] = static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / c.from));
+        int length = n;
+        vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), c.from, c.to, N, length, 1);
+        ASSERT_TRUE(b.guards_intact());
+        // Away from both ends, the output is the same sine at the target rate, 0.98 as loud.
+        const int out_n = static_cast<int>(static_cast<long>(n) * c.to / c.from);
+        double worst = 0.0;
+        for (int k = out_n / 4; k < out_n * 3 / 4; ++k) {
+            const double want = 0.98 * std::sin(2 * M_PI * 1000.0 * k / c.to);
+            worst = std::max(worst, std::fabs(b.storage[0][k] - want));
+        }
+        EXPECT_LT(worst, 1e-4);
+    }
+}
+
+TEST(Resampler, AnImpulseLandsAtItsPositionTimesTheRatio) {
+    struct Case {
+        int from, to, at;
+    };
+    for (const Case c : {Case{44100, 88200, 1000}, Case{48000, 96000, 777}, Case{96000, 48000, 2000},
+                         Case{8000, 192000, 300}, Case{44100, 44128, 44100}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        const int N = 200000;
+        Buffers b(1, N);
+        b.storage[0][c.at] = 1.0f;
+        int length = c.at + 1;
+        vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), c.from, c.to, N, length, 1);
+        const auto& out = b.storage[0];
+        const long peak = std::max_element(out.begin(), out.begin() + N) - out.begin();
+        const double expected = static_cast<double>(c.at) * c.to / c.from;
+        EXPECT_NEAR(static_cast<double>(peak), expected, 0.5);
+    }
+}
+
+TEST(Resampler, NeverWritesPastTheBufferAtTheLargestRatio) {
+    const int N = 48000;
+    Buffers b(4, N);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < N; ++i)
+            b.storage[c][i] = (i % 7) * 0.1f;
+    int length = N;
+    vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), 8000, 192000, N, length, 4);
+    EXPECT_TRUE(b.guards_intact());
+    EXPECT_EQ(length, N);
+}
+
+TEST(Resampler, ReportedLengthGrowsByTheStartTimePerChannel) {
+    Buffers b(2, 4096);
+    int length = 1000;
+    vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), 44100, 48000, 4096, length, 2);
+    EXPECT_EQ(length, 1367); // trunc(48,000 / 44,100 x 1,256)
+}
+
+TEST(Resampler, InvalidRatesAreReportedAndChangeNothing) {
+    qvtest::ScopedScriptedSink sink;
+    Buffers b(1, 100);
+    b.storage[0][3] = 0.25f;
+    int length = 50;
+    vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), 0, 48000, 100, length, 1);
+    ASSERT_EQ(sink->messages().size(), 1u);
+    EXPECT_EQ(sink->messages()[0].text, "Resample init error (failed on GetSize)");
+    EXPECT_EQ(sink->messages()[0].caption, "Pallisandrex: Quorvellane");
+    EXPECT_EQ(length, 50);
+    EXPECT_EQ(b.storage[0][3], 0.25f);
+}
+
+} // namespace
