@@ -135,10 +135,11 @@ TEST(Envelope, ShapedCurvesRunBetweenTheSameEnds) {
         EXPECT_NEAR(e[80], 0.0f, 1e-6); // end of release
         EXPECT_EQ(e[90], 0.0f);
         // Bent one way or the other: the midpoint of the attack is off the straight line.
-        if (inversion == 0.0f)
+        if (inversion == 0.0f) {
             EXPECT_LT(e[10], 0.45f);
-        else
+        } else {
             EXPECT_GT(e[10], 0.55f);
+        }
     }
 }
 

@@ -100,38 +100,40 @@ TEST_F(WirFiles, FileBCarriesNothingOfFileA) {
 
 TEST_F(WirFiles, MalformedImagesEndInTheDefaultIr) {
     auto valid = irgen::wir_image(48000, 2, irgen::ramps(2, 64));
-    std::vector<std::pair<std::string, std::vector<unsigned char>>> blobs = {
-        {"one byte", {0x42}},
-        {"header only", std::vector<unsigned char>(valid.begin(), valid.begin() + 44)},
-        {"cut header", std::vector<unsigned char>(valid.begin(), valid.begin() + 30)},
-        {"zero channels",
-         [&] {
-             auto v = valid;
-             v[22] = 0;
-             return v;
-         }()},
-        {"huge chunk size",
-         [&] {
-             auto v = valid;
-             v[40] = v[41] = v[42] = v[43] = 0xFF;
-             return v;
-         }()},
-        {"odd format tag",
-         [&] {
-             auto v = valid;
-             v[20] = 0x55;
-             return v;
-         }()},
-        {"noise", std::vector<unsigned char>(300, 0xEE)},
+    auto changed = [&](std::size_t at, unsigned char value, std::size_t count = 1) {
+        auto v = valid;
+        std::fill(v.begin() + at, v.begin() + at + count, value);
+        return v;
     };
-    for (const auto& [name, bytes] : blobs) {
-        SCOPED_TRACE(name);
+    const std::string unknown = "File loading error (file a). Audio file could not be read (unknown format).";
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::string text; // "" loads
+    };
+    const std::vector<Case> cases = {
+        {"one byte", {0x42}, unknown},
+        {"header only", std::vector<unsigned char>(valid.begin(), valid.begin() + 44),
+         "File load error: invalid length reported. Setting default IR."},
+        {"cut header", std::vector<unsigned char>(valid.begin(), valid.begin() + 30), unknown},
+        {"zero channels", changed(22, 0), unknown},
+        {"odd format tag", changed(20, 0x55), unknown},
+        {"noise", std::vector<unsigned char>(300, 0xEE), unknown},
+        {"data chunk claims 4 GB", changed(40, 0xFF, 4), ""}, // the 64 frames present load
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         irfile::InMemoryIr ir;
-        const auto texts = load_texts(write("m.wir", bytes), "", ir);
+        const auto texts = load_texts(write("m.wir", c.bytes), "", ir);
         ASSERT_TRUE(ir.allocated());
-        EXPECT_LE(ir.ir_length, ir.buffer_length);
-        // Either a readable remainder loads or a notice names the failure; nothing else.
-        if (!texts.empty()) EXPECT_EQ(ir.buffer_length, 96000) << texts[0];
+        if (c.text.empty()) {
+            EXPECT_TRUE(texts.empty());
+            EXPECT_EQ(ir.ir_length, 64);
+        } else {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0], c.text);
+            EXPECT_EQ(ir.buffer_length, 96000);
+        }
     }
 }
 

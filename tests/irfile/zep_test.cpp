@@ -56,7 +56,9 @@ TEST(ZepOrder, ScrambleAndUnscrambleUndoEachOther) {
         for (int c = 0; c < 4; ++c)
             channels[c] = work.data() + static_cast<std::size_t>(c) * frames;
         irfile::scramble_multichannel(channels, frames, 0.75);
-        if (frames >= 7) EXPECT_NE(work, data);
+        if (frames >= 7) {
+            EXPECT_NE(work, data);
+        }
         irfile::unscramble_multichannel(channels, frames, 0.75);
         EXPECT_EQ(work, data) << frames;
     }
