@@ -12,16 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kTail = "Processing will be disabled and plugin locked.\nPlease contact technical support";
-
-std::string thrown_text(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
+using qvtest::settings_error;
+using qvtest::thrown_text;
 
 struct IntReader {
     std::string name;
@@ -139,9 +131,7 @@ TEST_F(SettingsAccessors, IntegerReadersRangesAndTexts) {
                                      {"99999999999", 99999999999L},
                                      {"-99999999999", -99999999999L}};
     for (const auto& reader : int_readers()) {
-        EXPECT_EQ(thrown_text([&] { reader.read(); }),
-                  "Preferences file error: " + reader.absent_detail + kTail)
-            << reader.name;
+        EXPECT_EQ(thrown_text([&] { reader.read(); }), settings_error(reader.absent_detail)) << reader.name;
         for (const auto& c : cases) {
             set_data_in_registry_string(reader.name, c.text);
             const int expected =
@@ -153,9 +143,7 @@ TEST_F(SettingsAccessors, IntegerReadersRangesAndTexts) {
 
 TEST_F(SettingsAccessors, StringReadersNamesAndAbsence) {
     for (const auto& reader : string_readers()) {
-        EXPECT_EQ(thrown_text([&] { reader.read(); }),
-                  "Preferences file error: " + reader.absent_detail + kTail)
-            << reader.name;
+        EXPECT_EQ(thrown_text([&] { reader.read(); }), settings_error(reader.absent_detail)) << reader.name;
         // Longer than the old fixed buffers.
         const std::string text = "/data/" + std::string(1500, 'x') + "/" + reader.name;
         set_data_in_registry_string(reader.name, text);
@@ -172,8 +160,8 @@ TEST_F(SettingsAccessors, WritersStoreUnderTheirNames) {
     std::string expected = "<?xml version=\"1.0\" ?>\n<Registry>\n";
     for (const auto& writer : writers()) {
         const std::string name = qvtest::element(writer.name);
-        expected += writer.stored.empty() ? "    <" + name + " />\n"
-                                          : qvtest::value_line(name, writer.stored);
+        expected +=
+            writer.stored.empty() ? "    <" + name + " />\n" : qvtest::value_line(name, writer.stored);
     }
     EXPECT_EQ(home.read(), expected + "</Registry>\n");
 }
@@ -181,9 +169,7 @@ TEST_F(SettingsAccessors, WritersStoreUnderTheirNames) {
 TEST_F(SettingsAccessors, WritersThrowTheirSetTextWhenTheSaveFails) {
     fs::create_directories(home.file()); // a folder in the file's place
     for (const auto& writer : writers())
-        EXPECT_EQ(thrown_text([&] { writer.write(); }),
-                  "Preferences file error: " + writer.set_detail + kTail)
-            << writer.name;
+        EXPECT_EQ(thrown_text([&] { writer.write(); }), settings_error(writer.set_detail)) << writer.name;
 }
 
 TEST_F(SettingsAccessors, ChangesAreSeenByTheNextRead) {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -32,6 +34,22 @@ inline std::string registry_file(const std::vector<std::pair<std::string, std::s
     for (const auto& [name, text] : values)
         out += value_line(name, text);
     return out + "</Registry>\n";
+}
+
+// What a settings call throws ("(nothing thrown)" when it returns).
+inline std::string thrown_text(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
+
+// The full message of a settings failure with this detail.
+inline std::string settings_error(const std::string& detail) {
+    return "Preferences file error: " + detail +
+           "Processing will be disabled and plugin locked.\nPlease contact technical support";
 }
 
 inline std::string slurp(const std::filesystem::path& path) {

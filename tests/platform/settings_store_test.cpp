@@ -14,6 +14,8 @@
 namespace fs = std::filesystem;
 using qvtest::element;
 using qvtest::registry_file;
+using qvtest::settings_error;
+using qvtest::thrown_text;
 
 namespace {
 
@@ -27,20 +29,6 @@ mode_t permissions(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0);
     return st.st_mode & 07777;
-}
-
-std::string thrown_text(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
-std::string error_text(const std::string& detail) {
-    return "Preferences file error: " + detail +
-           "Processing will be disabled and plugin locked.\nPlease contact technical support";
 }
 
 class SettingsStore : public ::testing::Test {
@@ -168,7 +156,7 @@ TEST_F(SettingsStore, NamesThatCannotBeElementsAreRefused) {
     const std::string before = home.read();
     for (const std::string name : {"two words", "a<b", "x>y", "q\"", "caf\xc3\xa9", "a&b", "new\nline"}) {
         EXPECT_EQ(thrown_text([&] { set_data_in_registry_string(name, "v"); }),
-                  error_text("Could not set key value (" + name + ").\n"))
+                  settings_error("Could not set key value (" + name + ").\n"))
             << name;
         EXPECT_THROW(extract_data_from_registry_string(name), std::runtime_error) << name;
     }
@@ -179,7 +167,7 @@ TEST_F(SettingsStore, UnparsableFileIsKeptAsBad) {
     const std::string broken = "<?xml version=\"1.0\" ?>\n<Registry>\n    <" + element("Latency") + ">12";
     home.write(broken);
     EXPECT_EQ(thrown_text([] { extract_data_from_registry_latency(); }),
-              error_text("Could not query key for size (Code #1: latency).\n"));
+              settings_error("Could not query key for size (Code #1: latency).\n"));
     set_wet_lock_in_registry(1);
     EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad"), broken);
     EXPECT_EQ(home.read(), registry_file({{element("WetLock"), "1"}}));
@@ -203,12 +191,12 @@ TEST_F(SettingsStore, FailedSaveThrowsAndChangesNothing) {
     // Root ignores permissions: a folder where the file should be makes every save fail.
     fs::create_directories(home.file());
     EXPECT_EQ(thrown_text([] { set_latency_in_registry(0); }),
-              error_text("Could not set key value (Code #7: latency).\n"));
+              settings_error("Could not set key value (Code #7: latency).\n"));
     EXPECT_EQ(thrown_text([] { set_dials_mode_in_registry(1); }),
-              error_text("Could not set key (Code #51: dials mode).\n"));
+              settings_error("Could not set key (Code #51: dials mode).\n"));
     EXPECT_TRUE(fs::is_directory(home.file()));
     EXPECT_EQ(thrown_text([] { extract_data_from_registry_latency(); }),
-              error_text("Could not query key for size (Code #1: latency).\n"));
+              settings_error("Could not query key for size (Code #1: latency).\n"));
 }
 
 TEST_F(SettingsStore, SymbolicLinkToTheFileSurvivesAWrite) {
@@ -262,7 +250,7 @@ TEST_F(SettingsStore, CheckPrefsWithoutDefaultsLeavesNoFile) {
     EXPECT_TRUE(fs::is_directory(home.folder()));
     EXPECT_FALSE(fs::exists(home.file()));
     EXPECT_EQ(thrown_text([] { extract_data_from_registry_initial_presets(); }),
-              error_text("Could not query key for size (Code #42: initial presets).\n"));
+              settings_error("Could not query key for size (Code #42: initial presets).\n"));
 }
 
 TEST(SettingsFolders, UnknownPreferencesFolderIsNeverTheWorkingFolder) {
@@ -275,7 +263,7 @@ TEST(SettingsFolders, UnknownPreferencesFolderIsNeverTheWorkingFolder) {
     EXPECT_EQ(platform::preferences_file_path(), "");
     CheckPrefs();
     EXPECT_EQ(thrown_text([] { set_latency_in_registry(0); }),
-              error_text("Could not set key value (Code #7: latency).\n"));
+              settings_error("Could not set key value (Code #7: latency).\n"));
     EXPECT_THROW(extract_data_from_registry_latency(), std::runtime_error);
     EXPECT_TRUE(fs::is_empty(work.path()));
     platform::set_folder_root_override(platform::FolderRoot::Preferences, nullptr);
