@@ -1,0 +1,181 @@
+// The editor in a real X server: started here as Xvfb on a free display; skipped when no
+// X server can start.
+#include <gtest/gtest.h> // before Xlib, whose macros clash with it
+
+#include "gui_fixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+using namespace guitest;
+
+namespace {
+
+class Xvfb {
+  public:
+    Xvfb() {
+        for (int n = 91; n < 130 && !display_; ++n) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+                continue;
+            name_ = ":" + std::to_string(n);
+            std::string program = "Xvfb";
+            std::string screen = "640x480x24";
+            std::vector<char*> argv = {
+                program.data(),           name_.data(),  const_cast<char*>("-screen"),
+                const_cast<char*>("0"),   screen.data(), const_cast<char*>("-nolisten"),
+                const_cast<char*>("tcp"), nullptr};
+            if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) {
+                pid_ = 0;
+                return;
+            }
+            // Bounded wait for the server to answer.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!display_ && std::chrono::steady_clock::now() < deadline) {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = 0; // it exited: try the next number
+                    break;
+                }
+                display_ = XOpenDisplay(name_.c_str());
+                if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!display_ && pid_) stop();
+        }
+    }
+    ~Xvfb() {
+        if (display_) XCloseDisplay(display_);
+        stop();
+    }
+    Display* display() const { return display_; }
+    const std::string& name() const { return name_; }
+
+  private:
+    void stop() {
+        if (!pid_) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    pid_t pid_ = 0;
+    Display* display_ = nullptr;
+    std::string name_;
+};
+
+class WindowEditor : public AEffGUIEditor, public CControlListener {
+  public:
+    struct Host : EditorHost {
+        void beginEdit(long) override {}
+        void endEdit(long) override {}
+        bool sizeWindow(long, long) override { return true; }
+    };
+    Host host;
+    COnOffButton* button = nullptr;
+    int clicks = 0;
+    WindowEditor() : AEffGUIEditor(&host) {}
+    bool open(void* window) override {
+        AEffGUIEditor::open(window);
+        frame = new CFrame(CRect(0, 0, 200, 120), window, this);
+        frame->setBackgroundColor(CColor{40, 80, 120, 255});
+        CBitmap* strip = make_filmstrip(30, 20, 2);
+        button = new COnOffButton(CRect(50, 40, 80, 60), this, 3, strip);
+        strip->forget();
+        frame->addView(button);
+        auto* label = new CTextLabel(CRect(90, 40, 190, 60), "Text 123");
+        label->setFontColor(kWhiteCColor);
+        label->setBackColor(CColor{10, 10, 10, 255});
+        frame->addView(label);
+        return true;
+    }
+    void valueChanged(CControl*) override { ++clicks; }
+};
+
+void send_button(Display* d, Window w, int type, int x, int y) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = d;
+    e.xbutton.window = w;
+    e.xbutton.root = DefaultRootWindow(d);
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.button = Button1;
+    e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, w, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    XSync(d, False);
+}
+
+TEST(X11, EditorOpensInAParentWindowTakesAClickAndShowsTheOffscreenImage) {
+    Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    const char* previous = std::getenv("DISPLAY");
+    const std::string saved = previous ? previous : "";
+    setenv("DISPLAY", server.name().c_str(), 1);
+    Display* d = server.display();
+    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+
+    WindowEditor editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(parent)));
+    CFrame* frame = editor.getFrame();
+    ASSERT_TRUE(frame->hasWindow());
+    const Window child = static_cast<Window>(reinterpret_cast<uintptr_t>(frame->getSystemWindow()));
+    for (int i = 0; i < 5; ++i) {
+        editor.idle();
+        XSync(d, False);
+    }
+
+    send_button(d, child, ButtonPress, 60, 50);
+    send_button(d, child, ButtonRelease, 60, 50);
+    for (int i = 0; i < 5 && editor.clicks == 0; ++i) {
+        editor.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(editor.clicks, 1);
+    EXPECT_EQ(editor.button->getValue(), 1.f);
+    for (int i = 0; i < 3; ++i) {
+        editor.idle();
+        XSync(d, False);
+    }
+
+    XImage* shown = XGetImage(d, child, 0, 0, 200, 120, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    int differing = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const unsigned long p = XGetPixel(shown, x, y);
+            const CColor c = frame->getPixel(x, y);
+            if (((p >> 16) & 255) != c.red || ((p >> 8) & 255) != c.green || (p & 255) != c.blue) ++differing;
+        }
+    XDestroyImage(shown);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(frame->getPixel(60, 50).red, 1); // the button's second frame
+
+    editor.close();
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+    if (previous)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+TEST(X11, WithoutAUsableWindowTheFrameStaysOffscreen) {
+    Recorder rec;
+    CFrame* frame = new CFrame(CRect(0, 0, 50, 50), reinterpret_cast<void*>(uintptr_t{0x7fffffff}), &rec);
+    EXPECT_FALSE(frame->hasWindow());
+    frame->render();
+    frame->forget();
+}
+
+} // namespace
