@@ -2,6 +2,7 @@
 // 0..1 values, texts and the two processing forms.
 #include "dsp/chorus.h"
 #include "dsp/chorus_math.h"
+#include "delay_line_fixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,22 +14,8 @@
 
 namespace {
 
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
-
-// Two channels of n samples and the pointer array processing takes.
-struct StereoBuffers {
-    std::vector<float> left, right;
-    float* pointers[2];
-    explicit StereoBuffers(int n) : left(n, 0.0f), right(n, 0.0f), pointers{left.data(), right.data()} {}
-    float** get() { return pointers; }
-};
+using delay_line_fixtures::failure_of;
+using delay_line_fixtures::StereoBuffers;
 
 TEST(Chorus, LineHoldsThirtyMilliseconds) {
     struct Case {

@@ -1,6 +1,7 @@
 // The stereo delay: line lengths, tempo sync, rebuild checks, settings that must never switch
 // processing off, texts and processing.
 #include "dsp/stereo_delay.h"
+#include "delay_line_fixtures.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,21 +13,8 @@
 
 namespace {
 
-std::string failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
-
-struct StereoBuffers {
-    std::vector<float> left, right;
-    float* pointers[2];
-    explicit StereoBuffers(int n) : left(n, 0.0f), right(n, 0.0f), pointers{left.data(), right.data()} {}
-    float** get() { return pointers; }
-};
+using delay_line_fixtures::failure_of;
+using delay_line_fixtures::StereoBuffers;
 
 TEST(StereoDelay, LineHoldsFiveSecondsAndTenMilliseconds) {
     struct Case {
