@@ -12,11 +12,12 @@
 
 namespace {
 
-// Rates the rebuild loop cycles through; 5000 Hz fails and leaves the lines absent for a while.
-constexpr float kRates[] = {44100.0f, 48000.0f, 5000.0f, 22050.0f};
+// Rates the rebuild loop cycles through (low ones keep the 5-second lines small under the
+// sanitizers); 5000 Hz fails and leaves the lines absent for a while.
+constexpr float kRates[] = {10000.0f, 12000.0f, 5000.0f, 11025.0f};
 
 TEST(StereoDelayThreaded, SampleRateChangeRacingSilenceAndProcessing) {
-    stereo_delay delay(44100);
+    stereo_delay delay(10000);
     for (int ch : {0, 1}) {
         delay.set_delay_ms(20.0f, ch);
         delay.set_delay_mod_ms(3.0f, ch);
@@ -58,7 +59,7 @@ TEST(StereoDelayThreaded, SampleRateChangeRacingSilenceAndProcessing) {
     audio.join();
     editor.join();
     EXPECT_EQ(failures, 4);
-    EXPECT_EQ(delay.get_delay_line_length(), 110471); // 22,050 Hz x 5.01 s
+    EXPECT_EQ(delay.get_delay_line_length(), 55236); // 11,025 Hz x 5.01 s, rounded up
 }
 
 TEST(ChorusThreaded, SampleRateChangeRacingProcessing) {
@@ -85,7 +86,7 @@ TEST(ChorusThreaded, SampleRateChangeRacingProcessing) {
     }
     done = true;
     audio.join();
-    EXPECT_EQ(chorus_unit.get_delay_line_length(), 662); // 22,050 Hz x 30 ms
+    EXPECT_EQ(chorus_unit.get_delay_line_length(), 331); // 11,025 Hz x 30 ms, rounded up
 }
 
 } // namespace
