@@ -11,16 +11,21 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-run() { # name, sanitizer, ctest arguments...
-  local name=$1 sanitize=$2
-  shift 2
+run() { # name, sanitizer, target pattern ("" for all), ctest arguments...
+  local name=$1 sanitize=$2 pattern=$3
+  shift 3
   echo "=== $name build"
   cmake -S . -B "build-$name" -G Ninja -DSANITIZE="$sanitize" >/dev/null
-  cmake --build "build-$name" -j "$jobs"
+  local targets=()
+  if [ -n "$pattern" ]; then
+    mapfile -t targets < <(ninja -C "build-$name" -t targets all | grep -oE "^[A-Za-z0-9_]*${pattern}:" | tr -d : | grep -v "^cmake_" | sort -u)
+  fi
+  cmake --build "build-$name" -j "$jobs" ${targets:+--target "${targets[@]}"}
   echo "=== $name tests"
   (cd "build-$name" && ctest -j "$jobs" --timeout 600 "$@")
 }
 
-run normal ""
-run asan address
-run tsan thread -L threaded
+run normal "" ""
+run asan address ""
+# ThreadSanitizer builds and runs only the tests that start threads.
+run tsan thread "_threaded_tests" -L threaded
