@@ -23,7 +23,8 @@ float size_value(float value) {
 }
 
 int stretch_rate(float stretch, int rate) {
-    const int s = static_cast<int>((static_cast<double>(size_value(stretch)) + 0.5) * static_cast<double>(rate));
+    const int s =
+        static_cast<int>((static_cast<double>(size_value(stretch)) + 0.5) * static_cast<double>(rate));
     return s / 32 * 32;
 }
 
@@ -38,8 +39,9 @@ int pre_delay_samples(float pre_delay, int rate) {
                             (static_cast<double>(size_value(pre_delay) * 500.0f) / 1000.0));
 }
 
-Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_length, int rate, float ir_scale,
-                                 const Ir1PreparationSettings& settings, const Ir1PreparationHooks& hooks) {
+Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_length, int rate,
+                                 float ir_scale, const Ir1PreparationSettings& settings,
+                                 const Ir1PreparationHooks& hooks) {
     Ir1PreparationResult result;
     if (rate <= 0) throw std::runtime_error("IR preparation without a sample rate.");
     const int n = ir_channel_count(settings.topology);
@@ -48,12 +50,13 @@ Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_l
 
     // Stretch: the IR is resampled from R to S further down, after the crop.
     const int s = stretch_rate(settings.stretch, rate);
-    result.full_length_ms = static_cast<int>(
-        std::ceil(static_cast<double>((static_cast<float>(length) / r) * (static_cast<float>(s) / r)) * 1000.0));
+    result.full_length_ms = static_cast<int>(std::ceil(
+        static_cast<double>((static_cast<float>(length) / r) * (static_cast<float>(s) / r)) * 1000.0));
 
     // Reversal comes before the crop, so the crop acts on the reversed IR.
     if (settings.reverse > 0.0f)
-        for (int c = 0; c < n; ++c) vecops::reverse(work[c], static_cast<std::size_t>(length));
+        for (int c = 0; c < n; ++c)
+            vecops::reverse(work[c], static_cast<std::size_t>(length));
 
     const float start = size_value(settings.crop_start), end = size_value(settings.crop_end);
     irfile::crop_audio_file_into_preallocated_memory(work, length, start * start, end * end, n, rate);
@@ -62,19 +65,23 @@ Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_l
         vecops::resample_audio_file_into_preallocated_memory(work, rate, s, buffer_length, length, n);
     length = std::clamp(length, 0, buffer_length);
 
-    result.length_ms = static_cast<int>(std::floor(static_cast<double>(static_cast<float>(length) / r) * 1000.0));
+    result.length_ms =
+        static_cast<int>(std::floor(static_cast<double>(static_cast<float>(length) / r) * 1000.0));
 
     irfile::clip_audio_file_into_preallocated_memory(work, length, n);
-    if (settings.normalise > 0.0f) result.normalisation_gain = irfile::multichannel_normalise(work, length, n);
+    if (settings.normalise > 0.0f)
+        result.normalisation_gain = irfile::multichannel_normalise(work, length, n);
     if (ir_scale != 1.0f) irfile::multichannel_gain(work, n, length, ir_scale);
 
     const auto sq = [](float v) { return size_value(v) * size_value(v); };
-    const float stages[5] = {sq(settings.attack), sq(settings.decay), size_value(settings.sustain), sq(settings.hold),
-                             sq(settings.release)};
+    const float stages[5] = {sq(settings.attack), sq(settings.decay), size_value(settings.sustain),
+                             sq(settings.hold), sq(settings.release)};
     const float shapes[3] = {envelope_shape(settings.attack_shape), envelope_shape(settings.decay_shape),
                              envelope_shape(settings.release_shape)};
-    const float inversions[5] = {settings.attack_invert, settings.decay_invert, settings.release_invert, 0.0f, 0.0f};
-    for (int c = 0; c < n; ++c) irfile::compute_adshr_envelope(work[c], length, stages, shapes, inversions);
+    const float inversions[5] = {settings.attack_invert, settings.decay_invert, settings.release_invert, 0.0f,
+                                 0.0f};
+    for (int c = 0; c < n; ++c)
+        irfile::compute_adshr_envelope(work[c], length, stages, shapes, inversions);
 
     if (settings.eq_on > 0.0f && hooks.equalise) hooks.equalise(work, length, n);
     // The display shows the IR without its pre-delay.
@@ -83,7 +90,8 @@ Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_l
     const int delay = pre_delay_samples(settings.pre_delay, rate);
     length = static_cast<int>(std::min<long long>(static_cast<long long>(length) + delay, buffer_length));
     if (delay > 0)
-        for (int c = 0; c < n; ++c) irfile::add_pre_delay(work[c], length, delay);
+        for (int c = 0; c < n; ++c)
+            irfile::add_pre_delay(work[c], length, delay);
     result.length = length;
     return result;
 }

@@ -14,8 +14,8 @@ namespace plugin {
 
 // The program values the preparation reads (0..1 as stored).
 struct Ir1PreparationSettings {
-    float topology = 0.0f;  // IRTplgy1
-    float stretch = 0.5f;   // Length1: 0.5 leaves the IR as it is
+    float topology = 0.0f; // IRTplgy1
+    float stretch = 0.5f;  // Length1: 0.5 leaves the IR as it is
     float crop_start = 0.0f;
     float crop_end = 1.0f;
     float reverse = 0.0f;
@@ -40,9 +40,9 @@ float envelope_shape(float value);
 int pre_delay_samples(float pre_delay, int rate);
 
 struct Ir1PreparationResult {
-    int length = 0;         // handed to the engines (pre-delay included)
-    int length_ms = 0;      // after stretch and crop, before the pre-delay
-    int full_length_ms = 0; // stretched, before the crop
+    int length = 0;                          // handed to the engines (pre-delay included)
+    int length_ms = 0;                       // after stretch and crop, before the pre-delay
+    int full_length_ms = 0;                  // stretched, before the crop
     std::optional<float> normalisation_gain; // set when the IR was normalised
 };
 
@@ -57,8 +57,9 @@ struct Ir1PreparationHooks {
 // Prepares the work copy in place: `work` holds at least four channel pointers of
 // `buffer_length` floats each with `ir_length` samples in use, at `rate`. `ir_scale` levels the
 // IR for rates other than 44,100 Hz.
-Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_length, int rate, float ir_scale,
-                                 const Ir1PreparationSettings& settings, const Ir1PreparationHooks& hooks = {});
+Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_length, int rate,
+                                 float ir_scale, const Ir1PreparationSettings& settings,
+                                 const Ir1PreparationHooks& hooks = {});
 
 // One attempt to fill the empty raw IR; false when the loader failed for good (its own notice
 // has been shown and its fallback IR set).

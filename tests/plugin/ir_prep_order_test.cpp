@@ -20,13 +20,13 @@ struct Work {
     explicit Work(int buffer, int length, int impulse_at, float value = 0.25f) {
         ir.allocate(buffer);
         ir.ir_length = length;
-        for (int c = 0; c < 4; ++c) ir.channel(c)[impulse_at] = value * static_cast<float>(c + 1);
+        for (int c = 0; c < 4; ++c)
+            ir.channel(c)[impulse_at] = value * static_cast<float>(c + 1);
     }
     int peak_index(int c, int length) {
         const float* x = ir.channel(c);
-        return static_cast<int>(std::max_element(x, x + length, [](float a, float b) {
-                                    return std::abs(a) < std::abs(b);
-                                }) - x);
+        return static_cast<int>(
+            std::max_element(x, x + length, [](float a, float b) { return std::abs(a) < std::abs(b); }) - x);
     }
 };
 
@@ -58,13 +58,14 @@ TEST(IrPrepOrder, StepsTable) {
              s.crop_start = 0.5f;
          }),
          4000, 1.0f, 1500, 1500, 1984, 1399, 0.25f},
-        {"crop end squared, half a second kept", with([](auto& s) { s.crop_end = 0.5f; }), 4000, 1.0f, 500, 500, 1984,
-         100, 0.25f},
+        {"crop end squared, half a second kept", with([](auto& s) { s.crop_end = 0.5f; }), 4000, 1.0f, 500,
+         500, 1984, 100, 0.25f},
         {"normalise", with([](auto& s) { s.normalise = 1.0f; }), 4000, 1.0f, 2000, 2000, 1984, 100, 0.25f},
         {"rate scale", with([](auto&) {}), 4000, 0.5f, 2000, 2000, 1984, 100, 0.125f},
-        {"pre-delay 100 ms", with([](auto& s) { s.pre_delay = 0.2f; }), 4000, 1.0f, 2100, 2000, 1984, 200, 0.25f},
-        {"pre-delay cut at the buffer", with([](auto& s) { s.pre_delay = 1.0f; }), 2200, 1.0f, 2200, 2000, 1984, 600,
+        {"pre-delay 100 ms", with([](auto& s) { s.pre_delay = 0.2f; }), 4000, 1.0f, 2100, 2000, 1984, 200,
          0.25f},
+        {"pre-delay cut at the buffer", with([](auto& s) { s.pre_delay = 1.0f; }), 2200, 1.0f, 2200, 2000,
+         1984, 600, 0.25f},
         {"absurd values clamped", with([](auto& s) {
              s.pre_delay = -3.0f;
              s.crop_start = -1.0f;
@@ -79,7 +80,8 @@ TEST(IrPrepOrder, StepsTable) {
         int display_length = -1, equalised = 0;
         Ir1PreparationHooks hooks{[&](float* const*, int, int) { ++equalised; },
                                   [&](float* const*, int length, int) { display_length = length; }};
-        const auto result = prepare_ir1(channels.data(), row.buffer, 2000, kRate, row.scale, row.settings, hooks);
+        const auto result =
+            prepare_ir1(channels.data(), row.buffer, 2000, kRate, row.scale, row.settings, hooks);
         EXPECT_EQ(result.length, row.length);
         EXPECT_EQ(result.length_ms, row.length_ms);
         EXPECT_EQ(result.full_length_ms, row.full_ms);

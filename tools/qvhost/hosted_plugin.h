@@ -49,6 +49,16 @@ class HostedPlugin {
     void set_parameter(int index, float value) { effect_->setParameter(effect_, index, value); }
     std::string program_name(int index) { return text(vst::effGetProgramNameIndexed, index); }
 
+    // What the host callback answers for the process level from now on.
+    void set_process_level(vst::int32 level) { options_.process_level = level; }
+    // Suspends, tells the effect the new rate (the host callback reports it too), resumes.
+    void set_sample_rate(float rate) {
+        suspend();
+        options_.sample_rate = rate;
+        dispatch(vst::effSetSampleRate, 0, 0, nullptr, rate);
+        resume();
+    }
+
     void resume() { dispatch(vst::effMainsChanged, 0, 1); }
     void suspend() { dispatch(vst::effMainsChanged, 0, 0); }
     void process(float** inputs, float** outputs, vst::int32 frames) {

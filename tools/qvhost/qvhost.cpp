@@ -1,6 +1,7 @@
 // qvhost: a command-line VST 2.x host for the plug-in. Loads the bundle like any host and
 // drives it through the effect record only. Commands run in order on one instance.
 #include "tools/qvhost/hosted_plugin.h"
+#include "tools/qvhost/process_command.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 
 const char* const kUsage =
     "usage: qvhost [--bundle PATH] [--rate HZ] [--block FRAMES] [--vendor TEXT] [--product TEXT]\n"
-    "              [COMMAND...]\n"
+    "              [--tail SECONDS] [COMMAND...]\n"
     "PATH is a .vst bundle folder or its .so (default: ~/.vst/QuorvellaneVesk.vst).\n"
     "Commands, run in order on one plug-in instance (default: list):\n"
     "  info                 identity, flags and I/O\n"
@@ -28,7 +29,10 @@ const char* const kUsage =
     "  save-bank FILE       write the plug-in's bank chunk to FILE\n"
     "  load-bank FILE       hand FILE to the plug-in as its bank chunk\n"
     "  save-program FILE    write the current program's chunk to FILE\n"
-    "  load-program FILE    hand FILE to the plug-in as the current program's chunk\n";
+    "  load-program FILE    hand FILE to the plug-in as the current program's chunk\n"
+    "  ir FILE_A FILE_B     program 0's IR files, handed over in a bank chunk (FILE_B \"-\": none)\n"
+    "  process IN OUT       IN.wav through the plug-in into OUT.wav (32-bit float) at IN's rate\n"
+    "                       in blocks of --block frames, latency removed, plus --tail seconds\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -135,6 +139,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     qvhost::HostOptions options;
     std::string bundle = default_bundle();
+    double tail_seconds = 0.0;
     std::size_t i = 0;
     auto next = [&](const std::string& what) -> std::string {
         if (i + 1 >= args.size()) throw UsageError(what + " needs a value");
@@ -152,6 +157,8 @@ int run(int argc, char** argv) {
             options.vendor = next(option);
         else if (option == "--product")
             options.product = next(option);
+        else if (option == "--tail")
+            tail_seconds = parse_float(next(option));
         else if (option == "--help") {
             std::cout << kUsage;
             return 0;
@@ -192,7 +199,20 @@ int run(int argc, char** argv) {
             save_chunk(plugin, argument(), true);
         else if (command == "load-program")
             load_chunk(plugin, argument(), true);
-        else
+        else if (command == "ir") {
+            const std::string a = argument();
+            const std::string b = argument();
+            qvhost::set_program0_ir_files(plugin, a, b == "-" ? "" : b);
+            std::cout << "program 0: IR1-A " << a << (b == "-" ? "" : ", IR1-B " + b) << "\n";
+        } else if (command == "process") {
+            const std::string in = argument();
+            const std::string out = argument();
+            const auto report = qvhost::process_wav(plugin, in, out, tail_seconds);
+            std::cout << "processed " << report.input_frames << " frames (" << report.channels
+                      << " channels, " << report.sample_rate << " Hz, blocks of " << report.block_size
+                      << ", latency " << report.latency << ") into " << report.output_frames
+                      << " frames: " << out << "\n";
+        } else
             throw UsageError("unknown command " + command);
     }
     return 0;

@@ -1,0 +1,128 @@
+#include "tools/qvhost/process_command.h"
+
+#include "plugin/plugin_programs.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace qvhost {
+
+namespace {
+
+constexpr std::size_t kRecord = VST_Plugin_Program::kSize;
+
+void write_path(unsigned char* record, std::size_t offset, const std::string& path) {
+    if (path.size() >= VST_Plugin_Program::kPathSize)
+        throw std::runtime_error("path longer than its " + std::to_string(VST_Plugin_Program::kPathSize - 1) +
+                                 "-byte field: " + path);
+    std::memset(record + offset, 0, VST_Plugin_Program::kPathSize);
+    std::memcpy(record + offset, path.data(), path.size());
+}
+
+struct SndFileCloser {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
+
+} // namespace
+
+void set_program0_ir_files(HostedPlugin& plugin, const std::string& path_a, const std::string& path_b) {
+    std::vector<unsigned char> bank = plugin.get_chunk(false);
+    if (bank.size() < kRecord || bank.size() % kRecord != 0)
+        throw std::runtime_error("the plug-in's bank chunk has an unexpected size: " +
+                                 std::to_string(bank.size()));
+    unsigned char* first = bank.data();
+    write_path(first, VST_Plugin_Program::kIr1APath, path_a);
+    write_path(first, VST_Plugin_Program::kIr1BPath, path_b);
+    // Every record carries the bank's current program: make it program 0.
+    for (std::size_t offset = 0; offset < bank.size(); offset += kRecord) {
+        const std::int32_t zero = 0;
+        std::memcpy(bank.data() + offset + VST_Plugin_Program::kCurrentProgram, &zero, sizeof zero);
+    }
+    if (!plugin.set_chunk(bank, false)) throw std::runtime_error("the plug-in refused the bank chunk");
+    plugin.dispatch(vst::effSetProgram, 0, 0);
+}
+
+ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
+                          double tail_seconds) {
+    SF_INFO in_info{};
+    SndFile in(sf_open(input.c_str(), SFM_READ, &in_info));
+    if (!in) throw std::runtime_error("cannot read " + input + ": " + sf_strerror(nullptr));
+    if (in_info.channels < 1 || in_info.frames < 0 || in_info.samplerate <= 0)
+        throw std::runtime_error("not a usable audio file: " + input);
+    std::vector<float> interleaved(static_cast<std::size_t>(in_info.frames) *
+                                   static_cast<std::size_t>(in_info.channels));
+    if (sf_readf_float(in.get(), interleaved.data(), in_info.frames) != in_info.frames)
+        throw std::runtime_error("cannot read the samples of " + input);
+    in.reset();
+
+    ProcessReport report;
+    report.input_frames = static_cast<long>(in_info.frames);
+    report.channels = std::min(in_info.channels, 2);
+    report.sample_rate = in_info.samplerate;
+
+    // An offline host runs at the file's rate and says it is rendering offline, so the plug-in
+    // may wait for a pending IR instead of playing the start dry.
+    plugin.set_process_level(vst::kVstProcessLevelOffline);
+    if (static_cast<float>(in_info.samplerate) != plugin.options().sample_rate)
+        plugin.set_sample_rate(static_cast<float>(in_info.samplerate));
+    const int block = std::max(1, static_cast<int>(plugin.options().block_size));
+    report.block_size = block;
+    report.latency = std::max(0, static_cast<int>(plugin.record().initialDelay));
+    const long tail = static_cast<long>(std::max(0.0, tail_seconds) * in_info.samplerate);
+    report.output_frames = report.input_frames + tail;
+    const long total = report.output_frames + report.latency;
+
+    std::vector<float> in_l(static_cast<std::size_t>(block)), in_r(in_l.size()), out_l(in_l.size()),
+        out_r(in_l.size());
+    std::vector<float> result(static_cast<std::size_t>(report.output_frames) *
+                              static_cast<std::size_t>(report.channels));
+    for (long done = 0; done < total; done += block) {
+        const int n = static_cast<int>(std::min<long>(block, total - done));
+        for (int i = 0; i < n; ++i) {
+            const long frame = done + i;
+            float l = 0.0f, r = 0.0f;
+            if (frame < report.input_frames) {
+                const std::size_t base =
+                    static_cast<std::size_t>(frame) * static_cast<std::size_t>(in_info.channels);
+                l = interleaved[base];
+                r = in_info.channels > 1 ? interleaved[base + 1] : l;
+            }
+            in_l[static_cast<std::size_t>(i)] = l;
+            in_r[static_cast<std::size_t>(i)] = r;
+        }
+        float* inputs[2] = {in_l.data(), in_r.data()};
+        float* outputs[2] = {out_l.data(), out_r.data()};
+        plugin.process(inputs, outputs, n);
+        for (int i = 0; i < n; ++i) {
+            const long frame = done + i - report.latency;
+            if (frame < 0 || frame >= report.output_frames) continue;
+            const std::size_t base =
+                static_cast<std::size_t>(frame) * static_cast<std::size_t>(report.channels);
+            if (report.channels == 1) {
+                result[base] =
+                    0.5f * (out_l[static_cast<std::size_t>(i)] + out_r[static_cast<std::size_t>(i)]);
+            } else {
+                result[base] = out_l[static_cast<std::size_t>(i)];
+                result[base + 1] = out_r[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+
+    SF_INFO out_info{};
+    out_info.samplerate = in_info.samplerate;
+    out_info.channels = report.channels;
+    out_info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SndFile out(sf_open(output.c_str(), SFM_WRITE, &out_info));
+    if (!out) throw std::runtime_error("cannot write " + output + ": " + sf_strerror(nullptr));
+    if (sf_writef_float(out.get(), result.data(), report.output_frames) != report.output_frames)
+        throw std::runtime_error("cannot write the samples of " + output);
+    return report;
+}
+
+} // namespace qvhost
