@@ -348,3 +348,64 @@ TEST(TextHelpers, NumbersFitTheirFields) {
 }
 
 } // namespace
+
+#include "vst/editor_adapter.h"
+
+namespace {
+
+// Shaped like the toolkit's editor: records of its own with the same fields.
+struct ToolkitRect {
+    short top = 0, left = 0, bottom = 0, right = 0;
+};
+struct ToolkitKey {
+    long character = 0;
+    unsigned char virt = 0;
+    unsigned char modifier = 0;
+};
+class ToolkitEditor {
+  public:
+    virtual ~ToolkitEditor() = default;
+    virtual bool getRect(ToolkitRect** rect) {
+        *rect = &rect_;
+        return true;
+    }
+    virtual bool open(void* parent) { return (parent_ = parent) != nullptr; }
+    virtual void close() { parent_ = nullptr; }
+    virtual void idle() { ++idles; }
+    virtual bool onKeyDown(ToolkitKey& key) {
+        last_key = key;
+        return true;
+    }
+    virtual bool onKeyUp(ToolkitKey&) { return false; }
+    virtual bool setKnobMode(int mode) { return mode == 2; }
+
+    ToolkitRect rect_{0, 0, 560, 745};
+    void* parent_ = nullptr;
+    int idles = 0;
+    ToolkitKey last_key;
+};
+
+TEST_F(AudioEffectTest, ToolkitEditorsReachTheHostThroughTheAdapter) {
+    auto* adapter = new EditorAdapter<ToolkitEditor>(effect, std::make_unique<ToolkitEditor>());
+    ToolkitEditor* editor = adapter->get();
+    effect->setEditor(adapter);
+
+    ERect* rect = nullptr;
+    EXPECT_EQ(dispatch(vst::effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->bottom, 560);
+    EXPECT_EQ(rect->right, 745);
+    EXPECT_EQ(dispatch(vst::effEditOpen, 0, 0, this), 1);
+    EXPECT_EQ(editor->parent_, this);
+    dispatch(vst::effEditIdle);
+    EXPECT_EQ(editor->idles, 1);
+    EXPECT_EQ(dispatch(vst::effEditKeyDown, 'a', 3, nullptr, 4.0f), 1);
+    EXPECT_EQ(editor->last_key.character, 'a');
+    EXPECT_EQ(editor->last_key.virt, 3);
+    EXPECT_EQ(editor->last_key.modifier, 4);
+    EXPECT_EQ(dispatch(vst::effSetEditKnobMode, 0, 2), 1);
+    dispatch(vst::effEditClose);
+    EXPECT_EQ(editor->parent_, nullptr);
+}
+
+} // namespace
