@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -318,6 +319,30 @@ TEST(FilenameExtension, ComparesTheLastFourOrFiveCharactersWithoutCase) {
                           {"a.wir.wav", ".wir", false}};
     for (const auto& c : cases)
         EXPECT_EQ(irfile::check_filename_extension(c.path, c.ext), c.match) << c.path;
+}
+
+} // namespace
+
+namespace {
+
+// File B comes up short of the frames its header reports (a cut FLAC file): channels 2 and 3
+// hold what was read and zeros after it, never file A's samples left in the scratch buffer.
+TEST_F(LoaderTest, AShortReadOfFileBLeavesItsChannelsSilentAfterTheFramesRead) {
+    const long frames = 20000;
+    const std::string a = ramps("a.wav", 4, frames);
+    const std::string b = ramps("b.flac", 2, frames, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    std::filesystem::resize_file(b, std::filesystem::file_size(b) / 2);
+    const Loaded got = load(a, b, 48000);
+    ASSERT_TRUE(got.texts.empty()) << got.texts.front();
+    long read = 0;
+    while (read < frames && got.ir.channel(2)[read] != 0.0f) ++read;
+    ASSERT_GT(read, 0);
+    ASSERT_LT(read, frames);
+    for (long i = read; i < frames; ++i) {
+        ASSERT_EQ(got.ir.channel(2)[i], 0.0f) << i;
+        ASSERT_EQ(got.ir.channel(3)[i], 0.0f) << i;
+    }
+    EXPECT_EQ(got.ir.channel(0)[frames - 1], irgen::ramp_sample(0, frames - 1, frames));
 }
 
 } // namespace
