@@ -126,23 +126,12 @@ void read_and_route(PairFile& file, float* scratch, float* const* channels, int 
     }
 }
 
-void set_default_ir(InMemoryIr& ir, int host_rate) {
-    ir.release();
-    try {
-        ir.allocate(2 * host_rate);
-    } catch (const std::bad_alloc&) {
-        throw std::runtime_error("malloc error on ir1_multichannel_load_ir_buffer[channel_count] (default IR "
-                                 "initialisation in audio file loader)");
-    }
-    ir.ir_length = host_rate;
-}
-
 // The silence IR; when even that cannot be had, the default IR without a notice.
 void set_silence_ir(InMemoryIr& ir, int host_rate) {
     try {
         create_silence_ir(host_rate, ir);
     } catch (const std::runtime_error&) {
-        set_default_ir(ir, host_rate);
+        create_default_ir(host_rate, ir);
     }
 }
 
@@ -243,7 +232,7 @@ void load_libsndfile_into_unallocated_memory(const std::string& path_a, const st
         load_pair(path_a, path_b, ir, host_rate);
     } catch (const std::runtime_error& error) {
         MessageBoxA(nullptr, error.what(), kLoaderCaption, 0);
-        set_default_ir(ir, host_rate);
+        create_default_ir(host_rate, ir);
     }
 }
 

@@ -33,7 +33,7 @@ void InMemoryIr::release() {
     ir_length = 0;
 }
 
-void create_silence_ir(int n, InMemoryIr& ir) {
+void create_default_ir(int n, InMemoryIr& ir) {
     try {
         ir.allocate(2 * n);
     } catch (const std::bad_alloc&) {
@@ -41,6 +41,10 @@ void create_silence_ir(int n, InMemoryIr& ir) {
                                  "initialisation in audio file loader)");
     }
     ir.ir_length = n;
+}
+
+void create_silence_ir(int n, InMemoryIr& ir) {
+    create_default_ir(n, ir);
     ir.bit_depth = 24;
 }
 

@@ -30,6 +30,11 @@ struct InMemoryIr {
     void release();
 };
 
+// The default IR after a reported failure: four zeroed channels of 2n floats, buffer length 2n,
+// IR length n; bit depth and sample rate stay. Throws std::runtime_error with the loader's text.
+// [IR computation thread]
+void create_default_ir(int n, InMemoryIr& ir);
+
 // The silence IR for `n` samples: four zeroed channels of 2n floats, buffer length 2n, IR length
 // n, bit depth 24; the sample rate stays. Throws std::runtime_error with the loader's texts.
 // [IR computation thread]
