@@ -335,7 +335,8 @@ TEST_F(LoaderTest, AShortReadOfFileBLeavesItsChannelsSilentAfterTheFramesRead) {
     const Loaded got = load(a, b, 48000);
     ASSERT_TRUE(got.texts.empty()) << got.texts.front();
     long read = 0;
-    while (read < frames && got.ir.channel(2)[read] != 0.0f) ++read;
+    while (read < frames && got.ir.channel(2)[read] != 0.0f)
+        ++read;
     ASSERT_GT(read, 0);
     ASSERT_LT(read, frames);
     for (long i = read; i < frames; ++i) {

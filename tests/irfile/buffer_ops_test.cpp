@@ -173,3 +173,20 @@ TEST(BufferOps, UnusedHelpers) {
 }
 
 } // namespace
+
+#include "irfile/in_memory_ir.h"
+
+namespace {
+
+TEST(InMemoryIr, LastUsedSampleAndLargestPowerOfTwoFactor) {
+    Channels c(2, {0.0f, 1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(irfile::position_of_final_used_sample(c.pointers.data(), 2, 4), 1);
+    c.data[1][3] = NAN;
+    EXPECT_EQ(irfile::position_of_final_used_sample(c.pointers.data(), 2, 4), 3);
+    EXPECT_EQ(irfile::position_of_final_used_sample(c.pointers.data(), 0, 4), 0);
+    for (auto [n, want] :
+         {std::pair{15, 0}, {16, 16}, {48, 16}, {96000, 256}, {44100, 0}, {1 << 20, 1 << 20}})
+        EXPECT_EQ(irfile::calc_pow_two_that_is_largest_factor(n), want) << n;
+}
+
+} // namespace
