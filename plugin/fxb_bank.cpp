@@ -1,0 +1,96 @@
+#include "plugin/fxb_bank.h"
+
+#include "plugin/chunk_codec.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace plugin::bank {
+namespace {
+
+void put_be32(unsigned char* at, std::uint32_t value) {
+    at[0] = static_cast<unsigned char>(value >> 24);
+    at[1] = static_cast<unsigned char>(value >> 16);
+    at[2] = static_cast<unsigned char>(value >> 8);
+    at[3] = static_cast<unsigned char>(value);
+}
+
+void put_magic(unsigned char* at, const char (&magic)[5]) {
+    std::memcpy(at, magic, 4);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+bool accepted_file_size(std::uintmax_t size) {
+    return size == kFileSize || size == kFileSize + 2;
+}
+
+std::array<unsigned char, kHeaderSize> bank_header(std::int32_t current_program) {
+    std::array<unsigned char, kHeaderSize> header{};
+    put_magic(&header[0], "CcnK");
+    put_be32(&header[4], static_cast<std::uint32_t>(kFileSize - 8));
+    put_magic(&header[8], "FBCh");
+    put_be32(&header[12], 1);
+    put_be32(&header[16], static_cast<std::uint32_t>(kUniqueId));
+    put_be32(&header[20], 0);
+    put_be32(&header[24], kPrograms);
+    put_be32(&header[28], static_cast<std::uint32_t>(current_program));
+    put_be32(&header[156], static_cast<std::uint32_t>(kRecordsSize));
+    return header;
+}
+
+int sanitise_current_program(std::int32_t stored) {
+    return stored >= 0 && stored < kPrograms ? stored : 0;
+}
+
+std::optional<std::vector<unsigned char>> read_bank_records(const std::string& path) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || !accepted_file_size(size)) return std::nullopt;
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), static_cast<long>(kHeaderSize), SEEK_SET) != 0) return std::nullopt;
+    std::vector<unsigned char> records(kRecordsSize);
+    if (std::fread(records.data(), 1, records.size(), file.get()) != records.size()) return std::nullopt;
+    return records;
+}
+
+void stamp_for_file(std::span<VST_Plugin_Program> programs) {
+    for (VST_Plugin_Program& record : programs) {
+        record.set_version(kVendorVersion);
+        record.set_current_program(0);
+    }
+}
+
+void write_bank_file(const std::string& path, std::span<const VST_Plugin_Program> programs,
+                     std::int32_t current_program) {
+    if (programs.size() != static_cast<std::size_t>(kPrograms))
+        throw std::runtime_error("A bank holds 48 programs.");
+    std::vector<unsigned char> bytes(kFileSize);
+    const auto header = bank_header(current_program);
+    std::memcpy(bytes.data(), header.data(), header.size());
+    for (std::size_t p = 0; p < programs.size(); ++p)
+        chunk::load_record_bytes(programs[p], bytes.data() + kHeaderSize + p * kRecordSize);
+
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        throw std::runtime_error("Cannot write bank file: " + path + " (" + std::strerror(errno) + ")");
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw std::runtime_error("Cannot write bank file: " + path);
+    }
+}
+
+} // namespace plugin::bank
