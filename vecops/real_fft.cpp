@@ -28,10 +28,9 @@ PlanCache& plan_cache() {
     return cache;
 }
 
-// Measures each size once, within a bounded planning time, so that the first engine of a
-// process does not wait long for its plans.
-constexpr unsigned kPlannerFlags = FFTW_MEASURE;
-constexpr double kPlanningSecondsPerPlan = 0.25;
+// Estimated plans: measuring costs seconds per size when an engine is first made and, for
+// power-of-two sizes, gains nothing measurable over FFTW's estimate.
+constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 } // namespace
 
@@ -40,7 +39,6 @@ RealFft::RealFft(int n) : length_(n) {
     // Plans are made on scratch buffers of the alignment every caller uses, so that FFTW's
     // SIMD code paths are valid for them on execution with new arrays.
     AlignedFloats scratch(static_cast<std::size_t>(n) + 2, kDspAlign);
-    fftwf_set_timelimit(kPlanningSecondsPerPlan);
     float* data = scratch.data();
     auto* spectrum = reinterpret_cast<fftwf_complex*>(data);
     forward_plan_ = fftwf_plan_dft_r2c_1d(n, data, spectrum, kPlannerFlags);

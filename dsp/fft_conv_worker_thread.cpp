@@ -1,0 +1,471 @@
+#include "dsp/fft_conv_worker_thread.h"
+
+#include "vecops/denormal_guard.h"
+#include "vecops/real_fft.h"
+#include "vecops/vector_ops.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <pthread.h>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int kSectionsPerClass = 6;
+constexpr int kLengthCap = 65535;
+constexpr int kInitialIrLength = 8192;
+// The audio thread's wait for the worker is cut into slices so that it ends when the
+// engine stops, even if the worker never signals again.
+constexpr int kHandOverWaitSliceMs = 5;
+const char* const kWorkerCaption = "Pallisandrex";
+
+// Allocation failures carry the engine's numbered texts.
+[[noreturn]] void throw_allocation(const char* number) {
+    throw std::runtime_error(std::string("Block allocation error in allocate_convolution_memory #") + number);
+}
+
+template <typename Vector> void resize_or_throw(Vector& v, std::size_t n, const char* number) {
+    try {
+        v.resize(n);
+    } catch (const std::bad_alloc&) {
+        throw_allocation(number);
+    }
+}
+
+float* new_buffer(IR_PARTITION_BLOCK& block, const char* number) {
+    try {
+        block.storage.emplace_back(static_cast<std::size_t>(block.buffer_length), vecops::kDspAlign);
+    } catch (const std::bad_alloc&) {
+        throw_allocation(number);
+    }
+    return block.storage.back().data();
+}
+
+void show_error(const std::string& text, const char* caption) {
+    MessageBoxA(nullptr, text.c_str(), caption, 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- layout
+
+int fft_conv_worker_thread::length_of_next_sections(int L) {
+    return 4 * L <= kLengthCap ? 4 * L : L;
+}
+
+int fft_conv_worker_thread::calc_num_blocks(int n, int B) {
+    std::int64_t covered = static_cast<std::int64_t>(kSectionsPerClass) * B;
+    int L = B;
+    int count = 1;
+    while (covered < n && length_of_next_sections(L) != L) {
+        L = length_of_next_sections(L);
+        covered += static_cast<std::int64_t>(kSectionsPerClass) * L;
+        ++count;
+    }
+    return count;
+}
+
+int fft_conv_worker_thread::calc_num_sections_in_block(int n, int B, int k) {
+    const int count = calc_num_blocks(n, B);
+    if (k < 0 || k >= count) return 0;
+    if (k < count - 1) return kSectionsPerClass;
+    std::int64_t covered = 0;
+    int L = B;
+    for (int j = 0; j < k; ++j) {
+        covered += static_cast<std::int64_t>(kSectionsPerClass) * L;
+        L = length_of_next_sections(L);
+    }
+    const std::int64_t rest = std::max<std::int64_t>(0, n - covered);
+    return static_cast<int>(std::max<std::int64_t>(2, (rest + L - 1) / L)); // integer ceiling
+}
+
+std::int64_t fft_conv_worker_thread::calc_num_samples_for_buffered_load(int n, int B) {
+    const int count = calc_num_blocks(n, B);
+    std::int64_t total = 0;
+    int L = B;
+    for (int k = 0; k < count; ++k) {
+        total += static_cast<std::int64_t>(calc_num_sections_in_block(n, B, k)) * L;
+        L = length_of_next_sections(L);
+    }
+    return std::max<std::int64_t>(total, n);
+}
+
+std::vector<std::pair<int, int>> fft_conv_worker_thread::get_layout() const {
+    std::vector<std::pair<int, int>> layout;
+    if (!partitions_.empty())
+        for (const IR_PARTITION_BLOCK& block : partitions_[0])
+            layout.emplace_back(block.length, block.sections);
+    return layout;
+}
+
+// ---------------------------------------------------------------- construction
+
+fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B) : channels_(channels), base_length_(B) {
+    if (B < kMinBaseLength || B > kMaxBaseLength || (B & (B - 1)) != 0)
+        throw std::runtime_error("FFT convolution base block length must be a power of two from 64 to 4096");
+    if (channels < 1) throw std::runtime_error("FFT convolution needs at least one channel");
+    // The offset only moves where block boundaries fall; any seed will do.
+    std::minstd_rand generator(std::random_device{}());
+    start_offset_ = static_cast<int>(generator() % 98048u) + 1;
+
+    platform::ScopedLock a(load_lock_);
+    platform::ScopedLock b(process_lock_);
+    platform::ScopedLock c(worker_lock_);
+    try {
+        allocate_convolution_memory(partitions_, class_count_, kInitialIrLength);
+        running_ = true;
+    } catch (const std::exception& e) {
+        partitions_.clear();
+        class_count_ = 0;
+        show_error(std::string(e.what()) + " (thread entry point allocate)", kWorkerCaption);
+    }
+}
+
+fft_conv_worker_thread::~fft_conv_worker_thread() {
+    trigger_kill();
+    worker_.join();
+    platform::ScopedLock a(load_lock_);
+    platform::ScopedLock b(process_lock_);
+    platform::ScopedLock c(worker_lock_);
+    partitions_.clear();
+}
+
+bool fft_conv_worker_thread::start_worker() {
+    if (!running_) return false;
+    name_ = "FFT Thread 1";
+    if (!worker_.start([this] { ThreadEntryPoint(); })) {
+        running_ = false;
+        return false;
+    }
+    pthread_setname_np(worker_.native_handle(), name_.c_str());
+    return true;
+}
+
+bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B) {
+    std::unique_ptr<fft_conv_worker_thread> made;
+    try {
+        made = std::make_unique<fft_conv_worker_thread>(channels, B);
+    } catch (const std::exception&) {
+        return false;
+    }
+    engine = std::move(made);
+    return engine->start_worker();
+}
+
+void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int& count, int n) {
+    const int B = base_length_;
+    const int classes = calc_num_blocks(n, B);
+    PartitionSet made;
+    resize_or_throw(made, static_cast<std::size_t>(channels_), "1");
+    for (auto& channel : made)
+        resize_or_throw(channel, static_cast<std::size_t>(classes), "3");
+    int L = B;
+    for (int k = 0; k < classes; ++k) {
+        const vecops::RealFft* fft = nullptr;
+        try {
+            fft = &vecops::RealFft::for_length(2 * L);
+        } catch (const std::exception&) {
+            throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
+        }
+        const int sections = calc_num_sections_in_block(n, B, k);
+        for (auto& channel : made) {
+            IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+            block.threaded = L > kLongestAudioThreadSection;
+            block.sections = sections;
+            block.length = L;
+            block.fft_length = 2 * L;
+            block.buffer_length = 2 * L + 4;
+            block.fft = fft;
+            try {
+                block.storage.reserve(4 + 3 * static_cast<std::size_t>(sections));
+            } catch (const std::bad_alloc&) {
+                throw_allocation("8");
+            }
+            block.input = new_buffer(block, "4");
+            block.accumulator = new_buffer(block, "5");
+            block.current_output = new_buffer(block, "6");
+            block.previous_output = new_buffer(block, "7");
+            resize_or_throw(block.history, static_cast<std::size_t>(sections), "8");
+            resize_or_throw(block.active, static_cast<std::size_t>(sections), "9");
+            resize_or_throw(block.staging, static_cast<std::size_t>(sections), "9");
+            for (int s = 0; s < sections; ++s) {
+                block.history[static_cast<std::size_t>(s)] = new_buffer(block, "10");
+                block.active[static_cast<std::size_t>(s)] = new_buffer(block, "11");
+                block.staging[static_cast<std::size_t>(s)] = new_buffer(block, "11");
+            }
+        }
+        L = length_of_next_sections(L);
+    }
+    partition_block_start_position_randomise(made, classes);
+    set.swap(made);
+    count = classes;
+}
+
+void fft_conv_worker_thread::partition_block_start_position_randomise(PartitionSet& set, int count) {
+    const int offset = start_offset_.load();
+    if (!running_ || offset <= 0) return;
+    // offset mod L for every class: positions stay congruent modulo the base length, so
+    // every block boundary still falls at a base-length boundary.
+    for (auto& channel : set)
+        for (int k = 0; k < count; ++k) {
+            IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+            block.position = offset % block.length;
+        }
+}
+
+void fft_conv_worker_thread::set_start_position_samples_offset(int offset) {
+    start_offset_ = offset;
+}
+
+void fft_conv_worker_thread::set_worker_pass_hook(std::function<void()> hook) {
+    platform::ScopedLock c(worker_lock_);
+    worker_pass_hook_ = std::move(hook);
+}
+
+// ---------------------------------------------------------------- loading
+
+void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
+    platform::ScopedLock a(load_lock_);
+    try {
+        if (n < 0 || ir == nullptr) n = 0;
+        const std::int64_t padded = calc_num_samples_for_buffered_load(n, base_length_);
+        if (padded > std::numeric_limits<int>::max() / 2)
+            throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
+
+        // The caller's arrays are only read here, into zero-padded copies.
+        std::vector<vecops::AlignedFloats> copies;
+        try {
+            copies.resize(static_cast<std::size_t>(channels_));
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("Aligned malloc allocation error in load_ir_data #1");
+        }
+        for (int c = 0; c < channels_; ++c) {
+            try {
+                copies[static_cast<std::size_t>(c)].reset(static_cast<std::size_t>(padded));
+            } catch (const std::bad_alloc&) {
+                throw std::runtime_error("Malloc allocation error in load_ir_data #2");
+            }
+            if (n > 0)
+                vecops::copy(ir[c], copies[static_cast<std::size_t>(c)].data(), static_cast<std::size_t>(n));
+        }
+
+        const int padded_n = static_cast<int>(padded);
+        const int classes = calc_num_blocks(padded_n, base_length_);
+        const bool same_layout = classes == class_count_ && !partitions_.empty() &&
+                                 calc_num_sections_in_block(padded_n, base_length_, classes - 1) ==
+                                     partitions_[0][static_cast<std::size_t>(classes - 1)].sections;
+        if (!same_layout) {
+            PartitionSet fresh;
+            int fresh_count = 0;
+            allocate_convolution_memory(fresh, fresh_count, padded_n);
+            {
+                platform::ScopedLock b(process_lock_);
+                platform::ScopedLock c(worker_lock_);
+                partitions_.swap(fresh);
+                std::swap(class_count_, fresh_count);
+            }
+            // `fresh` now holds the old set and is freed here, outside the processing locks.
+        }
+
+        // Only the staging spectra are written outside the locks; nothing else reads them.
+        for (int c = 0; c < channels_; ++c) {
+            const float* source = copies[static_cast<std::size_t>(c)].data();
+            std::int64_t consumed = 0;
+            for (IR_PARTITION_BLOCK& block : partitions_[static_cast<std::size_t>(c)]) {
+                // The inverse transform is unscaled: its 1/(2L) goes into the IR spectra.
+                const float scale = 1.0f / static_cast<float>(block.fft_length);
+                for (float* spectrum : block.staging) {
+                    if (consumed + block.length > padded)
+                        throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
+                    vecops::copy(source + consumed, spectrum, static_cast<std::size_t>(block.length));
+                    vecops::zero(spectrum + block.length,
+                                 static_cast<std::size_t>(block.buffer_length - block.length));
+                    block.fft->forward(spectrum);
+                    vecops::scale(scale, spectrum, static_cast<std::size_t>(block.fft_length + 2));
+                    consumed += block.length;
+                }
+            }
+        }
+        copies.clear();
+
+        platform::ScopedLock b(process_lock_);
+        platform::ScopedLock c(worker_lock_);
+        for (auto& channel : partitions_)
+            for (IR_PARTITION_BLOCK& block : channel)
+                block.active.swap(block.staging);
+    } catch (const std::exception& e) {
+        show_error(std::string(e.what()) + ": Seen during ir file change", "Pallisandrex: Quorvellane Vesk");
+    }
+}
+
+// ---------------------------------------------------------------- processing
+
+void fft_conv_worker_thread::swap_block_pointers(int k) {
+    for (auto& channel : partitions_) {
+        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        std::rotate(block.history.rbegin(), block.history.rbegin() + 1, block.history.rend());
+        std::swap(block.input, block.history[0]);
+        std::swap(block.current_output, block.previous_output);
+        std::swap(block.accumulator, block.current_output);
+    }
+}
+
+void fft_conv_worker_thread::process_convolution_block(int k) {
+    const std::size_t klass = static_cast<std::size_t>(k);
+    IR_PARTITION_BLOCK& first = partitions_[0][klass];
+    const std::size_t L = static_cast<std::size_t>(first.length);
+    const std::size_t bins = L + 1;
+    const std::size_t pad = static_cast<std::size_t>(first.buffer_length) - L;
+    // Channels fed the same input (true stereo feeds both channels of an engine one input)
+    // share one forward transform: identical bits in, identical spectrum out.
+    for (std::size_t c = 0; c < partitions_.size(); ++c) {
+        IR_PARTITION_BLOCK& block = partitions_[c][klass];
+        vecops::zero(block.history[0] + L, pad);
+        block.same_input_as = -1;
+        for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; ++earlier)
+            if (std::memcmp(partitions_[earlier][klass].history[0], block.history[0], L * sizeof(float)) == 0)
+                block.same_input_as = static_cast<int>(earlier);
+    }
+
+    for (std::size_t c = 0; c < partitions_.size(); ++c) {
+        IR_PARTITION_BLOCK& block = partitions_[c][klass];
+        block.pending = false;
+        float* newest = block.history[0];
+        if (block.same_input_as >= 0)
+            vecops::copy(partitions_[static_cast<std::size_t>(block.same_input_as)][klass].history[0], newest,
+                         2 * bins);
+        else
+            block.fft->forward(newest);
+        vecops::complex_multiply(newest, block.active[0], block.accumulator, bins);
+        for (std::size_t s = 1; s < block.history.size(); ++s)
+            vecops::complex_multiply_add(block.history[s], block.active[s], block.accumulator, bins);
+        block.fft->inverse(block.accumulator);
+        block.busy = false;
+    }
+}
+
+bool fft_conv_worker_thread::wait_for_worker() {
+    if (done_event_.wait_for(0)) return true;
+    late_handovers_.fetch_add(1, std::memory_order_relaxed);
+    while (running_.load()) {
+        if (done_event_.wait_for(kHandOverWaitSliceMs)) return running_.load();
+    }
+    return false;
+}
+
+void fft_conv_worker_thread::trigger_event() {
+    if (!SetEvent(work_event_.handle()))
+        throw std::runtime_error("Thread error (SetEvent) on trigger_event.");
+}
+
+void fft_conv_worker_thread::process_not_replacing(const float* const* in, float* const* out, int n) {
+    platform::ScopedLock b(process_lock_);
+    if (n <= 0) return;
+    const std::size_t frames = static_cast<std::size_t>(n);
+    for (int c = 0; c < channels_; ++c)
+        vecops::zero(out[c], frames);
+    if (!running_.load()) return;
+
+    vecops::ScopedDenormalGuard denormals;
+    int done = 0;
+    while (done < n) {
+        const IR_PARTITION_BLOCK& base = partitions_[0][0];
+        const int chunk = std::min(n - done, base.length - base.position);
+        const std::size_t count = static_cast<std::size_t>(chunk);
+        bool handed_over = false;
+        for (int k = 0; k < class_count_; ++k) {
+            for (int c = 0; c < channels_; ++c) {
+                IR_PARTITION_BLOCK& block =
+                    partitions_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+                float* dst = out[c] + done;
+                vecops::add(block.current_output + block.position, dst, count);
+                vecops::add(block.previous_output + block.length + block.position, dst, count);
+                vecops::copy(in[c] + done, block.input + block.position, count);
+                block.position += chunk;
+                if (block.position == block.length) block.position = 0;
+            }
+            const IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+            if (head.position != 0) continue;
+            if (!head.threaded) {
+                swap_block_pointers(k);
+                process_convolution_block(k);
+                continue;
+            }
+            if (!handed_over && !wait_for_worker()) {
+                // Stopped while waiting: a stopped engine outputs silence.
+                for (int c = 0; c < channels_; ++c)
+                    vecops::zero(out[c], frames);
+                return;
+            }
+            platform::ScopedLock c(worker_lock_);
+            swap_block_pointers(k);
+            for (auto& channel : partitions_) {
+                channel[static_cast<std::size_t>(k)].pending = true;
+                channel[static_cast<std::size_t>(k)].busy = true;
+            }
+            handed_over = true;
+        }
+        if (handed_over) trigger_event();
+        done += chunk;
+    }
+}
+
+void fft_conv_worker_thread::silence_x_y_buffers() {
+    platform::ScopedLock b(process_lock_);
+    platform::ScopedLock c(worker_lock_);
+    for (auto& channel : partitions_)
+        for (IR_PARTITION_BLOCK& block : channel) {
+            const std::size_t length = static_cast<std::size_t>(block.buffer_length);
+            for (float* h : block.history)
+                vecops::zero(h, length);
+            vecops::zero(block.input, length);
+            vecops::zero(block.accumulator, length);
+            vecops::zero(block.current_output, length);
+            vecops::zero(block.previous_output, length);
+        }
+}
+
+// ---------------------------------------------------------------- worker
+
+void fft_conv_worker_thread::trigger_kill() {
+    running_ = false;
+    const bool woke = SetEvent(work_event_.handle());
+    done_event_.set();
+    if (!woke) throw std::runtime_error("Thread error (SetEvent) on trigger_kill.");
+}
+
+void fft_conv_worker_thread::process_check_and_run_triggered_threaded_block_convolutions() {
+    platform::ScopedLock c(worker_lock_);
+    if (worker_pass_hook_) worker_pass_hook_();
+    for (int k = 0; k < class_count_; ++k) {
+        bool all_pending = true;
+        for (auto& channel : partitions_) {
+            const IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+            all_pending = all_pending && block.threaded && block.pending;
+        }
+        if (all_pending) process_convolution_block(k);
+    }
+}
+
+void fft_conv_worker_thread::ThreadEntryPoint() {
+    vecops::ScopedDenormalGuard denormals;
+    try {
+        while (running_.load()) {
+            work_event_.wait();
+            if (!running_.load()) break;
+            process_check_and_run_triggered_threaded_block_convolutions();
+            done_event_.set();
+        }
+    } catch (const std::exception& e) {
+        show_error(std::string(e.what()) + " (thread entry point, main while loop)", kWorkerCaption);
+    } catch (...) {
+        show_error("Unhandled exception (thread entry point, main while loop)", kWorkerCaption);
+    }
+    // Whatever the way out, a waiting audio thread must not wait for ever.
+    running_ = false;
+    done_event_.set();
+}

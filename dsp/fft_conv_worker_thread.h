@@ -1,0 +1,143 @@
+// Non-uniformly partitioned FFT convolution of a fixed number of channels, each with its own
+// impulse response. The output is the exact linear convolution of the input with the IR,
+// delayed by exactly 2B samples (B: the base section length). Partitions of up to 4096
+// samples are computed inside the processing call; larger ones on the engine's own worker
+// thread. A new IR may be loaded at any time from another thread; it takes effect between
+// two processing calls.
+//
+// Locks, always taken in this order: load (A), process (B), worker (C).
+#pragma once
+
+#include "platform/osx.h"
+#include "vecops/aligned.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vecops {
+class RealFft;
+}
+
+// One size class of one channel. Buffers change roles by exchanging pointers; `storage`
+// owns every buffer the pointers refer to.
+struct IR_PARTITION_BLOCK {
+    bool pending = false;   // handed to the worker and not yet started
+    bool busy = false;      // handed over and not yet finished
+    bool threaded = false;  // computed on the worker thread (L > 4096)
+    int sections = 0;       // S
+    int length = 0;         // L: input block and IR section length
+    int fft_length = 0;     // 2L
+    int buffer_length = 0;  // 2L + 4 floats
+    int same_input_as = -1; // an earlier channel whose newest input block had the same bits
+    int position = 0;       // where the next input sample goes and the next output sample comes from
+    float* input = nullptr;
+    std::vector<float*> history; // spectra of the last S input blocks, newest first
+    std::vector<float*> active;  // IR section spectra in use
+    std::vector<float*> staging; // IR section spectra being prepared by a load
+    float* accumulator = nullptr;
+    float* current_output = nullptr;
+    float* previous_output = nullptr;
+    const vecops::RealFft* fft = nullptr; // shared by every channel of the class
+    std::vector<vecops::AlignedFloats> storage;
+};
+
+// [channel][class]
+using PartitionSet = std::vector<std::vector<IR_PARTITION_BLOCK>>;
+
+class fft_conv_worker_thread {
+  public:
+    static constexpr int kMinBaseLength = 64;
+    static constexpr int kMaxBaseLength = 4096;
+    // Classes longer than this run on the worker thread.
+    static constexpr int kLongestAudioThreadSection = 4096;
+
+    // An engine for `channels` channels (1 or more) with base section length B, a power of
+    // two from 64 to 4096; anything else throws std::runtime_error. Prepares the layout of an
+    // 8192-sample IR with zero spectra, so the engine outputs silence until an IR is loaded.
+    // A failed allocation is shown in a message box and leaves the engine stopped. The worker
+    // thread is started by start_worker(). [any thread]
+    fft_conv_worker_thread(int channels, int B);
+    // Stops and joins the worker, then frees everything. [any thread, after the last processing call]
+    ~fft_conv_worker_thread();
+    fft_conv_worker_thread(const fft_conv_worker_thread&) = delete;
+    fft_conv_worker_thread& operator=(const fft_conv_worker_thread&) = delete;
+
+    // Starts the worker thread named "FFT Thread 1"; false (and the engine stopped) when the
+    // thread cannot be started or the engine is not running. [while suspended]
+    bool start_worker();
+
+    // Makes n samples of each channel's array the IR (n <= 0: an empty IR, which outputs
+    // silence). A layout change restarts the engine silent; with the same layout the history
+    // is kept. Failures are shown in a message box; the engine keeps running. [any thread but audio]
+    void load_ir_data(const float* const* ir, int n);
+
+    // Convolves n frames of each input channel into its output channel (overwritten; distinct
+    // from the inputs). A stopped engine outputs silence. [audio]
+    void process_not_replacing(const float* const* in, float* const* out, int n);
+
+    // Forgets past input and pending output; the IR stays. [audio, or any thread]
+    void silence_x_y_buffers();
+
+    // Samples added to every partition position when the next partition set is made. [any thread]
+    void set_start_position_samples_offset(int offset);
+
+    // Stops the engine: the worker leaves its loop and a waiting audio thread wakes.
+    // Processing then outputs silence. [any thread]
+    void trigger_kill();
+    bool get_running() const { return running_.load(); }
+
+    void set_gain(float gain) { gain_ = gain; }
+    void set_sample_rate(float rate) { sample_rate_ = rate; }
+
+    int get_base_length() const { return base_length_; }
+    int get_channels() const { return channels_; }
+    // Class count and per-class lengths and sections of the current layout. [while suspended]
+    int get_class_count() const { return class_count_; }
+    std::vector<std::pair<int, int>> get_layout() const;
+    // How often the audio thread found the worker still busy at a hand-over. [any thread]
+    std::uint64_t get_late_handovers() const { return late_handovers_.load(std::memory_order_relaxed); }
+    // Test seam: runs at the start of every worker pass, under the worker lock. [while suspended]
+    void set_worker_pass_hook(std::function<void()> hook);
+
+    // Layout of an IR of n samples with base length B.
+    static int calc_num_blocks(int n, int B);
+    static int calc_num_sections_in_block(int n, int B, int k);
+    static int length_of_next_sections(int L);
+    static std::int64_t calc_num_samples_for_buffered_load(int n, int B);
+
+  private:
+    void allocate_convolution_memory(PartitionSet& set, int& count, int n);
+    void partition_block_start_position_randomise(PartitionSet& set, int count);
+    void swap_block_pointers(int k);
+    void process_convolution_block(int k);
+    void process_check_and_run_triggered_threaded_block_convolutions();
+    bool wait_for_worker();
+    void trigger_event();
+    void ThreadEntryPoint();
+
+    platform::CriticalSection load_lock_;    // A
+    platform::CriticalSection process_lock_; // B
+    platform::CriticalSection worker_lock_;  // C
+    platform::Event work_event_{false};
+    platform::Event done_event_{true};
+    std::atomic<bool> running_{false};
+    const int channels_;
+    const int base_length_;
+    std::atomic<int> start_offset_{0};
+    float gain_ = 1.0f;
+    float sample_rate_ = 44100.0f;
+    int class_count_ = 0;
+    PartitionSet partitions_;
+    std::string name_;
+    std::atomic<std::uint64_t> late_handovers_{0};
+    std::function<void()> worker_pass_hook_;
+    platform::Thread worker_;
+};
+
+// Constructs an engine and starts its worker thread. false when either fails; `engine` is
+// set when the construction itself succeeded. Nothing is reported here. [any thread]
+bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B);

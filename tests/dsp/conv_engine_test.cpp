@@ -1,0 +1,269 @@
+// The convolution engine on layouts whose classes all run on the calling thread: no worker
+// is started here (see conv_engine_threaded_test.cpp for the threaded classes).
+#include "conv_test_support.h"
+
+#include "dsp/direct_fir.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using convtest::Channels;
+using Engine = fft_conv_worker_thread;
+
+std::unique_ptr<Engine> make_engine(int B, int channels = 2, int offset = 0) {
+    auto engine = std::make_unique<Engine>(channels, B);
+    engine->set_start_position_samples_offset(offset);
+    return engine;
+}
+
+int longest_class(int n, int B) {
+    int L = B;
+    for (int k = 1; k < Engine::calc_num_blocks(n, B); ++k)
+        L = Engine::length_of_next_sections(L);
+    return L;
+}
+
+TEST(ConvLayout, ClassesAndSectionsForTheDocumentedExamples) {
+    struct Case {
+        int B, n;
+        std::vector<std::pair<int, int>> layout; // length, sections
+        long long padded;
+    };
+    const Case cases[] = {
+        {128, 8192, {{128, 6}, {512, 6}, {2048, 3}}, 9984},
+        {128, 144000, {{128, 6}, {512, 6}, {2048, 6}, {8192, 6}, {32768, 3}}, 163584},
+        {128, 0, {{128, 2}}, 256},
+        {128, 1, {{128, 2}}, 256},
+        {128, 768, {{128, 6}}, 768},
+        {128, 769, {{128, 6}, {512, 2}}, 1792},
+        {4096, 8192, {{4096, 2}}, 8192},
+        {64, 40000, {{64, 6}, {256, 6}, {1024, 6}, {4096, 6}, {16384, 2}}, 65408},
+    };
+    for (const Case& c : cases) {
+        const int count = Engine::calc_num_blocks(c.n, c.B);
+        ASSERT_EQ(count, static_cast<int>(c.layout.size())) << c.B << "/" << c.n;
+        int L = c.B;
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(L, c.layout[k].first);
+            EXPECT_EQ(Engine::calc_num_sections_in_block(c.n, c.B, k), c.layout[k].second)
+                << c.B << "/" << c.n << " k=" << k;
+            L = Engine::length_of_next_sections(L);
+        }
+        EXPECT_EQ(Engine::calc_num_sections_in_block(c.n, c.B, count), 0);
+        EXPECT_EQ(Engine::calc_num_samples_for_buffered_load(c.n, c.B), c.padded) << c.B << "/" << c.n;
+    }
+}
+
+TEST(ConvLayout, LastClassLengthsStopAtTheCapAndCountSectionsExactly) {
+    // Longest class per base length: lengths grow by 4 up to the first above 16383.
+    const std::pair<int, int> longest[] = {{64, 16384},   {128, 32768},  {256, 16384}, {512, 32768},
+                                           {1024, 16384}, {2048, 32768}, {4096, 16384}};
+    for (auto [B, expected] : longest) {
+        int L = B;
+        while (Engine::length_of_next_sections(L) != L)
+            L = Engine::length_of_next_sections(L);
+        EXPECT_EQ(L, expected) << B;
+    }
+    // A remainder above 2^24 samples that single precision cannot hold: 1025 sections and
+    // one sample more need 1026.
+    const int n = 32640 + 16384 * 1025 + 1;
+    const int last = Engine::calc_num_blocks(n, 64) - 1;
+    EXPECT_EQ(Engine::calc_num_sections_in_block(n, 64, last), 1026);
+}
+
+TEST(ConvEngine, RefusesBaseLengthsThatAreNotPowersOfTwoFrom64To4096) {
+    for (int B : {0, -64, 32, 63, 100, 500, 1000, 8192}) {
+        EXPECT_THROW(Engine(2, B), std::runtime_error) << B;
+        std::unique_ptr<Engine> engine;
+        EXPECT_FALSE(fft_conv_worker_thread_initialise(engine, 2, B));
+        EXPECT_EQ(engine, nullptr);
+    }
+    EXPECT_THROW(Engine(0, 128), std::runtime_error);
+}
+
+// Every base length, with IR lengths on both sides of each class boundary that stays on the
+// calling thread, and calls of changing size.
+TEST(ConvEngine, EqualsDirectConvolutionDelayedByTwiceTheBaseLength) {
+    for (int B = 64; B <= 4096; B *= 2) {
+        // 1 sample, and both sides of every class boundary below the threaded classes.
+        std::vector<int> lengths = {1};
+        int covered = 0;
+        for (int L = B; L <= Engine::kLongestAudioThreadSection; L *= 4) {
+            covered += 6 * L;
+            for (int n : {covered, covered + 1})
+                if (longest_class(n, B) <= Engine::kLongestAudioThreadSection) lengths.push_back(n);
+        }
+        for (int n : lengths) {
+            SCOPED_TRACE(testing::Message() << "B=" << B << " n=" << n);
+            auto engine = make_engine(B, 2, 1234);
+            const Channels ir = {convtest::sparse_ir(n, 1), convtest::sparse_ir(n, 2)};
+            convtest::load(*engine, ir);
+            const std::size_t total = static_cast<std::size_t>(n + 2 * B + 3 * B);
+            const Channels in = {convtest::noise(total, 3), convtest::noise(total, 4)};
+            const Channels out = convtest::run(*engine, in, {B / 3 + 1, 1, 700, 2 * B + 5});
+            for (int c = 0; c < 2; ++c)
+                EXPECT_LT(convtest::max_error(out[c], in[c], ir[c], 2 * B), convtest::tolerance_for(ir[c]));
+        }
+    }
+}
+
+TEST(ConvEngine, ImpulseAtIrSampleMComesOutAtTwoBPlusM) {
+    const int B = 64;
+    const int n = 6000;
+    for (int m : {0, 1, 383, 384, 385, 1919, 1920, 5999}) {
+        auto engine = make_engine(B, 1);
+        std::vector<float> h(n, 0.0f);
+        h[m] = 1.0f;
+        convtest::load(*engine, {h});
+        std::vector<float> x(n + 3 * B, 0.0f);
+        x[0] = 1.0f;
+        const auto out = convtest::run(*engine, {x}, {100});
+        for (std::size_t t = 0; t < x.size(); ++t)
+            ASSERT_NEAR(out[0][t], t == static_cast<std::size_t>(2 * B + m) ? 1.0f : 0.0f, 1e-6f)
+                << "m=" << m << " t=" << t;
+    }
+}
+
+TEST(ConvEngine, CallSizeDoesNotChangeABit) {
+    const int B = 64;
+    const Channels ir = {convtest::sparse_ir(9000, 5), convtest::sparse_ir(9000, 6)};
+    const Channels in = {convtest::noise(12000, 7), convtest::noise(12000, 8)};
+    std::vector<Channels> results;
+    for (const std::vector<int>& sizes :
+         {std::vector<int>{1}, std::vector<int>{512}, std::vector<int>{12000}}) {
+        auto engine = make_engine(B, 2, 777);
+        convtest::load(*engine, ir);
+        results.push_back(convtest::run(*engine, in, sizes));
+    }
+    EXPECT_EQ(results[0], results[2]);
+    EXPECT_EQ(results[1], results[2]);
+}
+
+TEST(ConvEngine, StartOffsetsChangeOnlyRounding) {
+    const int B = 128;
+    const Channels ir = {convtest::sparse_ir(15000, 9)};
+    const Channels in = {convtest::noise(18000, 10)};
+    // Offsets larger than every class length wrap.
+    Channels reference;
+    for (int offset : {0, 1, 100, 10912, 98048}) {
+        auto engine = make_engine(B, 1, offset);
+        convtest::load(*engine, ir);
+        const Channels out = convtest::run(*engine, in, {300});
+        if (reference.empty()) reference = out;
+        for (std::size_t t = 0; t < out[0].size(); ++t)
+            ASSERT_NEAR(out[0][t], reference[0][t], 1e-4f) << "offset " << offset << " t=" << t;
+    }
+}
+
+// An IR reload with the same layout keeps the input history, so the new IR applies at once
+// to earlier input; one with a new layout starts from silence.
+TEST(ConvEngine, ReloadKeepsHistoryOnlyWithTheSameLayout) {
+    const int B = 64;
+    const int echo = 3 * B; // inside class 0, section 3
+    for (bool same_layout : {true, false}) {
+        SCOPED_TRACE(same_layout ? "same layout" : "new layout");
+        auto engine = make_engine(B, 1);
+        const int n = 6 * B;
+        convtest::load(*engine, {std::vector<float>(n, 0.0f)});
+        const std::size_t before = 20 * B; // a block boundary
+        const auto x = convtest::noise(before, 11);
+        const auto first = convtest::run(*engine, {x}, {B});
+        for (float v : first[0])
+            ASSERT_EQ(v, 0.0f);
+
+        std::vector<float> h(same_layout ? n : n + 1, 0.0f);
+        h[echo] = 1.0f;
+        convtest::load(*engine, {h});
+        const auto after = convtest::run(*engine, {std::vector<float>(4 * B, 0.0f)}, {B});
+        for (std::size_t t = 2 * B; t < after[0].size(); ++t) {
+            const float expected = same_layout ? x[before + t - 2 * B - echo] : 0.0f;
+            ASSERT_NEAR(after[0][t], expected, 1e-6f) << "t=" << t;
+        }
+    }
+}
+
+TEST(ConvEngine, SilenceBeforeTheFirstIrAfterSilencingAndWhenStopped) {
+    const int B = 64;
+    auto engine = make_engine(B, 1);
+    const Channels in = {convtest::noise(3000, 12)};
+    const auto no_ir = convtest::run(*engine, in, {100});
+    for (float v : no_ir[0])
+        ASSERT_EQ(v, 0.0f);
+
+    std::vector<float> h(500, 0.0f);
+    h[0] = 1.0f;
+    convtest::load(*engine, {h});
+    convtest::run(*engine, in, {100});
+    engine->silence_x_y_buffers();
+    const auto silenced = convtest::run(*engine, {std::vector<float>(1000, 0.0f)}, {100});
+    for (float v : silenced[0])
+        ASSERT_EQ(v, 0.0f);
+    const auto again = convtest::run(*engine, in, {100}); // the IR stayed
+    EXPECT_NEAR(again[0][2 * B + 10], in[0][10], 1e-6f);
+
+    engine->trigger_kill();
+    EXPECT_FALSE(engine->get_running());
+    const auto stopped = convtest::run(*engine, in, {100});
+    for (float v : stopped[0])
+        ASSERT_EQ(v, 0.0f); // not the input
+}
+
+TEST(ConvEngine, NegativeOrZeroLengthLoadsAnEmptyIr) {
+    auto engine = make_engine(64, 1);
+    convtest::load(*engine, {std::vector<float>(100, 1.0f)});
+    for (int n : {0, -5}) {
+        std::vector<float> h(1, 1.0f);
+        const float* p = h.data();
+        engine->load_ir_data(&p, n);
+        EXPECT_EQ(engine->get_layout(), (std::vector<std::pair<int, int>>{{64, 2}}));
+        const auto out = convtest::run(*engine, {convtest::noise(1000, 13)}, {64});
+        for (float v : out[0])
+            ASSERT_EQ(v, 0.0f);
+    }
+}
+
+// Zero-latency mode: a 256-tap FIR on the head of the IR and the engine (B = 128) on the
+// rest join into the full convolution without delay, gap or overlap.
+TEST(ConvEngine, FirHeadPlusEngineTailIsTheUndelayedConvolution) {
+    const int B = 128;
+    const int head = 2 * B;
+    const std::vector<float> h = convtest::sparse_ir(12000, 14, 600, 29);
+    const std::vector<float> tail(h.begin() + head, h.end());
+    direct_fir fir(1, head);
+    const float* hp = h.data();
+    fir.load_ir_data(&hp, head);
+    auto engine = make_engine(B, 1, 10912);
+    convtest::load(*engine, {tail});
+
+    const auto x = convtest::noise(15000, 15);
+    std::vector<float> y(x.size()), wet(x.size());
+    for (std::size_t pos = 0; pos < x.size(); pos += 512) {
+        const int n = static_cast<int>(std::min<std::size_t>(512, x.size() - pos));
+        const float* in = x.data() + pos;
+        float* fir_out = y.data() + pos;
+        float* engine_out = wet.data() + pos;
+        fir.process_not_replacing(&in, &fir_out, n);
+        engine->process_not_replacing(&in, &engine_out, n);
+    }
+    for (std::size_t t = 0; t < y.size(); ++t)
+        y[t] += wet[t];
+    EXPECT_LT(convtest::max_error(y, x, h, 0), convtest::tolerance_for(h));
+}
+
+TEST(ConvEngine, LoadFailureIsReportedAndTheEngineKeepsRunning) {
+    qvtest::ScopedScriptedSink sink;
+    auto engine = make_engine(64, 1);
+    std::vector<float> h(1, 1.0f);
+    const float* p = h.data();
+    engine->load_ir_data(&p, 1 << 30); // far more than any layout can take
+    const auto messages = sink->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "Tried to copy too many samples in load_ir_data #1: Seen during ir file change");
+    EXPECT_TRUE(engine->get_running());
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// The convolution engine with its worker thread: classes above 4096 samples, hand-over,
+// shut-down, and loads and silencing from other threads while audio runs.
+#include "conv_test_support.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using convtest::Channels;
+using Engine = fft_conv_worker_thread;
+
+std::unique_ptr<Engine> start_engine(int B, int channels, int offset) {
+    std::unique_ptr<Engine> engine;
+    EXPECT_TRUE(fft_conv_worker_thread_initialise(engine, channels, B));
+    engine->set_start_position_samples_offset(offset);
+    return engine;
+}
+
+bool has_threaded_class(const Engine& engine) {
+    for (auto [length, sections] : engine.get_layout())
+        if (length > Engine::kLongestAudioThreadSection) return true;
+    return false;
+}
+
+TEST(ConvEngineThreaded, ThreadedClassesAreExact) {
+    struct Case {
+        int B, n;
+    };
+    // B = 128 has two threaded classes (8192 and 32768), handed over in the same call.
+    for (Case c : {Case{64, 40000}, Case{128, 70000}, Case{1024, 31000}, Case{4096, 24577}}) {
+        SCOPED_TRACE(testing::Message() << "B=" << c.B << " n=" << c.n);
+        auto engine = start_engine(c.B, 2, 10912);
+        const Channels ir = {convtest::sparse_ir(c.n, 21, 200, 211), convtest::sparse_ir(c.n, 22, 200, 211)};
+        convtest::load(*engine, ir);
+        ASSERT_TRUE(has_threaded_class(*engine));
+        const std::size_t total = static_cast<std::size_t>(c.n + 2 * c.B) + 9000;
+        const auto shared = convtest::noise(total, 23);
+        // Both channels carry the same input, as in true stereo: one transform serves both.
+        const Channels in = {shared, shared};
+        const Channels out = convtest::run(*engine, in, {512, 77, 1, 3000});
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT(convtest::max_error(out[ch], in[ch], ir[ch], 2 * c.B), convtest::tolerance_for(ir[ch]));
+        EXPECT_TRUE(engine->get_running());
+    }
+}
+
+TEST(ConvEngineThreaded, ASlowWorkerStillGivesExactOutput) {
+    const int B = 64;
+    auto engine = start_engine(B, 1, 0);
+    const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
+    convtest::load(*engine, ir);
+    engine->set_worker_pass_hook([] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+    const Channels in = {convtest::noise(36000 + 2 * B + 40000, 25)};
+    const Channels out = convtest::run(*engine, in, {16384});
+    EXPECT_LT(convtest::max_error(out[0], in[0], ir[0], 2 * B), convtest::tolerance_for(ir[0]));
+    EXPECT_GT(engine->get_late_handovers(), 0u);
+}
+
+TEST(ConvEngineThreaded, ConstructAndKillManyTimes) {
+    for (int i = 0; i < 1000; ++i) {
+        // Mostly the smallest initial layout (one class), to keep the allocation cheap.
+        auto engine = start_engine(i % 10 ? 4096 : 64, 1, i);
+        if (i % 3 == 0) engine->trigger_kill(); // killed before the destructor's own kill
+    }
+}
+
+TEST(ConvEngineThreaded, KillDuringAHandOverWakesTheAudioThread) {
+    const int B = 64;
+    auto engine = start_engine(B, 1, 0);
+    convtest::load(*engine, {convtest::sparse_ir(40000, 26)});
+    std::atomic<bool> in_pass{false};
+    std::atomic<bool> release{false};
+    engine->set_worker_pass_hook([&] {
+        in_pass = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::thread killer([&] {
+        while (!in_pass)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        engine->trigger_kill(); // the audio thread is waiting for the worker's pass
+    });
+    // Two boundaries of the 16384 class: the second hand-over waits for the stuck worker.
+    const Channels out = convtest::run(*engine, {convtest::noise(3 * 16384, 27)}, {4096});
+    killer.join();
+    EXPECT_FALSE(engine->get_running());
+    for (std::size_t t = 2 * 16384; t < out[0].size(); ++t)
+        ASSERT_EQ(out[0][t], 0.0f) << t;
+    release = true; // lets the worker finish its pass so that the destructor can join it
+}
+
+// Audio keeps running while one thread loads IRs of alternating layouts and another
+// silences the engine.
+TEST(ConvEngineThreaded, LoadsAndSilencingWhileAudioRuns) {
+    const int B = 64;
+    auto engine = start_engine(B, 2, 5);
+    std::atomic<bool> stop{false};
+    std::thread loader([&] {
+        const Channels short_ir = {convtest::noise(3000, 28), convtest::noise(3000, 29)};
+        const Channels long_ir = {convtest::sparse_ir(40000, 30), convtest::sparse_ir(40000, 31)};
+        for (int i = 0; !stop; ++i)
+            convtest::load(*engine, i % 2 ? short_ir : long_ir);
+    });
+    std::thread silencer([&] {
+        while (!stop) {
+            engine->silence_x_y_buffers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const Channels in = {convtest::noise(4096, 32), convtest::noise(4096, 33)};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    bool finite = true;
+    while (std::chrono::steady_clock::now() < until) {
+        const Channels out = convtest::run(*engine, in, {256});
+        for (const auto& channel : out)
+            for (float v : channel)
+                finite = finite && std::isfinite(v);
+    }
+    stop = true;
+    loader.join();
+    silencer.join();
+    EXPECT_TRUE(finite);
+    EXPECT_TRUE(engine->get_running());
+}
+
+} // namespace
