@@ -349,7 +349,7 @@ void fft_conv_worker_thread::process_convolution_block(int k) {
 }
 
 bool fft_conv_worker_thread::wait_for_worker() {
-    if (done_event_.wait_for(0)) return true;
+    if (done_event_.wait_for(0)) return running_.load(); // a kill also sets the done event
     late_handovers_.fetch_add(1, std::memory_order_relaxed);
     while (running_.load()) {
         if (done_event_.wait_for(kHandOverWaitSliceMs)) return running_.load();

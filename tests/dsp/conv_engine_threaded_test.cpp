@@ -53,15 +53,21 @@ TEST(ConvEngineThreaded, ASlowWorkerStillGivesExactOutput) {
     auto engine = start_engine(B, 1, 0);
     const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
     convtest::load(*engine, ir);
-    engine->set_worker_pass_hook([] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+    engine->set_worker_pass_hook([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     const Channels in = {convtest::noise(36000 + 2 * B + 40000, 25)};
     const Channels out = convtest::run(*engine, in, {16384});
     EXPECT_LT(convtest::max_error(out[0], in[0], ir[0], 2 * B), convtest::tolerance_for(ir[0]));
     EXPECT_GT(engine->get_late_handovers(), 0u);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kConstructKillRounds = 200; // each allocation is far dearer under a sanitizer
+#else
+constexpr int kConstructKillRounds = 1000;
+#endif
+
 TEST(ConvEngineThreaded, ConstructAndKillManyTimes) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < kConstructKillRounds; ++i) {
         // Mostly the smallest initial layout (one class), to keep the allocation cheap.
         auto engine = start_engine(i % 10 ? 4096 : 64, 1, i);
         if (i % 3 == 0) engine->trigger_kill(); // killed before the destructor's own kill
