@@ -1,6 +1,7 @@
 // qvhost: a command-line VST 2.x host for the plug-in. Loads the bundle like any host and
 // drives it through the effect record only. Commands run in order on one instance.
 #include "tools/qvhost/hosted_plugin.h"
+#include "tools/qvhost/bank_commands.h"
 #include "tools/qvhost/process_command.h"
 
 #include <cerrno>
@@ -30,6 +31,8 @@ const char* const kUsage =
     "  load-bank FILE       hand FILE to the plug-in as its bank chunk\n"
     "  save-program FILE    write the current program's chunk to FILE\n"
     "  load-program FILE    hand FILE to the plug-in as the current program's chunk\n"
+    "  load-fxb FILE        hand the 48 programs of the FXB bank FILE to the plug-in\n"
+    "  save-fxb FILE        write the plug-in's bank chunk as an FXB bank FILE\n"
     "  ir FILE_A FILE_B     program 0's IR files, handed over in a bank chunk (FILE_B \"-\": none)\n"
     "  process IN OUT       IN.wav through the plug-in into OUT.wav (32-bit float) at IN's rate\n"
     "                       in blocks of --block frames, latency removed, plus --tail seconds\n";
@@ -199,7 +202,15 @@ int run(int argc, char** argv) {
             save_chunk(plugin, argument(), true);
         else if (command == "load-program")
             load_chunk(plugin, argument(), true);
-        else if (command == "ir") {
+        else if (command == "load-fxb") {
+            const std::string path = argument();
+            qvhost::load_fxb(plugin, path);
+            std::cout << "loaded bank " << path << "\n";
+        } else if (command == "save-fxb") {
+            const std::string path = argument();
+            qvhost::save_fxb(plugin, path);
+            std::cout << "saved bank " << path << "\n";
+        } else if (command == "ir") {
             const std::string a = argument();
             const std::string b = argument();
             qvhost::set_program0_ir_files(plugin, a, b == "-" ? "" : b);
