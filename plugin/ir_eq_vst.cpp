@@ -1,0 +1,544 @@
+// Construction, host adaptation, sample rate, speaker layouts and shut-down of the effect.
+#include "plugin/ir_eq_vst.h"
+
+#include "dsp/biquad_filter.h"
+#include "dsp/chorus.h"
+#include "dsp/direct_fir.h"
+#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/stereo_delay.h"
+#include "platform/paths.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+#include "plugin/ir_thread.h"
+#include "plugin/plugin_programs.h"
+#include "vecops/denormal_guard.h"
+#include "vecops/fir_state.h"
+#include "vecops/vector_ops.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+using namespace plugin;
+
+namespace {
+
+bool is_directory(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+bool is_file(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// Reads an integer setting; nullopt when the read fails.
+template <typename Read> auto try_read(Read read) -> std::optional<decltype(read())> {
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+VST_Plugin::VST_Plugin(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters) {
+    // Steps 2 to 14: failures here leave the constructor (the factory turns them into "no
+    // effect").
+    CheckPrefs();
+    vecops::ScopedDenormalGuard denormals; // for the work of this constructor; restored after
+
+    const auto fewer = try_read([] { return extract_data_from_registry_int("UseFewerOptimisations"); });
+    vecops::use_best_code_path(!(fewer && *fewer == 1));
+
+    owner_handle = nullptr;
+    num_channels = kNumVstChannels;
+    setNumInputs(kNumVstChannels);
+    setNumOutputs(kNumVstChannels);
+    channel_format = kChannelFormatStereo;
+    const auto blocks = try_read([] { return extract_data_from_registry_int("ProgramChangeBlocksAudio"); });
+    program_change_blocks_audio = blocks && *blocks == 1;
+
+    allocateArrangement(&input_arrangement, kNumVstChannels);
+    allocateArrangement(&output_arrangement, kNumVstChannels);
+    input_arrangement->type = vst::kSpeakerArrStereo;
+    output_arrangement->type = vst::kSpeakerArrStereo;
+
+    setUniqueID(vst::four_char_id('8', '3', '3', 'p'));
+    canProcessReplacing(true);
+    noTail(false);
+
+    const float rate = getSampleRate();
+    if (!sample_rate_acceptable(rate)) throw std::runtime_error("Invalid sample rate reported");
+    host_rate = rate;
+    processing_rate = static_cast<int>(rate);
+
+    max_frames = kMaxFrames;
+    programsAreChunks(true);
+
+    programs = std::make_unique<VST_Plugin_Program[]>(kNumPrograms);
+    current_program = &programs[0];
+    curProgram = 0;
+    program_load = false;
+    editor_default_view = 0;
+    lost_file_ask = true;
+    host_tempo = 0.0f;
+
+    init_delay();
+    silence_counter = 882000;
+    read_ir_gain_range();
+    processing_enabled = false;
+    host = HostKind{};
+    program_select_value = 0.0f;
+
+    try {
+        construct_after_host_detection();
+    } catch (const std::exception& e) {
+        processing_enabled = false;
+        report(e.what(), ": \nSeen during constructor");
+    } catch (...) {
+        processing_enabled = false;
+        MessageBoxA(owner_handle, "Unhandled exception error, please contact support", kCaption, 0);
+    }
+
+    // Whether or not construction failed: the editor, then the wetness check.
+    editor_set_vis_db(-80);
+    default_wetness_check();
+}
+
+void VST_Plugin::read_ir_gain_range() {
+    const auto minimum = try_read([] { return extract_data_from_registry_int("IRGainMin"); });
+    const auto maximum = try_read([] { return extract_data_from_registry_int("IRGainMax"); });
+    if (minimum && maximum && ir_gain_range_acceptable(*minimum, *maximum)) {
+        ir_gain_min = static_cast<float>(*minimum);
+        ir_gain_max = static_cast<float>(*maximum);
+        return;
+    }
+    ir_gain_min = static_cast<float>(kDefaultIrGainMin);
+    ir_gain_max = static_cast<float>(kDefaultIrGainMax);
+    try {
+        set_data_in_registry_int("IRGainMin", kDefaultIrGainMin);
+        set_data_in_registry_int("IRGainMax", kDefaultIrGainMax);
+    } catch (const std::exception&) {
+        // The range in use is the default whether or not it could be stored.
+    }
+}
+
+// Steps 15 to 27, under the constructor's error handler.
+void VST_Plugin::construct_after_host_detection() {
+    {
+        std::vector<char> product(1000, 0), vendor(1000, 0);
+        getHostProductString(product.data());
+        getHostVendorString(vendor.data());
+        host = detect_host(vendor.data(), product.data());
+        if (host.program_change_blocks_audio) program_change_blocks_audio = true;
+    }
+    if (host.rtas_wrapper) __canMonoDeprecated(true);
+    owner_handle = host.rtas_wrapper ? nullptr : reinterpret_cast<void*>(1);
+
+    ir1_change_request = false;
+    ir2_change_request = false;
+    program_change_pending = false;
+    first_block_after_swap = false;
+    ir1_normalisation_gain = ir2_normalisation_gain = ir_scale = 1.0f;
+    zero_latency = false;
+    ir1_length = ir2_length = ir1_length_ms = ir2_length_ms = 0;
+    ir1_full_length_ms = ir2_full_length_ms = 0;
+
+    try {
+        rate_preference = sample_rate_preference(extract_data_from_registry_sr_gain());
+    } catch (const std::exception&) {
+        rate_preference = {};
+        try {
+            set_sr_gain_in_registry("0");
+        } catch (const std::exception&) {
+        }
+    }
+
+    init_biquads();
+    init_chorus();
+
+    const std::string preferences = GetPreferencePath();
+    if (!is_directory(preferences))
+        throw std::runtime_error(preferences +
+                                 "\n\nPreferences path not found, plug-in cannot load. Please contact "
+                                 "support and report this error");
+    const std::string bundle = GetCurrentBundlePathName();
+    if (!is_directory(bundle))
+        throw std::runtime_error(bundle +
+                                 "\n\nBundle path not found, plug-in cannot load. Please contact support "
+                                 "and report this error");
+
+    plugin_ir_folder.clear();
+    initial_plugin_startup();
+
+    // Under an RTAS wrapper the engines' workers run at a raised priority (restored at exit).
+    if (host.rtas_wrapper) {
+        // Our engines' workers keep the priority they were started with on Linux.
+    }
+
+    wet_lock_preference = extract_data_from_registry_wet_lock();
+
+    const std::string initial = extract_data_from_registry_initial_presets();
+    std::string bank = initial;
+    if (initial == "0") {
+        const std::string factory = GetLibraryPath() + kFactoryFolder;
+        append_folder(factory);
+        bank = factory + kFactoryBank;
+    }
+    if (!(is_file(bank) && set_chunk_from_file(bank.c_str()))) {
+        for (int p = 0; p < kNumPrograms; ++p)
+            program(p).reset();
+    }
+
+    for (int slot = 0; slot < 10; ++slot) {
+        try {
+            const std::string folder = extract_data_from_registry_home_browser_dir(slot);
+            if (!folder.empty() && is_directory(folder)) append_folder(folder);
+        } catch (const std::exception&) {
+        }
+    }
+
+    processing_enabled = true;
+}
+
+// The folder list holds file paths whose folder part is searched ("<folder>/anyoldfile.wav").
+void VST_Plugin::append_folder(const std::string& folder) {
+    std::string entry = folder;
+    if (!entry.empty() && entry.back() != '/') entry.push_back('/');
+    folder_list.push_back(entry + "anyoldfile.wav");
+}
+
+void VST_Plugin::initial_plugin_startup() {
+    const LatencyChoice latency = latency_choice(extract_data_from_registry_latency());
+    if (latency.valid != extract_data_from_registry_latency()) {
+        try {
+            set_latency_in_registry(latency.valid);
+        } catch (const std::exception&) {
+        }
+    }
+    zero_latency = latency.zero_latency;
+    base_block_length = latency.base_length;
+    setInitialDelay(latency.initial_delay);
+
+    allocate_aligned_memory();
+    initialise_fft(base_block_length);
+    if (zero_latency) initialise_direct_fir(2 * base_block_length);
+
+    ir_thread = std::make_unique<WorkerThread_01>(this);
+    ir_thread->name = "IR Thread 1";
+    if (!ir_thread->start()) {
+        ir_thread.reset();
+        throw std::runtime_error(
+            "IR computation thread creation error #1 (Instantiation). Processing will be "
+            "disabled and plugin locked.");
+    }
+    ir_thread_priority = ir_thread->priority();
+
+    ir1_reload_request = true;
+    ir2_reload_request = true;
+}
+
+void VST_Plugin::allocate_aligned_memory() {
+    component_scratch.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error (aligned_inputs)");
+    main_work.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error #2");
+    wet.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error #5");
+    right_input.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #2");
+    mono_in.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
+    mono_out.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
+    if (!zero_latency) {
+        const int length = 2 * base_block_length + kMaxFrames;
+        dry_delay.allocate(kNumVstChannels, length, "Memory allocation error #14");
+        dry_delay_write = 2 * base_block_length;
+        dry_delay_read = 0;
+        dry_delay_length = length;
+    }
+}
+
+void VST_Plugin::free_aligned_memory() {
+    component_scratch.release();
+    main_work.release();
+    wet.release();
+    right_input.release();
+    mono_in.release();
+    mono_out.release();
+    dry_delay.release();
+}
+
+void VST_Plugin::initialise_fft(int base_length) {
+    if (!fft_conv_worker_thread_initialise(engine_1a, kNumVstChannels, base_length))
+        throw std::runtime_error("FFT convolution thread worker 1a creation error");
+    if (!fft_conv_worker_thread_initialise(engine_1b, kNumVstChannels, base_length))
+        throw std::runtime_error("FFT convolution thread worker 1b creation error");
+    // Spread the two engines' large partitions apart in time.
+    const int d = (std::rand() % 32768) / 4;
+    engine_1a->set_start_position_samples_offset(d + 10912);
+    engine_1b->set_start_position_samples_offset(d + 32736);
+}
+
+void VST_Plugin::initialise_direct_fir(int taps) {
+    auto make = [&](std::unique_ptr<direct_fir>& fir, int n) {
+        try {
+            fir = std::make_unique<direct_fir>(kNumVstChannels, n);
+        } catch (const std::exception& e) {
+            fir.reset();
+            report(e.what(), ": \nSeen during constructor");
+        }
+    };
+    make(head_fir_a, taps);
+    make(head_fir_b, taps);
+    make(input_aa_fir, 16);
+    make(output_aa_fir, 16);
+}
+
+void VST_Plugin::init_delay() {
+    try {
+        struct Start {
+            float delay_ms, width, mod_ms, mod_rate, feedback, feedback_opposite, wet, dry;
+            int numerator, denominator;
+        };
+        const Start starts[3] = {{0.0f, 0.0f, 6.0f, 0.4f, 0.0f, 0.0f, 1.0f, 1.0f, 1, 4},
+                                 {1500.0f, 0.0f, 5.0f, 0.1f, 0.2f, 0.2f, 0.5f, 1.0f, 4, 16},
+                                 {2000.0f, 0.0f, 5.0f, 0.1f, 0.2f, 0.2f, 0.5f, 1.0f, 4, 16}};
+        for (int s = 0; s < 3; ++s) {
+            auto delay = std::make_unique<stereo_delay>(processing_rate);
+            const Start& v = starts[s];
+            for (int c = 0; c < 2; ++c) {
+                if (s != 0) delay->set_delay_ms(v.delay_ms, c);
+                delay->set_width(v.width, c);
+                delay->set_delay_mod_ms(v.mod_ms, c);
+                delay->set_delay_mod_rate_hz(v.mod_rate, c);
+                delay->set_feedback(v.feedback, c);
+                delay->set_feedback_opposite(v.feedback_opposite, c);
+                delay->set_wet(v.wet, c);
+                delay->set_dry(v.dry, c);
+                delay->set_tempo(host_tempo, c);
+                delay->set_num_den(v.numerator, v.denominator, c);
+            }
+            delays[static_cast<size_t>(s)] = std::move(delay);
+        }
+        delay_clipboard = std::make_unique<VST_Plugin_Program_Delay_Scratch>();
+    } catch (const std::exception& e) {
+        report(e.what(), ": \nSeen during stereo delay construction");
+    }
+}
+
+void VST_Plugin::init_biquads() {
+    for (int band = 0; band < kNumBands; ++band) {
+        for (int c = 0; c < kNumIrChannels; ++c) {
+            master_bands[band][c] = std::make_unique<biquad_filter_upsampling>();
+            ir1_bands[band][c] = std::make_unique<biquad_filter_upsampling>();
+            ir2_bands[band][c] = std::make_unique<biquad_filter_upsampling>();
+        }
+        update_master_filter_coeffs(band);
+    }
+    static constexpr int kRestrictions[kNumBands] = {1, 1, 2, 3, 3};
+    for (int band = 0; band < kNumBands; ++band)
+        for (int c = 0; c < kNumIrChannels; ++c)
+            for (BandBank* bank : {&master_bands, &ir1_bands, &ir2_bands})
+                (*bank)[band][c]->set_mode_restrict(kRestrictions[band]);
+}
+
+void VST_Plugin::init_chorus() {
+    for (auto& c : choruses) {
+        c = std::make_unique<chorus>(kNumVstChannels, processing_rate);
+        c->set_delay_ms(9.0f);
+        c->set_width(0.75f);
+        c->set_delay_mod_ms(5.0f);
+        c->set_delay_mod_rate_hz(0.1f);
+        c->set_feedback(0.2f);
+        c->set_wet(0.5f);
+        c->set_dry(1.0f);
+    }
+    chorus_clipboard = std::make_unique<VST_Plugin_Program_Chorus_Scratch>();
+}
+
+void VST_Plugin::default_wetness_check() {
+    try {
+        const int wet_lock = extract_data_from_registry_wet_lock();
+        VST_Plugin_Program& first = program(0);
+        if (wet_lock == 0) {
+            first.set_locked_mix(current().get_value(kParamMix));
+            first.set_value(kParamMixLock, 0.0f);
+        } else if (wet_lock == 1) {
+            first.set_locked_mix(1.0f);
+            first.set_value(kParamMixLock, 1.0f);
+        }
+        setParameter(kParamMixLock, first.get_value(kParamMixLock));
+    } catch (const std::exception&) {
+        // Without the preference the mix lock stays as the programs hold it.
+    }
+}
+
+void VST_Plugin::setSampleRate(float rate) {
+    if (!sample_rate_acceptable(rate)) {
+        // A refused rate changes nothing: the previous rate stays in use.
+        report("Invalid sample rate reported", ": \nSeen during setSampleRate");
+        return;
+    }
+    host_rate = rate;
+    try {
+        const RateSetup setup = rate_setup(rate, rate_preference);
+        half_rate_factor = setup.half_rate_factor;
+        if (half_rate_factor == 2) configure_input_output_aa();
+        processing_rate = setup.processing_rate;
+        AudioEffectX::setSampleRate(rate);
+        ir_scale = setup.ir_scale;
+        ir1_reload_request = true;
+        ir2_reload_request = true;
+        if (processing_enabled) setProgram(curProgram);
+        for (auto& c : choruses)
+            if (c) c->set_sample_rate(static_cast<float>(processing_rate));
+        for (auto& d : delays)
+            if (d) d->set_sample_rate(static_cast<float>(processing_rate));
+    } catch (const std::exception& e) {
+        processing_enabled = false;
+        report(e.what(), ": \nSeen during setSampleRate");
+    }
+}
+
+void VST_Plugin::configure_input_output_aa() {
+    // Second half of a 32-tap low-pass at a quarter of the host rate, doubled.
+    const std::vector<double> design = vecops::design_lowpass_blackman(32, 0.5 / half_rate_factor);
+    std::array<float, 16> taps{};
+    for (int i = 0; i < 16; ++i)
+        taps[static_cast<size_t>(i)] = static_cast<float>(2.0 * design[static_cast<size_t>(16 + i)]);
+    float* channels[2] = {taps.data(), taps.data()};
+    if (input_aa_fir) input_aa_fir->load_ir_data(channels, 16);
+    if (output_aa_fir) output_aa_fir->load_ir_data(channels, 16);
+}
+
+void VST_Plugin::resume() {
+    silence_buffers();
+    AudioEffectX::resume();
+}
+
+void VST_Plugin::setBlockSize(int32 size) {
+    AudioEffectX::setBlockSize(size);
+}
+
+bool VST_Plugin::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) {
+    if (!host.au_wrapper || input == nullptr || output == nullptr) return false;
+    const bool in_mono = input->type == vst::kSpeakerArrMono && input->numChannels == 1;
+    const bool in_stereo = input->type == vst::kSpeakerArrStereo && input->numChannels == 2;
+    const bool out_mono = output->type == vst::kSpeakerArrMono && output->numChannels == 1;
+    const bool out_stereo = output->type == vst::kSpeakerArrStereo && output->numChannels == 2;
+    int format = -1;
+    if (in_mono && out_mono) format = kChannelFormatMonoMono;
+    if (in_mono && out_stereo) format = kChannelFormatMonoStereo;
+    if (in_stereo && out_stereo) format = kChannelFormatStereo;
+    if (format < 0) {
+        deallocateArrangement(&input_arrangement);
+        deallocateArrangement(&output_arrangement);
+        allocateArrangement(&input_arrangement, kNumVstChannels);
+        allocateArrangement(&output_arrangement, kNumVstChannels);
+        return false;
+    }
+    channel_format = format;
+    matchArrangement(&input_arrangement, input);
+    matchArrangement(&output_arrangement, output);
+    return true;
+}
+
+bool VST_Plugin::getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
+    if (!host.au_wrapper) {
+        AudioEffectX::getSpeakerArrangement(input, output);
+        return false;
+    }
+    *input = input_arrangement;
+    *output = output_arrangement;
+    return true;
+}
+
+int32 VST_Plugin::getGetTailSize() {
+    const float rate = getSampleRate();
+    int tail = static_cast<int>(rate * 20.0f);
+    if (processing_enabled) {
+        const float t = (static_cast<float>(ir1_length_ms) / 1000.0f) * rate;
+        if (t > 0.0f && t < static_cast<float>(tail)) tail = static_cast<int>(t);
+    }
+    return tail;
+}
+
+bool VST_Plugin::getEffectName(char* name) {
+    vst_strncpy(name, "Quorvellane Vesk", vst::kVstMaxEffectNameLen);
+    return true;
+}
+
+bool VST_Plugin::getProductString(char* text) {
+    vst_strncpy(text, "Quorvellane Vesk", vst::kVstMaxProductStrLen);
+    return true;
+}
+
+bool VST_Plugin::getVendorString(char* text) {
+    vst_strncpy(text, "Pallisandrex", vst::kVstMaxVendorStrLen);
+    return true;
+}
+
+void VST_Plugin::report(const std::string& text, const char* context) {
+    const std::string message = text + context;
+    MessageBoxA(owner_handle, message.c_str(), kCaption, 0);
+}
+
+void VST_Plugin::stop_ir_thread() {
+    if (!ir_thread) return;
+    ir_thread->trigger_kill();
+    ir_thread->join();
+    ir_thread.reset();
+}
+
+// Shut-down: the error state is reported, then every thread that exists is stopped and joined
+// (also in the error state: their code is about to be unloaded), and everything is freed.
+VST_Plugin::~VST_Plugin() {
+    if (!processing_enabled) {
+        MessageBoxA(owner_handle,
+                    "Detected error state on exit (exit error code 1), please report this to Pallisandrex "
+                    "support via "
+                    "the website",
+                    kCaption, 0);
+    } else {
+        auto code = [&](int n) {
+            const std::string text = "Detected error state on exit (exit error code " + std::to_string(n) +
+                                     "), please report this to Pallisandrex support via the website";
+            MessageBoxA(owner_handle, text.c_str(), kCaption, 0);
+        };
+        if (ir_thread && !ir_thread->get_running()) code(2);
+        if (engine_1a && !engine_1a->get_running()) code(3);
+        if (engine_1b && !engine_1b->get_running()) code(5);
+    }
+    processing_enabled = false;
+    try {
+        stop_ir_thread();
+        head_fir_a.reset();
+        engine_1a.reset(); // stops and joins its worker
+        head_fir_b.reset();
+        engine_1b.reset();
+        input_aa_fir.reset();
+        output_aa_fir.reset();
+    } catch (const std::exception& e) {
+        report(e.what(), ": \nSeen during destructor");
+    }
+    free_raw_ir_caches();
+    free_aligned_memory();
+    deallocateArrangement(&input_arrangement);
+    deallocateArrangement(&output_arrangement);
+}
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
+    try {
+        return new VST_Plugin(audioMaster);
+    } catch (const std::exception& e) {
+        const std::string text = std::string(e.what()) + ": \nSeen during constructor";
+        MessageBoxA(nullptr, text.c_str(), kCaption, 0);
+    } catch (...) {
+        MessageBoxA(nullptr, "Unhandled exception error, please contact support", kCaption, 0);
+    }
+    return nullptr;
+}

@@ -1,0 +1,304 @@
+// The effect object: what a VST 2.4 host creates through the entry point. It owns the 48
+// programs, the convolution engines, the direct FIRs, the EQ band filters, the choruses and
+// stereo delays, the IR computation thread and the work buffers, adapts itself to the host
+// that loaded it, follows the host's rate and channel layout, and takes everything down in
+// its destructor.
+//
+// Where its work lives:
+//   ir_eq_vst.cpp        construction, host adaptation, sample rate, speaker layouts, shut-down
+//   parameters.cpp       setParameter / getParameter and the parameter texts, delay notes and tempi
+//   audio_path.cpp       processReplacing and the stereo block, silence_buffers
+//   ir_thread.cpp        WorkerThread_01's pass loop, IR1 preparation and hand-over, lamps
+//   eq_configuration.cpp the EQ band configuration of the IR and master banks
+//   programs_chunks.cpp  setProgram, program names, chunks and bank files
+//   editor_bridge.cpp    every call into the editor (none while no editor exists)
+#pragma once
+
+#include "platform/osx.h"
+#include "plugin/host_adaptation.h"
+#include "plugin/parameter_table.h"
+#include "plugin/plugin_programs.h"
+#include "plugin/work_buffers.h"
+#include "vst/audioeffect.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class fft_conv_worker_thread;
+class direct_fir;
+class biquad_filter_upsampling;
+class chorus;
+class stereo_delay;
+class WorkerThread_01;
+class SDEditor;
+
+namespace plugin {
+constexpr int kNumPrograms = 48;
+constexpr int kMaxFrames = 16384; // frames per work buffer
+constexpr int kNumVstChannels = 2;
+constexpr int kNumIrChannels = 4;
+constexpr int kDisplayPoints = 565;
+constexpr int kNumBands = 5;
+constexpr int kVendorVersion = 1300;
+constexpr int kChannelFormatMonoMono = 0;
+constexpr int kChannelFormatMonoStereo = 1;
+constexpr int kChannelFormatStereo = 2;
+constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
+constexpr const char* kFactoryFolder = "Audio/Impulse Responses/Pallisandrex/Quorvellane Vesk/Factory/";
+constexpr const char* kFactoryBank = "Quorvellane_Vesk_Initial_presets.fxb";
+
+// Five bands by four channels of one EQ bank (master, IR1 or IR2).
+using BandBank = std::array<std::array<std::unique_ptr<biquad_filter_upsampling>, kNumIrChannels>, kNumBands>;
+} // namespace plugin
+
+class VST_Plugin : public AudioEffectX {
+  public:
+    // Builds the effect for a host. Failures before host detection (a refused host rate, an
+    // unusable preferences folder) throw; later ones leave the instance in the error state
+    // (processing off) and are reported. [UI]
+    explicit VST_Plugin(audioMasterCallback audioMaster);
+    // Stops and joins every thread that exists, in either state, and frees everything. [UI]
+    ~VST_Plugin() override;
+
+    // ---- Plug-in interface.
+    void resume() override;                                                        // [while suspended]
+    void setSampleRate(float rate) override;                                       // [while suspended]
+    void setBlockSize(int32 size) override;                                        // [while suspended]
+    void processReplacing(float** inputs, float** outputs, int32 frames) override; // [audio]
+    void setParameter(int32 index, float value) override;                          // [any thread]
+    float getParameter(int32 index) override;                                      // [any thread]
+    void setProgram(int32 program) override;                                       // [any thread]
+    void setProgramName(char* name) override;                                      // [UI]
+    void getProgramName(char* name) override;                                      // [UI]
+    void getParameterLabel(int32 index, char* label) override;                     // [UI]
+    void getParameterDisplay(int32 index, char* text) override;                    // [UI]
+    void getParameterName(int32 index, char* text) override;                       // [UI]
+    int32 getChunk(void** data, bool isPreset) override;                           // [any thread]
+    int32 setChunk(void* data, int32 byteSize, bool isPreset) override;            // [any thread]
+    bool getProgramNameIndexed(int32 category, int32 index, char* text) override;  // [UI]
+    bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
+    bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) override;
+    int32 getGetTailSize() override; // [any thread]
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32 getVendorVersion() override { return plugin::kVendorVersion; }
+    int32 getPlugCategory() override { return vst::kPlugCategEffect; }
+
+    // ---- The effect's own virtual operations (the editor calls several of them).
+    virtual void initial_plugin_startup();                                // constructor only
+    virtual void change_ir1_file(const char* path_a, const char* path_b); // [IR thread]
+    virtual void change_ir2_file(const char* path_a, const char* path_b); // [IR thread]
+    virtual void update_master_filter_coeffs(int band);                   // [any thread]
+    virtual void update_ir1_filter_coeffs(int band);                      // [any thread]
+    virtual void update_ir2_filter_coeffs(int band);                      // [any thread]
+    virtual void schedule_screen_update();                                // [IR thread]
+    virtual void do_screen_update();                                      // [UI]
+
+    // ---- Accessors of the about box and the editor's tab view.
+    bool get_zero_latency_status() const { return zero_latency; }
+    int get_base_block_processing_length() const { return base_block_length; }
+    int get_vst_sample_rate() const { return processing_rate; }
+    void set_editor_default_view(long tab) { editor_default_view = tab; }
+
+    // ---- Start-up and shut-down steps (constructor and destructor only).
+    void init_delay();
+    void init_biquads();
+    void init_chorus();
+    void default_wetness_check();
+    void allocate_aligned_memory();
+    void free_aligned_memory();
+    void initialise_fft(int base_length);
+    void initialise_direct_fir(int taps);
+    void configure_input_output_aa();
+
+    // ---- Parameter helpers.
+    void update_delay_master_num_den(); // [any thread]
+    void update_delay_ir1_num_den();
+    void update_delay_ir2_num_den();
+    void update_delay_master_tempo_l(float tempo);
+    void update_delay_master_tempo_r(float tempo);
+    void update_delay_ir1_tempo_l(float tempo);
+    void update_delay_ir1_tempo_r(float tempo);
+    void update_delay_ir2_tempo_l(float tempo);
+    void update_delay_ir2_tempo_r(float tempo);
+    void update_tempo(float tempo);
+    void update_delay_num_den(plugin::Section section);
+    // The tempo of one delay channel: the host tempo when the channel's lock is on.
+    void update_delay_tempo(plugin::Section section, int channel, float tempo);
+    // The display texts that the band filters, choruses, delays and IR gain mapping hold.
+    void object_display(int index, float value, char* text);
+
+    // ---- Audio path (audio_path.cpp).
+    void process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames); // [audio]
+    void process_replacing_stepped(float** inputs, float** outputs, int frames);               // [audio]
+    bool any_delays_active();                                                                  // [audio]
+    // Clears the path's state, under the processing lock. [any thread but audio]
+    void silence_buffers();
+
+    // ---- IR computation (ir_thread.cpp).
+    void set_ir_1_sample_frames(float** channels, int length); // [IR thread]
+    void free_raw_ir_caches();                                 // [destructor]
+    void set_busy_light_ir1();
+    void set_busy_light_ir2();
+    void set_busy_light_mixer();
+    void set_busy_light_settings();
+    void set_busy_light_chorus();
+    void set_busy_light_delay();
+    void set_busy_light_master_eq();
+    void set_notbusy_light_ir1();
+    void set_notbusy_light_ir2();
+    void set_notbusy_light_mixer();
+    void set_notbusy_light_settings();
+    void set_notbusy_light_chorus();
+    void set_notbusy_light_delay();
+    void set_notbusy_light_master_eq();
+
+    // ---- Bank files (programs_chunks.cpp). true when the bank was loaded. [UI]
+    bool set_chunk_from_file(const char* path);
+
+    // ---- The editor bridge (editor_bridge.cpp): each does nothing while no editor exists.
+    SDEditor* sd_editor() const;
+    void editor_set_vis_db(int floor_db);
+    void editor_parameter_changed(int index, float value);
+    void editor_program_selected();
+    void editor_update_preset_names();
+    void editor_delay_note_menus(plugin::Section section);
+    void editor_delay_tempo_views(plugin::Section section, int channel, const char* text);
+
+    // ---- Small helpers shared by the effect's files.
+    // The record of the current program (kept equal to programs + curProgram).
+    VST_Plugin_Program& current() { return *current_program; }
+    VST_Plugin_Program& program(int index) { return programs[static_cast<size_t>(index)]; }
+    // Shows `text` followed by `context` in a notice with the usual caption.
+    void report(const std::string& text, const char* context);
+    // Stores the IR change request of a slot under the request flags lock.
+    void raise_ir_change_request(bool ir1, bool ir2);
+
+    // ======== State. Neighbouring code reads and writes these directly.
+
+    // Programs.
+    std::unique_ptr<VST_Plugin_Program[]> programs;
+    VST_Plugin_Program* current_program = nullptr;
+    VstSpeakerArrangement* input_arrangement = nullptr;
+    VstSpeakerArrangement* output_arrangement = nullptr;
+
+    // Text.
+    std::string plugin_ir_folder;
+
+    // Basic flags and sizes.
+    std::atomic<bool> processing_enabled{false};
+    int max_frames = plugin::kMaxFrames;
+    int num_channels = plugin::kNumVstChannels;
+
+    // IR computation thread.
+    std::unique_ptr<WorkerThread_01> ir_thread;
+    int ir_thread_priority = -1;
+    int saved_priority_engine_1a = 0;
+    int saved_priority_engine_1b = 0;
+
+    // Convolution mode.
+    bool zero_latency = false;
+    int base_block_length = 128; // B
+
+    // Work buffers (16384 frames each).
+    plugin::ChannelBuffers main_work;         // 4 channels
+    plugin::ChannelBuffers wet;               // 4 channels
+    plugin::ChannelBuffers right_input;       // 2 channels
+    plugin::ChannelBuffers component_scratch; // 4 channels
+    plugin::ChannelBuffers mono_in;           // 2 channels
+    plugin::ChannelBuffers mono_out;          // 2 channels
+
+    // Dry delay (fixed-latency mode only).
+    plugin::ChannelBuffers dry_delay;
+    int dry_delay_read = 0;
+    int dry_delay_write = 0;
+    int dry_delay_length = 0;
+
+    // Raw IR caches as loaded (four channels each, null until loaded).
+    float** ir1_multichannel_load_ir_buffer = nullptr;
+    float** ir2_multichannel_load_ir_buffer = nullptr;
+    int ir1_buffer_length = 0, ir1_raw_length = 0;
+    int ir2_buffer_length = 0, ir2_raw_length = 0;
+
+    // Request flags.
+    std::atomic<bool> ir1_reload_request{false};
+    std::atomic<bool> ir2_reload_request{false};
+    std::atomic<bool> program_load{false};
+    int processing_rate = 44100;
+    plugin::HostKind host;
+    // Under the request flags lock (atomics, since the audio path reads them without it).
+    std::atomic<bool> ir1_change_request{false};
+    std::atomic<bool> ir2_change_request{false};
+    std::atomic<bool> program_change_pending{false};
+    std::atomic<bool> first_block_after_swap{false};
+    // IR change requests made by setParameter, setProgram and setSampleRate (for tests).
+    std::atomic<unsigned> ir_requests_made{0};
+
+    // IR lengths and depth of the prepared IRs.
+    int ir1_length = 0, ir2_length = 0;
+    int ir1_length_ms = 0, ir2_length_ms = 0;
+    int ir1_full_length_ms = 0, ir2_full_length_ms = 0;
+    int ir1_bit_depth = 0, ir2_bit_depth = 0;
+    int ir1_file_sample_rate = 0, ir2_file_sample_rate = 0;
+
+    // EQ band filters.
+    plugin::BandBank master_bands, ir1_bands, ir2_bands;
+
+    // Choruses, clipboards, tempo, stereo delays (master, IR1, IR2).
+    std::array<std::unique_ptr<chorus>, 3> choruses;
+    std::unique_ptr<VST_Plugin_Program_Chorus_Scratch> chorus_clipboard;
+    std::unique_ptr<VST_Plugin_Program_Delay_Scratch> delay_clipboard;
+    float host_tempo = 0.0f;
+    std::array<std::unique_ptr<stereo_delay>, 3> delays;
+
+    // Display data.
+    std::array<std::array<float, plugin::kDisplayPoints>, plugin::kNumIrChannels> ir1_display_staging{};
+    std::array<std::array<float, plugin::kDisplayPoints>, plugin::kNumIrChannels> ir1_display{};
+    std::atomic<bool> ir1_mixdown_preview{false};
+    std::atomic<bool> ir2_mixdown_preview{false};
+    std::atomic<float> output_meter_left{0.0f};
+    std::atomic<float> output_meter_right{0.0f};
+    float ir1_normalisation_gain = 1.0f;
+    float ir2_normalisation_gain = 1.0f;
+    float ir_scale = 1.0f;
+
+    // Sample-rate preferences.
+    plugin::SampleRatePreference rate_preference;
+    float host_rate = 44100.0f;
+    int half_rate_factor = 1;
+
+    // Locks, in this order.
+    platform::CriticalSection vis_data_lock;
+    platform::CriticalSection request_flags_lock;
+    platform::CriticalSection ir_computation_lock;
+    platform::CriticalSection processing_lock;
+
+    // Convolution engines and direct FIRs.
+    std::unique_ptr<fft_conv_worker_thread> engine_1a, engine_1b;
+    std::unique_ptr<direct_fir> head_fir_a, head_fir_b, input_aa_fir, output_aa_fir;
+
+    // Folders searched for lost IR files.
+    std::vector<std::string> folder_list;
+
+    // Owner handle for message boxes (1, or 0 under an RTAS wrapper).
+    void* owner_handle = nullptr;
+
+    long editor_default_view = 0;
+    int wet_lock_preference = 0;
+    bool lost_file_ask = true;
+    unsigned silence_counter = 882000;
+    int channel_format = plugin::kChannelFormatStereo;
+    float program_select_value = 0.0f;
+    float ir_gain_min = -50.0f, ir_gain_max = 50.0f;
+    bool program_change_blocks_audio = false;
+
+  private:
+    void construct_after_host_detection();
+    void stop_ir_thread();
+    void read_ir_gain_range();
+    void append_folder(const std::string& folder);
+};

@@ -1,0 +1,463 @@
+// The parameter interface: setParameter / getParameter, the parameter texts, and the note and
+// tempo functions that keep the stereo delays in step with the program.
+#include "plugin/ir_eq_vst.h"
+
+#include "dsp/biquad_filter.h"
+#include "dsp/chorus.h"
+#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/stereo_delay.h"
+#include "irfile/maths.h"
+#include "plugin/ir_thread.h"
+#include "plugin/parameter_table.h"
+#include "plugin/plugin_programs.h"
+
+#include <cstdio>
+#include <cstring>
+
+using namespace plugin;
+
+namespace {
+
+// Room the texts of the objects may fill (hosts pass display buffers of at least 16 bytes
+// in practice; the topology texts need as much).
+constexpr int kObjectTextLength = 16;
+
+void apply_chorus(chorus& c, int field, float v) {
+    switch (field) {
+    case 0:
+        c.set_feedback_unity(v);
+        break;
+    case 1:
+        c.set_width_unity(v);
+        break;
+    case 2:
+        c.set_dry_unity(v);
+        break;
+    case 3:
+        c.set_wet_unity(v);
+        break;
+    case 4:
+        c.set_delay_ms_unity(v);
+        break;
+    case 5:
+        c.set_delay_mod_ms_unity(v);
+        break;
+    case 6:
+        c.set_delay_mod_rate_hz_unity(v);
+        break;
+    default:
+        c.set_toggle_unity(v);
+        break;
+    }
+}
+
+void apply_delay(stereo_delay& d, const DelayField& f, float v) {
+    using K = DelayField::Kind;
+    switch (f.kind) {
+    case K::Dry:
+        d.set_dry_unity(v, 0);
+        d.set_dry_unity(v, 1);
+        break;
+    case K::Toggle:
+        d.set_toggle_unity(v, f.channel);
+        break;
+    case K::ModDepth:
+        d.set_delay_mod_ms_unity(v, f.channel);
+        break;
+    case K::ModRate:
+        d.set_delay_mod_rate_hz_unity(v, f.channel);
+        break;
+    case K::Feedback:
+        d.set_feedback_unity(v, f.channel);
+        break;
+    case K::FeedbackOpposite:
+        d.set_feedback_opposite_unity(v, f.channel);
+        break;
+    case K::Wet:
+        d.set_wet_unity(v, f.channel);
+        break;
+    case K::TempoLock:
+        break; // acts in the tempo functions
+    }
+}
+
+void chorus_text(chorus& c, int field, char* text) {
+    switch (field) {
+    case 0:
+        c.get_feedback_str(text, kObjectTextLength);
+        break;
+    case 1:
+        c.get_width_str(text, kObjectTextLength);
+        break;
+    case 2:
+        c.get_dry_str(text, kObjectTextLength);
+        break;
+    case 3:
+        c.get_wet_str(text, kObjectTextLength);
+        break;
+    case 4:
+        c.get_delay_ms_str(text, kObjectTextLength);
+        break;
+    case 5:
+        c.get_delay_mod_ms_str(text, kObjectTextLength);
+        break;
+    case 6:
+        c.get_delay_mod_rate_hz_str(text, kObjectTextLength);
+        break;
+    default:
+        c.get_toggle_str(text, kObjectTextLength);
+        break;
+    }
+}
+
+void delay_text(stereo_delay& d, const DelayField& f, char* text) {
+    using K = DelayField::Kind;
+    switch (f.kind) {
+    case K::Dry:
+        d.get_dry_str(text, 0, kObjectTextLength);
+        break;
+    case K::Toggle:
+        d.get_toggle_str(text, f.channel, kObjectTextLength);
+        break;
+    case K::ModDepth:
+        d.get_delay_mod_ms_str(text, f.channel, kObjectTextLength);
+        break;
+    case K::ModRate:
+        d.get_delay_mod_rate_hz_str(text, f.channel, kObjectTextLength);
+        break;
+    case K::Feedback:
+        d.get_feedback_str(text, f.channel, kObjectTextLength);
+        break;
+    case K::FeedbackOpposite:
+        d.get_feedback_opposite_str(text, f.channel, kObjectTextLength);
+        break;
+    case K::Wet:
+        d.get_wet_str(text, f.channel, kObjectTextLength);
+        break;
+    case K::TempoLock:
+        break;
+    }
+}
+
+} // namespace
+
+void VST_Plugin::raise_ir_change_request(bool ir1, bool ir2) {
+    platform::ScopedLock lock(request_flags_lock);
+    if (ir1) ir1_change_request = true;
+    if (ir2) ir2_change_request = true;
+    ir_requests_made.fetch_add(1, std::memory_order_relaxed);
+}
+
+void VST_Plugin::setParameter(int32 index, float value) {
+    if (!processing_enabled) return;
+    try {
+        current_program = &programs[static_cast<size_t>(curProgram)];
+        VST_Plugin_Program& record = current();
+        const VST_Plugin_Program before = record;
+
+        // Store.
+        if (index == kParamMixLock) {
+            program(0).set_value(kParamMixLock, value);
+        } else if (index == kParamMix) {
+            VST_Plugin_Program& first = program(0);
+            record.set_value(kParamMix, value);
+            const float lock = first.get_value(kParamMixLock);
+            if (!program_load || lock == 0.0f) first.set_locked_mix(value);
+            if (program_load && lock == 1.0f) record.set_value(kParamMix, first.get_locked_mix());
+        } else if (index == kParamProgramSelect) {
+            program_select_value = value;
+        } else if (index >= 0 && index < kNumParameterFields && index != kParamNone) {
+            record.set_value(index, value);
+        }
+
+        // Side effects of the row.
+        if (index == kParamProgramSelect && !host.au_wrapper) {
+            if (const auto p = program_from_select_value(value); p && *p != curProgram) setProgram(*p);
+        }
+        if (index == kParamIr1OnOff && engine_1a) {
+            engine_1a->silence_x_y_buffers();
+            if (engine_1b) engine_1b->silence_x_y_buffers();
+        }
+        if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) {
+            if (!program_load) ir1_reload_request = true;
+        }
+        if (index == kCommandReloadIr2A || index == kCommandReloadIr2B) {
+            if (!program_load) ir2_reload_request = true;
+        }
+        if (const auto c = parameter_chorus_field(index)) {
+            // A chorus that could not be made keeps only the stored value.
+            if (chorus* object = choruses[static_cast<size_t>(c->section)].get())
+                apply_chorus(*object, c->field, value);
+        }
+        if (const auto d = parameter_delay_field(index)) {
+            if (stereo_delay* object = delays[static_cast<size_t>(d->section)].get())
+                apply_delay(*object, *d, value);
+        }
+
+        // IR change decision.
+        const bool command = index == kCommandReloadIr1A || index == kCommandReloadIr1B ||
+                             index == kCommandReloadIr2A || index == kCommandReloadIr2B;
+        const bool changed = std::memcmp(&before, &record, sizeof(VST_Plugin_Program)) != 0;
+        bool requested = false;
+        if ((changed || command) && !program_load) {
+            bool ir1 = false, ir2 = false;
+            switch (parameter_ir_request(index)) {
+            case IrRequest::Ir1:
+                ir1 = true;
+                break;
+            case IrRequest::Ir2:
+                ir2 = true;
+                break;
+            case IrRequest::Ir1WhenEqOn:
+                ir1 = record.get_value(kParamIr1Filter) > 0.0f;
+                break;
+            case IrRequest::Ir2WhenEqOn:
+                ir2 = record.get_value(kParamIr2Filter) > 0.0f;
+                break;
+            case IrRequest::None:
+                break;
+            }
+            if (ir1 || ir2) {
+                raise_ir_change_request(ir1, ir2);
+                requested = true;
+            }
+        }
+
+        // EQ updates, by index alone.
+        const EqUpdate eq = parameter_eq_update(index);
+        switch (eq.bank) {
+        case EqUpdate::Bank::Ir1:
+            update_ir1_filter_coeffs(eq.band);
+            break;
+        case EqUpdate::Bank::Ir2:
+            update_ir2_filter_coeffs(eq.band);
+            break;
+        case EqUpdate::Bank::Master:
+            update_master_filter_coeffs(eq.band);
+            break;
+        case EqUpdate::Bank::MasterAllBands:
+            for (int band = 0; band < kNumBands; ++band)
+                update_master_filter_coeffs(band);
+            break;
+        case EqUpdate::Bank::None:
+            break;
+        }
+
+        if (requested && ir_thread) ir_thread->trigger_event();
+        editor_parameter_changed(index, value);
+    } catch (const std::exception& e) {
+        report(e.what(), ": \nSeen during setParameter");
+    }
+}
+
+float VST_Plugin::getParameter(int32 index) {
+    if (!processing_enabled || static_cast<unsigned>(index) >= static_cast<unsigned>(kNumParameterFields))
+        return 0.0f;
+    current_program = &programs[static_cast<size_t>(curProgram)];
+    VST_Plugin_Program& first = program(0);
+    switch (index) {
+    case kParamMix:
+        return effective_mix(current().get_value(kParamMix), first.get_value(kParamMixLock),
+                             first.get_locked_mix());
+    case kParamMixLock:
+        return first.get_value(kParamMixLock);
+    case kParamProgramSelect:
+        return host.au_wrapper ? program_select_value : static_cast<float>(curProgram) / 47.0f;
+    case kParamNone:
+        return 0.0f;
+    default:
+        return current().get_value(index);
+    }
+}
+
+void VST_Plugin::getParameterName(int32 index, char* text) {
+    const std::string_view name = parameter_name(index);
+    if (name.empty()) return;
+    vst_strncpy(text, std::string(name).c_str(), vst::kVstMaxParamStrLen);
+}
+
+void VST_Plugin::getParameterLabel(int32 index, char* label) {
+    const auto text = parameter_label(index);
+    if (!text) return;
+    vst_strncpy(label, std::string(*text).c_str(), vst::kVstMaxParamStrLen);
+}
+
+void VST_Plugin::getParameterDisplay(int32 index, char* text) {
+    if (index < 0 || index >= kNumParameterFields) return;
+    current_program = &programs[static_cast<size_t>(curProgram)];
+    DisplayInputs in;
+    in.value = current().get_value(index);
+    in.processing_enabled = processing_enabled;
+    in.current_program = curProgram;
+    in.ir1_length_ms = ir1_length_ms;
+    in.ir1_full_length_ms = ir1_full_length_ms;
+    in.ir2_length_ms = ir2_length_ms;
+    in.ir2_full_length_ms = ir2_full_length_ms;
+    in.ir1_normalisation_gain = ir1_normalisation_gain;
+    in.ir2_normalisation_gain = ir2_normalisation_gain;
+    const DisplayValue d = parameter_display(index, in);
+    using Kind = DisplayValue::Kind;
+    switch (d.kind) {
+    case Kind::Untouched:
+        return;
+    case Kind::Text:
+        std::snprintf(text, 16, "%.*s", static_cast<int>(d.text.size()), d.text.data());
+        return;
+    case Kind::Number:
+        float2string(d.number, text, vst::kVstMaxParamStrLen);
+        return;
+    case Kind::Decibel:
+        dB2string(d.number, text, vst::kVstMaxParamStrLen);
+        return;
+    case Kind::Integer:
+        std::snprintf(text, 9, "%d", static_cast<int>(d.number));
+        return;
+    case Kind::Object:
+        break;
+    }
+    object_display(index, in.value, text);
+}
+
+// The texts held by the band filters, choruses, delays and the IR gain mapping.
+void VST_Plugin::object_display(int index, float value, char* text) {
+    auto band_text = [&](BandBank& bank, int band, int field, bool master) {
+        biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
+        if (f == nullptr) return;
+        static constexpr int kIrFields[5] = {0, 1, 2, 5, 8};
+        const int kind = master ? field : kIrFields[field];
+        switch (kind) {
+        case 0:
+            f->get_toggle_text(text, vst::kVstMaxParamStrLen);
+            break;
+        case 1:
+            f->get_mode_text(text, vst::kVstMaxParamStrLen);
+            break;
+        case 2:
+            float2string(f->get_freq_f0(), text, vst::kVstMaxParamStrLen);
+            break;
+        case 3:
+            float2string(f->get_freq_mod(), text, vst::kVstMaxParamStrLen);
+            break;
+        case 4:
+            float2string(f->get_freq_mod_phase(), text, vst::kVstMaxParamStrLen);
+            break;
+        case 5:
+            float2string(f->get_gain_db(), text, vst::kVstMaxParamStrLen);
+            break;
+        case 6:
+            float2string(f->get_gain_db_mod(), text, vst::kVstMaxParamStrLen);
+            break;
+        case 7:
+            float2string(f->get_gain_db_mod_phase(), text, vst::kVstMaxParamStrLen);
+            break;
+        default:
+            float2string(f->get_q(), text, vst::kVstMaxParamStrLen);
+            break;
+        }
+    };
+    auto sweep_target = [&](BandBank& bank, int band, bool frequency) {
+        biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
+        if (f == nullptr) return;
+        float2string(frequency ? f->get_freq_f0_end() : f->get_gain_db_end(), text, vst::kVstMaxParamStrLen);
+    };
+    if (index == 6) {
+        float2string(irfile::get_db_gain_from_dual_scaling(value, ir_gain_min, ir_gain_max), text,
+                     vst::kVstMaxParamStrLen);
+    } else if (index >= 24 && index <= 48) {
+        band_text(ir1_bands, (index - 24) / 5, (index - 24) % 5, false);
+    } else if (index >= 134 && index <= 158) {
+        band_text(ir2_bands, (index - 134) / 5, (index - 134) % 5, false);
+    } else if (index >= 193 && index <= 237) {
+        band_text(master_bands, (index - 193) / 9, (index - 193) % 9, true);
+    } else if (index >= 49 && index <= 78) {
+        sweep_target(ir1_bands, (index - 49) / 6, (index - 49) % 6 == 0);
+    } else if (index >= 159 && index <= 188) {
+        sweep_target(ir2_bands, (index - 159) / 6, (index - 159) % 6 == 0);
+    } else if (const auto c = parameter_chorus_field(index)) {
+        if (chorus* object = choruses[static_cast<size_t>(c->section)].get())
+            chorus_text(*object, c->field, text);
+    } else if (const auto d = parameter_delay_field(index)) {
+        if (stereo_delay* object = delays[static_cast<size_t>(d->section)].get())
+            delay_text(*object, *d, text);
+    }
+}
+
+// ---- Note values and tempi of the stereo delays.
+
+namespace {
+// Record byte offsets of each delay block's note pairs and tempi: left num, left den, right
+// num, right den, left tempo, right tempo.
+struct DelayNotes {
+    int left_num, left_den, right_num, right_den, left_tempo, right_tempo;
+    int left_lock_index, right_lock_index;
+};
+constexpr DelayNotes kDelayNotes[3] = {{2868, 2872, 2904, 2908, 2864, 2900, 276, 277},
+                                       {1844, 1848, 1892, 1896, 1840, 1888, 291, 292},
+                                       {1932, 1936, 1968, 2832, 1928, 1964, 306, 307}};
+} // namespace
+
+void VST_Plugin::update_delay_num_den(Section section) {
+    const DelayNotes& n = kDelayNotes[static_cast<int>(section)];
+    if (stereo_delay* d = delays[static_cast<size_t>(section)].get()) {
+        VST_Plugin_Program& r = current();
+        d->set_num_den(r.int_at(n.left_num), r.int_at(n.left_den), 0);
+        d->set_num_den(r.int_at(n.right_num), r.int_at(n.right_den), 1);
+    }
+    editor_delay_note_menus(section);
+}
+
+void VST_Plugin::update_delay_tempo(Section section, int channel, float tempo) {
+    const DelayNotes& n = kDelayNotes[static_cast<int>(section)];
+    VST_Plugin_Program& r = current();
+    const int lock_index = channel == 0 ? n.left_lock_index : n.right_lock_index;
+    float t = tempo;
+    if (r.get_value(lock_index) > 0.0f) t = host_tempo;
+    stereo_delay* d = delays[static_cast<size_t>(section)].get();
+    if (d == nullptr) return;
+    d->set_tempo(t, channel);
+    const float held = d->get_tempo(channel);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(held));
+    r.float_at(channel == 0 ? n.left_tempo : n.right_tempo) = held;
+    editor_delay_tempo_views(section, channel, text);
+}
+
+void VST_Plugin::update_delay_master_num_den() {
+    update_delay_num_den(Section::Master);
+}
+void VST_Plugin::update_delay_ir1_num_den() {
+    update_delay_num_den(Section::Ir1);
+}
+void VST_Plugin::update_delay_ir2_num_den() {
+    update_delay_num_den(Section::Ir2);
+}
+void VST_Plugin::update_delay_master_tempo_l(float tempo) {
+    update_delay_tempo(Section::Master, 0, tempo);
+}
+void VST_Plugin::update_delay_master_tempo_r(float tempo) {
+    update_delay_tempo(Section::Master, 1, tempo);
+}
+void VST_Plugin::update_delay_ir1_tempo_l(float tempo) {
+    update_delay_tempo(Section::Ir1, 0, tempo);
+}
+void VST_Plugin::update_delay_ir1_tempo_r(float tempo) {
+    update_delay_tempo(Section::Ir1, 1, tempo);
+}
+void VST_Plugin::update_delay_ir2_tempo_l(float tempo) {
+    update_delay_tempo(Section::Ir2, 0, tempo);
+}
+void VST_Plugin::update_delay_ir2_tempo_r(float tempo) {
+    update_delay_tempo(Section::Ir2, 1, tempo);
+}
+
+void VST_Plugin::update_tempo(float tempo) {
+    host_tempo = tempo;
+    for (int s = 0; s < 3; ++s) {
+        const DelayNotes& n = kDelayNotes[s];
+        for (int channel = 0; channel < 2; ++channel) {
+            const int lock_index = channel == 0 ? n.left_lock_index : n.right_lock_index;
+            if (current().get_value(lock_index) > 0.0f)
+                update_delay_tempo(static_cast<Section>(s), channel, host_tempo);
+        }
+    }
+}

@@ -1,0 +1,184 @@
+// Programs, chunks and banks: selecting a program, program names, the host chunk and FXB bank
+// files. The lost-file repair of loaded records is to be built here.
+#include "plugin/ir_eq_vst.h"
+
+#include "plugin/ir_thread.h"
+#include "plugin/parameter_table.h"
+#include "plugin/plugin_programs.h"
+
+#include <cstring>
+#include <fstream>
+#include <filesystem>
+#include <vector>
+
+using namespace plugin;
+
+namespace {
+
+constexpr int kRecordSize = static_cast<int>(sizeof(VST_Plugin_Program));
+constexpr int kBankSize = kNumPrograms * kRecordSize;
+constexpr int kBankHeaderSize = 160;
+
+// The order in which setProgram replays a program through setParameter.
+std::vector<int> replay_order() {
+    std::vector<int> order = {79, 0, 1, 102, 103, 2, 104, 262};
+    auto run = [&](int first, int last) {
+        for (int i = first; i <= last; ++i)
+            order.push_back(i);
+    };
+    run(3, 6);
+    run(105, 108);
+    run(7, 10);
+    run(12, 16);
+    order.push_back(11);
+    run(17, 22);
+    run(109, 120);
+    run(122, 126);
+    order.push_back(121);
+    run(127, 132);
+    run(23, 78);
+    run(133, 188);
+    run(80, 84);
+    run(90, 94);
+    run(85, 89);
+    run(95, 99);
+    run(192, 261);
+    run(263, 307);
+    run(189, 191);
+    return order;
+}
+
+} // namespace
+
+void VST_Plugin::setProgram(int32 index) {
+    if (index < 0 || index >= kNumPrograms) return;
+    try {
+        {
+            platform::ScopedLock flags(request_flags_lock);
+            program_change_pending = true;
+        }
+        silence_buffers();
+        program_load = true;
+        curProgram = index;
+        current_program = &programs[static_cast<size_t>(index)];
+        VST_Plugin_Program& r = current();
+        VST_Plugin_Program& first = program(0);
+
+        if (r.get_value(kParamWetLockIgnore) > 0.0f) {
+            r.set_value(kParamWetLockIgnore, 0.0f);
+            const float mix = r.get_value(kParamMix);
+            first.set_locked_mix(mix);
+            first.set_value(kParamMixLock, 0.0f);
+            setParameter(kParamMixLock, 0.0f);
+            setParameter(kParamMix, mix);
+        }
+
+        static const std::vector<int> order = replay_order();
+        for (int i : order)
+            setParameter(i, i == kParamMixLock ? first.get_value(kParamMixLock) : r.get_value(i));
+
+        {
+            platform::ScopedLock flags(request_flags_lock);
+            ir1_change_request = true;
+            ir1_reload_request = true;
+            ir2_reload_request = true;
+            ir2_change_request = true;
+            ir_requests_made.fetch_add(1, std::memory_order_relaxed);
+        }
+        program_load = false;
+        if (processing_enabled && ir_thread) ir_thread->trigger_event();
+
+        update_delay_master_num_den();
+        update_delay_ir1_num_den();
+        update_delay_ir2_num_den();
+        static constexpr int kLocks[6] = {276, 277, 291, 292, 306, 307};
+        static constexpr int kTempoOffsets[6] = {2864, 2900, 1840, 1888, 1928, 1964};
+        for (int c = 0; c < 6; ++c) {
+            const float tempo = r.get_value(kLocks[c]) > 0.0f ? host_tempo : r.float_at(kTempoOffsets[c]);
+            update_delay_tempo(static_cast<Section>(c / 2), c % 2, tempo);
+        }
+        editor_program_selected();
+    } catch (const std::exception& e) {
+        program_load = false;
+        report(e.what(), ": \nSeen during setProgram");
+    }
+}
+
+void VST_Plugin::setProgramName(char* name) {
+    current().set_name(name);
+    editor_update_preset_names();
+}
+
+void VST_Plugin::getProgramName(char* name) {
+    current().copy_name(name);
+    editor_update_preset_names();
+}
+
+bool VST_Plugin::getProgramNameIndexed(int32 /*category*/, int32 index, char* text) {
+    if (index < 0 || index >= kNumPrograms) return false;
+    program(index).copy_name(text);
+    editor_update_preset_names();
+    return true;
+}
+
+int32 VST_Plugin::getChunk(void** data, bool isPreset) {
+    for (int p = 0; p < kNumPrograms; ++p) {
+        program(p).set_version(kVendorVersion);
+        program(p).set_current_program(curProgram);
+    }
+    if (isPreset && !host.au_wrapper) {
+        *data = &current();
+        return kRecordSize;
+    }
+    *data = programs.get();
+    return kBankSize;
+}
+
+int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
+    if (data == nullptr) return 0;
+    platform::ScopedLock computation(ir_computation_lock);
+    const bool single = (!host.au_wrapper && isPreset) || (host.au_wrapper && byteSize == kRecordSize);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (single) {
+        if (byteSize != kRecordSize) return 0;
+        std::memcpy(static_cast<void*>(&current()), bytes, kRecordSize);
+        current().sanitise_loaded();
+        current().check_and_upgrade_program();
+        for (int p = 0; p < kNumPrograms; ++p)
+            program(p).set_current_program(curProgram);
+    } else {
+        if (host.vstau_host && byteSize == kBankSize + kBankHeaderSize) {
+            bytes += kBankHeaderSize;
+            byteSize = kBankSize;
+        }
+        if (byteSize != kBankSize) return 0;
+        std::memcpy(static_cast<void*>(programs.get()), bytes, kBankSize);
+        lost_file_ask = true;
+        for (int p = 0; p < kNumPrograms; ++p) {
+            program(p).sanitise_loaded();
+            program(p).check_and_upgrade_program();
+        }
+        const int stored = program(0).get_current_program();
+        curProgram = stored >= 0 && stored < kNumPrograms ? stored : 0;
+        current_program = &programs[static_cast<size_t>(curProgram)];
+    }
+    setProgram(curProgram);
+    return 1;
+}
+
+bool VST_Plugin::set_chunk_from_file(const char* path) {
+    if (path == nullptr) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || (size != kBankSize + kBankHeaderSize && size != kBankSize + kBankHeaderSize + 2)) return false;
+    std::vector<char> buffer(static_cast<size_t>(kBankSize));
+    bool ok = false;
+    {
+        std::ifstream file(path, std::ios::binary);
+        file.seekg(kBankHeaderSize);
+        if (file.read(buffer.data(), kBankSize)) ok = setChunk(buffer.data(), kBankSize, false) == 1;
+    }
+    editor_update_preset_names();
+    return ok;
+}

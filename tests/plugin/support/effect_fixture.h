@@ -1,0 +1,49 @@
+// An effect built against a fake host: preferences and bundle in a temporary folder, host
+// vendor and product strings chosen by the test, message boxes recorded.
+#pragma once
+
+#include "plugin/ir_eq_vst.h"
+#include "test_support.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qvtest {
+
+// What the fake host answers. One host at a time (tests run one after another).
+struct FakeHost {
+    std::string vendor = "Test Vendor";
+    std::string product = "Test Host";
+    int automated = 0; // audioMasterAutomate calls
+};
+FakeHost& fake_host();
+intptr fake_host_callback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt);
+
+class EffectFixture {
+  public:
+    // Settings written to the preferences file before the effect is made; a value of
+    // nullptr-equivalent ("<absent>") leaves the setting out.
+    EffectFixture();
+    ~EffectFixture();
+
+    void set(const std::string& name, const std::string& value) { settings_[name] = value; }
+    void remove(const std::string& name) { settings_.erase(name); }
+    // Writes the preferences file and constructs the effect.
+    VST_Plugin& make();
+    void destroy() { effect_.reset(); }
+    VST_Plugin& effect() { return *effect_; }
+    ScriptedSink& sink() { return *sink_; }
+    // Messages so far that contain `part`.
+    int messages_containing(const std::string& part);
+    std::string preferences_file() const;
+    const TempDir& dir() const { return dir_; }
+
+  private:
+    TempDir dir_;
+    ScopedScriptedSink sink_;
+    std::map<std::string, std::string> settings_;
+    std::unique_ptr<VST_Plugin> effect_;
+};
+
+} // namespace qvtest
