@@ -74,7 +74,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
 bool VST_Plugin::any_delays_active() {
     VST_Plugin_Program& r = current();
     for (int index : {264, 270, 279, 285, 294, 300})
-        if (r.get_value(index) > 0.0f) return true;
+        if (r.get_parameter(index) > 0.0f) return true;
     return false;
 }
 

@@ -23,13 +23,13 @@ void VST_Plugin::update_ir1_filter_coeffs(int band) {
     VST_Plugin_Program& r = current();
     f->set_freq_fs(static_cast<float>(processing_rate));
     f->set_freq_max_f0(max_f0(*this));
-    f->set_unity_range_toggle(r.get_value(24 + 5 * band));
-    f->set_unity_range_freq_f0(r.get_value(26 + 5 * band));
-    f->set_unity_range_gain_db(r.get_value(27 + 5 * band));
-    f->set_unity_range_q(r.get_value(28 + 5 * band));
-    f->set_unity_range_mode(r.get_value(25 + 5 * band));
-    f->set_unity_range_freq_f0_end(r.get_value(49 + 6 * band));
-    f->set_unity_range_gain_db_end(r.get_value(52 + 6 * band));
+    f->set_unity_range_toggle(r.get_parameter(24 + 5 * band));
+    f->set_unity_range_freq_f0(r.get_parameter(26 + 5 * band));
+    f->set_unity_range_gain_db(r.get_parameter(27 + 5 * band));
+    f->set_unity_range_q(r.get_parameter(28 + 5 * band));
+    f->set_unity_range_mode(r.get_parameter(25 + 5 * band));
+    f->set_unity_range_freq_f0_end(r.get_parameter(49 + 6 * band));
+    f->set_unity_range_gain_db_end(r.get_parameter(52 + 6 * band));
 }
 
 void VST_Plugin::update_ir2_filter_coeffs(int band) {
@@ -39,13 +39,13 @@ void VST_Plugin::update_ir2_filter_coeffs(int band) {
     VST_Plugin_Program& r = current();
     f->set_freq_fs(static_cast<float>(processing_rate));
     f->set_freq_max_f0(max_f0(*this));
-    f->set_unity_range_toggle(r.get_value(134 + 5 * band));
-    f->set_unity_range_freq_f0(r.get_value(136 + 5 * band));
-    f->set_unity_range_gain_db(r.get_value(137 + 5 * band));
-    f->set_unity_range_q(r.get_value(138 + 5 * band));
-    f->set_unity_range_mode(r.get_value(135 + 5 * band));
-    f->set_unity_range_freq_f0_end(r.get_value(159 + 6 * band));
-    f->set_unity_range_gain_db_end(r.get_value(162 + 6 * band));
+    f->set_unity_range_toggle(r.get_parameter(134 + 5 * band));
+    f->set_unity_range_freq_f0(r.get_parameter(136 + 5 * band));
+    f->set_unity_range_gain_db(r.get_parameter(137 + 5 * band));
+    f->set_unity_range_q(r.get_parameter(138 + 5 * band));
+    f->set_unity_range_mode(r.get_parameter(135 + 5 * band));
+    f->set_unity_range_freq_f0_end(r.get_parameter(159 + 6 * band));
+    f->set_unity_range_gain_db_end(r.get_parameter(162 + 6 * band));
 }
 
 void VST_Plugin::update_master_filter_coeffs(int band) {
@@ -56,17 +56,17 @@ void VST_Plugin::update_master_filter_coeffs(int band) {
     const int base = 193 + 9 * band;
     f->set_freq_fs(static_cast<float>(processing_rate));
     f->set_freq_max_f0(max_f0(*this));
-    f->set_unity_range_toggle(r.get_value(base));
-    f->set_unity_range_freq_f0(r.get_value(base + 2));
-    f->set_unity_range_freq_mod(r.get_value(base + 3));
-    f->set_unity_range_freq_mod_phase(r.get_value(base + 4));
-    f->set_unity_range_gain_db(r.get_value(base + 5));
-    f->set_unity_range_gain_db_mod(r.get_value(base + 6));
-    f->set_unity_range_gain_db_mod_phase(r.get_value(base + 7));
-    f->set_unity_range_q(r.get_value(base + 8));
-    f->set_unity_range_mode(r.get_value(base + 1));
-    f->set_lfo1_rate_hz(std::pow(100.0f, r.get_value(189)) / 10.0f);
-    f->set_lfo2_rate_hz(std::pow(100.0f, r.get_value(190)) / 10.0f);
+    f->set_unity_range_toggle(r.get_parameter(base));
+    f->set_unity_range_freq_f0(r.get_parameter(base + 2));
+    f->set_unity_range_freq_mod(r.get_parameter(base + 3));
+    f->set_unity_range_freq_mod_phase(r.get_parameter(base + 4));
+    f->set_unity_range_gain_db(r.get_parameter(base + 5));
+    f->set_unity_range_gain_db_mod(r.get_parameter(base + 6));
+    f->set_unity_range_gain_db_mod_phase(r.get_parameter(base + 7));
+    f->set_unity_range_q(r.get_parameter(base + 8));
+    f->set_unity_range_mode(r.get_parameter(base + 1));
+    f->set_lfo1_rate_hz(std::pow(100.0f, r.get_parameter(189)) / 10.0f);
+    f->set_lfo2_rate_hz(std::pow(100.0f, r.get_parameter(190)) / 10.0f);
     f->compute_coeffs();
     if (biquad_filter_upsampling* right = master_bands[static_cast<size_t>(band)][1].get())
         right->copy_settings(f);

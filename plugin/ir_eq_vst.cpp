@@ -217,7 +217,14 @@ void VST_Plugin::append_folder(const std::string& folder) {
 }
 
 void VST_Plugin::initial_plugin_startup() {
-    const LatencyChoice latency = latency_choice(extract_data_from_registry_latency());
+    // The typed reader answers -1 above 15999; the stored text still says how far up it is.
+    int stored = extract_data_from_registry_latency();
+    if (stored < 0) {
+        const long text_value =
+            std::strtol(extract_data_from_registry_string("Latency").c_str(), nullptr, 10);
+        stored = text_value > 8192 ? 8192 : -1;
+    }
+    const LatencyChoice latency = latency_choice(stored);
     if (latency.valid != extract_data_from_registry_latency()) {
         try {
             set_latency_in_registry(latency.valid);
@@ -365,13 +372,13 @@ void VST_Plugin::default_wetness_check() {
         const int wet_lock = extract_data_from_registry_wet_lock();
         VST_Plugin_Program& first = program(0);
         if (wet_lock == 0) {
-            first.set_locked_mix(current().get_value(kParamMix));
-            first.set_value(kParamMixLock, 0.0f);
+            first.set_float(VST_Plugin_Program::kLockedMix, current().get_parameter(kParamMix));
+            first.set_parameter(kParamMixLock, 0.0f);
         } else if (wet_lock == 1) {
-            first.set_locked_mix(1.0f);
-            first.set_value(kParamMixLock, 1.0f);
+            first.set_float(VST_Plugin_Program::kLockedMix, 1.0f);
+            first.set_parameter(kParamMixLock, 1.0f);
         }
-        setParameter(kParamMixLock, first.get_value(kParamMixLock));
+        setParameter(kParamMixLock, first.get_parameter(kParamMixLock));
     } catch (const std::exception&) {
         // Without the preference the mix lock stays as the programs hold it.
     }

@@ -99,7 +99,7 @@ void WorkerThread_01::pass() {
         while (running && take(effect.ir1_change_request)) {
             if (running && working) {
                 VST_Plugin_Program& program = effect.current();
-                effect.change_ir1_file(program.ir1_path_a(), program.ir1_path_b());
+                effect.change_ir1_file(program.ir1_a_path(), program.ir1_b_path());
             }
         }
         if (running) {
@@ -147,5 +147,5 @@ void VST_Plugin::do_screen_update() {
         53,  54,  56,  57,  59,  60,  62,  63,  65,  66,  68,  69,  71,  72,  74,  75,  77,  78,  160, 161,
         163, 164, 166, 167, 169, 170, 172, 173, 175, 176, 178, 179, 181, 182, 184, 185, 187, 188};
     for (int index : kIndices)
-        setParameter(index, current().get_value(index));
+        setParameter(index, current().get_parameter(index));
 }

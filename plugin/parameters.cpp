@@ -157,17 +157,18 @@ void VST_Plugin::setParameter(int32 index, float value) {
 
         // Store.
         if (index == kParamMixLock) {
-            program(0).set_value(kParamMixLock, value);
+            program(0).set_parameter(kParamMixLock, value);
         } else if (index == kParamMix) {
             VST_Plugin_Program& first = program(0);
-            record.set_value(kParamMix, value);
-            const float lock = first.get_value(kParamMixLock);
-            if (!program_load || lock == 0.0f) first.set_locked_mix(value);
-            if (program_load && lock == 1.0f) record.set_value(kParamMix, first.get_locked_mix());
+            record.set_parameter(kParamMix, value);
+            const float lock = first.get_parameter(kParamMixLock);
+            if (!program_load || lock == 0.0f) first.set_float(VST_Plugin_Program::kLockedMix, value);
+            if (program_load && lock == 1.0f)
+                record.set_parameter(kParamMix, first.get_float(VST_Plugin_Program::kLockedMix));
         } else if (index == kParamProgramSelect) {
             program_select_value = value;
         } else if (index >= 0 && index < kNumParameterFields && index != kParamNone) {
-            record.set_value(index, value);
+            record.set_parameter(index, value);
         }
 
         // Side effects of the row.
@@ -197,7 +198,7 @@ void VST_Plugin::setParameter(int32 index, float value) {
         // IR change decision.
         const bool command = index == kCommandReloadIr1A || index == kCommandReloadIr1B ||
                              index == kCommandReloadIr2A || index == kCommandReloadIr2B;
-        const bool changed = std::memcmp(&before, &record, sizeof(VST_Plugin_Program)) != 0;
+        const bool changed = std::memcmp(before.bytes(), record.bytes(), VST_Plugin_Program::kSize) != 0;
         bool requested = false;
         if ((changed || command) && !program_load) {
             bool ir1 = false, ir2 = false;
@@ -209,10 +210,10 @@ void VST_Plugin::setParameter(int32 index, float value) {
                 ir2 = true;
                 break;
             case IrRequest::Ir1WhenEqOn:
-                ir1 = record.get_value(kParamIr1Filter) > 0.0f;
+                ir1 = record.get_parameter(kParamIr1Filter) > 0.0f;
                 break;
             case IrRequest::Ir2WhenEqOn:
-                ir2 = record.get_value(kParamIr2Filter) > 0.0f;
+                ir2 = record.get_parameter(kParamIr2Filter) > 0.0f;
                 break;
             case IrRequest::None:
                 break;
@@ -257,16 +258,16 @@ float VST_Plugin::getParameter(int32 index) {
     VST_Plugin_Program& first = program(0);
     switch (index) {
     case kParamMix:
-        return effective_mix(current().get_value(kParamMix), first.get_value(kParamMixLock),
-                             first.get_locked_mix());
+        return effective_mix(current().get_parameter(kParamMix), first.get_parameter(kParamMixLock),
+                             first.get_float(VST_Plugin_Program::kLockedMix));
     case kParamMixLock:
-        return first.get_value(kParamMixLock);
+        return first.get_parameter(kParamMixLock);
     case kParamProgramSelect:
         return host.au_wrapper ? program_select_value : static_cast<float>(curProgram) / 47.0f;
     case kParamNone:
         return 0.0f;
     default:
-        return current().get_value(index);
+        return current().get_parameter(index);
     }
 }
 
@@ -286,7 +287,7 @@ void VST_Plugin::getParameterDisplay(int32 index, char* text) {
     if (index < 0 || index >= kNumParameterFields) return;
     current_program = &programs[static_cast<size_t>(curProgram)];
     DisplayInputs in;
-    in.value = current().get_value(index);
+    in.value = current().get_parameter(index);
     in.processing_enabled = processing_enabled;
     in.current_program = curProgram;
     in.ir1_length_ms = ir1_length_ms;
@@ -400,8 +401,8 @@ void VST_Plugin::update_delay_num_den(Section section) {
     const DelayNotes& n = kDelayNotes[static_cast<int>(section)];
     if (stereo_delay* d = delays[static_cast<size_t>(section)].get()) {
         VST_Plugin_Program& r = current();
-        d->set_num_den(r.int_at(n.left_num), r.int_at(n.left_den), 0);
-        d->set_num_den(r.int_at(n.right_num), r.int_at(n.right_den), 1);
+        d->set_num_den(r.get_int(n.left_num), r.get_int(n.left_den), 0);
+        d->set_num_den(r.get_int(n.right_num), r.get_int(n.right_den), 1);
     }
     editor_delay_note_menus(section);
 }
@@ -411,14 +412,14 @@ void VST_Plugin::update_delay_tempo(Section section, int channel, float tempo) {
     VST_Plugin_Program& r = current();
     const int lock_index = channel == 0 ? n.left_lock_index : n.right_lock_index;
     float t = tempo;
-    if (r.get_value(lock_index) > 0.0f) t = host_tempo;
+    if (r.get_parameter(lock_index) > 0.0f) t = host_tempo;
     stereo_delay* d = delays[static_cast<size_t>(section)].get();
     if (d == nullptr) return;
     d->set_tempo(t, channel);
     const float held = d->get_tempo(channel);
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(held));
-    r.float_at(channel == 0 ? n.left_tempo : n.right_tempo) = held;
+    r.set_float(static_cast<size_t>(channel == 0 ? n.left_tempo : n.right_tempo), held);
     editor_delay_tempo_views(section, channel, text);
 }
 
@@ -456,7 +457,7 @@ void VST_Plugin::update_tempo(float tempo) {
         const DelayNotes& n = kDelayNotes[s];
         for (int channel = 0; channel < 2; ++channel) {
             const int lock_index = channel == 0 ? n.left_lock_index : n.right_lock_index;
-            if (current().get_value(lock_index) > 0.0f)
+            if (current().get_parameter(lock_index) > 0.0f)
                 update_delay_tempo(static_cast<Section>(s), channel, host_tempo);
         }
     }

@@ -5,7 +5,9 @@
 #include "plugin/ir_thread.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
+#include "platform/settings.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
@@ -18,6 +20,17 @@ namespace {
 constexpr int kRecordSize = static_cast<int>(sizeof(VST_Plugin_Program));
 constexpr int kBankSize = kNumPrograms * kRecordSize;
 constexpr int kBankHeaderSize = 160;
+
+int read_wet_lock() {
+    return extract_data_from_registry_wet_lock();
+}
+
+// Copies a program name: at most 23 characters and a terminator.
+void copy_name(char* to, const char* from) {
+    const size_t n = strnlen(from, VST_Plugin_Program::kNameSize - 1);
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
 
 // The order in which setProgram replays a program through setParameter.
 std::vector<int> replay_order() {
@@ -64,18 +77,18 @@ void VST_Plugin::setProgram(int32 index) {
         VST_Plugin_Program& r = current();
         VST_Plugin_Program& first = program(0);
 
-        if (r.get_value(kParamWetLockIgnore) > 0.0f) {
-            r.set_value(kParamWetLockIgnore, 0.0f);
-            const float mix = r.get_value(kParamMix);
-            first.set_locked_mix(mix);
-            first.set_value(kParamMixLock, 0.0f);
+        if (r.get_parameter(kParamWetLockIgnore) > 0.0f) {
+            r.set_parameter(kParamWetLockIgnore, 0.0f);
+            const float mix = r.get_parameter(kParamMix);
+            first.set_float(VST_Plugin_Program::kLockedMix, mix);
+            first.set_parameter(kParamMixLock, 0.0f);
             setParameter(kParamMixLock, 0.0f);
             setParameter(kParamMix, mix);
         }
 
         static const std::vector<int> order = replay_order();
         for (int i : order)
-            setParameter(i, i == kParamMixLock ? first.get_value(kParamMixLock) : r.get_value(i));
+            setParameter(i, i == kParamMixLock ? first.get_parameter(kParamMixLock) : r.get_parameter(i));
 
         {
             platform::ScopedLock flags(request_flags_lock);
@@ -94,7 +107,8 @@ void VST_Plugin::setProgram(int32 index) {
         static constexpr int kLocks[6] = {276, 277, 291, 292, 306, 307};
         static constexpr int kTempoOffsets[6] = {2864, 2900, 1840, 1888, 1928, 1964};
         for (int c = 0; c < 6; ++c) {
-            const float tempo = r.get_value(kLocks[c]) > 0.0f ? host_tempo : r.float_at(kTempoOffsets[c]);
+            const float tempo =
+                r.get_parameter(kLocks[c]) > 0.0f ? host_tempo : r.get_float(kTempoOffsets[c]);
             update_delay_tempo(static_cast<Section>(c / 2), c % 2, tempo);
         }
         editor_program_selected();
@@ -105,18 +119,19 @@ void VST_Plugin::setProgram(int32 index) {
 }
 
 void VST_Plugin::setProgramName(char* name) {
-    current().set_name(name);
+    if (name == nullptr) return;
+    copy_name(current().name(), name);
     editor_update_preset_names();
 }
 
 void VST_Plugin::getProgramName(char* name) {
-    current().copy_name(name);
+    copy_name(name, current().name());
     editor_update_preset_names();
 }
 
 bool VST_Plugin::getProgramNameIndexed(int32 /*category*/, int32 index, char* text) {
     if (index < 0 || index >= kNumPrograms) return false;
-    program(index).copy_name(text);
+    copy_name(text, program(index).name());
     editor_update_preset_names();
     return true;
 }
@@ -141,9 +156,9 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (single) {
         if (byteSize != kRecordSize) return 0;
-        std::memcpy(static_cast<void*>(&current()), bytes, kRecordSize);
-        current().sanitise_loaded();
-        current().check_and_upgrade_program();
+        std::memcpy(current().bytes(), bytes, kRecordSize);
+        current().force_terminators();
+        current().check_and_upgrade_program(read_wet_lock);
         for (int p = 0; p < kNumPrograms; ++p)
             program(p).set_current_program(curProgram);
     } else {
@@ -155,10 +170,10 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
         std::memcpy(static_cast<void*>(programs.get()), bytes, kBankSize);
         lost_file_ask = true;
         for (int p = 0; p < kNumPrograms; ++p) {
-            program(p).sanitise_loaded();
-            program(p).check_and_upgrade_program();
+            program(p).force_terminators();
+            program(p).check_and_upgrade_program(read_wet_lock);
         }
-        const int stored = program(0).get_current_program();
+        const int stored = program(0).current_program();
         curProgram = stored >= 0 && stored < kNumPrograms ? stored : 0;
         current_program = &programs[static_cast<size_t>(curProgram)];
     }

@@ -2,6 +2,9 @@
 // texts, and the chorus and delay parameters.
 #include "support/effect_fixture.h"
 
+#include "dsp/chorus.h"
+#include "dsp/stereo_delay.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,7 +122,7 @@ TEST(EffectParameters, MixLock) {
     e.program_load = true;
     e.setParameter(1, 0.8f); // a program load keeps the locked mix
     e.program_load = false;
-    EXPECT_FLOAT_EQ(e.current().get_value(1), 0.3f);
+    EXPECT_FLOAT_EQ(e.current().get_parameter(1), 0.3f);
     EXPECT_FLOAT_EQ(e.getParameter(1), 0.3f);
     e.setParameter(1, 0.8f);
     EXPECT_FLOAT_EQ(e.getParameter(1), 0.8f);
@@ -187,8 +190,8 @@ TEST(EffectParameters, DelayTempo) {
     VST_Plugin& e = f.make();
     e.setParameter(291, 0.0f); // IR1 left channel unlocked
     e.update_delay_ir1_tempo_l(90.0f);
-    EXPECT_EQ(e.current().float_at(1840), 90.0f);
+    EXPECT_EQ(e.current().get_float(1840), 90.0f);
     e.setParameter(291, 1.0f); // locked, host tempo 0: the delay keeps its tempo
     e.update_delay_ir1_tempo_l(150.0f);
-    EXPECT_EQ(e.current().float_at(1840), 90.0f);
+    EXPECT_EQ(e.current().get_float(1840), 90.0f);
 }
