@@ -182,7 +182,7 @@ class VST_Plugin : public AudioEffectX {
 
     // Programs.
     std::unique_ptr<VST_Plugin_Program[]> programs;
-    VST_Plugin_Program* current_program = nullptr;
+    std::atomic<VST_Plugin_Program*> current_program{nullptr};
     VstSpeakerArrangement* input_arrangement = nullptr;
     VstSpeakerArrangement* output_arrangement = nullptr;
 

@@ -88,7 +88,7 @@ TEST(EffectParameters, ProgramSelectForEveryProgram) {
         e.setParameter(100, static_cast<float>(p) / 47.0f);
         EXPECT_EQ(e.getProgram(), p);
         EXPECT_FLOAT_EQ(e.getParameter(100), static_cast<float>(p) / 47.0f);
-        EXPECT_EQ(e.current_program, &e.program(p));
+        EXPECT_EQ(e.current_program.load(), &e.program(p));
     }
     e.setParameter(100, 0.5f);
     EXPECT_EQ(e.getProgram(), 23);
