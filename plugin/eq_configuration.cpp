@@ -16,36 +16,34 @@ float max_f0(const VST_Plugin& effect) {
 }
 } // namespace
 
-void VST_Plugin::update_ir1_filter_coeffs(int band) {
+namespace {
+// Configures channel 0 of one IR bank's band from the program: band fields from band_base
+// (on, mode, frequency, gain, Q) and sweep fields from sweep_base (frequency and gain targets).
+void configure_ir_band(VST_Plugin& effect, BandBank& bank, int band, int band_base, int sweep_base) {
     if (band < 0 || band >= kNumBands) return;
-    biquad_filter_upsampling* f = ir1_bands[static_cast<size_t>(band)][0].get();
+    biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
     if (f == nullptr) return;
-    VST_Plugin_Program& r = current();
-    f->set_freq_fs(static_cast<float>(processing_rate));
-    f->set_freq_max_f0(max_f0(*this));
-    f->set_unity_range_toggle(r.get_parameter(24 + 5 * band));
-    f->set_unity_range_freq_f0(r.get_parameter(26 + 5 * band));
-    f->set_unity_range_gain_db(r.get_parameter(27 + 5 * band));
-    f->set_unity_range_q(r.get_parameter(28 + 5 * band));
-    f->set_unity_range_mode(r.get_parameter(25 + 5 * band));
-    f->set_unity_range_freq_f0_end(r.get_parameter(49 + 6 * band));
-    f->set_unity_range_gain_db_end(r.get_parameter(52 + 6 * band));
+    VST_Plugin_Program& r = effect.current();
+    const int b = band_base + 5 * band;
+    const int s = sweep_base + 6 * band;
+    f->set_freq_fs(static_cast<float>(effect.processing_rate));
+    f->set_freq_max_f0(max_f0(effect));
+    f->set_unity_range_toggle(r.get_parameter(b));
+    f->set_unity_range_freq_f0(r.get_parameter(b + 2));
+    f->set_unity_range_gain_db(r.get_parameter(b + 3));
+    f->set_unity_range_q(r.get_parameter(b + 4));
+    f->set_unity_range_mode(r.get_parameter(b + 1));
+    f->set_unity_range_freq_f0_end(r.get_parameter(s));
+    f->set_unity_range_gain_db_end(r.get_parameter(s + 3));
+}
+} // namespace
+
+void VST_Plugin::update_ir1_filter_coeffs(int band) {
+    configure_ir_band(*this, ir1_bands, band, 24, 49);
 }
 
 void VST_Plugin::update_ir2_filter_coeffs(int band) {
-    if (band < 0 || band >= kNumBands) return;
-    biquad_filter_upsampling* f = ir2_bands[static_cast<size_t>(band)][0].get();
-    if (f == nullptr) return;
-    VST_Plugin_Program& r = current();
-    f->set_freq_fs(static_cast<float>(processing_rate));
-    f->set_freq_max_f0(max_f0(*this));
-    f->set_unity_range_toggle(r.get_parameter(134 + 5 * band));
-    f->set_unity_range_freq_f0(r.get_parameter(136 + 5 * band));
-    f->set_unity_range_gain_db(r.get_parameter(137 + 5 * band));
-    f->set_unity_range_q(r.get_parameter(138 + 5 * band));
-    f->set_unity_range_mode(r.get_parameter(135 + 5 * band));
-    f->set_unity_range_freq_f0_end(r.get_parameter(159 + 6 * band));
-    f->set_unity_range_gain_db_end(r.get_parameter(162 + 6 * band));
+    configure_ir_band(*this, ir2_bands, band, 134, 159);
 }
 
 void VST_Plugin::update_master_filter_coeffs(int band) {
