@@ -20,6 +20,7 @@
 #include <sched.h>
 #include <string>
 #include <thread>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -176,7 +177,10 @@ Figures measure(Contender& contender, int block) {
     Figures figures;
     double total_us = 0;
     const double cpu_start = process_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
     for (long b = 0; b < blocks; ++b) {
+        // Real-time pace: each block is handed over when its audio would arrive.
+        std::this_thread::sleep_until(start + std::chrono::nanoseconds(b * block * 1000000000LL / kRate));
         const std::size_t offset = static_cast<std::size_t>((b * block) % (kRate - block));
         const auto t0 = std::chrono::steady_clock::now();
         contender.process(left.data() + offset, right.data() + offset, out_left.data(), out_right.data(),

@@ -181,7 +181,7 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.buffer_length = 2 * L + 4;
             block.fft = fft;
             try {
-                block.storage.reserve(4 + 3 * static_cast<std::size_t>(sections));
+                block.storage.reserve(5 + 3 * static_cast<std::size_t>(sections));
             } catch (const std::bad_alloc&) {
                 throw_allocation("8");
             }
@@ -189,6 +189,7 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.accumulator = new_buffer(block, "5");
             block.current_output = new_buffer(block, "6");
             block.previous_output = new_buffer(block, "7");
+            block.work = new_buffer(block, "4");
             resize_or_throw(block.history, static_cast<std::size_t>(sections), "8");
             resize_or_throw(block.active, static_cast<std::size_t>(sections), "9");
             resize_or_throw(block.staging, static_cast<std::size_t>(sections), "9");
@@ -278,13 +279,18 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             for (IR_PARTITION_BLOCK& block : partitions_[static_cast<std::size_t>(c)]) {
                 // The inverse transform is unscaled: its 1/(2L) goes into the IR spectra.
                 const float scale = 1.0f / static_cast<float>(block.fft_length);
+                // The load side's own work buffer: the section zero-padded to 2L.
+                vecops::AlignedFloats section;
+                try {
+                    section.reset(static_cast<std::size_t>(block.buffer_length), vecops::kDspAlign);
+                } catch (const std::bad_alloc&) {
+                    throw std::runtime_error("Malloc allocation error in load_ir_data #2");
+                }
                 for (float* spectrum : block.staging) {
                     if (consumed + block.length > padded)
                         throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
-                    vecops::copy(source + consumed, spectrum, static_cast<std::size_t>(block.length));
-                    vecops::zero(spectrum + block.length,
-                                 static_cast<std::size_t>(block.buffer_length - block.length));
-                    block.fft->forward(spectrum);
+                    vecops::copy(source + consumed, section.data(), static_cast<std::size_t>(block.length));
+                    block.fft->forward(section.data(), spectrum);
                     vecops::scale(scale, spectrum, static_cast<std::size_t>(block.fft_length + 2));
                     consumed += block.length;
                 }
@@ -335,15 +341,20 @@ void fft_conv_worker_thread::process_convolution_block(int k) {
         IR_PARTITION_BLOCK& block = partitions_[c][klass];
         block.pending = false;
         float* newest = block.history[0];
-        if (block.same_input_as >= 0)
+        if (block.same_input_as >= 0) {
             vecops::copy(partitions_[static_cast<std::size_t>(block.same_input_as)][klass].history[0], newest,
                          2 * bins);
-        else
-            block.fft->forward(newest);
+        } else {
+            // Out of place, then the two buffers change roles: history[0] holds the spectrum.
+            block.fft->forward(newest, block.work);
+            std::swap(block.history[0], block.work);
+            newest = block.history[0];
+        }
         vecops::complex_multiply(newest, block.active[0], block.accumulator, bins);
         for (std::size_t s = 1; s < block.history.size(); ++s)
             vecops::complex_multiply_add(block.history[s], block.active[s], block.accumulator, bins);
-        block.fft->inverse(block.accumulator);
+        block.fft->inverse(block.accumulator, block.work);
+        std::swap(block.accumulator, block.work);
         block.busy = false;
     }
 }

@@ -41,6 +41,7 @@ struct IR_PARTITION_BLOCK {
     float* accumulator = nullptr;
     float* current_output = nullptr;
     float* previous_output = nullptr;
+    float* work = nullptr;                // the other side of each out-of-place transform
     const vecops::RealFft* fft = nullptr; // shared by every channel of the class
     std::vector<vecops::AlignedFloats> storage;
 };

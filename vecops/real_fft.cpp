@@ -38,11 +38,11 @@ RealFft::RealFft(int n) : length_(n) {
     std::lock_guard<std::mutex> planner(planner_mutex());
     // Plans are made on scratch buffers of the alignment every caller uses, so that FFTW's
     // SIMD code paths are valid for them on execution with new arrays.
-    AlignedFloats scratch(static_cast<std::size_t>(n) + 2, kDspAlign);
-    float* data = scratch.data();
-    auto* spectrum = reinterpret_cast<fftwf_complex*>(data);
-    forward_plan_ = fftwf_plan_dft_r2c_1d(n, data, spectrum, kPlannerFlags);
-    inverse_plan_ = fftwf_plan_dft_c2r_1d(n, spectrum, data, kPlannerFlags);
+    AlignedFloats samples(static_cast<std::size_t>(n) + 2, kDspAlign);
+    AlignedFloats spectrum(static_cast<std::size_t>(n) + 2, kDspAlign);
+    auto* bins = reinterpret_cast<fftwf_complex*>(spectrum.data());
+    forward_plan_ = fftwf_plan_dft_r2c_1d(n, samples.data(), bins, kPlannerFlags);
+    inverse_plan_ = fftwf_plan_dft_c2r_1d(n, bins, samples.data(), kPlannerFlags);
     if (forward_plan_ == nullptr || inverse_plan_ == nullptr) {
         if (forward_plan_ != nullptr) fftwf_destroy_plan(static_cast<fftwf_plan>(forward_plan_));
         if (inverse_plan_ != nullptr) fftwf_destroy_plan(static_cast<fftwf_plan>(inverse_plan_));
@@ -66,14 +66,15 @@ const RealFft& RealFft::for_length(int n) {
     return *slot;
 }
 
-void RealFft::forward(float* buffer) const {
-    fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forward_plan_), buffer,
-                          reinterpret_cast<fftwf_complex*>(buffer));
+void RealFft::forward(const float* samples, float* spectrum) const {
+    // Out-of-place r2c plans leave their input untouched; FFTW's signature is not const.
+    fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forward_plan_), const_cast<float*>(samples),
+                          reinterpret_cast<fftwf_complex*>(spectrum));
 }
 
-void RealFft::inverse(float* buffer) const {
-    fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inverse_plan_), reinterpret_cast<fftwf_complex*>(buffer),
-                          buffer);
+void RealFft::inverse(float* spectrum, float* samples) const {
+    fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inverse_plan_), reinterpret_cast<fftwf_complex*>(spectrum),
+                          samples);
 }
 
 } // namespace vecops

@@ -18,10 +18,12 @@ class RealFft {
     // Floats a buffer must hold for the in-place transforms: N + 2.
     std::size_t buffer_floats() const { return static_cast<std::size_t>(length_) + 2; }
 
-    // In-place transforms. `buffer` must be aligned to kDspAlign (64 bytes) and hold
-    // buffer_floats() values. The inverse overwrites the spectrum. [any thread]
-    void forward(float* buffer) const;
-    void inverse(float* buffer) const;
+    // Out-of-place transforms (FFTW's estimated out-of-place plans are markedly faster than
+    // its in-place ones). Both buffers must be distinct, aligned to kDspAlign (64 bytes) and
+    // hold buffer_floats() values. The forward transform reads N samples and keeps them; the
+    // inverse overwrites its spectrum. [any thread]
+    void forward(const float* samples, float* spectrum) const;
+    void inverse(float* spectrum, float* samples) const;
 
     RealFft(const RealFft&) = delete;
     RealFft& operator=(const RealFft&) = delete;

@@ -25,9 +25,12 @@ TEST(RealFft, ForwardIsThePackedDftAndInverseIsUnscaled) {
         const auto& fft = vecops::RealFft::for_length(n);
         EXPECT_EQ(&fft, &vecops::RealFft::for_length(n)); // cached
         const auto x = random_floats(static_cast<std::size_t>(n), 7);
+        vecops::AlignedFloats samples(fft.buffer_floats(), vecops::kDspAlign);
         vecops::AlignedFloats buffer(fft.buffer_floats(), vecops::kDspAlign);
-        std::copy(x.begin(), x.end(), buffer.data());
-        fft.forward(buffer.data());
+        std::copy(x.begin(), x.end(), samples.data());
+        fft.forward(samples.data(), buffer.data());
+        for (int t = 0; t < n; ++t)
+            ASSERT_EQ(samples[t], x[t]); // input kept
         for (int k = 0; k <= n / 2; ++k) {
             std::complex<double> sum = 0;
             for (int t = 0; t < n; ++t)
@@ -35,9 +38,9 @@ TEST(RealFft, ForwardIsThePackedDftAndInverseIsUnscaled) {
             EXPECT_NEAR(buffer[2 * k], sum.real(), 1e-4) << n << " " << k;
             EXPECT_NEAR(buffer[2 * k + 1], sum.imag(), 1e-4) << n << " " << k;
         }
-        fft.inverse(buffer.data());
+        fft.inverse(buffer.data(), samples.data());
         for (int t = 0; t < n; ++t)
-            EXPECT_NEAR(buffer[t], n * x[t], 1e-4 * n);
+            EXPECT_NEAR(samples[t], n * x[t], 1e-4 * n);
     }
 }
 
