@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/osx.h"
+#include "plugin/chunk_codec.h"
 #include "plugin/host_adaptation.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
@@ -159,6 +160,10 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- Bank files (programs_chunks.cpp). true when the bank was loaded. [UI]
     bool set_chunk_from_file(const char* path);
+    // Lost-file repair of one program of the bank, or of one 300-byte path field; run by
+    // setChunk under the IR computation lock. [the thread that loads a chunk]
+    void check_and_repair_lost_files_in_program(int program);
+    void check_and_repair_lost_files_in_string(char* path);
 
     // ---- The editor bridge (editor_bridge.cpp): each does nothing while no editor exists.
     SDEditor* sd_editor() const;
@@ -281,6 +286,9 @@ class VST_Plugin : public AudioEffectX {
     std::unique_ptr<fft_conv_worker_thread> engine_1a, engine_1b;
     std::unique_ptr<direct_fir> head_fir_a, head_fir_b, input_aa_fir, output_aa_fir;
 
+    // The bytes handed to the host by getChunk: the effect's own, never the live records.
+    plugin::chunk::ChunkBuffer chunk_buffer;
+
     // Folders searched for lost IR files.
     std::vector<std::string> folder_list;
 
@@ -297,6 +305,7 @@ class VST_Plugin : public AudioEffectX {
     bool program_change_blocks_audio = false;
 
   private:
+    void accept_loaded_record(int index);
     void construct_after_host_detection();
     void stop_ir_thread();
     void read_ir_gain_range();

@@ -1,25 +1,22 @@
 // Programs, chunks and banks: selecting a program, program names, the host chunk and FXB bank
-// files. The lost-file repair of loaded records is to be built here.
+// files, and the lost-file repair of loaded records.
 #include "plugin/ir_eq_vst.h"
 
+#include "plugin/chunk_codec.h"
+#include "plugin/fxb_bank.h"
 #include "plugin/ir_thread.h"
+#include "plugin/lost_file_repair.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 #include "platform/settings.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <filesystem>
 #include <vector>
 
 using namespace plugin;
 
 namespace {
-
-constexpr int kRecordSize = static_cast<int>(sizeof(VST_Plugin_Program));
-constexpr int kBankSize = kNumPrograms * kRecordSize;
-constexpr int kBankHeaderSize = 160;
 
 int read_wet_lock() {
     return extract_data_from_registry_wet_lock();
@@ -137,63 +134,90 @@ bool VST_Plugin::getProgramNameIndexed(int32 /*category*/, int32 index, char* te
 }
 
 int32 VST_Plugin::getChunk(void** data, bool isPreset) {
-    for (int p = 0; p < kNumPrograms; ++p) {
-        program(p).set_version(kVendorVersion);
-        program(p).set_current_program(curProgram);
+    if (data == nullptr) return 0;
+    try {
+        const auto form = chunk::get_form(isPreset, host.au_wrapper);
+        const auto bytes = chunk_buffer.serialise({programs.get(), static_cast<std::size_t>(kNumPrograms)},
+                                                  curProgram, form);
+        *data = const_cast<unsigned char*>(bytes.data());
+        return static_cast<int32>(bytes.size());
+    } catch (const std::exception& e) {
+        report(e.what(), ": \nSeen during getChunk");
     }
-    if (isPreset && !host.au_wrapper) {
-        *data = &current();
-        return kRecordSize;
+    *data = nullptr;
+    return 0;
+}
+
+// A record that has just arrived: its texts end within their fields, its lost IR files are
+// looked for and it is brought up to the current format. A failure in one record is reported
+// and the others still load.
+void VST_Plugin::accept_loaded_record(int index) {
+    VST_Plugin_Program& record = program(index);
+    record.force_terminators();
+    try {
+        check_and_repair_lost_files_in_program(index);
+    } catch (const std::exception& e) {
+        report(e.what(), ": \nSeen during setChunk");
     }
-    *data = programs.get();
-    return kBankSize;
+    try {
+        record.check_and_upgrade_program(read_wet_lock);
+    } catch (const std::exception& e) {
+        report(e.what(), ": \nSeen during setChunk");
+    }
 }
 
 int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
     if (data == nullptr) return 0;
-    platform::ScopedLock computation(ir_computation_lock);
-    const bool single = (!host.au_wrapper && isPreset) || (host.au_wrapper && byteSize == kRecordSize);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (single) {
-        if (byteSize != kRecordSize) return 0;
-        std::memcpy(current().bytes(), bytes, kRecordSize);
-        current().force_terminators();
-        current().check_and_upgrade_program(read_wet_lock);
-        for (int p = 0; p < kNumPrograms; ++p)
-            program(p).set_current_program(curProgram);
-    } else {
-        if (host.vstau_host && byteSize == kBankSize + kBankHeaderSize) {
-            bytes += kBankHeaderSize;
-            byteSize = kBankSize;
+    const chunk::Decision decision = chunk::classify(byteSize, isPreset, host.au_wrapper, host.vstau_host);
+    if (decision.form == chunk::Form::Refused) return 0;
+    try {
+        // Held across copy, repairs, upgrades and selection: no IR is prepared from a
+        // half-loaded program. The records are stored word by word and the wet signal is muted
+        // meanwhile, so an audio block running beside this call reads whole values.
+        platform::ScopedLock computation(ir_computation_lock);
+        {
+            platform::ScopedLock flags(request_flags_lock);
+            program_change_pending = true;
         }
-        if (byteSize != kBankSize) return 0;
-        std::memcpy(static_cast<void*>(programs.get()), bytes, kBankSize);
-        lost_file_ask = true;
-        for (int p = 0; p < kNumPrograms; ++p) {
-            program(p).force_terminators();
-            program(p).check_and_upgrade_program(read_wet_lock);
+        const auto* bytes = static_cast<const unsigned char*>(data) + decision.skip;
+        if (decision.form == chunk::Form::Program) {
+            const int index = curProgram;
+            chunk::store_record_bytes(program(index), bytes);
+            accept_loaded_record(index);
+            for (int p = 0; p < kNumPrograms; ++p)
+                program(p).set_current_program(index);
+        } else {
+            for (int p = 0; p < kNumPrograms; ++p)
+                chunk::store_record_bytes(program(p),
+                                          bytes + static_cast<std::size_t>(p) * bank::kRecordSize);
+            lost_file_ask = true;
+            for (int p = 0; p < kNumPrograms; ++p)
+                accept_loaded_record(p);
+            curProgram = bank::sanitise_current_program(program(0).current_program());
         }
-        const int stored = program(0).current_program();
-        curProgram = stored >= 0 && stored < kNumPrograms ? stored : 0;
-        current_program = &programs[static_cast<size_t>(curProgram)];
+        setProgram(curProgram);
+    } catch (const std::exception& e) {
+        report(e.what(), ": \nSeen during setChunk");
     }
-    setProgram(curProgram);
     return 1;
 }
 
 bool VST_Plugin::set_chunk_from_file(const char* path) {
     if (path == nullptr) return false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || (size != kBankSize + kBankHeaderSize && size != kBankSize + kBankHeaderSize + 2)) return false;
-    std::vector<char> buffer(static_cast<size_t>(kBankSize));
     bool ok = false;
-    {
-        std::ifstream file(path, std::ios::binary);
-        file.seekg(kBankHeaderSize);
-        if (file.read(buffer.data(), kBankSize)) ok = setChunk(buffer.data(), kBankSize, false) == 1;
-    }
+    if (const auto records = bank::read_bank_records(path))
+        ok = setChunk(const_cast<unsigned char*>(records->data()), static_cast<int32>(records->size()),
+                      false) == 1;
     editor_update_preset_names();
     return ok;
+}
+
+void VST_Plugin::check_and_repair_lost_files_in_program(int index) {
+    if (index < 0 || index >= kNumPrograms) return;
+    LostFileRepair(folder_list, lost_file_ask, owner_handle).repair_program(program(index));
+}
+
+void VST_Plugin::check_and_repair_lost_files_in_string(char* path) {
+    if (path == nullptr) return;
+    LostFileRepair(folder_list, lost_file_ask, owner_handle).repair_path(path);
 }

@@ -1,0 +1,232 @@
+// Programs, chunks and bank files through the whole effect (its IR thread runs): round trips,
+// the acceptance of sizes, damaged banks, lost files found on load, a chunk set while audio
+// runs, and the factory bank at start-up.
+#include "platform/additional_cocoa.h"
+#include "plugin/fxb_bank.h"
+#include "plugin/parameter_table.h"
+#include "support/effect_fixture.h"
+#include "tools/factorygen/factory_content.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using namespace qvtest;
+
+namespace {
+
+constexpr std::size_t kRecord = 2972;
+constexpr std::size_t kBank = 48 * kRecord;
+
+std::vector<unsigned char> bank_chunk(VST_Plugin& effect) {
+    void* data = nullptr;
+    const int size = effect.getChunk(&data, false);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return {bytes, bytes + size};
+}
+
+std::vector<unsigned char> live_bytes(VST_Plugin& effect) {
+    std::vector<unsigned char> bytes(kBank);
+    for (int p = 0; p < 48; ++p)
+        std::memcpy(bytes.data() + static_cast<std::size_t>(p) * kRecord, effect.program(p).bytes(), kRecord);
+    return bytes;
+}
+
+template <typename Pred> void wait_until(Pred done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << "timed out";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Answers every open panel with cancel and counts them.
+class CountingPanels : public platform::FilePanelBackend {
+  public:
+    std::atomic<int> asked{0};
+    std::string run(const platform::FilePanelRequest&) override {
+        ++asked;
+        return {};
+    }
+};
+
+TEST(ChunkEffect, BankRoundTripOnAFreshInstance) {
+    std::vector<unsigned char> saved;
+    {
+        EffectFixture fixture;
+        VST_Plugin& a = fixture.make();
+        for (int p = 0; p < 48; ++p) {
+            std::snprintf(a.program(p).name(), 24, "Saved %d", p);
+            a.program(p).set_parameter(plugin::kParamGain, static_cast<float>(p) / 50.0f);
+        }
+        a.setProgram(5);
+        saved = bank_chunk(a);
+        ASSERT_EQ(saved.size(), kBank);
+
+        void* one = nullptr;
+        ASSERT_EQ(a.getChunk(&one, true), 2972);
+        EXPECT_EQ(std::memcmp(one, a.program(5).bytes(), kRecord), 0);
+        EXPECT_NE(one, static_cast<void*>(a.program(5).bytes())); // a copy of the effect's own
+    }
+    EffectFixture fixture;
+    VST_Plugin& b = fixture.make();
+    ASSERT_EQ(b.setChunk(saved.data(), static_cast<int>(saved.size()), false), 1);
+    EXPECT_EQ(b.getProgram(), 5); // the program stored in record 0
+    for (int p = 0; p < 48; ++p) {
+        EXPECT_EQ(std::string(b.program(p).name()), "Saved " + std::to_string(p));
+        EXPECT_FLOAT_EQ(b.program(p).get_parameter(plugin::kParamGain), static_cast<float>(p) / 50.0f);
+    }
+    char name[32] = {};
+    EXPECT_TRUE(b.getProgramNameIndexed(0, 47, name));
+    EXPECT_STREQ(name, "Saved 47");
+    EXPECT_FALSE(b.getProgramNameIndexed(0, 48, name));
+}
+
+TEST(ChunkEffect, RefusedSizesChangeNothing) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    effect.setProgram(3);
+    const auto before = live_bytes(effect);
+    std::vector<unsigned char> junk(kBank + 200, 0x5A);
+    for (const int size : {0, 2971, 2973, 142655, 142657, 142816}) {
+        for (const bool preset : {false, true})
+            EXPECT_EQ(effect.setChunk(junk.data(), size, preset), 0) << size << " " << preset;
+    }
+    EXPECT_EQ(effect.setChunk(junk.data(), 2972, false), 0); // one record without the preset flag
+    EXPECT_EQ(effect.setChunk(junk.data(), 142656, true), 0);
+    EXPECT_EQ(effect.setChunk(nullptr, 142656, false), 0);
+    EXPECT_EQ(live_bytes(effect), before);
+    EXPECT_EQ(effect.getProgram(), 3);
+}
+
+TEST(ChunkEffect, DamagedBankLoadsSafely) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    std::vector<unsigned char> bank = bank_chunk(effect);
+    const std::int32_t bad_current = 1000;
+    std::memcpy(bank.data() + VST_Plugin_Program::kCurrentProgram, &bad_current, 4);
+    const float nan = std::nanf("");
+    for (int p = 0; p < 48; ++p) {
+        unsigned char* r = bank.data() + static_cast<std::size_t>(p) * kRecord;
+        std::memset(r, 'N', VST_Plugin_Program::kNameSize); // no terminator
+        std::memset(r + VST_Plugin_Program::kIr1APath, 'P', VST_Plugin_Program::kPathSize);
+        for (const auto& field : plugin::program_fields())
+            if (field.type == plugin::FieldType::F32) std::memcpy(r + field.offset, &nan, 4);
+    }
+    ASSERT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
+    EXPECT_EQ(effect.getProgram(), 0);
+    char text[64] = {};
+    for (int p = 0; p < 48; ++p) {
+        EXPECT_EQ(effect.program(p).name()[23], '\0');
+        EXPECT_EQ(effect.program(p).ir1_a_path()[299], '\0');
+        ASSERT_TRUE(effect.getProgramNameIndexed(0, p, text));
+        EXPECT_EQ(std::strlen(text), 23u);
+    }
+    for (int i = 0; i < 101; ++i)
+        effect.getParameterDisplay(i, text);
+    // Audio still runs (no IR to hear, nothing to crash on).
+    std::vector<float> l(512, 0.1f), r(512, 0.1f);
+    float* io[2] = {l.data(), r.data()};
+    effect.setSampleRate(48000.0f);
+    effect.processReplacing(io, io, 512);
+}
+
+TEST(ChunkEffect, BankFileSizes) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    auto programs = std::make_unique<VST_Plugin_Program[]>(48);
+    std::strcpy(programs[7].name(), "From file");
+    programs[0].set_current_program(7);
+    const std::string path = (fixture.dir().path() / "bank.fxb").string();
+    plugin::bank::write_bank_file(path, {programs.get(), 48}, 7);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::size_t size : {142815u, 142817u, 142819u, 142818u, 142816u}) {
+        std::vector<unsigned char> sized = bytes;
+        sized.resize(size, 0);
+        const std::string file = (fixture.dir().path() / ("b" + std::to_string(size) + ".fxb")).string();
+        write_file(file, sized);
+        EXPECT_EQ(effect.set_chunk_from_file(file.c_str()), size == 142816u || size == 142818u) << size;
+    }
+    EXPECT_EQ(effect.getProgram(), 7);
+    EXPECT_STREQ(effect.program(7).name(), "From file");
+    EXPECT_FALSE(effect.set_chunk_from_file((fixture.dir().path() / "none.fxb").c_str()));
+}
+
+TEST(ChunkEffect, LostFilesAreFoundAndTheUserAskedOncePerBankLoad) {
+    EffectFixture fixture;
+    auto panels = std::make_shared<CountingPanels>();
+    platform::set_file_panel_backend(panels);
+    VST_Plugin& effect = fixture.make();
+    // The factory IR folder is in the folder list from construction on.
+    const std::string factory = (fixture.dir().path() / "library" / factorygen::kFactoryFolder).string();
+    std::filesystem::create_directories(factory);
+    write_file(factory + "hall.wav", {'R', 'I', 'F', 'F'});
+    std::vector<unsigned char> bank = bank_chunk(effect);
+    auto set_path = [&](int p, std::size_t offset, const std::string& path) {
+        std::memset(bank.data() + static_cast<std::size_t>(p) * kRecord + offset, 0, 300);
+        std::memcpy(bank.data() + static_cast<std::size_t>(p) * kRecord + offset, path.data(), path.size());
+    };
+    set_path(0, VST_Plugin_Program::kIr1APath, "/elsewhere/hall.wav");
+    set_path(1, VST_Plugin_Program::kIr1APath, "/elsewhere/missing-1.wav");
+    set_path(2, VST_Plugin_Program::kIr1BPath, "/elsewhere/missing-2.wav");
+    ASSERT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
+    EXPECT_EQ(std::string(effect.program(0).ir1_a_path()), factory + "hall.wav");
+    EXPECT_STREQ(effect.program(1).ir1_a_path(), "/elsewhere/missing-1.wav");
+    EXPECT_EQ(panels->asked.load(), 1); // cancelled once: the second lost file is not asked for
+    ASSERT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
+    EXPECT_EQ(panels->asked.load(), 2); // the next bank load asks again
+    platform::set_file_panel_backend(nullptr);
+}
+
+TEST(ChunkEffect, SetChunkWhileAudioRuns) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    effect.setSampleRate(48000.0f);
+    std::vector<unsigned char> bank = bank_chunk(effect);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> l(256), r(256);
+        float* in[2] = {l.data(), r.data()};
+        std::vector<float> ol(256), orr(256);
+        float* out[2] = {ol.data(), orr.data()};
+        for (int i = 0; !done; ++i) {
+            l[0] = r[0] = (i % 2) ? 1.0f : -1.0f;
+            effect.processReplacing(in, out, 256);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        const std::int32_t current = i % 48;
+        std::memcpy(bank.data() + VST_Plugin_Program::kCurrentProgram, &current, 4);
+        EXPECT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
+        EXPECT_EQ(effect.setChunk(bank.data() + kRecord * 3, 2972, true), 1);
+        void* data = nullptr;
+        EXPECT_EQ(effect.getChunk(&data, false), static_cast<int>(kBank));
+    }
+    done = true;
+    audio.join();
+}
+
+TEST(ChunkEffect, FreshInstanceStartsWithTheFactoryBank) {
+    EffectFixture fixture;
+    const std::string factory = (fixture.dir().path() / "library" / factorygen::kFactoryFolder).string();
+    factorygen::write_irs(factory);
+    factorygen::write_bank(factory, factory);
+    VST_Plugin& effect = fixture.make();
+    EXPECT_STREQ(effect.program(0).name(), "Small Room");
+    EXPECT_STREQ(effect.program(47).name(), "True Stereo Hall Short");
+    EXPECT_EQ(std::string(effect.program(0).ir1_a_path()), factory + "Small Room.wav");
+    EXPECT_EQ(fixture.messages_containing(""), 0);
+}
+
+} // namespace
