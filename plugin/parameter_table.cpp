@@ -202,6 +202,15 @@ namespace {
 
 using Kind = DisplayValue::Kind;
 
+// The int(...) display forms: truncation toward zero, with NaN as 0 and out-of-range values
+// held at the int range (a host may send any float).
+float truncated(double x) {
+    if (std::isnan(x)) return 0.0f;
+    if (x >= 2147483647.0) return 2147483647.0f;
+    if (x <= -2147483648.0) return -2147483648.0f;
+    return static_cast<float>(static_cast<int>(x));
+}
+
 DisplayValue text(std::string_view t) {
     return {Kind::Text, 0.0f, t};
 }
@@ -240,7 +249,7 @@ DisplayValue slot_display(int i, float v, int length_ms, int full_length_ms, flo
     case 10:
         return text(v > 0.0f ? "Reversed" : "Normal");
     case 11:
-        return number(static_cast<float>(static_cast<int>(500.0f * v)));
+        return number(truncated(500.0f * v));
     case 12:
     case 13:
     case 15:
@@ -299,7 +308,7 @@ DisplayValue parameter_display(int index, const DisplayInputs& in) {
         return decibel(2.0f * v);
     case 1:
     case 102:
-        return number(static_cast<float>(static_cast<int>(100.0f * v)));
+        return number(truncated(100.0f * v));
     case 2:
     case 3:
     case 23:
@@ -314,7 +323,7 @@ DisplayValue parameter_display(int index, const DisplayInputs& in) {
         return object();
     case 7:
     case 117:
-        return number(static_cast<float>(static_cast<int>((static_cast<double>(v) + 0.5) * 100.0)));
+        return number(truncated((static_cast<double>(v) + 0.5) * 100.0));
     case 100:
         return {Kind::Integer, static_cast<float>(in.current_program), {}};
     case 103:
@@ -322,16 +331,16 @@ DisplayValue parameter_display(int index, const DisplayInputs& in) {
     case 106:
     case 113:
     case 114:
-        return number(static_cast<float>(static_cast<int>(100.0 * static_cast<double>(v))));
+        return number(truncated(100.0 * static_cast<double>(v)));
     case 104:
     case 108:
     case 116:
         return mono_sum(v);
     case 107:
     case 115:
-        return number(static_cast<float>(static_cast<int>(360.0 * static_cast<double>(v))));
+        return number(truncated(360.0 * static_cast<double>(v)));
     case 112:
-        return number(static_cast<float>(static_cast<int>((static_cast<double>(v) + 0.5) * 50.0)));
+        return number(truncated((static_cast<double>(v) + 0.5) * 50.0));
     case 262:
         return text(v > 0.0f ? "Chain" : "Parallel");
     default:

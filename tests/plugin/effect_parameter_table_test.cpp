@@ -139,7 +139,9 @@ TEST(ParameterTable, DisplayForms) {
     const Row rows[] = {
         {0, 0.5f, Kind::Decibel, 1.0f, ""},
         {0, 0.0f, Kind::Decibel, 0.0f, ""},
-        {1, 0.29f, Kind::Number, 29.0f, ""}, // single precision rounds 100 x 0.29f up to 29
+        {1, 0.29f, Kind::Number, 29.0f, ""},        // single precision rounds 100 x 0.29f up to 29
+        {1, std::nanf(""), Kind::Number, 0.0f, ""}, // a host may send any float
+        {7, 1e30f, Kind::Number, 2147483647.0f, ""},
         {2, 1.0f, Kind::Text, 0, "On"},
         {3, 0.0f, Kind::Text, 0, "Off"},
         {4, 0.0f, Kind::Text, 0, "Parallel Stereo"},
