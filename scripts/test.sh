@@ -11,6 +11,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+# Tests that load the bundle run the real effect, which keeps preferences and looks for its
+# factory bank in the user's folders: give them folders of their own.
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+export XDG_CONFIG_HOME="$test_home/config" XDG_DATA_HOME="$test_home/data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+
 run() { # name, sanitizer, target pattern ("" for all), ctest arguments...
   local name=$1 sanitize=$2 pattern=$3
   shift 3
