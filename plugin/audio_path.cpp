@@ -1,27 +1,49 @@
-// The audio path: processReplacing adapts the host's channel layout to the stereo block, which
-// runs under the processing lock. The convolution, mix and meters of the stereo block are to be
-// built here; until then the block passes its input through unchanged (dry).
+// The audio path: processReplacing adapts the host's channel layout to the stereo block; the
+// stereo block decides whether the input may bypass processing and cuts it into steps; a step
+// convolves, mixes and meters at the processing rate, halving it in half-rate mode.
 #include "plugin/ir_eq_vst.h"
 
+#include "dsp/direct_fir.h"
 #include "dsp/fft_conv_worker_thread.h"
 #include "dsp/stereo_delay.h"
+#include "irfile/maths.h"
+#include "plugin/audio_blocks.h"
+#include "plugin/ir_preparation.h"
+#include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 #include "vecops/denormal_guard.h"
 #include "vecops/vector_ops.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace plugin;
 
 namespace {
+
+constexpr int kParamTopology = 4;
+constexpr int kParamIrGain = 6;
+constexpr int kParamMasterMono = 104;
+constexpr int kParamWetMono = 108;
+constexpr int kParamIrChain = 262;
+
 void copy_frames(const float* in, float* out, int frames) {
-    if (in != out) std::memmove(out, in, static_cast<size_t>(frames) * sizeof(float));
+    if (in != out && frames > 0) std::memmove(out, in, static_cast<size_t>(frames) * sizeof(float));
 }
+
+void average_into_both(float* a, float* b, int n) {
+    for (int i = 0; i < n; ++i)
+        a[i] = b[i] = (a[i] + b[i]) * 0.5f;
+}
+
 } // namespace
 
 void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames) {
     if (!processing_enabled || frames <= 0 || inputs == nullptr || outputs == nullptr) return;
+    wait_for_pending_program_change();
     switch (channel_format) {
     case kChannelFormatStereo:
         process_replacing_mono_stereo_formatted(inputs, outputs, frames);
@@ -40,7 +62,7 @@ void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames)
         return;
     case kChannelFormatMonoStereo:
         for (int done = 0; done < frames;) {
-            const int n = std::min(frames - done, 512);
+            const int n = std::min(frames - done, kMaxStep);
             copy_frames(inputs[0] + done, mono_in[0], n);
             copy_frames(inputs[0] + done, mono_in[1], n);
             process_replacing_mono_stereo_formatted(mono_in.channels(), mono_out.channels(), n);
@@ -54,21 +76,177 @@ void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames)
     }
 }
 
+// Offline editors (and hosts rendering offline) would rather wait for the new IR than play the
+// start of a program dry. The wait is bounded: a failed change or a stopped IR thread must not
+// hang the host; after it the block is processed with the wet signal muted.
+void VST_Plugin::wait_for_pending_program_change() {
+    if (!program_change_pending.load()) return;
+    if (!program_change_blocks_audio && getCurrentProcessLevel() != vst::kVstProcessLevelOffline) return;
+    const int limit = std::max(0, program_change_wait_limit_ms.load());
+    for (int waited = 0; program_change_pending.load() && waited < limit; waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, limit - waited)));
+}
+
+std::int64_t VST_Plugin::silence_threshold() {
+    const int ir1 = ir1_handed_length.load(std::memory_order_relaxed);
+    const int ir2 = 0; // the second IR slot is not heard in this edition
+    const int ir = current().get_parameter(kParamIrChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
+    const int latency = zero_latency ? 0 : 2 * base_block_length;
+    const int filters = half_rate_factor == 2 ? 2 * (kAntiAliasTaps + 2) : 0;
+    return silence_threshold_frames(ir, latency, half_rate_factor, filters);
+}
+
 void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames) {
     vecops::ScopedDenormalGuard denormals;
     platform::ScopedLock lock(processing_lock);
-    for (int done = 0; done < frames;) {
-        const int n = std::min(frames - done, 512);
-        float* in[2] = {inputs[0] + done, inputs[1] + done};
-        float* out[2] = {outputs[0] + done, outputs[1] + done};
-        process_replacing_stepped(in, out, n);
-        done += n;
+    const bool silent = block_is_silent(inputs[0], inputs[1], frames);
+    const bool bypass = silence_gate.update(silent, frames, silence_threshold(), any_delays_active());
+    if (!processing_enabled || bypass) {
+        copy_frames(inputs[0], outputs[0], frames);
+        copy_frames(inputs[1], outputs[1], frames);
+        return;
+    }
+    try {
+        for (int done = 0; done < frames;) {
+            const int n = std::min(frames - done, kMaxStep);
+            float* in[2] = {inputs[0] + done, inputs[1] + done};
+            float* out[2] = {outputs[0] + done, outputs[1] + done};
+            process_replacing_stepped(in, out, n);
+            done += n;
+        }
+    } catch (const std::exception& e) {
+        report(e.what(), ": \nSeen during process_replacing");
+    } catch (...) {
+        report("Unhandled exception: ", "\nSeen during process_replacing");
     }
 }
 
-void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int frames) {
-    copy_frames(inputs[0], outputs[0], frames);
-    copy_frames(inputs[1], outputs[1], frames);
+void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int n) {
+    VST_Plugin_Program& r = current();
+    const bool half = half_rate_factor == 2;
+
+    // 1. Half rate: anti-alias, then keep every second frame in the converter's own buffers.
+    const float* in[2] = {inputs[0], inputs[1]};
+    int m = n;
+    if (half) {
+        copy_frames(in[0], main_work[0], n);
+        copy_frames(in[1], main_work[1], n);
+        if (input_aa_fir) input_aa_fir->process_replacing(main_work.channels(), n);
+        m = half_rate.decimate(main_work.channels(), n);
+        in[0] = half_rate.decimated()[0];
+        in[1] = half_rate.decimated()[1];
+    }
+    const auto count = static_cast<std::size_t>(m);
+
+    // 2, 3. Clear the wet buffers; route the input by topology.
+    for (int c = 0; c < kNumIrChannels; ++c)
+        vecops::zero(wet[c], count);
+    const float topology = r.get_parameter(kParamTopology);
+    const bool true_stereo = ir_channel_count(topology) == 4;
+    if (topology == 0.0f) {
+        copy_frames(in[0], main_work[0], m);
+        copy_frames(in[1], main_work[1], m);
+    } else if (topology == 1.0f) {
+        for (int i = 0; i < m; ++i)
+            main_work[0][i] = main_work[1][i] = (in[0][i] + in[1][i]) * 0.5f;
+    } else {
+        copy_frames(in[0], main_work[0], m);
+        copy_frames(in[0], main_work[1], m);
+        copy_frames(in[1], right_input[0], m);
+        copy_frames(in[1], right_input[1], m);
+    }
+
+    // 4. Convolution: the head from the direct FIRs, the rest from the engines.
+    const bool ir_on = r.get_parameter(kParamIr1OnOff) > 0.0f;
+    const bool pending = program_change_pending.load();
+    if (ir_on && !pending && m > 0) {
+        auto add_scratch = [&] {
+            vecops::add(component_scratch[0], wet[0], count);
+            vecops::add(component_scratch[1], wet[1], count);
+        };
+        if (zero_latency) {
+            if (head_fir_a) {
+                head_fir_a->process_not_replacing(main_work.channels(), component_scratch.channels(), m);
+                add_scratch();
+            }
+            if (true_stereo && head_fir_b) {
+                head_fir_b->process_not_replacing(right_input.channels(), component_scratch.channels(), m);
+                add_scratch();
+            }
+        }
+        if (engine_1a) {
+            engine_1a->process_not_replacing(main_work.channels(), component_scratch.channels(), m);
+            add_scratch();
+        }
+        if (true_stereo && engine_1b) {
+            engine_1b->process_not_replacing(right_input.channels(), component_scratch.channels(), m);
+            add_scratch();
+        }
+    }
+
+    // 5. IR gain.
+    if (ir_on) {
+        const double db =
+            irfile::get_db_gain_from_dual_scaling(r.get_parameter(kParamIrGain), ir_gain_min, ir_gain_max);
+        const auto g = static_cast<float>(std::pow(10.0, db / 20.0));
+        vecops::scale(g, wet[0], count);
+        vecops::scale(g, wet[1], count);
+    }
+
+    // 6. Dry, delayed by the reported latency in fixed-latency mode.
+    copy_frames(in[0], main_work[0], m);
+    copy_frames(in[1], main_work[1], m);
+    if (!zero_latency && m > 0)
+        process_delay_line_inplace(dry_delay.channels(), dry_delay_length, dry_delay_read, dry_delay_write,
+                                   main_work.channels(), m);
+
+    // 7. Wet to mono.
+    if (r.get_parameter(kParamWetMono) != 0.0f) average_into_both(wet[0], wet[1], m);
+
+    // 8. Mix in sub-blocks, the gains read again for each.
+    VST_Plugin_Program& first = program(0);
+    for (int done = 0; done < m;) {
+        const int s = std::min(kMixSubBlock, m - done);
+        const float e = effective_mix(r.get_parameter(kParamMix), first.get_parameter(kParamMixLock),
+                                      first.get_float(VST_Plugin_Program::kLockedMix));
+        const MixGains gains = mix_gains(e, r.get_parameter(kParamGain));
+        float wet_gain = gains.wet;
+        if (program_change_pending.load())
+            wet_gain = 0.0f;
+        else if (first_block_after_swap.exchange(false))
+            wet_gain = 0.0f;
+        vecops::scale(gains.dry, main_work[0] + done, static_cast<std::size_t>(s));
+        vecops::scale(gains.dry, main_work[1] + done, static_cast<std::size_t>(s));
+        if (ir_on) {
+            vecops::scale(wet_gain, wet[0] + done, static_cast<std::size_t>(s));
+            vecops::scale(wet_gain, wet[1] + done, static_cast<std::size_t>(s));
+        }
+        done += s;
+    }
+
+    // 9, 10. Sum; output to mono.
+    vecops::add(wet[0], main_work[0], count);
+    vecops::add(wet[1], main_work[1], count);
+    if (r.get_parameter(kParamMasterMono) != 0.0f) average_into_both(main_work[0], main_work[1], m);
+
+    // 11. Meters.
+    if (m > 0) {
+        output_meter_left.store(0.9f * irfile::calculate_signal_level_db_unity(main_work[0], m, 0, -96.0f),
+                                std::memory_order_relaxed);
+        output_meter_right.store(0.9f * irfile::calculate_signal_level_db_unity(main_work[1], m, 0, -96.0f),
+                                 std::memory_order_relaxed);
+    }
+
+    // 12. Output, back at the host rate in half-rate mode.
+    if (half) {
+        half_rate.interpolate(main_work.channels(), m, wet.channels(), n);
+        if (output_aa_fir) output_aa_fir->process_replacing(wet.channels(), n);
+        copy_frames(wet[0], outputs[0], n);
+        copy_frames(wet[1], outputs[1], n);
+    } else {
+        copy_frames(main_work[0], outputs[0], n);
+        copy_frames(main_work[1], outputs[1], n);
+    }
 }
 
 bool VST_Plugin::any_delays_active() {
@@ -81,12 +259,16 @@ bool VST_Plugin::any_delays_active() {
 void VST_Plugin::silence_buffers() {
     if (!processing_enabled) return;
     try {
+        // Under the processing lock: a running block must not see its state cleared under it.
         platform::ScopedLock lock(processing_lock);
         for (ChannelBuffers* b :
              {&main_work, &wet, &right_input, &component_scratch, &mono_in, &mono_out, &dry_delay})
             b->clear();
         if (engine_1a) engine_1a->silence_x_y_buffers();
         if (engine_1b) engine_1b->silence_x_y_buffers();
+        for (auto* fir : {head_fir_a.get(), head_fir_b.get(), input_aa_fir.get(), output_aa_fir.get()})
+            if (fir) fir->clear_delay_line();
+        half_rate.reset();
         for (auto& d : delays)
             if (d) d->silence_delay_lines();
     } catch (const std::exception& e) {

@@ -24,6 +24,8 @@ void configure_ir_band(VST_Plugin& effect, BandBank& bank, int band, int band_ba
     biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
     if (f == nullptr) return;
     VST_Plugin_Program& r = effect.current();
+    // The band settings are shared with the EQ pass and the display under the vis data lock.
+    platform::ScopedLock vis(effect.vis_data_lock);
     const int b = band_base + 5 * band;
     const int s = sweep_base + 6 * band;
     f->set_freq_fs(static_cast<float>(effect.processing_rate));
@@ -40,10 +42,13 @@ void configure_ir_band(VST_Plugin& effect, BandBank& bank, int band, int band_ba
 
 void VST_Plugin::update_ir1_filter_coeffs(int band) {
     configure_ir_band(*this, ir1_bands, band, 24, 49);
+    // The editor's view-position knob (0 while there is no editor).
+    update_ir1_filter_view_coeffs(0.0f, ir1_length);
 }
 
 void VST_Plugin::update_ir2_filter_coeffs(int band) {
     configure_ir_band(*this, ir2_bands, band, 134, 159);
+    update_ir2_filter_view_coeffs(0.0f, ir2_length);
 }
 
 void VST_Plugin::update_master_filter_coeffs(int band) {

@@ -92,7 +92,7 @@ VST_Plugin::VST_Plugin(audioMasterCallback audioMaster)
     host_tempo = 0.0f;
 
     init_delay();
-    silence_counter = 882000;
+    silence_gate.reset(SilenceGate::kInitialCount);
     read_ir_gain_range();
     processing_enabled = false;
     host = HostKind{};

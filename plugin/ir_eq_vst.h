@@ -14,7 +14,9 @@
 //   editor_bridge.cpp    every call into the editor (none while no editor exists)
 #pragma once
 
+#include "irfile/in_memory_ir.h"
 #include "platform/osx.h"
+#include "plugin/audio_blocks.h"
 #include "plugin/chunk_codec.h"
 #include "plugin/host_adaptation.h"
 #include "plugin/parameter_table.h"
@@ -23,6 +25,7 @@
 #include "vst/audioeffect.h"
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -43,6 +46,7 @@ constexpr int kNumVstChannels = 2;
 constexpr int kNumIrChannels = 4;
 constexpr int kDisplayPoints = 565;
 constexpr int kNumBands = 5;
+constexpr int kAntiAliasTaps = 16; // each half-rate anti-alias FIR
 constexpr int kVendorVersion = 1300;
 constexpr int kChannelFormatMonoMono = 0;
 constexpr int kChannelFormatMonoStereo = 1;
@@ -137,12 +141,23 @@ class VST_Plugin : public AudioEffectX {
     void process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames); // [audio]
     void process_replacing_stepped(float** inputs, float** outputs, int frames);               // [audio]
     bool any_delays_active();                                                                  // [audio]
+    // Host frames of silent input after which the output is silent too. [audio]
+    std::int64_t silence_threshold();
+    // In offline editors and offline renders: waits, bounded, while a program change is pending. [audio]
+    void wait_for_pending_program_change();
     // Clears the path's state, under the processing lock. [any thread but audio]
     void silence_buffers();
 
     // ---- IR computation (ir_thread.cpp).
     void set_ir_1_sample_frames(float** channels, int length); // [IR thread]
-    void free_raw_ir_caches();                                 // [destructor]
+    // The display arrays of a prepared IR1 (before its pre-delay). [IR thread]
+    void update_ir1_display(float* const* channels, int length, int channel_count);
+    // The EQ pass over IR1 during its preparation (eq on). [IR thread]
+    void process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count);
+    // View coefficients of the bands at a position along the IR. [any thread]
+    void update_ir1_filter_view_coeffs(float position, int length);
+    void update_ir2_filter_view_coeffs(float position, int length);
+    void free_raw_ir_caches(); // [destructor]
     void set_busy_light_ir1();
     void set_busy_light_ir2();
     void set_busy_light_mixer();
@@ -224,8 +239,8 @@ class VST_Plugin : public AudioEffectX {
     int dry_delay_length = 0;
 
     // Raw IR caches as loaded (four channels each, null until loaded).
-    float** ir1_multichannel_load_ir_buffer = nullptr;
-    float** ir2_multichannel_load_ir_buffer = nullptr;
+    irfile::InMemoryIr ir1_multichannel_load_ir_buffer;
+    irfile::InMemoryIr ir2_multichannel_load_ir_buffer;
     int ir1_buffer_length = 0, ir1_raw_length = 0;
     int ir2_buffer_length = 0, ir2_raw_length = 0;
 
@@ -233,7 +248,7 @@ class VST_Plugin : public AudioEffectX {
     std::atomic<bool> ir1_reload_request{false};
     std::atomic<bool> ir2_reload_request{false};
     std::atomic<bool> program_load{false};
-    int processing_rate = 44100;
+    std::atomic<int> processing_rate{44100}; // read by the IR thread
     plugin::HostKind host;
     // Under the request flags lock (atomics, since the audio path reads them without it).
     std::atomic<bool> ir1_change_request{false};
@@ -244,9 +259,10 @@ class VST_Plugin : public AudioEffectX {
     std::atomic<unsigned> ir_requests_made{0};
 
     // IR lengths and depth of the prepared IRs.
-    int ir1_length = 0, ir2_length = 0;
-    int ir1_length_ms = 0, ir2_length_ms = 0;
-    int ir1_full_length_ms = 0, ir2_full_length_ms = 0;
+    // Written by the IR thread, read by the host, UI and audio threads.
+    std::atomic<int> ir1_length{0}, ir2_length{0};
+    std::atomic<int> ir1_length_ms{0}, ir2_length_ms{0};
+    std::atomic<int> ir1_full_length_ms{0}, ir2_full_length_ms{0};
     int ir1_bit_depth = 0, ir2_bit_depth = 0;
     int ir1_file_sample_rate = 0, ir2_file_sample_rate = 0;
 
@@ -267,13 +283,13 @@ class VST_Plugin : public AudioEffectX {
     std::atomic<bool> ir2_mixdown_preview{false};
     std::atomic<float> output_meter_left{0.0f};
     std::atomic<float> output_meter_right{0.0f};
-    float ir1_normalisation_gain = 1.0f;
+    std::atomic<float> ir1_normalisation_gain{1.0f};
     float ir2_normalisation_gain = 1.0f;
-    float ir_scale = 1.0f;
+    std::atomic<float> ir_scale{1.0f};
 
     // Sample-rate preferences.
     plugin::SampleRatePreference rate_preference;
-    float host_rate = 44100.0f;
+    std::atomic<float> host_rate{44100.0f};
     int half_rate_factor = 1;
 
     // Locks, in this order.
@@ -298,7 +314,15 @@ class VST_Plugin : public AudioEffectX {
     long editor_default_view = 0;
     int wet_lock_preference = 0;
     bool lost_file_ask = true;
-    unsigned silence_counter = 882000;
+    plugin::SilenceGate silence_gate; // under the processing lock
+    plugin::HalfRateConverter half_rate;
+    // Length of the IR the engines and FIRs hold (pre-delay included), and how often it changed.
+    std::atomic<int> ir1_handed_length{0};
+    std::atomic<unsigned> ir_swaps{0};
+    // Test seam: sees each IR1 handed to the FIRs and engines, on the IR thread. [while suspended]
+    std::function<void(const float* const* channels, int length)> ir1_handover_observer;
+    // Bound of the audio thread's wait for a pending program change.
+    std::atomic<int> program_change_wait_limit_ms{2000};
     int channel_format = plugin::kChannelFormatStereo;
     float program_select_value = 0.0f;
     float ir_gain_min = -50.0f, ir_gain_max = 50.0f;

@@ -3,6 +3,15 @@
 
 #include "plugin/ir_eq_vst.h"
 #include "plugin/plugin_programs.h"
+#include "dsp/direct_fir.h"
+#include "dsp/fft_conv_worker_thread.h"
+#include "irfile/maths.h"
+#include "plugin/ir_preparation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <stdexcept>
 
@@ -113,28 +122,147 @@ void WorkerThread_01::pass() {
             if (working && effect.sd_editor() != nullptr) effect.schedule_screen_update();
         }
     }
+    // A request raised after the loop above (a program change still being applied) keeps the
+    // change pending: the event is set, and the next pass prepares its IR and ends it.
     platform::ScopedLock flags(effect.request_flags_lock);
-    effect.program_change_pending = false;
+    if (!running || !effect.ir1_change_request.load()) effect.program_change_pending = false;
     effect.first_block_after_swap = true;
 }
 
-// ---- IR1 preparation. Loading, stretching, cropping, resampling, normalising, the envelope,
-// the EQ pass, the display arrays and the pre-delay belong here; until they are built the
-// engines keep the IR they hold (silence from construction).
+// ---- IR1 preparation.
 
-void VST_Plugin::change_ir1_file(const char* /*path_a*/, const char* /*path_b*/) {
-    ir1_reload_request = false;
+namespace {
+
+// A channel buffer of the work copy; one retry after a second before giving up.
+void allocate_work_copy(irfile::InMemoryIr& work, int floats) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            work.allocate(floats);
+            return;
+        } catch (const std::bad_alloc&) {
+            if (attempt > 0)
+                throw std::runtime_error(
+                    "Low system memory: \nmalloc error on multichannel_load_ir_buffer_tmp[channel_count]");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+}
+
+plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
+    plugin::Ir1PreparationSettings s;
+    s.topology = r.get_parameter(4);
+    s.normalise = r.get_parameter(5);
+    s.stretch = r.get_parameter(7);
+    s.crop_start = r.get_parameter(8);
+    s.crop_end = r.get_parameter(9);
+    s.reverse = r.get_parameter(10);
+    s.pre_delay = r.get_parameter(11);
+    s.attack = r.get_parameter(12);
+    s.decay = r.get_parameter(13);
+    s.sustain = r.get_parameter(14);
+    s.hold = r.get_parameter(15);
+    s.release = r.get_parameter(16);
+    s.attack_shape = r.get_parameter(17);
+    s.decay_shape = r.get_parameter(18);
+    s.release_shape = r.get_parameter(19);
+    s.attack_invert = r.get_parameter(20);
+    s.decay_invert = r.get_parameter(21);
+    s.release_invert = r.get_parameter(22);
+    s.eq_on = r.get_parameter(23);
+    return s;
+}
+
+} // namespace
+
+void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
+    try {
+        const int rate = processing_rate;
+        irfile::InMemoryIr& raw = ir1_multichannel_load_ir_buffer;
+        if (!ir1_reload_request.exchange(false)) {
+            raw.ir_length = ir1_raw_length;
+        } else {
+            raw.release();
+            ir1_raw_length = 0;
+            plugin::load_raw_ir_with_retries(
+                raw, plugin::ir1_file_loader(path_a ? path_a : "", path_b ? path_b : "", rate, owner_handle),
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+            ir1_raw_length = raw.ir_length;
+            ir1_bit_depth = raw.bit_depth;
+            ir1_file_sample_rate = raw.sample_rate;
+        }
+        if (!raw.allocated())
+            throw std::runtime_error("read error on ir1_multichannel_load_ir_buffer[channel_count]");
+
+        irfile::InMemoryIr work;
+        allocate_work_copy(work, raw.buffer_length);
+        for (int c = 0; c < plugin::kNumIrChannels; ++c)
+            std::memcpy(work.channel(c), raw.channel(c),
+                        static_cast<std::size_t>(raw.buffer_length) * sizeof(float));
+        auto channels = work.channel_array();
+
+        plugin::Ir1PreparationHooks hooks;
+        hooks.equalise = [this](float* const* ch, int length, int n) {
+            process_ir1_biquad_filters_inplace(const_cast<float**>(ch), length, n);
+        };
+        hooks.display = [this](float* const* ch, int length, int n) { update_ir1_display(ch, length, n); };
+        const auto result = plugin::prepare_ir1(channels.data(), work.buffer_length, raw.ir_length, rate,
+                                                ir_scale, ir1_settings(current()), hooks);
+        ir1_length = result.length;
+        ir1_length_ms = result.length_ms;
+        ir1_full_length_ms = result.full_length_ms;
+        if (result.normalisation_gain) ir1_normalisation_gain = *result.normalisation_gain;
+        set_ir_1_sample_frames(channels.data(), result.length);
+    } catch (const std::exception& e) {
+        const std::string text = std::string(e.what()) + ": \nSeen during ir file change";
+        MessageBoxA(owner_handle, text.c_str(), plugin::kCaption, 0);
+    } catch (...) {
+        MessageBoxA(owner_handle,
+                    "Unhandled exception in change_ir1_file, contact Pallisandrex technical support.",
+                    plugin::kCaption, 0);
+    }
 }
 
 void VST_Plugin::change_ir2_file(const char* /*path_a*/, const char* /*path_b*/) {}
 
-void VST_Plugin::set_ir_1_sample_frames(float** /*channels*/, int /*length*/) {}
+void VST_Plugin::update_ir1_display(float* const* channels, int length, int channel_count) {
+    const int floor_db = irfile::calc_db_draw_level(ir1_bit_depth);
+    for (auto& curve : ir1_display_staging)
+        curve.fill(0.0f);
+    for (int c = 0; c < channel_count && c < plugin::kNumIrChannels; ++c)
+        irfile::create_ir_vis_display(ir1_display_staging[static_cast<std::size_t>(c)].data(), channels[c],
+                                      plugin::kDisplayPoints, 180.0f, length, floor_db);
+    {
+        platform::ScopedLock vis(vis_data_lock);
+        ir1_display = ir1_display_staging;
+    }
+    ir1_mixdown_preview = false;
+    ir2_mixdown_preview = false;
+    editor_set_vis_db(floor_db);
+}
+
+// The head of the IR goes to the direct FIRs (zero-latency mode), the rest to the engines; each
+// switches to its new IR under its own locks, between two processing calls.
+void VST_Plugin::set_ir_1_sample_frames(float** channels, int length) {
+    length = std::max(0, length);
+    const int h = head_fir_a ? head_fir_a->get_length() : 0;
+    const bool true_stereo = plugin::ir_channel_count(current().get_parameter(4)) == 4;
+    const int head = std::min(h, length);
+    if (head_fir_a) head_fir_a->load_ir_data(channels, head);
+    if (true_stereo && head_fir_b) head_fir_b->load_ir_data(channels + 2, head);
+    const int rest = std::max(0, length - h);
+    const float* rest_a[2] = {channels[0] + head, channels[1] + head};
+    const float* rest_b[2] = {channels[2] + head, channels[3] + head};
+    if (engine_1a) engine_1a->load_ir_data(rest_a, rest);
+    if (true_stereo && engine_1b) engine_1b->load_ir_data(rest_b, rest);
+    ir1_handed_length.store(length);
+    if (ir1_handover_observer) ir1_handover_observer(channels, length);
+    ir_swaps.fetch_add(1);
+}
 
 void VST_Plugin::free_raw_ir_caches() {
-    // The loaders fill these caches; nothing has been loaded into them yet.
-    ir1_multichannel_load_ir_buffer = nullptr;
-    ir2_multichannel_load_ir_buffer = nullptr;
-    ir1_buffer_length = ir1_raw_length = ir2_buffer_length = ir2_raw_length = 0;
+    ir1_multichannel_load_ir_buffer.release();
+    ir2_multichannel_load_ir_buffer.release();
+    ir1_raw_length = ir2_raw_length = 0;
 }
 
 void VST_Plugin::schedule_screen_update() {}

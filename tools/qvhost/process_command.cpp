@@ -71,6 +71,9 @@ ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const 
     plugin.set_process_level(vst::kVstProcessLevelOffline);
     if (static_cast<float>(in_info.samplerate) != plugin.options().sample_rate)
         plugin.set_sample_rate(static_cast<float>(in_info.samplerate));
+    // Selecting the program again, as a host does before a render, makes the IR follow every
+    // parameter set so far; the offline plug-in waits for it at the first block.
+    plugin.dispatch(vst::effSetProgram, 0, plugin.dispatch(vst::effGetProgram));
     const int block = std::max(1, static_cast<int>(plugin.options().block_size));
     report.block_size = block;
     report.latency = std::max(0, static_cast<int>(plugin.record().initialDelay));

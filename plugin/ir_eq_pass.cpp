@@ -1,0 +1,67 @@
+// The effect's side of the IR EQ: the EQ pass over IR1 during its preparation and the view
+// coefficients the IR display draws, from the program's sweep fields and the IR1 bank.
+#include "plugin/ir_eq_vst.h"
+
+#include "dsp/biquad_filter.h"
+#include "plugin/eq_config.h"
+#include "plugin/plugin_programs.h"
+
+using namespace plugin;
+
+namespace {
+
+EqBankView bank_view(const BandBank& bank) {
+    EqBankView view{};
+    for (std::size_t b = 0; b < 5; ++b)
+        for (std::size_t c = 0; c < 4; ++c)
+            view[b][c] = bank[b][c].get();
+    return view;
+}
+
+// Sweep fields of the IR1 (first = 49, curves 80/90) or IR2 (159, 85/95) bands.
+EqBankFields sweep_fields(VST_Plugin& effect, int sweep_base, int freq_curve_base, int gain_curve_base) {
+    EqBankFields fields;
+    for (int b = 0; b < 5; ++b) {
+        const int i = sweep_base + 6 * b; // target, start, end for frequency, then for gain
+        fields[static_cast<std::size_t>(b)] = {effect.getParameter(i + 1),
+                                               effect.getParameter(i + 2),
+                                               effect.getParameter(i + 4),
+                                               effect.getParameter(i + 5),
+                                               effect.getParameter(freq_curve_base + b),
+                                               effect.getParameter(gain_curve_base + b)};
+    }
+    return fields;
+}
+
+} // namespace
+
+void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count) {
+    // The bands' settings are written by other threads under the vis data lock: the pass works on
+    // a copy taken under it, so a setting changed meanwhile waits for the next preparation.
+    BandBank pass;
+    const EqBankFields fields = sweep_fields(*this, 49, 80, 90);
+    {
+        platform::ScopedLock vis(vis_data_lock);
+        for (std::size_t b = 0; b < 5; ++b)
+            for (std::size_t c = 0; c < 4; ++c) {
+                pass[b][c] = std::make_unique<biquad_filter_upsampling>();
+                if (ir1_bands[b][0]) pass[b][c]->copy_settings(ir1_bands[b][0].get());
+            }
+    }
+    run_eq_pass(bank_view(pass), fields, channels, length, channel_count, static_cast<int>(host_rate),
+                [this] { return current().get_parameter(23) > 0.0f; });
+}
+
+void VST_Plugin::update_ir1_filter_view_coeffs(float position, int length) {
+    if (length < 1) return;
+    const EqBankFields fields = sweep_fields(*this, 49, 80, 90);
+    platform::ScopedLock vis(vis_data_lock);
+    compute_view_coefficients(bank_view(ir1_bands), fields, position, length);
+}
+
+void VST_Plugin::update_ir2_filter_view_coeffs(float position, int length) {
+    if (length < 1) return;
+    const EqBankFields fields = sweep_fields(*this, 159, 85, 95);
+    platform::ScopedLock vis(vis_data_lock);
+    compute_view_coefficients(bank_view(ir2_bands), fields, position, length);
+}

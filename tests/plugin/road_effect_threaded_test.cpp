@@ -1,0 +1,349 @@
+// The whole effect's audio path with its IR thread, against a fake host and no editor: an
+// impulse in gives the prepared IR out at the reported latency, topologies route their
+// channels, the tail plays out, half rate keeps the level, program changes mute the wet signal
+// and requests coalesce.
+#include "support/effect_fixture.h"
+#include "irfile/maths.h"
+#include "plugin/ir_thread.h"
+#include "plugin/parameter_table.h"
+#include "plugin/plugin_programs.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace qvtest;
+using Channels = std::vector<std::vector<float>>;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+void write_wav(const std::string& path, const Channels& channels, int rate = 48000) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = static_cast<int>(channels.size());
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    const std::size_t frames = channels[0].size();
+    std::vector<float> interleaved(frames * channels.size());
+    for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            interleaved[i * channels.size() + c] = channels[c][i];
+    sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+}
+
+// A decaying pseudo-random IR (no isolated spikes), distinct per seed.
+std::vector<float> noise_ir(int length, unsigned seed) {
+    std::vector<float> x(static_cast<std::size_t>(length));
+    unsigned s = seed * 2654435761u + 1;
+    for (int i = 0; i < length; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const float u = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
+        x[static_cast<std::size_t>(i)] =
+            u * std::exp(-4.0f * static_cast<float>(i) / static_cast<float>(length));
+    }
+    return x;
+}
+
+class Road {
+  public:
+    explicit Road(const std::string& latency, const std::string& srnorm = "0") {
+        fixture.set("Latency", latency);
+        fixture.set("SRNorm", srnorm);
+        effect = &fixture.make();
+        effect->ir1_handover_observer = [this](const float* const* ch, int length) {
+            std::lock_guard lock(mutex);
+            prepared.assign(4, {});
+            for (int c = 0; c < 4; ++c)
+                prepared[static_cast<std::size_t>(c)].assign(ch[c], ch[c] + length);
+        };
+    }
+
+    std::string file(const std::string& name, const Channels& channels, int rate = 48000) {
+        const std::string path = (fixture.dir().path() / name).string();
+        write_wav(path, channels, rate);
+        return path;
+    }
+
+    // Program 0 plays the pair wet only at unity; returns once the IR is prepared and handed over.
+    void load(const std::string& a, const std::string& b, float topology, float mix = 1.0f,
+              float rate = kRate) {
+        VST_Plugin_Program& r = effect->current();
+        std::snprintf(r.ir1_a_path(), 300, "%s", a.c_str());
+        std::snprintf(r.ir1_b_path(), 300, "%s", b.c_str());
+        effect->setParameter(plugin::kParamMixLock, 0.0f);
+        effect->setParameter(plugin::kParamGain, 0.5f);
+        effect->setParameter(plugin::kParamMix, mix);
+        effect->setParameter(plugin::kParamIr1OnOff, 1.0f);
+        effect->setParameter(4, topology);
+        effect->setParameter(6, 0.5f); // IR gain 0 dB
+        effect->setParameter(104, 0.0f);
+        effect->setParameter(108, 0.0f);
+        for (int i : {264, 270, 279, 285, 294, 300})
+            effect->setParameter(i, 0.0f);
+        const unsigned before = effect->ir_swaps.load();
+        effect->setSampleRate(rate);
+        wait_until(
+            [&] { return effect->ir_swaps.load() > before && !effect->program_change_pending.load(); });
+        // The swap mute is tested on its own; here every frame counts.
+        effect->first_block_after_swap = false;
+    }
+
+    template <typename Pred> static void wait_until(Pred done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "timed out";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // Runs the input through processReplacing in host blocks of `block` frames.
+    Channels run(const Channels& in, int block) {
+        const std::size_t frames = in[0].size();
+        Channels out(2, std::vector<float>(frames, 0.0f));
+        Channels copy = in; // the host's input buffers may be written by nobody but the host
+        for (std::size_t done = 0; done < frames; done += static_cast<std::size_t>(block)) {
+            const int n =
+                static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - done));
+            float* inputs[2] = {copy[0].data() + done, copy[1].data() + done};
+            float* outputs[2] = {out[0].data() + done, out[1].data() + done};
+            effect->processReplacing(inputs, outputs, n);
+        }
+        return out;
+    }
+
+    std::vector<float> ir(int c) {
+        std::lock_guard lock(mutex);
+        return prepared.at(static_cast<std::size_t>(c));
+    }
+
+    EffectFixture fixture;
+    VST_Plugin* effect = nullptr;
+    std::mutex mutex;
+    Channels prepared;
+};
+
+Channels impulses(std::size_t frames, float left, float right, std::size_t at = 0) {
+    Channels in(2, std::vector<float>(frames, 0.0f));
+    in[0][at] = left;
+    in[1][at] = right;
+    return in;
+}
+
+// out[c][offset + k] == sum of the expected responses, for every k of the IR.
+void expect_response(const std::vector<float>& out, const std::vector<float>& expected, int offset,
+                     const char* what) {
+    // The crop keeps half a second at least: the IR's zero end may run past the output.
+    const std::size_t count = std::min(expected.size(), out.size() - static_cast<std::size_t>(offset));
+    for (std::size_t k = count; k < expected.size(); ++k)
+        ASSERT_EQ(expected[k], 0.0f) << what << " beyond " << k;
+    for (int i = 0; i < offset; ++i)
+        ASSERT_NEAR(out[static_cast<std::size_t>(i)], 0.0f, 1e-6f) << what << " before " << i;
+    for (std::size_t k = 0; k < count; ++k)
+        ASSERT_NEAR(out[static_cast<std::size_t>(offset) + k], expected[k], 2e-5f) << what << " at " << k;
+}
+
+std::vector<float> scaled(const std::vector<float>& x, float g) {
+    std::vector<float> y = x;
+    for (float& v : y)
+        v *= g;
+    return y;
+}
+
+} // namespace
+
+TEST(RoadEffect, FixedLatencyImpulseGivesTheIrAtTwiceTheBaseLength) {
+    Road road("256"); // B = 128: the reported latency 2B = 256
+    const std::string a = road.file("a.wav", {noise_ir(3000, 1), noise_ir(3000, 2)});
+    road.load(a, "", 0.0f);
+    EXPECT_EQ(road.effect->getAeffect()->initialDelay, 256);
+    for (int block : {100, 512, 1024}) {
+        road.effect->silence_buffers();
+        const Channels out = road.run(impulses(4096, 1.0f, 1.0f), block);
+        expect_response(out[0], road.ir(0), 256, "left");
+        expect_response(out[1], road.ir(1), 256, "right");
+    }
+    // The dry signal is delayed by the same latency.
+    road.effect->setParameter(plugin::kParamMix, 0.0f);
+    road.effect->silence_buffers();
+    const Channels dry = road.run(impulses(1024, 0.5f, -0.25f, 3), 77);
+    EXPECT_EQ(dry[0][259], 0.5f);
+    EXPECT_EQ(dry[1][259], -0.25f);
+    EXPECT_EQ(dry[0][3], 0.0f);
+}
+
+TEST(RoadEffect, ZeroLatencyHasNoSeamBetweenTheHeadAndTheEngines) {
+    Road road("0"); // head FIRs of 256 taps, engines from sample 256 on
+    const std::string a = road.file("a.wav", {noise_ir(2000, 3), noise_ir(2000, 4)});
+    road.load(a, "", 0.0f);
+    EXPECT_EQ(road.effect->getAeffect()->initialDelay, 0);
+    const Channels out = road.run(impulses(4096, 1.0f, 1.0f), 128);
+    expect_response(out[0], road.ir(0), 0, "left");
+    expect_response(out[1], road.ir(1), 0, "right");
+}
+
+TEST(RoadEffect, TopologiesRouteTheirChannels) {
+    struct Row {
+        float topology;
+        const char* name;
+    };
+    for (const Row row : {Row{0.0f, "parallel"}, Row{1.0f, "mono to stereo"}, Row{0.5f, "true stereo"}}) {
+        SCOPED_TRACE(row.name);
+        Road road("256");
+        const std::string a = road.file("a.wav", {noise_ir(1500, 5), noise_ir(1500, 6)});
+        const std::string b = road.file("b.wav", {noise_ir(1500, 7), noise_ir(1500, 8)});
+        road.load(a, b, row.topology);
+        const Channels out = road.run(impulses(2048, 1.0f, 0.25f), 256);
+        const auto a0 = road.ir(0), a1 = road.ir(1);
+        std::vector<float> left, right;
+        if (row.topology == 0.0f) {
+            left = a0;
+            right = scaled(a1, 0.25f);
+        } else if (row.topology == 1.0f) {
+            left = scaled(a0, 0.625f);
+            right = scaled(a1, 0.625f);
+        } else {
+            const auto b0 = road.ir(2), b1 = road.ir(3);
+            left = a0;
+            right = a1;
+            for (std::size_t k = 0; k < left.size(); ++k) {
+                left[k] += 0.25f * b0[k];
+                right[k] += 0.25f * b1[k];
+            }
+        }
+        expect_response(out[0], left, 256, "left");
+        expect_response(out[1], right, 256, "right");
+    }
+}
+
+TEST(RoadEffect, TailPlaysOutBeforeTheBypassEngages) {
+    Road road("1024"); // latency 1024
+    const std::string a = road.file("a.wav", {noise_ir(30000, 9), noise_ir(30000, 10)});
+    road.effect->current().set_parameter(11, 0.1f); // 50 ms pre-delay: 2400 samples
+    road.load(a, "", 0.0f);
+    const std::size_t length = road.ir(0).size();
+    ASSERT_EQ(length, 30000u + 2400u);
+    // An impulse, then silence: every sample of the delayed, pre-delayed IR comes out.
+    const Channels out = road.run(impulses(1024 + length + 4096, 1.0f, 1.0f), 512);
+    expect_response(out[0], road.ir(0), 1024, "left");
+    ASSERT_NE(road.ir(0)[length - 1], 0.0f);
+    // Once the tail has played out the path is bypassed.
+    EXPECT_GE(static_cast<std::int64_t>(road.effect->silence_gate.count()), road.effect->silence_threshold());
+    EXPECT_GE(road.effect->silence_threshold(), static_cast<std::int64_t>(length + 1024));
+    // A switched-on delay keeps it processing.
+    road.effect->setParameter(279, 1.0f);
+    EXPECT_TRUE(road.effect->any_delays_active());
+}
+
+TEST(RoadEffect, HalfRateAt96kPassesASineAtItsLevel) {
+    Road road("256", "2"); // half-rate preference
+    const std::string a = road.file("a.wav", {noise_ir(1000, 11), noise_ir(1000, 12)}, 96000);
+    road.load(a, "", 0.0f, 0.0f, 96000.0f); // dry only
+    ASSERT_EQ(road.effect->half_rate_factor, 2);
+    const std::size_t frames = 96000;
+    Channels in(2, std::vector<float>(frames));
+    for (std::size_t i = 0; i < frames; ++i)
+        in[0][i] = in[1][i] =
+            0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * static_cast<float>(i) / 96000.0f);
+    const Channels out = road.run(in, 333); // odd blocks too
+    double sum = 0.0;
+    for (std::size_t i = frames / 2; i < frames; ++i)
+        sum += static_cast<double>(out[0][i]) * out[0][i];
+    const double rms_db = 20.0 * std::log10(std::sqrt(sum / (frames / 2)) / (0.5 / std::sqrt(2.0)));
+    EXPECT_NEAR(rms_db, 0.0, 0.3);
+}
+
+TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {
+    Road road("0");
+    std::vector<float> unit(600, 0.0f);
+    unit[0] = 1.0f;
+    unit[300] = 1e-3f; // more than an isolated spike
+    const std::string a = road.file("a.wav", {unit, unit});
+    road.load(a, "", 0.0f); // wet only: output = input convolved with the IR
+    Channels dc(2, std::vector<float>(1024, 0.5f));
+
+    road.effect->program_change_pending = true;
+    Channels out = road.run(dc, 256);
+    for (float v : out[0])
+        ASSERT_EQ(v, 0.0f) << "wet muted while a change is pending";
+
+    road.effect->program_change_pending = false;
+    road.effect->first_block_after_swap = true;
+    out = road.run(dc, 256);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(out[0][static_cast<std::size_t>(i)], 0.0f) << i;
+    const float level = 0.5f * road.ir(0)[0]; // the IR's first sample as prepared
+    ASSERT_GT(level, 0.1f);
+    for (int i = 64; i < 256; ++i)
+        ASSERT_NEAR(out[0][static_cast<std::size_t>(i)], level, 1e-5f) << i;
+    EXPECT_FALSE(road.effect->first_block_after_swap.load());
+
+    // The IR thread itself ends a change: pending cleared, one sub-block muted.
+    road.effect->setProgram(0);
+    Road::wait_until([&] { return !road.effect->program_change_pending.load(); });
+    EXPECT_TRUE(road.effect->first_block_after_swap.load());
+}
+
+TEST(RoadEffect, OfflineHostsWaitForAPendingChangeWithinABound) {
+    Road road("256");
+    road.fixture.sink(); // notices recorded, not shown
+    const std::string a = road.file("a.wav", {noise_ir(500, 13), noise_ir(500, 14)});
+    road.load(a, "", 0.0f, 0.5f);
+    road.effect->program_change_blocks_audio = true;
+    road.effect->program_change_wait_limit_ms = 300;
+    road.effect->program_change_pending = true; // as if the IR thread had died mid-change
+    const auto start = std::chrono::steady_clock::now();
+    const Channels out = road.run(impulses(512, 1.0f, 1.0f), 512);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(290));
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_EQ(out[0][256], 1.0f) << "the dry signal still plays";
+    EXPECT_EQ(out[0][257], 0.0f) << "the wet signal stays muted";
+}
+
+TEST(RoadEffect, RequestsDuringAPreparationCoalesceIntoOne) {
+    Road road("256");
+    const std::string a = road.file("a.wav", {noise_ir(800, 15), noise_ir(800, 16)});
+    road.load(a, "", 0.0f);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false, release = false;
+    int handovers = 0;
+    road.effect->ir1_handover_observer = [&](const float* const*, int) {
+        std::unique_lock lock(m);
+        ++handovers;
+        inside = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release || handovers > 1; });
+    };
+    road.effect->setParameter(310, 0.0f);
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return inside; });
+    }
+    for (int i = 0; i < 5; ++i)
+        road.effect->setParameter(310, 0.0f); // while the first one runs
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    Road::wait_until([&] {
+        std::lock_guard lock(m);
+        return handovers >= 2;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::lock_guard lock(m);
+    EXPECT_EQ(handovers, 2);
+}
