@@ -9,3 +9,12 @@ cmake --build build-release -j "$(nproc)"
 cmake --install build-release >/dev/null
 # The host tool loads the installed bundle like any VST host and lists what it offers.
 build-release/tools/qvhost/qvhost --bundle "$HOME/.vst/QuorvellaneVesk.vst" list
+# Then it processes a generated input through a generated IR, as an offline host renders:
+# the IR file goes to program 0 in a bank chunk, the mix is set half wet.
+demo="$PWD/build-release/demo"
+mkdir -p "$demo"
+build-release/tools/irgen/irgen noise "$demo/ir.wav" --rate 48000 --seconds 1.5 --decay 1.0 >/dev/null
+build-release/tools/irgen/irgen noise "$demo/input.wav" --rate 48000 --seconds 3 --decay 20 --seed 7 >/dev/null
+build-release/tools/qvhost/qvhost --bundle "$HOME/.vst/QuorvellaneVesk.vst" --block 512 --tail 1.5 \
+  ir "$demo/ir.wav" - set 1 0.5 process "$demo/input.wav" "$demo/processed.wav"
+echo "Processed audio: $demo/processed.wav (input: $demo/input.wav, IR: $demo/ir.wav)"
