@@ -11,7 +11,11 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,56 +111,179 @@ class BenchEffect {
     fs::path root_;
 };
 
-void BM_PluginProcess(benchmark::State& state) {
+double process_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+std::uint64_t late_handovers(const VST_Plugin& effect) {
+    std::uint64_t n = 0;
+    for (const auto* engine : {effect.engine_1a.get(), effect.engine_1b.get()})
+        if (engine) n += engine->get_late_handovers();
+    return n;
+}
+
+constexpr int kRate = 48000;
+constexpr int kPacedSeconds = 6;
+constexpr int kFlatOutSeconds = 120; // flat out takes about a hundredth of that
+
+// Feeds seconds of noise through processReplacing in host blocks, either at the pace of
+// real audio (each block handed over when it would arrive, as a host's audio thread does) or
+// flat out. CPU time counts every thread of the process (the engines' workers included). A
+// call during which an engine found its worker still busy at a hand-over counts as a waiting
+// call; the slowest such call and the slowest other call are kept apart, so a long call can
+// be told from a wait.
+void measure(benchmark::State& state, bool paced) {
     const int block = static_cast<int>(state.range(0));
     BenchEffect bench(static_cast<int>(state.range(1)));
-    std::vector<float> in_l(static_cast<std::size_t>(block)), in_r(in_l.size()), out_l(in_l.size()),
-        out_r(in_l.size());
+    VST_Plugin& effect = *bench.effect;
+    std::vector<float> in_l(kRate), in_r(kRate), out_l(static_cast<std::size_t>(block)), out_r(out_l.size());
     unsigned seed = 1;
     for (std::size_t i = 0; i < in_l.size(); ++i) {
         seed = seed * 1664525u + 1013904223u;
         in_l[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-        in_r[i] = -in_l[i];
+        seed = seed * 1664525u + 1013904223u;
+        in_r[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
     }
-    float* inputs[2] = {in_l.data(), in_r.data()};
     float* outputs[2] = {out_l.data(), out_r.data()};
-    double slowest = 0.0;
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        bench.effect->processReplacing(inputs, outputs, block);
-        slowest = std::max(slowest,
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const long blocks = static_cast<long>(paced ? kPacedSeconds : kFlatOutSeconds) * kRate / block;
+    auto call = [&](long b) {
+        const std::size_t offset = static_cast<std::size_t>((b * block) % (kRate - block));
+        float* inputs[2] = {in_l.data() + offset, in_r.data() + offset};
+        effect.processReplacing(inputs, outputs, block);
         benchmark::DoNotOptimize(out_l.data());
-        frames += block;
+    };
+    for (auto _ : state) {
+        // One second first, so that every partition has run before the clocks start.
+        double slowest_first = 0.0;
+        for (long b = 0; b < kRate / block; ++b) {
+            const auto t0 = std::chrono::steady_clock::now();
+            call(b);
+            slowest_first = std::max(
+                slowest_first, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.counters["slowest_first_second_us"] = slowest_first * 1e6;
+        double slowest_wait = 0.0, slowest_other = 0.0, total = 0.0;
+        long waiting_calls = 0, over_budget = 0;
+        const double budget = static_cast<double>(block) / kRate;
+        const std::uint64_t late_before = late_handovers(effect);
+        const double cpu_start = process_cpu_seconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (long b = 0; b < blocks; ++b) {
+            if (paced)
+                std::this_thread::sleep_until(start +
+                                              std::chrono::nanoseconds(b * block * 1000000000LL / kRate));
+            const std::uint64_t late = late_handovers(effect);
+            const auto t0 = std::chrono::steady_clock::now();
+            call(b);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            total += seconds;
+            if (seconds > budget) ++over_budget;
+            if (late_handovers(effect) != late) {
+                ++waiting_calls;
+                slowest_wait = std::max(slowest_wait, seconds);
+            } else {
+                slowest_other = std::max(slowest_other, seconds);
+            }
+        }
+        const double audio_seconds = static_cast<double>(blocks) * block / kRate;
+        state.counters["cpu_per_audio_second"] = (process_cpu_seconds() - cpu_start) / audio_seconds;
+        state.counters["audio_thread_per_second"] = total / audio_seconds;
+        state.counters["slowest_call_us"] = std::max(slowest_wait, slowest_other) * 1e6;
+        state.counters["slowest_no_wait_us"] = slowest_other * 1e6;
+        state.counters["slowest_waiting_us"] = slowest_wait * 1e6;
+        state.counters["waiting_calls"] = static_cast<double>(waiting_calls);
+        state.counters["late_handovers"] = static_cast<double>(late_handovers(effect) - late_before);
+        state.counters["calls_over_budget"] = static_cast<double>(over_budget);
     }
-    state.counters["slowest_call_us"] = slowest * 1e6;
-    // CPU seconds per second of stereo audio at 48 kHz.
-    state.counters["cpu_per_audio_second"] = benchmark::Counter(
-        static_cast<double>(frames) / 48000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PluginProcess)
+
+// A host's audio thread: blocks arrive at the pace of real audio.
+void BM_PluginRealTime(benchmark::State& state) {
+    measure(state, true);
+}
+BENCHMARK(BM_PluginRealTime)
     ->ArgsProduct({{64, 128, 256, 512, 1024}, {0, 1024}})
     ->ArgNames({"block", "latency"})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
-// From a reload request (the editor's command 310) until the new IR is handed to the engines.
+// An offline render: blocks as fast as the plug-in takes them. The engines' workers get less
+// time than the audio they convolve lasts, so hand-over waits show here.
+void BM_PluginFlatOut(benchmark::State& state) {
+    measure(state, false);
+}
+BENCHMARK(BM_PluginFlatOut)
+    ->ArgsProduct({{64, 256, 1024}, {0, 1024}})
+    ->ArgNames({"block", "latency"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// From a reload request (the editor's command 310: the files are read again and the whole
+// preparation runs) until the new IR is heard, while an audio thread plays blocks of 256 at
+// real-time pace: the time until the first block after the hand-over starts, plus the
+// reported latency. The slowest audio call during the requests shows what a swap costs the
+// audio thread.
 void BM_IrRequestToHeard(benchmark::State& state) {
+    constexpr int kBlock = 256;
     BenchEffect bench(static_cast<int>(state.range(0)));
+    VST_Plugin& effect = *bench.effect;
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> first_block_after_swap_ns{0};
+    std::atomic<double> slowest{0.0};
+    std::thread audio([&] {
+        std::vector<float> in(kBlock, 0.1f), out_l(kBlock), out_r(kBlock);
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {out_l.data(), out_r.data()};
+        unsigned seen = effect.ir_swaps.load();
+        const auto start = Clock::now();
+        for (long b = 0; !stop.load(); ++b) {
+            std::this_thread::sleep_until(start +
+                                          std::chrono::nanoseconds(b * kBlock * 1000000000LL / kRate));
+            const auto t0 = Clock::now();
+            const unsigned swaps = effect.ir_swaps.load();
+            effect.processReplacing(inputs, outputs, kBlock);
+            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            if (seconds > slowest.load()) slowest.store(seconds);
+            if (swaps != seen) {
+                seen = swaps;
+                first_block_after_swap_ns.store(t0.time_since_epoch().count());
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    slowest.store(0.0);
+    const double latency = static_cast<double>(effect.getAeffect()->initialDelay) / kRate;
+    double longest = 0.0;
     for (auto _ : state) {
-        const unsigned before = bench.effect->ir_swaps.load();
-        bench.effect->setParameter(310, 0.0f);
-        bench.wait_for_swap(before);
+        const auto t0 = Clock::now();
+        effect.setParameter(310, 0.0f);
+        while (first_block_after_swap_ns.load() < t0.time_since_epoch().count())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const double heard =
+            static_cast<double>(first_block_after_swap_ns.load() - t0.time_since_epoch().count()) * 1e-9 +
+            latency;
+        longest = std::max(longest, heard);
+        state.SetIterationTime(heard);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    stop = true;
+    audio.join();
+    state.counters["longest_ms"] = longest * 1e3;
+    state.counters["slowest_audio_call_us"] = slowest.load() * 1e6;
 }
 BENCHMARK(BM_IrRequestToHeard)
     ->Arg(0)
     ->Arg(1024)
     ->ArgName("latency")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+    ->UseManualTime()
+    ->Iterations(10);
 
 } // namespace
 

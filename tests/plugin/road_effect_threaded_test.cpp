@@ -190,6 +190,19 @@ TEST(RoadEffect, ZeroLatencyHasNoSeamBetweenTheHeadAndTheEngines) {
     const Channels out = road.run(impulses(4096, 1.0f, 1.0f), 128);
     expect_response(out[0], road.ir(0), 0, "left");
     expect_response(out[1], road.ir(1), 0, "right");
+
+    // An IR shorter than the head, its end cropped before its start (a silent IR of 100
+    // samples): the head FIRs take all of it, the engines an empty rest, and nothing plays.
+    road.effect->current().set_parameter(8, 0.9f);
+    road.effect->current().set_parameter(9, 0.1f);
+    const std::string shorter = road.file("short.wav", {noise_ir(100, 21), noise_ir(100, 22)});
+    road.load(shorter, "", 0.0f);
+    ASSERT_EQ(road.ir(0).size(), 100u);
+    road.effect->silence_buffers();
+    const Channels short_out = road.run(impulses(1024, 1.0f, 1.0f), 64);
+    for (int c = 0; c < 2; ++c)
+        for (float v : short_out[static_cast<std::size_t>(c)])
+            ASSERT_EQ(v, 0.0f);
 }
 
 TEST(RoadEffect, TopologiesRouteTheirChannels) {
