@@ -2,6 +2,7 @@
 // impulse in gives the prepared IR out at the reported latency, topologies route their
 // channels, the tail plays out, half rate keeps the level, program changes mute the wet signal
 // and requests coalesce.
+#include "support/channel_wav.h"
 #include "support/effect_fixture.h"
 #include "irfile/maths.h"
 #include "plugin/ir_thread.h"
@@ -9,7 +10,6 @@
 #include "plugin/plugin_programs.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,27 +20,10 @@
 #include <vector>
 
 using namespace qvtest;
-using Channels = std::vector<std::vector<float>>;
 
 namespace {
 
 constexpr float kRate = 48000.0f;
-
-void write_wav(const std::string& path, const Channels& channels, int rate = 48000) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = static_cast<int>(channels.size());
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    const std::size_t frames = channels[0].size();
-    std::vector<float> interleaved(frames * channels.size());
-    for (std::size_t i = 0; i < frames; ++i)
-        for (std::size_t c = 0; c < channels.size(); ++c)
-            interleaved[i * channels.size() + c] = channels[c][i];
-    sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
-    sf_close(file);
-}
 
 // A decaying pseudo-random IR (no isolated spikes), distinct per seed.
 std::vector<float> noise_ir(int length, unsigned seed) {

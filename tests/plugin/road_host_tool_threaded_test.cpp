@@ -1,10 +1,10 @@
 // The host tool's process command through the built bundle: its output WAV is the input
 // convolved with the IR file, as a double-precision convolution computes it.
 #include "platform/process.h"
+#include "support/channel_wav.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,38 +13,9 @@
 
 namespace {
 
-using Channels = std::vector<std::vector<float>>;
-
-void write_wav(const std::string& path, const Channels& channels, int rate) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = static_cast<int>(channels.size());
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    std::vector<float> interleaved(channels[0].size() * channels.size());
-    for (std::size_t i = 0; i < channels[0].size(); ++i)
-        for (std::size_t c = 0; c < channels.size(); ++c)
-            interleaved[i * channels.size() + c] = channels[c][i];
-    sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(channels[0].size()));
-    sf_close(file);
-}
-
-Channels read_wav(const std::string& path, int& rate) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return {};
-    std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    rate = info.samplerate;
-    Channels out(static_cast<std::size_t>(info.channels),
-                 std::vector<float>(static_cast<std::size_t>(info.frames)));
-    for (std::size_t i = 0; i < out[0].size(); ++i)
-        for (std::size_t c = 0; c < out.size(); ++c)
-            out[c][i] = interleaved[i * out.size() + c];
-    return out;
-}
+using qvtest::Channels;
+using qvtest::read_wav;
+using qvtest::write_wav;
 
 std::vector<float> noise(std::size_t n, unsigned seed, float decay) {
     std::vector<float> x(n);
