@@ -31,13 +31,7 @@ void COnOffButton::draw(CDrawContext* context) {
 }
 
 CMouseEventResult COnOffButton::onMouseDown(CPoint&, const long& buttons) {
-    if (!(buttons & kLButton)) return kMouseEventNotHandled;
-    beginEdit();
-    setValue(getValue() > getMin() ? getMin() : getMax());
-    invalid();
-    notify();
-    endEdit();
-    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    return toggle_on_click(buttons);
 }
 
 bool COnOffButton::isTypeOf(const char* name) const {
@@ -98,13 +92,7 @@ void CMovieButton::draw(CDrawContext* context) {
 }
 
 CMouseEventResult CMovieButton::onMouseDown(CPoint&, const long& buttons) {
-    if (!(buttons & kLButton)) return kMouseEventNotHandled;
-    beginEdit();
-    setValue(getValue() > getMin() ? getMin() : getMax());
-    invalid();
-    notify();
-    endEdit();
-    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    return toggle_on_click(buttons);
 }
 
 bool CMovieButton::isTypeOf(const char* name) const {

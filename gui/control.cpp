@@ -57,6 +57,16 @@ void CControl::notify() {
     if (listener_) listener_->valueChanged(this);
 }
 
+CMouseEventResult CControl::toggle_on_click(const long& buttons) {
+    if (!(buttons & kLButton)) return kMouseEventNotHandled;
+    beginEdit();
+    setValue(getValue() > getMin() ? getMin() : getMax());
+    invalid();
+    notify();
+    endEdit();
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
 bool CControl::checkDefaultValue(long buttons) {
     if ((buttons & kLButton) && (buttons & kControl) && !(buttons & (kShift | kAlt))) {
         beginEdit();

@@ -84,6 +84,8 @@ class CControl : public CView {
     CControl(const CControl& other);
     // Reports a change: the listener's valueChanged.
     void notify();
+    // A left click flips a two-state control between its minimum and maximum.
+    CMouseEventResult toggle_on_click(const long& buttons);
 
     CControlListener* listener_;
     long tag_;
