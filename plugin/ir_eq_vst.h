@@ -19,6 +19,7 @@
 #include "plugin/audio_blocks.h"
 #include "plugin/chunk_codec.h"
 #include "plugin/host_adaptation.h"
+#include "plugin/ir_export.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 #include "plugin/work_buffers.h"
@@ -180,6 +181,18 @@ class VST_Plugin : public AudioEffectX {
     void check_and_repair_lost_files_in_program(int program);
     void check_and_repair_lost_files_in_string(char* path);
 
+    // ---- Offline render and export (offline_render.cpp). [UI]
+    // Asks for a name, renders the response fully wet and writes it ("_L"/"_R" pair in true stereo).
+    void write_ir_to_file();
+    // The name chosen in the save panel, "" when cancelled or declined.
+    std::string get_audio_file_name();
+    // Renders and writes; a name of fewer than 5 characters renders and writes nothing.
+    void write_ir_to_file(std::string name);
+    // Renders into the IR display in place of the prepared IR.
+    void preview_mixdown();
+    // Fills the programs after the current one with copies stepping through IR1-A's folder.
+    void create_sequential_bank();
+
     // ---- The editor bridge (editor_bridge.cpp): each does nothing while no editor exists.
     SDEditor* sd_editor() const;
     void editor_set_vis_db(int floor_db);
@@ -330,6 +343,9 @@ class VST_Plugin : public AudioEffectX {
 
   private:
     void accept_loaded_record(int index);
+    // The render geometry and one rendered pass of the effect's own processing, fully wet.
+    plugin::render::Length render_length();
+    void render_pass(float** inputs, float** outputs, int frames);
     void construct_after_host_detection();
     void stop_ir_thread();
     void read_ir_gain_range();

@@ -1,11 +1,12 @@
 // Programs, chunks and bank files through the whole effect (its IR thread runs): round trips,
 // the acceptance of sizes, damaged banks, lost files found on load, a chunk set while audio
-// runs, and the factory bank at start-up.
+// runs, the factory bank at start-up, and the export of the rendered response.
 #include "platform/additional_cocoa.h"
 #include "plugin/fxb_bank.h"
 #include "plugin/parameter_table.h"
 #include "support/effect_fixture.h"
 #include "tools/factorygen/factory_content.h"
+#include "tools/irgen/irgen.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <thread>
 #include <vector>
 
@@ -227,6 +229,112 @@ TEST(ChunkEffect, FreshInstanceStartsWithTheFactoryBank) {
     EXPECT_STREQ(effect.program(47).name(), "True Stereo Hall Short");
     EXPECT_EQ(std::string(effect.program(0).ir1_a_path()), factory + "Small Room.wav");
     EXPECT_EQ(fixture.messages_containing(""), 0);
+}
+
+// ---- Export through the effect.
+
+struct Wav {
+    int rate = 0, channels = 0;
+    std::vector<float> samples;
+    long frames() const { return channels ? static_cast<long>(samples.size()) / channels : 0; }
+};
+
+Wav read_wav(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return {};
+    Wav w{info.samplerate, info.channels,
+          std::vector<float>(static_cast<std::size_t>(info.frames * info.channels))};
+    sf_readf_float(file, w.samples.data(), info.frames);
+    sf_close(file);
+    return w;
+}
+
+// An effect playing a one-second decaying noise IR, its IR prepared.
+class ExportRig {
+  public:
+    ExportRig(const std::string& latency, float rate, const std::string& srnorm = "0") {
+        fixture.set("Latency", latency);
+        fixture.set("SRNorm", srnorm);
+        effect = &fixture.make();
+        irgen::NoiseIr spec;
+        spec.sample_rate = static_cast<int>(rate);
+        spec.seconds = 1.0;
+        spec.decay_seconds = 0.4;
+        ir = (fixture.dir().path() / "ir.wav").string();
+        irgen::write_audio(ir, SF_FORMAT_WAV | SF_FORMAT_FLOAT, spec.sample_rate, 2,
+                           irgen::decaying_noise_ir(spec));
+        VST_Plugin_Program& r = effect->current();
+        std::snprintf(r.ir1_a_path(), 300, "%s", ir.c_str());
+        r.set_parameter(plugin::kParamIr1OnOff, 1.0f);
+        r.set_parameter(4, 0.0f);
+        r.set_parameter(11, 0.1f); // 50 ms pre-delay
+        const unsigned before = effect->ir_swaps.load();
+        effect->setSampleRate(rate);
+        wait_until(
+            [&] { return effect->ir_swaps.load() > before && !effect->program_change_pending.load(); });
+    }
+    std::string out(const std::string& name) const { return (fixture.dir().path() / name).string(); }
+
+    EffectFixture fixture;
+    VST_Plugin* effect = nullptr;
+    std::string ir;
+};
+
+TEST(ExportEffect, WholeTailAtTheHostRateWithoutTheLatency) {
+    ExportRig rig("1024", 48000.0f);
+    rig.effect->write_ir_to_file(rig.out("hall.wav"));
+    const Wav w = read_wav(rig.out("hall.wav"));
+    ASSERT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 48000);
+    EXPECT_GE(w.frames(), 48000 + 2400); // the IR and its pre-delay
+    float peak = 0.0f;
+    long first = -1;
+    for (long i = 0; i < w.frames(); ++i) {
+        const float v = std::fabs(w.samples[static_cast<std::size_t>(2 * i)]);
+        peak = std::max(peak, v);
+        if (first < 0 && v > 1e-4f) first = i; // the FFT's rounding noise lies far below
+    }
+    EXPECT_FLOAT_EQ(peak, 1.0f); // normalised
+    EXPECT_NEAR(first, 2400, 2); // the pre-delay, without the 1,024 frames of latency
+    EXPECT_EQ(rig.fixture.messages_containing("Seen during"), 0);
+
+    // A name of fewer than 5 characters renders and writes nothing.
+    rig.effect->write_ir_to_file(rig.out("a.w").substr(rig.out("a.w").size() - 4));
+    EXPECT_FALSE(std::filesystem::exists(rig.out("a.w")));
+}
+
+TEST(ExportEffect, HalfRateRendersAtTheHostRate) {
+    ExportRig rig("256", 96000.0f, "2");
+    ASSERT_EQ(rig.effect->half_rate_factor, 2);
+    rig.effect->write_ir_to_file(rig.out("half.wav"));
+    const Wav w = read_wav(rig.out("half.wav"));
+    EXPECT_EQ(w.rate, 96000);
+    EXPECT_GE(w.frames(), 96000 + 4800); // a second of IR at the host rate, not half of it
+    // The response's energy lies where the IR lies: its last tenth still holds the tail.
+    double tail = 0.0;
+    for (long i = 90000; i < 96000; ++i)
+        tail += std::fabs(w.samples[static_cast<std::size_t>(2 * i)]);
+    EXPECT_GT(tail, 0.0);
+}
+
+TEST(ExportEffect, MixLockDoesNotLetTheDryImpulseIn) {
+    ExportRig rig("0", 48000.0f);
+    rig.effect->write_ir_to_file(rig.out("unlocked.wav"));
+    // Lock the mix at fully dry: a render must still be fully wet.
+    VST_Plugin_Program& first = rig.effect->program(0);
+    first.set_float(VST_Plugin_Program::kLockedMix, 0.0f);
+    first.set_parameter(plugin::kParamMixLock, 1.0f);
+    rig.effect->write_ir_to_file(rig.out("locked.wav"));
+    const Wav unlocked = read_wav(rig.out("unlocked.wav"));
+    const Wav locked = read_wav(rig.out("locked.wav"));
+    ASSERT_EQ(unlocked.samples.size(), locked.samples.size());
+    EXPECT_NEAR(locked.samples[0], 0.0f, 1e-6f); // no dry impulse at frame 0 (the pre-delay is 50 ms)
+    for (std::size_t i = 0; i < locked.samples.size(); ++i)
+        ASSERT_NEAR(locked.samples[i], unlocked.samples[i], 1e-5f) << i;
+    // The live mix and lock are as they were.
+    EXPECT_EQ(first.get_float(VST_Plugin_Program::kLockedMix), 0.0f);
+    EXPECT_EQ(rig.effect->current().get_parameter(plugin::kParamMix), 0.5f);
 }
 
 } // namespace

@@ -1,0 +1,210 @@
+// Offline render and export: the effect's response to a unit impulse, run through its own
+// audio path fully wet on the editor's thread, saved as WAV files or shown in the IR display;
+// and the sequential bank that steps IR1-A through the files of its folder.
+#include "plugin/ir_eq_vst.h"
+
+#include "dsp/biquad_filter.h"
+#include "dsp/chorus.h"
+#include "irfile/maths.h"
+#include "platform/paths.h"
+#include "plugin/ir_export.h"
+#include "plugin/ir_preparation.h"
+#include "plugin/parameter_table.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+using namespace plugin;
+
+namespace {
+
+constexpr int kParamTopology1 = 4;
+constexpr int kParamTopology2 = 110;
+constexpr int kParamPreDelay1 = 11;
+constexpr int kParamIrChain = 262;
+constexpr int kCommandReloadIr1 = 310;
+constexpr auto kIrWait = std::chrono::seconds(10);
+
+// The live modulation that a render moves on, and the mix it overrides; put back on scope exit.
+class RenderStateGuard {
+  public:
+    explicit RenderStateGuard(VST_Plugin& effect)
+        : effect_(effect), current_(effect.current()), mix_(current_.get_parameter(kParamMix)),
+          locked_mix_(effect.program(0).get_float(VST_Plugin_Program::kLockedMix)) {
+        for (std::size_t c = 0; c < effect.choruses.size(); ++c)
+            if (effect.choruses[c]) chorus_counters_[c] = effect.choruses[c]->get_mod_counter();
+        for_each_master_filter([](biquad_filter& f, int& lfo1, int& lfo2) {
+            lfo1 = f.get_lfo1_counter();
+            lfo2 = f.get_lfo2_counter();
+        });
+        // Fully wet, also with the mix lock on, where program 0's locked mix acts instead.
+        current_.set_parameter(kParamMix, 1.0f);
+        effect.program(0).set_float(VST_Plugin_Program::kLockedMix, 1.0f);
+    }
+    ~RenderStateGuard() {
+        current_.set_parameter(kParamMix, mix_);
+        effect_.program(0).set_float(VST_Plugin_Program::kLockedMix, locked_mix_);
+        for (std::size_t c = 0; c < effect_.choruses.size(); ++c)
+            if (effect_.choruses[c]) effect_.choruses[c]->set_mod_counter(chorus_counters_[c]);
+        for_each_master_filter([](biquad_filter& f, int& lfo1, int& lfo2) {
+            f.set_lfo1_counter(lfo1);
+            f.set_lfo2_counter(lfo2);
+        });
+    }
+    RenderStateGuard(const RenderStateGuard&) = delete;
+    RenderStateGuard& operator=(const RenderStateGuard&) = delete;
+
+  private:
+    template <typename F> void for_each_master_filter(F f) {
+        for (int band = 0; band < kNumBands; ++band)
+            for (int c = 0; c < 2; ++c)
+                if (auto& filter =
+                        effect_.master_bands[static_cast<std::size_t>(band)][static_cast<std::size_t>(c)])
+                    f(*filter, lfo_counters_[band][c][0], lfo_counters_[band][c][1]);
+    }
+
+    VST_Plugin& effect_;
+    VST_Plugin_Program& current_;
+    float mix_;
+    float locked_mix_;
+    int chorus_counters_[3] = {};
+    int lfo_counters_[kNumBands][2][2] = {};
+};
+
+bool true_stereo_export(const VST_Plugin_Program& r) {
+    return render::is_true_stereo_export(r.get_parameter(kParamTopology1), r.get_parameter(kParamTopology2));
+}
+
+} // namespace
+
+render::Length VST_Plugin::render_length() {
+    VST_Plugin_Program& r = current();
+    render::Geometry g;
+    g.host_rate = host_rate.load();
+    g.half_rate_factor = half_rate_factor;
+    // The lengths are whole milliseconds rounded down: one more keeps the last samples.
+    const double ir1 = ir1_length_ms.load() + 1.0;
+    const double ir2 = ir2_length_ms.load();
+    g.ir_ms = r.get_parameter(kParamIrChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
+    g.pre_delay_frames = pre_delay_samples(r.get_parameter(kParamPreDelay1), processing_rate);
+    g.latency_frames = zero_latency ? 0 : 2 * base_block_length;
+    g.filter_frames = half_rate_factor == 2 ? 2 * (kAntiAliasTaps + 2) : 0;
+    return render::render_length(g);
+}
+
+void VST_Plugin::render_pass(float** inputs, float** outputs, int frames) {
+    // The lock first: the live audio thread never hears the forced mix or the moved counters.
+    platform::ScopedLock lock(processing_lock);
+    RenderStateGuard saved(*this);
+    resume();
+    // The mute after an IR swap protects live audio from a click; here it would cut the
+    // response's first sub-block.
+    first_block_after_swap = false;
+    processReplacing(inputs, outputs, frames);
+}
+
+std::string VST_Plugin::get_audio_file_name() {
+    return render::get_audio_file_name(true_stereo_export(current()), owner_handle);
+}
+
+void VST_Plugin::write_ir_to_file() {
+    write_ir_to_file(get_audio_file_name());
+}
+
+void VST_Plugin::write_ir_to_file(std::string name) {
+    try {
+        const bool true_stereo = true_stereo_export(current());
+        render::ImpulseRender render(render_length(), true_stereo);
+        resume();
+        if (name.size() < 5) return;
+        // A program change still being prepared would render silence.
+        const auto until = std::chrono::steady_clock::now() + kIrWait;
+        while (processing_enabled && ir_thread && program_change_pending &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        render.run([this](float** in, float** out, int n) { render_pass(in, out, n); });
+        render::write_render(name, render, static_cast<int>(std::lround(host_rate.load())));
+    } catch (const std::exception& e) {
+        const std::string text = std::string(e.what()) + ": \nSeen during write_ir_to_file";
+        MessageBoxA(owner_handle, text.c_str(), kCaption, 0);
+    }
+}
+
+void VST_Plugin::preview_mixdown() {
+    try {
+        const bool true_stereo = true_stereo_export(current());
+        render::ImpulseRender render(render_length(), true_stereo);
+        resume();
+        render.run([this](float** in, float** out, int n) { render_pass(in, out, n); });
+        for (auto& curve : ir1_display_staging)
+            curve.fill(0.0f);
+        const int floor_db = irfile::calc_db_draw_level(32);
+        for (int c = 0; c < (true_stereo ? 4 : 2); ++c)
+            irfile::create_ir_vis_display(ir1_display_staging[static_cast<std::size_t>(c)].data(),
+                                          render.output(c), kDisplayPoints, 180.0f, render.frames(),
+                                          floor_db);
+        {
+            platform::ScopedLock lock(vis_data_lock);
+            ir1_display = ir1_display_staging;
+            ir1_mixdown_preview = true;
+            ir2_mixdown_preview = true;
+        }
+        if (sd_editor() != nullptr && processing_enabled) schedule_screen_update();
+    } catch (const std::exception& e) {
+        const std::string text = std::string(e.what()) + ": \nSeen during write_ir_to_file";
+        MessageBoxA(owner_handle, text.c_str(), kCaption, 0);
+    }
+}
+
+void VST_Plugin::create_sequential_bank() {
+    if (MessageBoxA(
+            owner_handle,
+            "This function uses the current preset as a template and creates new presets in the bank "
+            "based on it, advancing the preset and IR in the current directory for both IR1 and IR2. This "
+            "process may take a few moments to complete. Do you wish to continue?",
+            "Pallisandrex: Quorvellane", 1) != 1)
+        return;
+    auto name_after_ir1_a = [this](int p) {
+        std::string name = get_filename_from_path_no_ext_lr_tidy(program(p).ir1_a_path());
+        name.resize(std::min<std::size_t>(name.size(), VST_Plugin_Program::kNameSize - 1));
+        std::memset(program(p).name(), 0, VST_Plugin_Program::kNameSize);
+        std::memcpy(program(p).name(), name.data(), name.size());
+    };
+    const int s = curProgram;
+    name_after_ir1_a(s);
+    bool stop = false;
+    for (int p = s + 1; p < kNumPrograms; ++p) {
+        setProgram(p);
+        unsigned char copy[VST_Plugin_Program::kSize];
+        chunk::load_record_bytes(program(p - 1), copy);
+        chunk::store_record_bytes(program(p), copy);
+        VST_Plugin_Program& r = program(p);
+        const float ir_on = r.get_parameter(kParamIr1OnOff);
+        // What the editor's next-file control does: the next file of IR1-A's folder.
+        const std::string next = render::step_audio_file(r.ir1_a_path(), true);
+        if (!next.empty() && next.size() < VST_Plugin_Program::kPathSize) {
+            std::memset(r.ir1_a_path(), 0, VST_Plugin_Program::kPathSize);
+            std::memcpy(r.ir1_a_path(), next.data(), next.size());
+            setParameter(kCommandReloadIr1, 0.0f);
+        }
+        r.set_parameter(kParamIr1OnOff, ir_on);
+        name_after_ir1_a(p);
+        if (stop ||
+            std::memcmp(r.ir1_a_path(), program(p - 1).ir1_a_path(), VST_Plugin_Program::kPathSize) == 0) {
+            stop = true;
+            r.reset();
+        }
+    }
+    for (int q = s; q < kNumPrograms; ++q) {
+        setProgram(q);
+        char name[VST_Plugin_Program::kNameSize];
+        std::memcpy(name, program(q).name(), sizeof name);
+        name[sizeof name - 1] = '\0';
+        setProgramName(name);
+    }
+    setProgram(s);
+    updateDisplay();
+}
