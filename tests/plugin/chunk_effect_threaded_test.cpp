@@ -4,6 +4,7 @@
 #include "platform/additional_cocoa.h"
 #include "plugin/fxb_bank.h"
 #include "plugin/parameter_table.h"
+#include "support/channel_wav.h"
 #include "support/effect_fixture.h"
 #include "tools/factorygen/factory_content.h"
 #include "tools/irgen/irgen.h"
@@ -234,19 +235,14 @@ TEST(ChunkEffect, FreshInstanceStartsWithTheFactoryBank) {
 // ---- Export through the effect.
 
 struct Wav {
-    int rate = 0, channels = 0;
-    std::vector<float> samples;
-    long frames() const { return channels ? static_cast<long>(samples.size()) / channels : 0; }
+    int rate = 0;
+    qvtest::Channels channels;
+    long frames() const { return channels.empty() ? 0 : static_cast<long>(channels[0].size()); }
 };
 
 Wav read_wav(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return {};
-    Wav w{info.samplerate, info.channels,
-          std::vector<float>(static_cast<std::size_t>(info.frames * info.channels))};
-    sf_readf_float(file, w.samples.data(), info.frames);
-    sf_close(file);
+    Wav w;
+    w.channels = qvtest::read_wav(path, w.rate);
     return w;
 }
 
@@ -285,13 +281,13 @@ TEST(ExportEffect, WholeTailAtTheHostRateWithoutTheLatency) {
     ExportRig rig("1024", 48000.0f);
     rig.effect->write_ir_to_file(rig.out("hall.wav"));
     const Wav w = read_wav(rig.out("hall.wav"));
-    ASSERT_EQ(w.channels, 2);
+    ASSERT_EQ(w.channels.size(), 2u);
     EXPECT_EQ(w.rate, 48000);
     EXPECT_GE(w.frames(), 48000 + 2400); // the IR and its pre-delay
     float peak = 0.0f;
     long first = -1;
     for (long i = 0; i < w.frames(); ++i) {
-        const float v = std::fabs(w.samples[static_cast<std::size_t>(2 * i)]);
+        const float v = std::fabs(w.channels[0][static_cast<std::size_t>(i)]);
         peak = std::max(peak, v);
         if (first < 0 && v > 1e-4f) first = i; // the FFT's rounding noise lies far below
     }
@@ -311,11 +307,11 @@ TEST(ExportEffect, HalfRateRendersAtTheHostRate) {
     const Wav w = read_wav(rig.out("half.wav"));
     EXPECT_EQ(w.rate, 96000);
     EXPECT_GE(w.frames(), 96000 + 4800); // a second of IR at the host rate, not half of it
-    // The response's energy lies where the IR lies: its last tenth still holds the tail.
+    // The response lasts as long as the IR: well past half a second it is still heard.
     double tail = 0.0;
-    for (long i = 90000; i < 96000; ++i)
-        tail += std::fabs(w.samples[static_cast<std::size_t>(2 * i)]);
-    EXPECT_GT(tail, 0.0);
+    for (long i = 55000; i < 65000; ++i)
+        tail += std::fabs(w.channels[0][static_cast<std::size_t>(i)]);
+    EXPECT_GT(tail, 0.01); // about 0.14; a response of half the IR ends before 55,000 frames
 }
 
 TEST(ExportEffect, MixLockDoesNotLetTheDryImpulseIn) {
@@ -328,10 +324,15 @@ TEST(ExportEffect, MixLockDoesNotLetTheDryImpulseIn) {
     rig.effect->write_ir_to_file(rig.out("locked.wav"));
     const Wav unlocked = read_wav(rig.out("unlocked.wav"));
     const Wav locked = read_wav(rig.out("locked.wav"));
-    ASSERT_EQ(unlocked.samples.size(), locked.samples.size());
-    EXPECT_NEAR(locked.samples[0], 0.0f, 1e-6f); // no dry impulse at frame 0 (the pre-delay is 50 ms)
-    for (std::size_t i = 0; i < locked.samples.size(); ++i)
-        ASSERT_NEAR(locked.samples[i], unlocked.samples[i], 1e-5f) << i;
+    ASSERT_EQ(unlocked.channels.size(), 2u);
+    ASSERT_EQ(locked.channels.size(), 2u);
+    for (std::size_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(unlocked.channels[c].size(), locked.channels[c].size());
+        // No dry impulse at frame 0 (the pre-delay is 50 ms).
+        EXPECT_NEAR(locked.channels[c][0], 0.0f, 1e-6f);
+        for (std::size_t i = 0; i < locked.channels[c].size(); ++i)
+            ASSERT_NEAR(locked.channels[c][i], unlocked.channels[c][i], 1e-5f) << c << ", " << i;
+    }
     // The live mix and lock are as they were.
     EXPECT_EQ(first.get_float(VST_Plugin_Program::kLockedMix), 0.0f);
     EXPECT_EQ(rig.effect->current().get_parameter(plugin::kParamMix), 0.5f);
