@@ -20,7 +20,6 @@
 #include <sched.h>
 #include <string>
 #include <thread>
-#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -52,9 +51,9 @@ const Channels& ir() {
     return data;
 }
 
-double process_cpu_seconds() {
+double cpu_seconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
@@ -176,23 +175,32 @@ Figures measure(Contender& contender, int block) {
                           out_left.data(), out_right.data(), block);
     Figures figures;
     double total_us = 0;
-    const double cpu_start = process_cpu_seconds();
+    // The process's CPU clock counts every worker thread, but also this thread's pacing:
+    // its sleeps and wake-ups cost more the more calls there are, whoever is measured. Only
+    // this thread's time inside the processing calls is kept of it.
+    double own_thread_in_calls = 0;
+    const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double own_thread_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     for (long b = 0; b < blocks; ++b) {
         // Real-time pace: each block is handed over when its audio would arrive.
         std::this_thread::sleep_until(start + std::chrono::nanoseconds(b * block * 1000000000LL / kRate));
         const std::size_t offset = static_cast<std::size_t>((b * block) % (kRate - block));
         const auto t0 = std::chrono::steady_clock::now();
+        const double call_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         contender.process(left.data() + offset, right.data() + offset, out_left.data(), out_right.data(),
                           block);
+        own_thread_in_calls += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
         const double us =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         figures.slowest_call_us = std::max(figures.slowest_call_us, us);
         total_us += us;
         benchmark::DoNotOptimize(out_left.data());
     }
-    figures.cpu_per_second =
-        (process_cpu_seconds() - cpu_start) / (static_cast<double>(blocks) * block / kRate);
+    const double own_thread_outside_calls =
+        cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - own_thread_start - own_thread_in_calls;
+    figures.cpu_per_second = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls) /
+                             (static_cast<double>(blocks) * block / kRate);
     figures.mean_call_us = total_us / static_cast<double>(blocks);
     return figures;
 }

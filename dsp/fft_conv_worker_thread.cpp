@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int kSectionsPerClass = 6;
+// One multiply-accumulate pass reads at most this many history and spectrum buffers side by
+// side (more streams than that and the caches stop following).
+constexpr std::size_t kTermsPerPass = 8;
 constexpr int kLengthCap = 65535;
 constexpr int kInitialIrLength = 8192;
 // The audio thread's wait for the worker is cut into slices so that it ends when the
@@ -190,6 +193,12 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.current_output = new_buffer(block, "6");
             block.previous_output = new_buffer(block, "7");
             block.work = new_buffer(block, "4");
+            // Steps: a forward transform per channel, `sections` multiply-accumulate ranges per
+            // channel, an inverse transform per channel.
+            block.step_count = channels_ * (2 + sections);
+            block.step = block.step_count;
+            resize_or_throw(block.terms_history, std::min<std::size_t>(kTermsPerPass, sections), "8");
+            resize_or_throw(block.terms_spectra, std::min<std::size_t>(kTermsPerPass, sections), "8");
             resize_or_throw(block.history, static_cast<std::size_t>(sections), "8");
             resize_or_throw(block.active, static_cast<std::size_t>(sections), "9");
             resize_or_throw(block.staging, static_cast<std::size_t>(sections), "9");
@@ -320,43 +329,116 @@ void fft_conv_worker_thread::swap_block_pointers(int k) {
     }
 }
 
+namespace {
+
+// Relative costs for spreading a calculation evenly: a transform of 2L points against one
+// multiply-accumulate pass over L + 1 bins.
+int transform_weight(int L) {
+    int log2 = 1;
+    while ((1 << log2) < 2 * L)
+        ++log2;
+    return log2;
+}
+constexpr int kMacWeight = 2;
+
+} // namespace
+
 void fft_conv_worker_thread::process_convolution_block(int k) {
+    IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+    head.step = 0;
+    run_convolution_steps(k, head.length);
+}
+
+void fft_conv_worker_thread::run_convolution_steps(int k, int done) {
+    IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+    const std::int64_t transform = transform_weight(head.length);
+    const std::int64_t macs = static_cast<std::int64_t>(channels_) * head.sections;
+    const std::int64_t total = 2 * channels_ * transform + macs * kMacWeight;
+    // A step runs once the share of the period that has passed reaches the share of the
+    // work before it.
+    while (head.step < head.step_count) {
+        const std::int64_t i = head.step;
+        std::int64_t before = 0;
+        if (i < channels_)
+            before = i * transform;
+        else if (i < channels_ + macs)
+            before = channels_ * transform + (i - channels_) * kMacWeight;
+        else
+            before = channels_ * transform + macs * kMacWeight + (i - channels_ - macs) * transform;
+        if (before * head.length >= total * done) break;
+        ++head.step; // first: a step that throws is not run again
+        run_convolution_step(k, static_cast<int>(i));
+    }
+}
+
+void fft_conv_worker_thread::run_convolution_step(int k, int step) {
     const std::size_t klass = static_cast<std::size_t>(k);
+    const int C = channels_;
     IR_PARTITION_BLOCK& first = partitions_[0][klass];
     const std::size_t L = static_cast<std::size_t>(first.length);
     const std::size_t bins = L + 1;
-    const std::size_t pad = static_cast<std::size_t>(first.buffer_length) - L;
-    // Channels fed the same input (true stereo feeds both channels of an engine one input)
-    // share one forward transform: identical bits in, identical spectrum out.
-    for (std::size_t c = 0; c < partitions_.size(); ++c) {
-        IR_PARTITION_BLOCK& block = partitions_[c][klass];
-        vecops::zero(block.history[0] + L, pad);
-        block.same_input_as = -1;
-        for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; ++earlier)
-            if (std::memcmp(partitions_[earlier][klass].history[0], block.history[0], L * sizeof(float)) == 0)
-                block.same_input_as = static_cast<int>(earlier);
-    }
 
-    for (std::size_t c = 0; c < partitions_.size(); ++c) {
-        IR_PARTITION_BLOCK& block = partitions_[c][klass];
-        block.pending = false;
-        float* newest = block.history[0];
+    if (step < C) {
+        if (step == 0) {
+            const std::size_t pad = static_cast<std::size_t>(first.buffer_length) - L;
+            // Channels fed the same input (true stereo feeds both channels of an engine one
+            // input) share one forward transform: identical bits in, identical spectrum out.
+            for (std::size_t c = 0; c < partitions_.size(); ++c) {
+                IR_PARTITION_BLOCK& block = partitions_[c][klass];
+                vecops::zero(block.history[0] + L, pad);
+                block.pending = false;
+                block.same_input_as = -1;
+                for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; ++earlier)
+                    if (std::memcmp(partitions_[earlier][klass].history[0], block.history[0],
+                                    L * sizeof(float)) == 0)
+                        block.same_input_as = static_cast<int>(earlier);
+            }
+        }
+        IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step)][klass];
         if (block.same_input_as >= 0) {
-            vecops::copy(partitions_[static_cast<std::size_t>(block.same_input_as)][klass].history[0], newest,
-                         2 * bins);
+            vecops::copy(partitions_[static_cast<std::size_t>(block.same_input_as)][klass].history[0],
+                         block.history[0], 2 * bins);
         } else {
             // Out of place, then the two buffers change roles: history[0] holds the spectrum.
-            block.fft->forward(newest, block.work);
+            block.fft->forward(block.history[0], block.work);
             std::swap(block.history[0], block.work);
-            newest = block.history[0];
         }
-        vecops::complex_multiply(newest, block.active[0], block.accumulator, bins);
-        for (std::size_t s = 1; s < block.history.size(); ++s)
-            vecops::complex_multiply_add(block.history[s], block.active[s], block.accumulator, bins);
-        block.fft->inverse(block.accumulator, block.work);
-        std::swap(block.accumulator, block.work);
-        block.busy = false;
+        return;
     }
+
+    const int S = first.sections;
+    const int mac_steps = C * S;
+    if (step < C + mac_steps) {
+        // Channel c, bin range q of S: every section's product over those bins, summed in
+        // section order (the bits do not depend on how the bins are cut).
+        const int c = (step - C) / S;
+        const int q = (step - C) % S;
+        IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(c)][klass];
+        const auto edge = [&](int r) {
+            return r == S
+                       ? bins
+                       : (bins * static_cast<std::size_t>(r) / static_cast<std::size_t>(S)) & ~std::size_t{3};
+        };
+        const std::size_t from = edge(q);
+        const std::size_t count = edge(q + 1) - from;
+        if (count == 0) return;
+        const std::size_t sections = static_cast<std::size_t>(S);
+        for (std::size_t s0 = 0; s0 < sections; s0 += kTermsPerPass) {
+            const std::size_t terms = std::min(kTermsPerPass, sections - s0);
+            for (std::size_t t = 0; t < terms; ++t) {
+                block.terms_history[t] = block.history[s0 + t] + 2 * from;
+                block.terms_spectra[t] = block.active[s0 + t] + 2 * from;
+            }
+            vecops::complex_multiply_sum(block.terms_history.data(), block.terms_spectra.data(), terms,
+                                         block.accumulator + 2 * from, count, s0 > 0);
+        }
+        return;
+    }
+
+    IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step - C - mac_steps)][klass];
+    block.fft->inverse(block.accumulator, block.work);
+    std::swap(block.accumulator, block.work);
+    block.busy = false;
 }
 
 bool fft_conv_worker_thread::wait_for_worker() {
@@ -392,20 +474,26 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
             for (int c = 0; c < channels_; ++c) {
                 IR_PARTITION_BLOCK& block =
                     partitions_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
-                float* dst = out[c] + done;
-                vecops::add(block.current_output + block.position, dst, count);
-                vecops::add(block.previous_output + block.length + block.position, dst, count);
+                vecops::add_both(block.current_output + block.position,
+                                 block.previous_output + block.length + block.position, out[c] + done, count);
                 vecops::copy(in[c] + done, block.input + block.position, count);
                 block.position += chunk;
                 if (block.position == block.length) block.position = 0;
             }
-            const IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
-            if (head.position != 0) continue;
+            IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
             if (!head.threaded) {
+                // The calculation started at the last boundary advances with the period; at
+                // the boundary it is finished, then the next one starts.
+                if (head.position != 0) {
+                    run_convolution_steps(k, head.position);
+                    continue;
+                }
+                run_convolution_steps(k, head.length);
                 swap_block_pointers(k);
-                process_convolution_block(k);
+                head.step = 0;
                 continue;
             }
+            if (head.position != 0) continue;
             if (!handed_over && !wait_for_worker()) {
                 // Stopped while waiting: a stopped engine outputs silence.
                 for (int c = 0; c < channels_; ++c)
@@ -437,6 +525,8 @@ void fft_conv_worker_thread::silence_x_y_buffers() {
             vecops::zero(block.accumulator, length);
             vecops::zero(block.current_output, length);
             vecops::zero(block.previous_output, length);
+            // A calculation in progress on the audio thread is dropped: its result is silence.
+            if (!block.threaded) block.step = block.step_count;
         }
 }
 

@@ -43,6 +43,13 @@ struct IR_PARTITION_BLOCK {
     float* previous_output = nullptr;
     float* work = nullptr;                // the other side of each out-of-place transform
     const vecops::RealFft* fft = nullptr; // shared by every channel of the class
+    // The calculation of a class is cut into steps (forward transforms, multiply-accumulates
+    // over ranges of bins, inverse transforms) that the audio thread spreads over the period
+    // after the block boundary: the result is due only at the next boundary. Channel 0's
+    // block holds the class's next step; step == step_count: nothing in progress.
+    int step = 0;
+    int step_count = 0;
+    std::vector<const float*> terms_history, terms_spectra; // one pass's pointers into the spectra
     std::vector<vecops::AlignedFloats> storage;
 };
 
@@ -114,7 +121,12 @@ class fft_conv_worker_thread {
     void allocate_convolution_memory(PartitionSet& set, int& count, int n);
     void partition_block_start_position_randomise(PartitionSet& set, int count);
     void swap_block_pointers(int k);
+    // The whole calculation of class k at once (the worker's way).
     void process_convolution_block(int k);
+    // Runs the steps of class k's calculation in progress that are due once `done` of its L
+    // samples have passed since its block boundary (all of them when done == L).
+    void run_convolution_steps(int k, int done);
+    void run_convolution_step(int k, int step);
     void process_check_and_run_triggered_threaded_block_convolutions();
     bool wait_for_worker();
     void trigger_event();

@@ -35,6 +35,17 @@ void multiply_add_scalar(const float* src, float k, float* dst, std::size_t n) {
         dst[i] += src[i] * k;
 }
 
+void complex_multiply_sum_scalar(const float* const* a, const float* const* b, std::size_t terms, float* dst,
+                                 std::size_t n, bool accumulate) {
+    if (terms == 0) return;
+    if (accumulate)
+        complex_multiply_add_scalar(a[0], b[0], dst, n);
+    else
+        complex_multiply_scalar(a[0], b[0], dst, n);
+    for (std::size_t t = 1; t < terms; ++t)
+        complex_multiply_add_scalar(a[t], b[t], dst, n);
+}
+
 // ---- SSE2: the same operations in the same order as the scalar reference.
 
 namespace {
@@ -66,6 +77,28 @@ void complex_multiply_add_sse2(const float* a, const float* b, float* dst, std::
         _mm_storeu_ps(dst + 2 * i, _mm_add_ps(_mm_loadu_ps(dst + 2 * i), p));
     }
     if (i < n) complex_multiply_add_scalar(a + 2 * i, b + 2 * i, dst + 2 * i, n - i);
+}
+
+void complex_multiply_sum_sse2(const float* const* a, const float* const* b, std::size_t terms, float* dst,
+                               std::size_t n, bool accumulate) {
+    if (terms == 0) return;
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        __m128 sum = complex_product_sse2(_mm_loadu_ps(a[0] + 2 * i), _mm_loadu_ps(b[0] + 2 * i));
+        if (accumulate) sum = _mm_add_ps(_mm_loadu_ps(dst + 2 * i), sum);
+        for (std::size_t t = 1; t < terms; ++t)
+            sum =
+                _mm_add_ps(sum, complex_product_sse2(_mm_loadu_ps(a[t] + 2 * i), _mm_loadu_ps(b[t] + 2 * i)));
+        _mm_storeu_ps(dst + 2 * i, sum);
+    }
+    if (i < n) {
+        if (accumulate)
+            complex_multiply_add_scalar(a[0] + 2 * i, b[0] + 2 * i, dst + 2 * i, n - i);
+        else
+            complex_multiply_scalar(a[0] + 2 * i, b[0] + 2 * i, dst + 2 * i, n - i);
+        for (std::size_t t = 1; t < terms; ++t)
+            complex_multiply_add_scalar(a[t] + 2 * i, b[t] + 2 * i, dst + 2 * i, n - i);
+    }
 }
 
 void multiply_add_sse2(const float* src, float k, float* dst, std::size_t n) {
@@ -118,6 +151,36 @@ QV_AVX2 void complex_multiply_add_avx2(const float* a, const float* b, float* ds
         complex_product_fused(a + 2 * i, b + 2 * i, re, im);
         dst[2 * i] += re;
         dst[2 * i + 1] += im;
+    }
+}
+
+QV_AVX2 void complex_multiply_sum_avx2(const float* const* a, const float* const* b, std::size_t terms,
+                                       float* dst, std::size_t n, bool accumulate) {
+    if (terms == 0) return;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256 sum = complex_product_avx2(_mm256_loadu_ps(a[0] + 2 * i), _mm256_loadu_ps(b[0] + 2 * i));
+        if (accumulate) sum = _mm256_add_ps(_mm256_loadu_ps(dst + 2 * i), sum);
+        for (std::size_t t = 1; t < terms; ++t)
+            sum = _mm256_add_ps(
+                sum, complex_product_avx2(_mm256_loadu_ps(a[t] + 2 * i), _mm256_loadu_ps(b[t] + 2 * i)));
+        _mm256_storeu_ps(dst + 2 * i, sum);
+    }
+    for (; i < n; ++i) {
+        float re, im;
+        complex_product_fused(a[0] + 2 * i, b[0] + 2 * i, re, im);
+        if (accumulate) {
+            re = dst[2 * i] + re;
+            im = dst[2 * i + 1] + im;
+        }
+        for (std::size_t t = 1; t < terms; ++t) {
+            float r, j;
+            complex_product_fused(a[t] + 2 * i, b[t] + 2 * i, r, j);
+            re += r;
+            im += j;
+        }
+        dst[2 * i] = re;
+        dst[2 * i + 1] = im;
     }
 }
 
@@ -195,6 +258,18 @@ void multiply_add(const float* src, float k, float* dst, std::size_t n) {
     }
 }
 
+void complex_multiply_sum(const float* const* a, const float* const* b, std::size_t terms, float* dst,
+                          std::size_t n, bool accumulate) {
+    switch (current_simd_level()) {
+    case SimdLevel::avx2_fma:
+        return kernels::complex_multiply_sum_avx2(a, b, terms, dst, n, accumulate);
+    case SimdLevel::sse2:
+        return kernels::complex_multiply_sum_sse2(a, b, terms, dst, n, accumulate);
+    case SimdLevel::scalar:
+        return kernels::complex_multiply_sum_scalar(a, b, terms, dst, n, accumulate);
+    }
+}
+
 // ---------------------------------------------------------------- plain operations
 
 void add(const float* src, float* dst, std::size_t n) {
@@ -205,6 +280,11 @@ void add(const float* src, float* dst, std::size_t n) {
 void add(const float* a, const float* b, float* dst, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         dst[i] = a[i] + b[i];
+}
+
+void add_both(const float* a, const float* b, float* dst, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = (dst[i] + a[i]) + b[i];
 }
 
 void copy(const float* src, float* dst, std::size_t n) {

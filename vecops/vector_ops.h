@@ -25,10 +25,17 @@ void complex_multiply(const float* a, const float* b, float* dst, std::size_t co
 void complex_multiply_add(const float* a, const float* b, float* dst, std::size_t complex_count);
 // dst[i] += src[i] x k.
 void multiply_add(const float* src, float k, float* dst, std::size_t count);
+// dst[i] = a[0][i] x b[0][i] + a[1][i] x b[1][i] + ... over `terms` pairs (complex), summed in
+// that order, starting from dst[i] itself when `accumulate`: bit for bit what one
+// complex_multiply (or complex_multiply_add) and then one complex_multiply_add per further pair
+// give, in one pass over dst (the pairs are read side by side).
+void complex_multiply_sum(const float* const* a, const float* const* b, std::size_t terms, float* dst,
+                          std::size_t complex_count, bool accumulate);
 
 // ---- Plain vector operations (the compiler's own vector code suffices for these).
-void add(const float* src, float* dst, std::size_t count);               // dst += src
-void add(const float* a, const float* b, float* dst, std::size_t count); // dst = a + b
+void add(const float* src, float* dst, std::size_t count);                    // dst += src
+void add(const float* a, const float* b, float* dst, std::size_t count);      // dst = a + b
+void add_both(const float* a, const float* b, float* dst, std::size_t count); // dst = (dst + a) + b
 void copy(const float* src, float* dst, std::size_t count);
 void fill(float value, float* dst, std::size_t count);
 void zero(float* dst, std::size_t count);
@@ -50,6 +57,12 @@ void complex_multiply_add_scalar(const float* a, const float* b, float* dst, std
 void complex_multiply_add_sse2(const float* a, const float* b, float* dst, std::size_t n);
 void complex_multiply_add_avx2(const float* a, const float* b, float* dst, std::size_t n);
 void multiply_add_scalar(const float* src, float k, float* dst, std::size_t n);
+void complex_multiply_sum_scalar(const float* const* a, const float* const* b, std::size_t terms, float* dst,
+                                 std::size_t n, bool accumulate);
+void complex_multiply_sum_sse2(const float* const* a, const float* const* b, std::size_t terms, float* dst,
+                               std::size_t n, bool accumulate);
+void complex_multiply_sum_avx2(const float* const* a, const float* const* b, std::size_t terms, float* dst,
+                               std::size_t n, bool accumulate);
 void multiply_add_sse2(const float* src, float k, float* dst, std::size_t n);
 void multiply_add_avx2(const float* src, float k, float* dst, std::size_t n);
 } // namespace kernels

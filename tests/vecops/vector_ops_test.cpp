@@ -89,6 +89,49 @@ TEST(VectorOps, MultiplyAddKernelsMatchReference) {
     }
 }
 
+// The one-pass sum over several pairs must give the bits of one multiply and then one
+// multiply-accumulate per pair on the same code path: the engine's output may not depend
+// on which of the two it uses.
+TEST(VectorOps, ComplexMultiplySumEqualsPairwiseCallsBitForBit) {
+    using Sum = void (*)(const float* const*, const float* const*, std::size_t, float*, std::size_t, bool);
+    struct Path {
+        Sum sum;
+        Kernel3 multiply, multiply_add;
+        bool needs_avx2;
+    };
+    const Path paths[] = {
+        {complex_multiply_sum_scalar, complex_multiply_scalar, complex_multiply_add_scalar, false},
+        {complex_multiply_sum_sse2, complex_multiply_sse2, complex_multiply_add_sse2, false},
+        {complex_multiply_sum_avx2, complex_multiply_avx2, complex_multiply_add_avx2, true},
+    };
+    for (const Path& path : paths) {
+        if (path.needs_avx2 && vecops::best_simd_level() != vecops::SimdLevel::avx2_fma) continue;
+        for (std::size_t terms : {1u, 2u, 6u})
+            for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 9u, 1027u}) {
+                std::vector<std::vector<float>> a, b;
+                std::vector<const float*> pa, pb;
+                for (std::size_t t = 0; t < terms; ++t) {
+                    a.push_back(random_floats(2 * n, 10 + static_cast<unsigned>(t)));
+                    b.push_back(random_floats(2 * n, 20 + static_cast<unsigned>(t)));
+                    pa.push_back(a.back().data());
+                    pb.push_back(b.back().data());
+                }
+                for (bool accumulate : {false, true}) {
+                    std::vector<float> expected = random_floats(2 * n, 30), actual = expected;
+                    if (accumulate)
+                        path.multiply_add(pa[0], pb[0], expected.data(), n);
+                    else
+                        path.multiply(pa[0], pb[0], expected.data(), n);
+                    for (std::size_t t = 1; t < terms; ++t)
+                        path.multiply_add(pa[t], pb[t], expected.data(), n);
+                    path.sum(pa.data(), pb.data(), terms, actual.data(), n, accumulate);
+                    ASSERT_EQ(expected, actual)
+                        << "terms=" << terms << " n=" << n << " accumulate=" << accumulate;
+                }
+            }
+    }
+}
+
 TEST(VectorOps, FewerOptimisationsSelectsSse2AndBack) {
     vecops::use_best_code_path(false);
     EXPECT_EQ(vecops::current_simd_level(), vecops::SimdLevel::sse2);
@@ -106,9 +149,11 @@ TEST(VectorOps, PlainOperations) {
     vecops::add(v.data(), v.data(), w.data(), 5);
     vecops::add(v.data(), w.data(), 5);
     EXPECT_EQ(w, (std::vector<float>{30, 24, 18, 12, 6}));
+    vecops::add_both(v.data(), v.data(), w.data(), 5);
+    EXPECT_EQ(w, (std::vector<float>{50, 40, 30, 20, 10}));
     vecops::fill(0.5f, w.data(), 2);
     EXPECT_EQ(w[1], 0.5f);
-    EXPECT_EQ(w[2], 18.0f);
+    EXPECT_EQ(w[2], 30.0f);
 
     std::vector<float> down(2);
     vecops::sample_down(v.data(), 5, down.data(), 2);
