@@ -14,7 +14,7 @@ build-release/tools/qvhost/qvhost --bundle "$HOME/.vst/QuorvellaneVesk.vst" list
 demo="$PWD/build-release/demo"
 mkdir -p "$demo"
 build-release/tools/irgen/irgen noise "$demo/ir.wav" --rate 48000 --seconds 1.5 --decay 1.0 >/dev/null
-build-release/tools/irgen/irgen noise "$demo/input.wav" --rate 48000 --seconds 3 --decay 20 --seed 7 >/dev/null
+build-release/tools/irgen/irgen noise "$demo/input.wav" --rate 48000 --seconds 3 --decay 20 --seed 7 --peak 0.25 >/dev/null
 build-release/tools/qvhost/qvhost --bundle "$HOME/.vst/QuorvellaneVesk.vst" --block 512 --tail 1.5 \
   ir "$demo/ir.wav" - set 1 0.5 process "$demo/input.wav" "$demo/processed.wav"
 echo "Processed audio: $demo/processed.wav (input: $demo/input.wav, IR: $demo/ir.wav)"
