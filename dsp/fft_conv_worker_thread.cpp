@@ -200,6 +200,11 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             resize_or_throw(block.terms_history, std::min<std::size_t>(kTermsPerPass, sections), "8");
             resize_or_throw(block.terms_spectra, std::min<std::size_t>(kTermsPerPass, sections), "8");
             resize_or_throw(block.history, static_cast<std::size_t>(sections), "8");
+            try {
+                block.history_source.assign(static_cast<std::size_t>(sections), -1);
+            } catch (const std::bad_alloc&) {
+                throw_allocation("8");
+            }
             resize_or_throw(block.active, static_cast<std::size_t>(sections), "9");
             resize_or_throw(block.staging, static_cast<std::size_t>(sections), "9");
             for (int s = 0; s < sections; ++s) {
@@ -323,6 +328,9 @@ void fft_conv_worker_thread::swap_block_pointers(int k) {
     for (auto& channel : partitions_) {
         IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
         std::rotate(block.history.rbegin(), block.history.rbegin() + 1, block.history.rend());
+        std::rotate(block.history_source.rbegin(), block.history_source.rbegin() + 1,
+                    block.history_source.rend());
+        block.history_source[0] = -1; // the new input block is the channel's own
         std::swap(block.input, block.history[0]);
         std::swap(block.current_output, block.previous_output);
         std::swap(block.accumulator, block.current_output);
@@ -396,8 +404,8 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         }
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step)][klass];
         if (block.same_input_as >= 0) {
-            vecops::copy(partitions_[static_cast<std::size_t>(block.same_input_as)][klass].history[0],
-                         block.history[0], 2 * bins);
+            // The earliest channel with the same input transforms its own block.
+            block.history_source[0] = block.same_input_as;
         } else {
             // Out of place, then the two buffers change roles: history[0] holds the spectrum.
             block.fft->forward(block.history[0], block.work);
@@ -409,10 +417,11 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
     const int S = first.sections;
     const int mac_steps = C * S;
     if (step < C + mac_steps) {
-        // Channel c, bin range q of S: every section's product over those bins, summed in
-        // section order (the bits do not depend on how the bins are cut).
-        const int c = (step - C) / S;
-        const int q = (step - C) % S;
+        // Bin range q of S, for every channel in turn (channels sharing spectra find them
+        // cached): every section's product over those bins, summed in section order (the
+        // bits do not depend on how the bins are cut).
+        const int q = (step - C) / C;
+        const int c = (step - C) % C;
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(c)][klass];
         const auto edge = [&](int r) {
             return r == S
@@ -426,7 +435,10 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         for (std::size_t s0 = 0; s0 < sections; s0 += kTermsPerPass) {
             const std::size_t terms = std::min(kTermsPerPass, sections - s0);
             for (std::size_t t = 0; t < terms; ++t) {
-                block.terms_history[t] = block.history[s0 + t] + 2 * from;
+                const int source = block.history_source[s0 + t];
+                const IR_PARTITION_BLOCK& owner =
+                    source < 0 ? block : partitions_[static_cast<std::size_t>(source)][klass];
+                block.terms_history[t] = owner.history[s0 + t] + 2 * from;
                 block.terms_spectra[t] = block.active[s0 + t] + 2 * from;
             }
             vecops::complex_multiply_sum(block.terms_history.data(), block.terms_spectra.data(), terms,
@@ -521,6 +533,7 @@ void fft_conv_worker_thread::silence_x_y_buffers() {
             const std::size_t length = static_cast<std::size_t>(block.buffer_length);
             for (float* h : block.history)
                 vecops::zero(h, length);
+            std::fill(block.history_source.begin(), block.history_source.end(), -1);
             vecops::zero(block.input, length);
             vecops::zero(block.accumulator, length);
             vecops::zero(block.current_output, length);

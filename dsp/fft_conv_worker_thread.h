@@ -36,6 +36,10 @@ struct IR_PARTITION_BLOCK {
     int position = 0;       // where the next input sample goes and the next output sample comes from
     float* input = nullptr;
     std::vector<float*> history; // spectra of the last S input blocks, newest first
+    // Per history entry: -1 when this channel's own buffer holds the spectrum, else the
+    // (earlier) channel whose entry holds the same one. Channels fed the same input (true
+    // stereo) keep one copy of it, which halves what their multiply-accumulates read.
+    std::vector<int> history_source;
     std::vector<float*> active;  // IR section spectra in use
     std::vector<float*> staging; // IR section spectra being prepared by a load
     float* accumulator = nullptr;
