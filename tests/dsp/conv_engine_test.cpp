@@ -142,6 +142,29 @@ TEST(ConvEngine, CallSizeDoesNotChangeABit) {
     EXPECT_EQ(results[1], results[2]);
 }
 
+// Channels fed the same input share their input spectra; when the inputs part, each channel
+// must still see its own past. Every channel gives the bits a one-channel engine gives.
+TEST(ConvEngine, ChannelsSharingTheirInputGiveTheBitsOfSeparateEngines) {
+    const int B = 64;
+    const Channels ir = {convtest::sparse_ir(9000, 21), convtest::sparse_ir(9000, 22),
+                         convtest::sparse_ir(9000, 23)};
+    Channels in = {convtest::noise(20000, 24), {}, {}};
+    in[1] = in[0];
+    in[2] = convtest::noise(20000, 25);
+    for (std::size_t t = 0; t < 20000; ++t) {
+        if (t >= 6000 && t < 13000) in[1][t] = in[2][t]; // parts from channel 0, then joins channel 2
+        if (t >= 13000) in[2][t] = in[0][t];             // all three the same
+    }
+    auto engine = make_engine(B, 3, 555);
+    convtest::load(*engine, ir);
+    const Channels out = convtest::run(*engine, in, {100, 37, 512});
+    for (std::size_t c = 0; c < 3; ++c) {
+        auto single = make_engine(B, 1, 555);
+        convtest::load(*single, {ir[c]});
+        EXPECT_EQ(convtest::run(*single, {in[c]}, {100})[0], out[c]) << "channel " << c;
+    }
+}
+
 TEST(ConvEngine, StartOffsetsChangeOnlyRounding) {
     const int B = 128;
     const Channels ir = {convtest::sparse_ir(15000, 9)};
