@@ -5,7 +5,8 @@
 // thread (the process's CPU clock), the ratio to zita-convolver in its default and its
 // vector mode at the same latency, and the slowest single processing call.
 //
-// Run: build-normal/bench/convolution_bench
+// Run: build-normal/bench/convolution_bench (the machine should be quiet: on a shared one,
+// "slowest us" mostly measures the scheduler; "slowest cpu us" is the call's own work).
 #include "dsp/direct_fir.h"
 #include "dsp/fft_conv_worker_thread.h"
 
@@ -149,6 +150,9 @@ class Zita : public Contender {
 struct Figures {
     double cpu_per_second = 0;
     double slowest_call_us = 0;
+    // The slowest call in this thread's CPU time: what the contender itself did, without the
+    // time the scheduler gave to other processes (the machine may be shared).
+    double slowest_call_cpu_us = 0;
     double mean_call_us = 0;
 };
 
@@ -190,7 +194,9 @@ Figures measure(Contender& contender, int block) {
         const double call_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         contender.process(left.data() + offset, right.data() + offset, out_left.data(), out_right.data(),
                           block);
-        own_thread_in_calls += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
+        const double call_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
+        own_thread_in_calls += call_cpu;
+        figures.slowest_call_cpu_us = std::max(figures.slowest_call_cpu_us, call_cpu * 1e6);
         const double us =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         figures.slowest_call_us = std::max(figures.slowest_call_us, us);
@@ -220,11 +226,18 @@ const Setting kSettings[] = {
     {"zero latency", 0, 64, 64},
 };
 
+// The engine runs twice: in host-sized calls (`block`), and in calls of zita-convolver's own
+// size, which it needs (its latency is its call size), so that both pay the same per-call
+// costs, caches cold after each wait among them.
+const char* const kContenders[] = {"engine", "zita", "zita vector", "engine@zita"};
+constexpr int kContenderCount = 4;
+
 void run_case(benchmark::State& state, const Setting& setting, int which) {
     for (auto _ : state) {
         std::unique_ptr<Contender> contender;
         int block = setting.block;
-        if (which == 0) {
+        if (which == 3) block = setting.zita_quantum;
+        if (which == 0 || which == 3) {
             contender = std::make_unique<OwnEngine>(setting.latency, block);
         } else {
             block = setting.zita_quantum;
@@ -233,26 +246,28 @@ void run_case(benchmark::State& state, const Setting& setting, int which) {
         const Figures figures = measure(*contender, block);
         state.counters["cpu_per_audio_second"] = figures.cpu_per_second;
         state.counters["slowest_call_us"] = figures.slowest_call_us;
+        state.counters["slowest_call_cpu_us"] = figures.slowest_call_cpu_us;
         state.counters["mean_call_us"] = figures.mean_call_us;
-        static const char* const names[] = {"engine", "zita", "zita vector"};
-        results()[std::string(setting.label) + "|" + names[which]] = figures;
+        results()[std::string(setting.label) + "|" + kContenders[which]] = figures;
     }
 }
 
 void print_summary() {
-    std::printf("\n%-14s %-12s %12s %10s %10s %12s %10s\n", "setting", "contender", "CPU s/s", "vs zita",
-                "vs vector", "slowest us", "mean us");
+    std::printf("\n%-14s %-12s %6s %10s %8s %10s %11s %13s %8s %9s\n", "setting", "contender", "block",
+                "CPU s/s", "vs zita", "vs vector", "slowest us", "slowest cpu us", "mean us", "max/mean");
     for (const Setting& setting : kSettings) {
         const std::string key = setting.label;
         const Figures& zita = results()[key + "|zita"];
         const Figures& vector = results()[key + "|zita vector"];
-        for (const char* name : {"engine", "zita", "zita vector"}) {
+        for (int which = 0; which < kContenderCount; ++which) {
+            const char* name = kContenders[which];
             const Figures& f = results()[key + "|" + name];
-            std::printf("%-14s %-12s %12.5f %10.2f %10.2f %12.1f %10.1f\n", setting.label, name,
-                        f.cpu_per_second,
+            std::printf("%-14s %-12s %6d %10.5f %8.2f %10.2f %11.1f %13.1f %8.1f %9.1f\n", setting.label,
+                        name, which == 0 ? setting.block : setting.zita_quantum, f.cpu_per_second,
                         zita.cpu_per_second > 0 ? f.cpu_per_second / zita.cpu_per_second : 0.0,
                         vector.cpu_per_second > 0 ? f.cpu_per_second / vector.cpu_per_second : 0.0,
-                        f.slowest_call_us, f.mean_call_us);
+                        f.slowest_call_us, f.slowest_call_cpu_us, f.mean_call_us,
+                        f.mean_call_us > 0 ? f.slowest_call_us / f.mean_call_us : 0.0);
         }
     }
 }
@@ -261,8 +276,8 @@ void print_summary() {
 
 int main(int argc, char** argv) {
     for (const Setting& setting : kSettings)
-        for (int which = 0; which < 3; ++which) {
-            static const char* const names[] = {"engine", "zita", "zita_vector"};
+        for (int which = 0; which < kContenderCount; ++which) {
+            static const char* const names[] = {"engine", "zita", "zita_vector", "engine_at_zita_block"};
             benchmark::RegisterBenchmark(
                 (std::string("truestereo_4s/") + setting.label + "/" + names[which]).c_str(),
                 [&setting, which](benchmark::State& state) { run_case(state, setting, which); })
