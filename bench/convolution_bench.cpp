@@ -154,6 +154,7 @@ struct Figures {
     // time the scheduler gave to other processes (the machine may be shared).
     double slowest_call_cpu_us = 0;
     double mean_call_us = 0;
+    double call_us_999 = 0; // 99.9th percentile of the call times: spikes the scheduler did not make
 };
 
 std::map<std::string, Figures>& results() {
@@ -179,6 +180,8 @@ Figures measure(Contender& contender, int block) {
                           out_left.data(), out_right.data(), block);
     Figures figures;
     double total_us = 0;
+    std::vector<double> call_us;
+    call_us.reserve(static_cast<std::size_t>(blocks));
     // The process's CPU clock counts every worker thread, but also this thread's pacing:
     // its sleeps and wake-ups cost more the more calls there are, whoever is measured. Only
     // this thread's time inside the processing calls is kept of it.
@@ -201,6 +204,7 @@ Figures measure(Contender& contender, int block) {
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         figures.slowest_call_us = std::max(figures.slowest_call_us, us);
         total_us += us;
+        call_us.push_back(us);
         benchmark::DoNotOptimize(out_left.data());
     }
     const double own_thread_outside_calls =
@@ -208,6 +212,11 @@ Figures measure(Contender& contender, int block) {
     figures.cpu_per_second = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls) /
                              (static_cast<double>(blocks) * block / kRate);
     figures.mean_call_us = total_us / static_cast<double>(blocks);
+    if (!call_us.empty()) {
+        const auto nth = call_us.begin() + static_cast<std::ptrdiff_t>(call_us.size() * 999 / 1000);
+        std::nth_element(call_us.begin(), nth, call_us.end());
+        figures.call_us_999 = *nth;
+    }
     return figures;
 }
 
@@ -248,13 +257,15 @@ void run_case(benchmark::State& state, const Setting& setting, int which) {
         state.counters["slowest_call_us"] = figures.slowest_call_us;
         state.counters["slowest_call_cpu_us"] = figures.slowest_call_cpu_us;
         state.counters["mean_call_us"] = figures.mean_call_us;
+        state.counters["call_us_p99.9"] = figures.call_us_999;
         results()[std::string(setting.label) + "|" + kContenders[which]] = figures;
     }
 }
 
 void print_summary() {
-    std::printf("\n%-14s %-12s %6s %10s %8s %10s %11s %13s %8s %9s\n", "setting", "contender", "block",
-                "CPU s/s", "vs zita", "vs vector", "slowest us", "slowest cpu us", "mean us", "max/mean");
+    std::printf("\n%-14s %-12s %6s %10s %8s %10s %11s %13s %8s %9s %10s\n", "setting", "contender", "block",
+                "CPU s/s", "vs zita", "vs vector", "slowest us", "slowest cpu us", "mean us", "max/mean",
+                "p99.9/mean");
     for (const Setting& setting : kSettings) {
         const std::string key = setting.label;
         const Figures& zita = results()[key + "|zita"];
@@ -262,12 +273,14 @@ void print_summary() {
         for (int which = 0; which < kContenderCount; ++which) {
             const char* name = kContenders[which];
             const Figures& f = results()[key + "|" + name];
-            std::printf("%-14s %-12s %6d %10.5f %8.2f %10.2f %11.1f %13.1f %8.1f %9.1f\n", setting.label,
-                        name, which == 0 ? setting.block : setting.zita_quantum, f.cpu_per_second,
+            std::printf("%-14s %-12s %6d %10.5f %8.2f %10.2f %11.1f %13.1f %8.1f %9.1f %10.1f\n",
+                        setting.label, name, which == 0 ? setting.block : setting.zita_quantum,
+                        f.cpu_per_second,
                         zita.cpu_per_second > 0 ? f.cpu_per_second / zita.cpu_per_second : 0.0,
                         vector.cpu_per_second > 0 ? f.cpu_per_second / vector.cpu_per_second : 0.0,
                         f.slowest_call_us, f.slowest_call_cpu_us, f.mean_call_us,
-                        f.mean_call_us > 0 ? f.slowest_call_us / f.mean_call_us : 0.0);
+                        f.mean_call_us > 0 ? f.slowest_call_us / f.mean_call_us : 0.0,
+                        f.mean_call_us > 0 ? f.call_us_999 / f.mean_call_us : 0.0);
         }
     }
 }
