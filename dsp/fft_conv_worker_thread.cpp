@@ -456,8 +456,18 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
 bool fft_conv_worker_thread::wait_for_worker() {
     if (done_event_.wait_for(0)) return running_.load(); // a kill also sets the done event
     late_handovers_.fetch_add(1, std::memory_order_relaxed);
+    int waited_ms = 0;
     while (running_.load()) {
         if (done_event_.wait_for(kHandOverWaitSliceMs)) return running_.load();
+        waited_ms += kHandOverWaitSliceMs;
+        if (waited_ms >= handover_wait_limit_ms_.load(std::memory_order_relaxed)) {
+            // A worker this far behind has failed: the engine stops (and outputs silence)
+            // rather than hold the host's audio thread any longer. The notice is queued.
+            trigger_kill();
+            MessageBoxA(nullptr, "Convolution worker did not finish in time: the engine is stopped",
+                        kWorkerCaption, 0);
+            return false;
+        }
     }
     return false;
 }

@@ -112,6 +112,9 @@ class fft_conv_worker_thread {
     std::vector<std::pair<int, int>> get_layout() const;
     // How often the audio thread found the worker still busy at a hand-over. [any thread]
     std::uint64_t get_late_handovers() const { return late_handovers_.load(std::memory_order_relaxed); }
+    // How long the audio thread waits at a hand-over for a late worker before the engine is
+    // stopped (2 s unless changed). [any thread]
+    void set_handover_wait_limit_ms(int ms) { handover_wait_limit_ms_.store(ms); }
     // Test seam: runs at the start of every worker pass, under the worker lock. [while suspended]
     void set_worker_pass_hook(std::function<void()> hook);
 
@@ -151,6 +154,7 @@ class fft_conv_worker_thread {
     PartitionSet partitions_;
     std::string name_;
     std::atomic<std::uint64_t> late_handovers_{0};
+    std::atomic<int> handover_wait_limit_ms_{2000};
     std::function<void()> worker_pass_hook_;
     platform::Thread worker_;
 };

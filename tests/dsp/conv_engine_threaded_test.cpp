@@ -1,6 +1,7 @@
 // The convolution engine with its worker thread: classes above 4096 samples, hand-over,
 // shut-down, and loads and silencing from other threads while audio runs.
 #include "conv_test_support.h"
+#include "test_support.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,6 +61,30 @@ TEST(ConvEngineThreaded, ASlowWorkerStillGivesExactOutput) {
     // On a slow or loaded machine the audio thread can itself take longer than the worker's
     // pass, so the late path is not always reached: say so rather than fail.
     if (engine->get_late_handovers() == 0) GTEST_SKIP() << "the worker was never late in this run";
+}
+
+TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitStopsTheEngineInsteadOfHoldingTheAudioThread) {
+    qvtest::ScopedScriptedSink sink;
+    const int B = 64;
+    auto engine = start_engine(B, 1, 0);
+    const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
+    convtest::load(*engine, ir);
+    engine->set_handover_wait_limit_ms(20);
+    std::atomic<bool> release{false};
+    engine->set_worker_pass_hook([&] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const Channels out = convtest::run(*engine, {convtest::noise(3 * 16384, 25)}, {4096});
+    EXPECT_FALSE(engine->get_running());
+    release = true;
+    // Once stopped, the engine outputs silence.
+    const Channels after = convtest::run(*engine, {convtest::noise(4096, 26)}, {512});
+    for (float v : after[0])
+        ASSERT_EQ(v, 0.0f);
+    const auto messages = sink->messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, "Convolution worker did not finish in time: the engine is stopped");
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
