@@ -74,7 +74,10 @@ std::string flag_names(vst::int32 flags) {
     };
     std::string text;
     for (const auto& [flag, name] : names)
-        if (flags & flag) text += (text.empty() ? "" : " ") + std::string(name);
+        if (flags & flag) {
+            if (!text.empty()) text += ' ';
+            text += name;
+        }
     return text.empty() ? "none" : text;
 }
 
