@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dsp/fft_conv_worker_thread.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,7 @@ namespace convtest {
 using Channels = std::vector<std::vector<float>>;
 
 inline std::vector<float> noise(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& x : v)
-        x = dist(rng);
-    return v;
+    return qvtest::random_floats(n, seed);
 }
 
 // Dense for the first `dense` samples, then one random tap every `stride` samples and the

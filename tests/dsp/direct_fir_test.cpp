@@ -1,19 +1,14 @@
 #include "dsp/direct_fir.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
 namespace {
 
-std::vector<float> noise(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using qvtest::random_floats;
 
 // Runs both channels through the FIR in blocks whose sizes cycle through `sizes`.
 std::vector<std::vector<float>> run(direct_fir& fir, const std::vector<std::vector<float>>& in,
@@ -37,7 +32,7 @@ std::vector<std::vector<float>> run(direct_fir& fir, const std::vector<std::vect
 TEST(DirectFir, SilentUntilTapsAreLoadedThenPassesAUnitImpulse) {
     direct_fir fir(2, 16);
     EXPECT_EQ(fir.get_length(), 16);
-    const std::vector<std::vector<float>> in = {noise(100, 1), noise(100, 2)};
+    const std::vector<std::vector<float>> in = {random_floats(100, 1), random_floats(100, 2)};
     for (const auto& channel : run(fir, in, {100}))
         for (float v : channel)
             ASSERT_EQ(v, 0.0f);
@@ -76,9 +71,9 @@ TEST(DirectFir, FewerSamplesLeaveTheRestZeroAndTooManyAreRefused) {
 
 TEST(DirectFir, BlockSizesAndInPlaceProcessingGiveTheSameBits) {
     const int taps = 256;
-    const auto h0 = noise(taps, 3), h1 = noise(taps, 4);
+    const auto h0 = random_floats(taps, 3), h1 = random_floats(taps, 4);
     const float* ir[] = {h0.data(), h1.data()};
-    const std::vector<std::vector<float>> in = {noise(3000, 5), noise(3000, 6)};
+    const std::vector<std::vector<float>> in = {random_floats(3000, 5), random_floats(3000, 6)};
 
     direct_fir whole(2, taps);
     whole.load_ir_data(ir, taps);

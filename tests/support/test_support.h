@@ -6,10 +6,21 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace qvtest {
+
+// Reproducible white noise in [-1, 1).
+inline std::vector<float> random_floats(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = dist(rng);
+    return v;
+}
 
 // Records every message box and answers questions from a script (default: No).
 class ScriptedSink : public platform::MessageSink {

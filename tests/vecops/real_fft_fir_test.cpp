@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <complex>
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
@@ -11,14 +13,7 @@
 
 namespace {
 
-std::vector<float> random_floats(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using qvtest::random_floats;
 
 TEST(RealFft, ForwardIsThePackedDftAndInverseIsUnscaled) {
     for (int n : {2, 16, 128}) {

@@ -2,6 +2,8 @@
 #include "vecops/vector_ops.h"
 
 #include <cmath>
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -10,14 +12,7 @@ namespace {
 
 using Kernel3 = void (*)(const float*, const float*, float*, std::size_t);
 
-std::vector<float> random_floats(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (float& x : v)
-        x = dist(rng);
-    return v;
-}
+using qvtest::random_floats;
 
 struct ComplexCase {
     const char* name;
