@@ -22,7 +22,7 @@ run() { # name, sanitizer, target pattern ("" for all), ctest arguments...
   local name=$1 sanitize=$2 pattern=$3
   shift 3
   echo "=== $name build"
-  cmake -S . -B "build-$name" -G Ninja -DSANITIZE="$sanitize" >/dev/null
+  cmake -S . -B "build-$name" -G Ninja -DSANITIZE="$sanitize" "${cmake_options[@]}" >/dev/null
   local targets=()
   if [ -n "$pattern" ]; then
     mapfile -t targets < <(ninja -C "build-$name" -t targets all | grep -oE "^[A-Za-z0-9_]*${pattern}:" | tr -d : | grep -v "^cmake_" | sort -u)
@@ -32,7 +32,10 @@ run() { # name, sanitizer, target pattern ("" for all), ctest arguments...
   (cd "build-$name" && ctest -j "$jobs" --timeout 600 "$@")
 }
 
+# The normal build treats warnings as errors; the sanitizer builds only report them.
+cmake_options=(-DQV_WERROR=ON)
 run normal "" ""
+cmake_options=()
 run asan address ""
 # ThreadSanitizer builds and runs only the tests that start threads.
 run tsan thread "_threaded_tests" -L threaded
