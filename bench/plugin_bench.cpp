@@ -86,9 +86,9 @@ class BenchEffect {
         VST_Plugin_Program& r = effect->current();
         std::snprintf(r.ir1_a_path(), 300, "%s", a.c_str());
         std::snprintf(r.ir1_b_path(), 300, "%s", b.c_str());
-        effect->setParameter(4, 0.5f); // true stereo
-        effect->setParameter(3, 1.0f);
-        effect->setParameter(1, 0.5f);
+        effect->setParameter(plugin::kIRTplgy1, 0.5f); // true stereo
+        effect->setParameter(plugin::kIROnOff1, 1.0f);
+        effect->setParameter(plugin::kReverbMix1, 0.5f);
         const unsigned before = effect->ir_swaps.load();
         effect->setSampleRate(48000.0f);
         wait_for_swap(before);
@@ -262,7 +262,7 @@ void BM_IrRequestToHeard(benchmark::State& state) {
     double longest = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        effect.setParameter(310, 0.0f);
+        effect.setParameter(plugin::kCommandReloadIr1A, 0.0f);
         while (first_block_after_swap_ns.load() < t0.time_since_epoch().count())
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         const double heard =

@@ -24,12 +24,6 @@ using namespace plugin;
 
 namespace {
 
-constexpr int kParamTopology = 4;
-constexpr int kParamIrGain = 6;
-constexpr int kParamMasterMono = 104;
-constexpr int kParamWetMono = 108;
-constexpr int kParamIrChain = 262;
-
 void copy_frames(const float* in, float* out, int frames) {
     if (in != out && frames > 0) std::memmove(out, in, static_cast<size_t>(frames) * sizeof(float));
 }
@@ -90,7 +84,7 @@ void VST_Plugin::wait_for_pending_program_change() {
 std::int64_t VST_Plugin::silence_threshold() {
     const int ir1 = ir1_handed_length.load(std::memory_order_relaxed);
     const int ir2 = 0; // the second IR slot is not heard in this edition
-    const int ir = current().get_parameter(kParamIrChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
+    const int ir = current().get_parameter(kIRChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
     const int latency = zero_latency ? 0 : 2 * base_block_length;
     const int filters = half_rate_factor == 2 ? 2 * (kAntiAliasTaps + 2) : 0;
     return silence_threshold_frames(ir, latency, half_rate_factor, filters);
@@ -141,7 +135,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     // 2, 3. Clear the wet buffers; route the input by topology.
     for (int c = 0; c < kNumIrChannels; ++c)
         vecops::zero(wet[c], count);
-    const float topology = r.get_parameter(kParamTopology);
+    const float topology = r.get_parameter(kIRTplgy1);
     const bool true_stereo = ir_channel_count(topology) == 4;
     if (topology == 0.0f) {
         copy_frames(in[0], main_work[0], m);
@@ -157,7 +151,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     }
 
     // 4. Convolution: the head from the direct FIRs, the rest from the engines.
-    const bool ir_on = r.get_parameter(kParamIr1OnOff) > 0.0f;
+    const bool ir_on = r.get_parameter(kIROnOff1) > 0.0f;
     const bool pending = program_change_pending.load();
     if (ir_on && !pending && m > 0) {
         auto add_scratch = [&] {
@@ -187,7 +181,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     // 5. IR gain.
     if (ir_on) {
         const double db =
-            irfile::get_db_gain_from_dual_scaling(r.get_parameter(kParamIrGain), ir_gain_min, ir_gain_max);
+            irfile::get_db_gain_from_dual_scaling(r.get_parameter(kIRGain1), ir_gain_min, ir_gain_max);
         const auto g = static_cast<float>(std::pow(10.0, db / 20.0));
         vecops::scale(g, wet[0], count);
         vecops::scale(g, wet[1], count);
@@ -201,15 +195,15 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
                                    main_work.channels(), m);
 
     // 7. Wet to mono.
-    if (r.get_parameter(kParamWetMono) != 0.0f) average_into_both(wet[0], wet[1], m);
+    if (r.get_parameter(kIR1St) != 0.0f) average_into_both(wet[0], wet[1], m);
 
     // 8. Mix in sub-blocks, the gains read again for each.
     VST_Plugin_Program& first = program(0);
     for (int done = 0; done < m;) {
         const int s = std::min(kMixSubBlock, m - done);
-        const float e = effective_mix(r.get_parameter(kParamMix), first.get_parameter(kParamMixLock),
+        const float e = effective_mix(r.get_parameter(kReverbMix1), first.get_parameter(kMixLock),
                                       first.get_float(VST_Plugin_Program::kLockedMix));
-        const MixGains gains = mix_gains(e, r.get_parameter(kParamGain));
+        const MixGains gains = mix_gains(e, r.get_parameter(kGain));
         float wet_gain = gains.wet;
         if (program_change_pending.load())
             wet_gain = 0.0f;
@@ -227,7 +221,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     // 9, 10. Sum; output to mono.
     vecops::add(wet[0], main_work[0], count);
     vecops::add(wet[1], main_work[1], count);
-    if (r.get_parameter(kParamMasterMono) != 0.0f) average_into_both(main_work[0], main_work[1], m);
+    if (r.get_parameter(kMasterSt) != 0.0f) average_into_both(main_work[0], main_work[1], m);
 
     // 11. Meters.
     if (m > 0) {
@@ -251,7 +245,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
 
 bool VST_Plugin::any_delays_active() {
     VST_Plugin_Program& r = current();
-    for (int index : {264, 270, 279, 285, 294, 300})
+    for (int index : {kDlyMLTgl, kDlyMRTgl, kDly1LTgl, kDly1RTgl, kDly2LTgl, kDly2RTgl})
         if (r.get_parameter(index) > 0.0f) return true;
     return false;
 }

@@ -26,28 +26,28 @@ void configure_ir_band(VST_Plugin& effect, BandBank& bank, int band, int band_ba
     VST_Plugin_Program& r = effect.current();
     // The band settings are shared with the EQ pass and the display under the vis data lock.
     platform::ScopedLock vis(effect.vis_data_lock);
-    const int b = band_base + 5 * band;
-    const int s = sweep_base + 6 * band;
+    const int b = band_base + kIrBandStride * band;
+    const int s = sweep_base + kIrSweepStride * band;
     f->set_freq_fs(static_cast<float>(effect.processing_rate));
     f->set_freq_max_f0(max_f0(effect));
-    f->set_unity_range_toggle(r.get_parameter(b));
-    f->set_unity_range_freq_f0(r.get_parameter(b + 2));
-    f->set_unity_range_gain_db(r.get_parameter(b + 3));
-    f->set_unity_range_q(r.get_parameter(b + 4));
-    f->set_unity_range_mode(r.get_parameter(b + 1));
-    f->set_unity_range_freq_f0_end(r.get_parameter(s));
-    f->set_unity_range_gain_db_end(r.get_parameter(s + 3));
+    f->set_unity_range_toggle(r.get_parameter(b + kBandOn));
+    f->set_unity_range_freq_f0(r.get_parameter(b + kBandFreq));
+    f->set_unity_range_gain_db(r.get_parameter(b + kBandGain));
+    f->set_unity_range_q(r.get_parameter(b + kBandQ));
+    f->set_unity_range_mode(r.get_parameter(b + kBandMode));
+    f->set_unity_range_freq_f0_end(r.get_parameter(s + kSweepFreqTarget));
+    f->set_unity_range_gain_db_end(r.get_parameter(s + kSweepGainTarget));
 }
 } // namespace
 
 void VST_Plugin::update_ir1_filter_coeffs(int band) {
-    configure_ir_band(*this, ir1_bands, band, 24, 49);
+    configure_ir_band(*this, ir1_bands, band, kIR1Flt1, kIR1Fq1to);
     // The editor's view-position knob (0 while there is no editor).
     update_ir1_filter_view_coeffs(0.0f, ir1_length);
 }
 
 void VST_Plugin::update_ir2_filter_coeffs(int band) {
-    configure_ir_band(*this, ir2_bands, band, 134, 159);
+    configure_ir_band(*this, ir2_bands, band, kIR2Flt1, kIR2Fq1to);
     update_ir2_filter_view_coeffs(0.0f, ir2_length);
 }
 
@@ -56,20 +56,20 @@ void VST_Plugin::update_master_filter_coeffs(int band) {
     biquad_filter_upsampling* f = master_bands[static_cast<size_t>(band)][0].get();
     if (f == nullptr) return;
     VST_Plugin_Program& r = current();
-    const int base = 193 + 9 * band;
+    const int base = master_band(band, kMasterBandOn);
     f->set_freq_fs(static_cast<float>(processing_rate));
     f->set_freq_max_f0(max_f0(*this));
-    f->set_unity_range_toggle(r.get_parameter(base));
-    f->set_unity_range_freq_f0(r.get_parameter(base + 2));
-    f->set_unity_range_freq_mod(r.get_parameter(base + 3));
-    f->set_unity_range_freq_mod_phase(r.get_parameter(base + 4));
-    f->set_unity_range_gain_db(r.get_parameter(base + 5));
-    f->set_unity_range_gain_db_mod(r.get_parameter(base + 6));
-    f->set_unity_range_gain_db_mod_phase(r.get_parameter(base + 7));
-    f->set_unity_range_q(r.get_parameter(base + 8));
-    f->set_unity_range_mode(r.get_parameter(base + 1));
-    f->set_lfo1_rate_hz(std::pow(100.0f, r.get_parameter(189)) / 10.0f);
-    f->set_lfo2_rate_hz(std::pow(100.0f, r.get_parameter(190)) / 10.0f);
+    f->set_unity_range_toggle(r.get_parameter(base + kMasterBandOn));
+    f->set_unity_range_freq_f0(r.get_parameter(base + kMasterBandFreq));
+    f->set_unity_range_freq_mod(r.get_parameter(base + kMasterBandFreqMod));
+    f->set_unity_range_freq_mod_phase(r.get_parameter(base + kMasterBandFreqModPhase));
+    f->set_unity_range_gain_db(r.get_parameter(base + kMasterBandGain));
+    f->set_unity_range_gain_db_mod(r.get_parameter(base + kMasterBandGainMod));
+    f->set_unity_range_gain_db_mod_phase(r.get_parameter(base + kMasterBandGainModPhase));
+    f->set_unity_range_q(r.get_parameter(base + kMasterBandQ));
+    f->set_unity_range_mode(r.get_parameter(base + kMasterBandMode));
+    f->set_lfo1_rate_hz(std::pow(100.0f, r.get_parameter(kLFO1Rate)) / 10.0f);
+    f->set_lfo2_rate_hz(std::pow(100.0f, r.get_parameter(kLFO2Rate)) / 10.0f);
     f->compute_coeffs();
     if (biquad_filter_upsampling* right = master_bands[static_cast<size_t>(band)][1].get())
         right->copy_settings(f);

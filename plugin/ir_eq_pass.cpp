@@ -18,17 +18,15 @@ EqBankView bank_view(const BandBank& bank) {
     return view;
 }
 
-// Sweep fields of the IR1 (first = 49, curves 80/90) or IR2 (159, 85/95) bands.
+// Sweep fields and curve switches of the IR1 or IR2 bands.
 EqBankFields sweep_fields(VST_Plugin& effect, int sweep_base, int freq_curve_base, int gain_curve_base) {
     EqBankFields fields;
     for (int b = 0; b < 5; ++b) {
-        const int i = sweep_base + 6 * b; // target, start, end for frequency, then for gain
-        fields[static_cast<std::size_t>(b)] = {effect.getParameter(i + 1),
-                                               effect.getParameter(i + 2),
-                                               effect.getParameter(i + 4),
-                                               effect.getParameter(i + 5),
-                                               effect.getParameter(freq_curve_base + b),
-                                               effect.getParameter(gain_curve_base + b)};
+        const int i = sweep_base + kIrSweepStride * b;
+        fields[static_cast<std::size_t>(b)] = {
+            effect.getParameter(i + kSweepFreqStart), effect.getParameter(i + kSweepFreqEnd),
+            effect.getParameter(i + kSweepGainStart), effect.getParameter(i + kSweepGainEnd),
+            effect.getParameter(freq_curve_base + b), effect.getParameter(gain_curve_base + b)};
     }
     return fields;
 }
@@ -39,7 +37,7 @@ void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length
     // The bands' settings are written by other threads under the vis data lock: the pass works on
     // a copy taken under it, so a setting changed meanwhile waits for the next preparation.
     BandBank pass;
-    const EqBankFields fields = sweep_fields(*this, 49, 80, 90);
+    const EqBankFields fields = sweep_fields(*this, kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
     {
         platform::ScopedLock vis(vis_data_lock);
         for (std::size_t b = 0; b < 5; ++b)
@@ -49,19 +47,19 @@ void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length
             }
     }
     run_eq_pass(bank_view(pass), fields, channels, length, channel_count, static_cast<int>(host_rate),
-                [this] { return current().get_parameter(23) > 0.0f; });
+                [this] { return current().get_parameter(kIR1Flt) > 0.0f; });
 }
 
 void VST_Plugin::update_ir1_filter_view_coeffs(float position, int length) {
     if (length < 1) return;
-    const EqBankFields fields = sweep_fields(*this, 49, 80, 90);
+    const EqBankFields fields = sweep_fields(*this, kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
     platform::ScopedLock vis(vis_data_lock);
     compute_view_coefficients(bank_view(ir1_bands), fields, position, length);
 }
 
 void VST_Plugin::update_ir2_filter_view_coeffs(float position, int length) {
     if (length < 1) return;
-    const EqBankFields fields = sweep_fields(*this, 159, 85, 95);
+    const EqBankFields fields = sweep_fields(*this, kIR2Fq1to, kEQ2Frq1S, kEQ2Gn1S);
     platform::ScopedLock vis(vis_data_lock);
     compute_view_coefficients(bank_view(ir2_bands), fields, position, length);
 }

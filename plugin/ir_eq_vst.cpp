@@ -372,13 +372,13 @@ void VST_Plugin::default_wetness_check() {
         const int wet_lock = extract_data_from_registry_wet_lock();
         VST_Plugin_Program& first = program(0);
         if (wet_lock == 0) {
-            first.set_float(VST_Plugin_Program::kLockedMix, current().get_parameter(kParamMix));
-            first.set_parameter(kParamMixLock, 0.0f);
+            first.set_float(VST_Plugin_Program::kLockedMix, current().get_parameter(kReverbMix1));
+            first.set_parameter(kMixLock, 0.0f);
         } else if (wet_lock == 1) {
             first.set_float(VST_Plugin_Program::kLockedMix, 1.0f);
-            first.set_parameter(kParamMixLock, 1.0f);
+            first.set_parameter(kMixLock, 1.0f);
         }
-        setParameter(kParamMixLock, first.get_parameter(kParamMixLock));
+        setParameter(kMixLock, first.get_parameter(kMixLock));
     } catch (const std::exception&) {
         // Without the preference the mix lock stays as the programs hold it.
     }

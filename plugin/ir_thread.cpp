@@ -150,25 +150,25 @@ void allocate_work_copy(irfile::InMemoryIr& work, int floats) {
 
 plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
     plugin::Ir1PreparationSettings s;
-    s.topology = r.get_parameter(4);
-    s.normalise = r.get_parameter(5);
-    s.stretch = r.get_parameter(7);
-    s.crop_start = r.get_parameter(8);
-    s.crop_end = r.get_parameter(9);
-    s.reverse = r.get_parameter(10);
-    s.pre_delay = r.get_parameter(11);
-    s.attack = r.get_parameter(12);
-    s.decay = r.get_parameter(13);
-    s.sustain = r.get_parameter(14);
-    s.hold = r.get_parameter(15);
-    s.release = r.get_parameter(16);
-    s.attack_shape = r.get_parameter(17);
-    s.decay_shape = r.get_parameter(18);
-    s.release_shape = r.get_parameter(19);
-    s.attack_invert = r.get_parameter(20);
-    s.decay_invert = r.get_parameter(21);
-    s.release_invert = r.get_parameter(22);
-    s.eq_on = r.get_parameter(23);
+    s.topology = r.get_parameter(plugin::kIRTplgy1);
+    s.normalise = r.get_parameter(plugin::kIRNorm1);
+    s.stretch = r.get_parameter(plugin::kLength1);
+    s.crop_start = r.get_parameter(plugin::kCropStrt1);
+    s.crop_end = r.get_parameter(plugin::kCropEnd1);
+    s.reverse = r.get_parameter(plugin::kIRRev1);
+    s.pre_delay = r.get_parameter(plugin::kPreDelay1);
+    s.attack = r.get_parameter(plugin::kAttack1);
+    s.decay = r.get_parameter(plugin::kDecay1);
+    s.sustain = r.get_parameter(plugin::kSustain1);
+    s.hold = r.get_parameter(plugin::kHold1);
+    s.release = r.get_parameter(plugin::kRelease1);
+    s.attack_shape = r.get_parameter(plugin::kAtk1Shp);
+    s.decay_shape = r.get_parameter(plugin::kDec1Shp);
+    s.release_shape = r.get_parameter(plugin::kRel1Shp);
+    s.attack_invert = r.get_parameter(plugin::kAtk1ShpI);
+    s.decay_invert = r.get_parameter(plugin::kDec1ShpI);
+    s.release_invert = r.get_parameter(plugin::kRel1ShpI);
+    s.eq_on = r.get_parameter(plugin::kIR1Flt);
     return s;
 }
 
@@ -245,7 +245,7 @@ void VST_Plugin::update_ir1_display(float* const* channels, int length, int chan
 void VST_Plugin::set_ir_1_sample_frames(float** channels, int length) {
     length = std::max(0, length);
     const int h = head_fir_a ? head_fir_a->get_length() : 0;
-    const bool true_stereo = plugin::ir_channel_count(current().get_parameter(4)) == 4;
+    const bool true_stereo = plugin::ir_channel_count(current().get_parameter(plugin::kIRTplgy1)) == 4;
     const int head = std::min(h, length);
     if (head_fir_a) head_fir_a->load_ir_data(channels, head);
     if (true_stereo && head_fir_b) head_fir_b->load_ir_data(channels + 2, head);

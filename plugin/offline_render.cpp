@@ -21,18 +21,13 @@ using namespace plugin;
 
 namespace {
 
-constexpr int kParamTopology1 = 4;
-constexpr int kParamTopology2 = 110;
-constexpr int kParamPreDelay1 = 11;
-constexpr int kParamIrChain = 262;
-constexpr int kCommandReloadIr1 = 310;
 constexpr auto kIrWait = std::chrono::seconds(10);
 
 // The live modulation that a render moves on, and the mix it overrides; put back on scope exit.
 class RenderStateGuard {
   public:
     explicit RenderStateGuard(VST_Plugin& effect)
-        : effect_(effect), current_(effect.current()), mix_(current_.get_parameter(kParamMix)),
+        : effect_(effect), current_(effect.current()), mix_(current_.get_parameter(kReverbMix1)),
           locked_mix_(effect.program(0).get_float(VST_Plugin_Program::kLockedMix)) {
         for (std::size_t c = 0; c < effect.choruses.size(); ++c)
             if (effect.choruses[c]) chorus_counters_[c] = effect.choruses[c]->get_mod_counter();
@@ -41,11 +36,11 @@ class RenderStateGuard {
             lfo2 = f.get_lfo2_counter();
         });
         // Fully wet, also with the mix lock on, where program 0's locked mix acts instead.
-        current_.set_parameter(kParamMix, 1.0f);
+        current_.set_parameter(kReverbMix1, 1.0f);
         effect.program(0).set_float(VST_Plugin_Program::kLockedMix, 1.0f);
     }
     ~RenderStateGuard() {
-        current_.set_parameter(kParamMix, mix_);
+        current_.set_parameter(kReverbMix1, mix_);
         effect_.program(0).set_float(VST_Plugin_Program::kLockedMix, locked_mix_);
         for (std::size_t c = 0; c < effect_.choruses.size(); ++c)
             if (effect_.choruses[c]) effect_.choruses[c]->set_mod_counter(chorus_counters_[c]);
@@ -75,7 +70,7 @@ class RenderStateGuard {
 };
 
 bool true_stereo_export(const VST_Plugin_Program& r) {
-    return render::is_true_stereo_export(r.get_parameter(kParamTopology1), r.get_parameter(kParamTopology2));
+    return render::is_true_stereo_export(r.get_parameter(kIRTplgy1), r.get_parameter(kIRTplgy2));
 }
 
 } // namespace
@@ -88,8 +83,8 @@ render::Length VST_Plugin::render_length() {
     // The lengths are whole milliseconds rounded down: one more keeps the last samples.
     const double ir1 = ir1_length_ms.load() + 1.0;
     const double ir2 = ir2_length_ms.load();
-    g.ir_ms = r.get_parameter(kParamIrChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
-    g.pre_delay_frames = pre_delay_samples(r.get_parameter(kParamPreDelay1), processing_rate);
+    g.ir_ms = r.get_parameter(kIRChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
+    g.pre_delay_frames = pre_delay_samples(r.get_parameter(kPreDelay1), processing_rate);
     g.latency_frames = zero_latency ? 0 : 2 * base_block_length;
     g.filter_frames = half_rate_factor == 2 ? 2 * (kAntiAliasTaps + 2) : 0;
     return render::render_length(g);
@@ -182,15 +177,15 @@ void VST_Plugin::create_sequential_bank() {
         chunk::load_record_bytes(program(p - 1), copy);
         chunk::store_record_bytes(program(p), copy);
         VST_Plugin_Program& r = program(p);
-        const float ir_on = r.get_parameter(kParamIr1OnOff);
+        const float ir_on = r.get_parameter(kIROnOff1);
         // What the editor's next-file control does: the next file of IR1-A's folder.
         const std::string next = render::step_audio_file(r.ir1_a_path(), true);
         if (!next.empty() && next.size() < VST_Plugin_Program::kPathSize) {
             std::memset(r.ir1_a_path(), 0, VST_Plugin_Program::kPathSize);
             std::memcpy(r.ir1_a_path(), next.data(), next.size());
-            setParameter(kCommandReloadIr1, 0.0f);
+            setParameter(kCommandReloadIr1A, 0.0f);
         }
-        r.set_parameter(kParamIr1OnOff, ir_on);
+        r.set_parameter(kIROnOff1, ir_on);
         name_after_ir1_a(p);
         if (stop ||
             std::memcmp(r.ir1_a_path(), program(p - 1).ir1_a_path(), VST_Plugin_Program::kPathSize) == 0) {

@@ -3,28 +3,12 @@
 // shared by the effect's parameter functions and their tests.
 #pragma once
 
+#include "plugin/parameter_ids.h"
+
 #include <optional>
 #include <string_view>
 
 namespace plugin {
-
-constexpr int kNumParameterFields = 308; // 0..307 address values of the current program
-constexpr int kNumHostParameters = 101;  // the host sees 0..100
-constexpr int kLastEngineCommand = 323;  // 308..323 are engine commands
-constexpr int kParamGain = 0;
-constexpr int kParamMix = 1;
-constexpr int kParamWetLockIgnore = 2;
-constexpr int kParamIr1OnOff = 3;
-constexpr int kParamIr1Filter = 23;
-constexpr int kParamMixLock = 79;
-constexpr int kParamProgramSelect = 100;
-constexpr int kParamNone = 101;
-constexpr int kParamIr2OnOff = 109;
-constexpr int kParamIr2Filter = 133;
-constexpr int kCommandReloadIr1A = 310;
-constexpr int kCommandReloadIr1B = 314;
-constexpr int kCommandReloadIr2A = 319;
-constexpr int kCommandReloadIr2B = 323;
 
 // The name getParameterName reports (before its cut to 8 characters); empty for 101 and for
 // indices outside 0..307.

@@ -156,26 +156,26 @@ void VST_Plugin::setParameter(int32 index, float value) {
         const VST_Plugin_Program before = record;
 
         // Store.
-        if (index == kParamMixLock) {
-            program(0).set_parameter(kParamMixLock, value);
-        } else if (index == kParamMix) {
+        if (index == kMixLock) {
+            program(0).set_parameter(kMixLock, value);
+        } else if (index == kReverbMix1) {
             VST_Plugin_Program& first = program(0);
-            record.set_parameter(kParamMix, value);
-            const float lock = first.get_parameter(kParamMixLock);
+            record.set_parameter(kReverbMix1, value);
+            const float lock = first.get_parameter(kMixLock);
             if (!program_load || lock == 0.0f) first.set_float(VST_Plugin_Program::kLockedMix, value);
             if (program_load && lock == 1.0f)
-                record.set_parameter(kParamMix, first.get_float(VST_Plugin_Program::kLockedMix));
-        } else if (index == kParamProgramSelect) {
+                record.set_parameter(kReverbMix1, first.get_float(VST_Plugin_Program::kLockedMix));
+        } else if (index == kProgramSelect) {
             program_select_value = value;
-        } else if (index >= 0 && index < kNumParameterFields && index != kParamNone) {
+        } else if (index >= 0 && index < kNumParameterFields && index != kNone) {
             record.set_parameter(index, value);
         }
 
         // Side effects of the row.
-        if (index == kParamProgramSelect && !host.au_wrapper) {
+        if (index == kProgramSelect && !host.au_wrapper) {
             if (const auto p = program_from_select_value(value); p && *p != curProgram) setProgram(*p);
         }
-        if (index == kParamIr1OnOff && engine_1a) {
+        if (index == kIROnOff1 && engine_1a) {
             engine_1a->silence_x_y_buffers();
             if (engine_1b) engine_1b->silence_x_y_buffers();
         }
@@ -210,10 +210,10 @@ void VST_Plugin::setParameter(int32 index, float value) {
                 ir2 = true;
                 break;
             case IrRequest::Ir1WhenEqOn:
-                ir1 = record.get_parameter(kParamIr1Filter) > 0.0f;
+                ir1 = record.get_parameter(kIR1Flt) > 0.0f;
                 break;
             case IrRequest::Ir2WhenEqOn:
-                ir2 = record.get_parameter(kParamIr2Filter) > 0.0f;
+                ir2 = record.get_parameter(kIR2Flt) > 0.0f;
                 break;
             case IrRequest::None:
                 break;
@@ -257,14 +257,14 @@ float VST_Plugin::getParameter(int32 index) {
     current_program = &programs[static_cast<size_t>(curProgram)];
     VST_Plugin_Program& first = program(0);
     switch (index) {
-    case kParamMix:
-        return effective_mix(current().get_parameter(kParamMix), first.get_parameter(kParamMixLock),
+    case kReverbMix1:
+        return effective_mix(current().get_parameter(kReverbMix1), first.get_parameter(kMixLock),
                              first.get_float(VST_Plugin_Program::kLockedMix));
-    case kParamMixLock:
-        return first.get_parameter(kParamMixLock);
-    case kParamProgramSelect:
+    case kMixLock:
+        return first.get_parameter(kMixLock);
+    case kProgramSelect:
         return host.au_wrapper ? program_select_value : static_cast<float>(curProgram) / 47.0f;
-    case kParamNone:
+    case kNone:
         return 0.0f;
     default:
         return current().get_parameter(index);
@@ -324,31 +324,33 @@ void VST_Plugin::object_display(int index, float value, char* text) {
     auto band_text = [&](BandBank& bank, int band, int field, bool master) {
         biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
         if (f == nullptr) return;
-        static constexpr int kIrFields[5] = {0, 1, 2, 5, 8};
+        // An IR band's fields as the master band's field they show.
+        static constexpr int kIrFields[kIrBandStride] = {kMasterBandOn, kMasterBandMode, kMasterBandFreq,
+                                                         kMasterBandGain, kMasterBandQ};
         const int kind = master ? field : kIrFields[field];
         switch (kind) {
-        case 0:
+        case kMasterBandOn:
             f->get_toggle_text(text, vst::kVstMaxParamStrLen);
             break;
-        case 1:
+        case kMasterBandMode:
             f->get_mode_text(text, vst::kVstMaxParamStrLen);
             break;
-        case 2:
+        case kMasterBandFreq:
             float2string(f->get_freq_f0(), text, vst::kVstMaxParamStrLen);
             break;
-        case 3:
+        case kMasterBandFreqMod:
             float2string(f->get_freq_mod(), text, vst::kVstMaxParamStrLen);
             break;
-        case 4:
+        case kMasterBandFreqModPhase:
             float2string(f->get_freq_mod_phase(), text, vst::kVstMaxParamStrLen);
             break;
-        case 5:
+        case kMasterBandGain:
             float2string(f->get_gain_db(), text, vst::kVstMaxParamStrLen);
             break;
-        case 6:
+        case kMasterBandGainMod:
             float2string(f->get_gain_db_mod(), text, vst::kVstMaxParamStrLen);
             break;
-        case 7:
+        case kMasterBandGainModPhase:
             float2string(f->get_gain_db_mod_phase(), text, vst::kVstMaxParamStrLen);
             break;
         default:
@@ -361,19 +363,23 @@ void VST_Plugin::object_display(int index, float value, char* text) {
         if (f == nullptr) return;
         float2string(frequency ? f->get_freq_f0_end() : f->get_gain_db_end(), text, vst::kVstMaxParamStrLen);
     };
-    if (index == 6) {
+    auto within = [index](int first, int last) { return index >= first && index <= last; };
+    if (index == kIRGain1) {
         float2string(irfile::get_db_gain_from_dual_scaling(value, ir_gain_min, ir_gain_max), text,
                      vst::kVstMaxParamStrLen);
-    } else if (index >= 24 && index <= 48) {
-        band_text(ir1_bands, (index - 24) / 5, (index - 24) % 5, false);
-    } else if (index >= 134 && index <= 158) {
-        band_text(ir2_bands, (index - 134) / 5, (index - 134) % 5, false);
-    } else if (index >= 193 && index <= 237) {
-        band_text(master_bands, (index - 193) / 9, (index - 193) % 9, true);
-    } else if (index >= 49 && index <= 78) {
-        sweep_target(ir1_bands, (index - 49) / 6, (index - 49) % 6 == 0);
-    } else if (index >= 159 && index <= 188) {
-        sweep_target(ir2_bands, (index - 159) / 6, (index - 159) % 6 == 0);
+    } else if (within(kIR1Flt1, kIR1Q5)) {
+        band_text(ir1_bands, (index - kIR1Flt1) / kIrBandStride, (index - kIR1Flt1) % kIrBandStride, false);
+    } else if (within(kIR2Flt1, kIR2Q5)) {
+        band_text(ir2_bands, (index - kIR2Flt1) / kIrBandStride, (index - kIR2Flt1) % kIrBandStride, false);
+    } else if (within(kFilter1, kQ5)) {
+        band_text(master_bands, (index - kFilter1) / kMasterBandStride,
+                  (index - kFilter1) % kMasterBandStride, true);
+    } else if (within(kIR1Fq1to, kIR1Gn5en)) {
+        sweep_target(ir1_bands, (index - kIR1Fq1to) / kIrSweepStride,
+                     (index - kIR1Fq1to) % kIrSweepStride == kSweepFreqTarget);
+    } else if (within(kIR2Fq1to, kIR2Gn5en)) {
+        sweep_target(ir2_bands, (index - kIR2Fq1to) / kIrSweepStride,
+                     (index - kIR2Fq1to) % kIrSweepStride == kSweepFreqTarget);
     } else if (const auto c = parameter_chorus_field(index)) {
         if (chorus* object = choruses[static_cast<size_t>(c->section)].get())
             chorus_text(*object, c->field, text);
@@ -389,12 +395,16 @@ namespace {
 // Record byte offsets of each delay block's note pairs and tempi: left num, left den, right
 // num, right den, left tempo, right tempo.
 struct DelayNotes {
-    int left_num, left_den, right_num, right_den, left_tempo, right_tempo;
+    std::size_t left_num, left_den, right_num, right_den, left_tempo, right_tempo;
     int left_lock_index, right_lock_index;
 };
-constexpr DelayNotes kDelayNotes[3] = {{2868, 2872, 2904, 2908, 2864, 2900, 276, 277},
-                                       {1844, 1848, 1892, 1896, 1840, 1888, 291, 292},
-                                       {1932, 1936, 1968, 2832, 1928, 1964, 306, 307}};
+using P = VST_Plugin_Program;
+constexpr DelayNotes kDelayNotes[3] = {{P::kDlyMLNum, P::kDlyMLDen, P::kDlyMRNum, P::kDlyMRDen,
+                                        P::kDlyMLTempo, P::kDlyMRTempo, kDlyMLkL, kDlyMLkR},
+                                       {P::kDly1LNum, P::kDly1LDen, P::kDly1RNum, P::kDly1RDen,
+                                        P::kDly1LTempo, P::kDly1RTempo, kDly1LkL, kDly1LkR},
+                                       {P::kDly2LNum, P::kDly2LDen, P::kDly2RNum, P::kDly2RDen,
+                                        P::kDly2LTempo, P::kDly2RTempo, kDly2LkL, kDly2LkR}};
 } // namespace
 
 void VST_Plugin::update_delay_num_den(Section section) {
@@ -419,7 +429,7 @@ void VST_Plugin::update_delay_tempo(Section section, int channel, float tempo) {
     const float held = d->get_tempo(channel);
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(held));
-    r.set_float(static_cast<size_t>(channel == 0 ? n.left_tempo : n.right_tempo), held);
+    r.set_float(channel == 0 ? n.left_tempo : n.right_tempo, held);
     editor_delay_tempo_views(section, channel, text);
 }
 

@@ -34,189 +34,189 @@ struct FieldTable {
     }
     // The eight fields of a chorus block at offset with the first index.
     constexpr void chorus(int offset, int index) {
-        constexpr float defaults[8] = {0.25f, 0.75f, 1.0f, 0.8f, 0.5f, 0.5f, 0.5f, 0.0f};
-        for (int k = 0; k < 8; ++k)
+        constexpr float defaults[kChorusFields] = {0.25f, 0.75f, 1.0f, 0.8f, 0.5f, 0.5f, 0.5f, 0.0f};
+        for (int k = 0; k < kChorusFields; ++k)
             param(index + k, offset + 4 * k, defaults[k]);
     }
     // Five IR EQ bands: on, mode, frequency, gain, Q.
     constexpr void ir_bands(int offset, int index) {
-        for (int b = 0; b < 5; ++b) {
-            const int at = offset + 20 * b, i = index + 5 * b;
-            param(i, at, 0.0f);
-            param(i + 1, at + 4, 0.0f);
-            param(i + 2, at + 8, 0.2f * static_cast<float>(b + 1));
-            param(i + 3, at + 12, 0.5f);
-            param(i + 4, at + 16, 0.5f);
+        for (int b = 0; b < kNumEqBands; ++b) {
+            const int at = offset + 20 * b, i = index + kIrBandStride * b;
+            param(i + kBandOn, at, 0.0f);
+            param(i + kBandMode, at + 4, 0.0f);
+            param(i + kBandFreq, at + 8, 0.2f * static_cast<float>(b + 1));
+            param(i + kBandGain, at + 12, 0.5f);
+            param(i + kBandQ, at + 16, 0.5f);
         }
     }
     // IR EQ sweeps of bands first..last: frequency target, start, end; gain target, start, end.
     constexpr void sweeps(int offset, int index, int bands) {
-        constexpr float defaults[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+        constexpr float defaults[kIrSweepStride] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
         for (int b = 0; b < bands; ++b)
-            for (int k = 0; k < 6; ++k)
-                param(index + 6 * b + k, offset + 24 * b + 4 * k, defaults[k]);
+            for (int k = 0; k < kIrSweepStride; ++k)
+                param(index + kIrSweepStride * b + k, offset + 24 * b + 4 * k, defaults[k]);
     }
 };
 
 constexpr FieldTable make_table() {
     FieldTable t;
-    t.param(0, 24, 0.5f);    // Gain
-    t.param(1, 28, 0.5f);    // ReverbMix1
-    t.param(102, 32, 0.5f);  // IR1/2Mix
-    t.param(103, 36, 0.0f);  // IRMixMod
-    t.param(3, 40, 1.0f);    // IROnOff1
-    t.param(6, 44, 0.3f);    // IRGain1
-    t.param(105, 48, 0.5f);  // IRBal1
-    t.param(7, 52, 0.5f);    // Length1
-    t.param(8, 56, 0.0f);    // CropStrt1
-    t.param(9, 60, 1.0f);    // CropEnd1
-    t.param(11, 64, 0.0f);   // PreDelay1
-    t.param(12, 68, 0.0f);   // Attack1
-    t.param(13, 72, 0.0f);   // Decay1
-    t.param(14, 76, 1.0f);   // Sustain1
-    t.param(15, 80, 1.0f);   // Hold1
-    t.param(16, 84, 0.0f);   // Release1
-    t.param(109, 88, 0.0f);  // IROnOff2
-    t.param(112, 92, 0.3f);  // IRGain2
-    t.param(113, 96, 0.5f);  // IRBal2
-    t.param(117, 100, 0.5f); // Length2
-    t.param(118, 104, 0.0f); // CropStrt2
-    t.param(119, 108, 1.0f); // CropEnd2
-    t.param(121, 112, 0.0f); // PreDelay2
-    t.param(122, 116, 0.0f); // Attack2
-    t.param(123, 120, 0.0f); // Decay2
-    t.param(124, 124, 1.0f); // Sustain2
-    t.param(125, 128, 1.0f); // Hold2
-    t.param(126, 132, 0.0f); // Release2
-    t.param(23, 136, 0.0f);  // IR1Flt
-    t.ir_bands(140, 24);
-    t.param(133, 240, 0.0f); // IR2Flt
-    t.ir_bands(244, 134);
-    t.param(192, 344, 0.0f); // Filters
-    for (int b = 0; b < 5; ++b) {
-        const int at = 348 + 36 * b, i = 193 + 9 * b;
-        t.param(i, at, 0.0f);                                     // Filter#
-        t.param(i + 1, at + 4, 0.0f);                             // Mode #
-        t.param(i + 2, at + 8, 0.2f * static_cast<float>(b + 1)); // Freq #
-        t.param(i + 3, at + 12, 0.0f);                            // FrqMod#
-        t.param(i + 4, at + 16, 0.0f);                            // FrqMPh#
-        if (b == 1) {                      // band 2 keeps its gain fields in another order
-            t.param(i + 6, at + 20, 0.0f); // GainM#2
-            t.param(i + 7, at + 24, 0.0f); // GainMP#2
-            t.param(i + 5, at + 28, 0.5f); // Gain #2
+    t.param(kGain, 24, 0.5f);
+    t.param(kReverbMix1, 28, 0.5f);
+    t.param(kIR1To2Mix, 32, 0.5f);
+    t.param(kIRMixMod, 36, 0.0f);
+    t.param(kIROnOff1, 40, 1.0f);
+    t.param(kIRGain1, 44, 0.3f);
+    t.param(kIRBal1, 48, 0.5f);
+    t.param(kLength1, 52, 0.5f);
+    t.param(kCropStrt1, 56, 0.0f);
+    t.param(kCropEnd1, 60, 1.0f);
+    t.param(kPreDelay1, 64, 0.0f);
+    t.param(kAttack1, 68, 0.0f);
+    t.param(kDecay1, 72, 0.0f);
+    t.param(kSustain1, 76, 1.0f);
+    t.param(kHold1, 80, 1.0f);
+    t.param(kRelease1, 84, 0.0f);
+    t.param(kIROnOff2, 88, 0.0f);
+    t.param(kIRGain2, 92, 0.3f);
+    t.param(kIRBal2, 96, 0.5f);
+    t.param(kLength2, 100, 0.5f);
+    t.param(kCropStrt2, 104, 0.0f);
+    t.param(kCropEnd2, 108, 1.0f);
+    t.param(kPreDelay2, 112, 0.0f);
+    t.param(kAttack2, 116, 0.0f);
+    t.param(kDecay2, 120, 0.0f);
+    t.param(kSustain2, 124, 1.0f);
+    t.param(kHold2, 128, 1.0f);
+    t.param(kRelease2, 132, 0.0f);
+    t.param(kIR1Flt, 136, 0.0f);
+    t.ir_bands(140, kIR1Flt1);
+    t.param(kIR2Flt, 240, 0.0f);
+    t.ir_bands(244, kIR2Flt1);
+    t.param(kFilters, 344, 0.0f);
+    for (int b = 0; b < kNumEqBands; ++b) {
+        const int at = 348 + 36 * b, i = master_band(b, 0);
+        t.param(i + kMasterBandOn, at, 0.0f);
+        t.param(i + kMasterBandMode, at + 4, 0.0f);
+        t.param(i + kMasterBandFreq, at + 8, 0.2f * static_cast<float>(b + 1));
+        t.param(i + kMasterBandFreqMod, at + 12, 0.0f);
+        t.param(i + kMasterBandFreqModPhase, at + 16, 0.0f);
+        if (b == 1) { // band 2 keeps its gain fields in another order
+            t.param(kGainM2, at + 20, 0.0f);
+            t.param(kGainMP2, at + 24, 0.0f);
+            t.param(kGain2, at + 28, 0.5f);
         } else {
-            t.param(i + 5, at + 20, 0.5f); // Gain #
-            t.param(i + 6, at + 24, 0.0f); // GainM#
-            t.param(i + 7, at + 28, 0.0f); // GainMP#
+            t.param(i + kMasterBandGain, at + 20, 0.5f);
+            t.param(i + kMasterBandGainMod, at + 24, 0.0f);
+            t.param(i + kMasterBandGainModPhase, at + 28, 0.0f);
         }
-        t.param(i + 8, at + 32, 0.5f); // Q #
+        t.param(i + kMasterBandQ, at + 32, 0.5f);
     }
-    t.chorus(528, 238);
-    t.param(189, 560, 0.125f); // LFO1Rate
-    t.param(190, 564, 0.125f); // LFO2Rate
-    t.param(191, 568, 0.125f); // LFO3Rate
-    t.param(5, 572, 1.0f);     // IRNorm1
-    t.param(111, 576, 1.0f);   // IRNorm2
-    t.param(10, 580, 0.0f);    // IRRev1
-    t.param(120, 584, 0.0f);   // IRRev2
-    t.param(4, 588, 0.0f);     // IRTplgy1
-    t.param(110, 592, 0.0f);   // IRTplgy2
-    t.param(2, 596, 0.0f);     // WetLockIg
-    t.chorus(600, 246);
-    t.chorus(632, 254);
-    t.param(106, 664, 0.0f); // IRBal1Md
-    t.param(107, 668, 0.0f); // IRBal1Ph
-    t.param(114, 672, 0.0f); // IRBal2Md
-    t.param(115, 676, 0.0f); // IRBal2Ph
-    t.param(104, 680, 0.0f); // MasterSt
-    t.param(108, 684, 0.0f); // IR1St
-    t.param(116, 688, 0.0f); // IR2St
-    t.param(262, 692, 0.0f); // IRChain
+    t.chorus(528, kChrMFdB);
+    t.param(kLFO1Rate, 560, 0.125f);
+    t.param(kLFO2Rate, 564, 0.125f);
+    t.param(kLFO3Rate, 568, 0.125f);
+    t.param(kIRNorm1, 572, 1.0f);
+    t.param(kIRNorm2, 576, 1.0f);
+    t.param(kIRRev1, 580, 0.0f);
+    t.param(kIRRev2, 584, 0.0f);
+    t.param(kIRTplgy1, 588, 0.0f);
+    t.param(kIRTplgy2, 592, 0.0f);
+    t.param(kWetLockIg, 596, 0.0f);
+    t.chorus(600, kChr1FdB);
+    t.chorus(632, kChr2FdB);
+    t.param(kIRBal1Md, 664, 0.0f);
+    t.param(kIRBal1Ph, 668, 0.0f);
+    t.param(kIRBal2Md, 672, 0.0f);
+    t.param(kIRBal2Ph, 676, 0.0f);
+    t.param(kMasterSt, 680, 0.0f);
+    t.param(kIR1St, 684, 0.0f);
+    t.param(kIR2St, 688, 0.0f);
+    t.param(kIRChain, 692, 0.0f);
     for (int k = 0; k < 6; ++k)
-        t.param(17 + k, 696 + 4 * k, 0.0f); // Atk1Shp .. Rel1ShpI
+        t.param(kAtk1Shp + k, 696 + 4 * k, 0.0f); // Atk1Shp .. Rel1ShpI
     for (int k = 0; k < 6; ++k)
-        t.param(127 + k, 720 + 4 * k, 0.0f); // Atk2Shp .. Rel2ShpI
-    t.sweeps(744, 49, 5);
-    t.sweeps(864, 159, 4);
-    t.param(183, 960, 0.0f);     // IR2Fq5to
-    t.param(184, 964, 0.0f);     // IR2Fq5st
-    t.param(185, 968, 1.0f);     // IR2Fq5en
+        t.param(kAtk2Shp + k, 720 + 4 * k, 0.0f); // Atk2Shp .. Rel2ShpI
+    t.sweeps(744, kIR1Fq1to, 5);
+    t.sweeps(864, kIR2Fq1to, 4);
+    t.param(kIR2Fq5to, 960, 0.0f);
+    t.param(kIR2Fq5st, 964, 0.0f);
+    t.param(kIR2Fq5en, 968, 1.0f);
     for (int k = 0; k < 20; ++k) // EQ1Frq1S .. EQ2Gn5S: no reset writes them
-        t.param(80 + k, 1656 + 4 * k, 0.0f, false);
-    t.param(79, 1752, 0.0f); // MixLock
-    t.own("LockedMix", 1756, 0.5f);
-    t.own("Reserved1760", 1760, 0.0f);
-    t.own("Reserved1764", 1764, 0.5f);
+        t.param(kEQ1Frq1S + k, VST_Plugin_Program::kSweepSwitches + 4 * k, 0.0f, false);
+    t.param(kMixLock, 1752, 0.0f);
+    t.own("LockedMix", VST_Plugin_Program::kLockedMix, 0.5f);
+    t.own("Reserved1760", VST_Plugin_Program::kReserved1760, 0.0f);
+    t.own("Reserved1764", VST_Plugin_Program::kReserved1764, 0.5f);
     // IR1 delay, with IR2 band 5's gain sweep in the middle.
-    t.param(278, 1832, 1.0f); // Dly1LDry
-    t.param(279, 1836, 0.0f); // Dly1LTgl
-    t.own("Dly1LTempo", 1840, 120.0f);
-    t.own_int("Dly1LNum", 1844, 6);
-    t.own_int("Dly1LDen", 1848, 16);
-    t.param(280, 1852, 0.09f); // Dly1LDlM
-    t.param(281, 1856, 0.32f); // Dly1LDlR
-    t.param(282, 1860, 0.0f);  // Dly1LFdB
-    t.param(283, 1864, 0.4f);  // Dly1LFBO
-    t.param(284, 1868, 0.71f); // Dly1LWet
-    t.param(186, 1872, 0.0f);  // IR2Gn5to
-    t.param(187, 1876, 0.0f);  // IR2Gn5st
-    t.param(188, 1880, 1.0f);  // IR2Gn5en
-    t.param(285, 1884, 0.0f);  // Dly1RTgl
-    t.own("Dly1RTempo", 1888, 120.0f);
-    t.own_int("Dly1RNum", 1892, 4);
-    t.own_int("Dly1RDen", 1896, 16);
-    t.param(286, 1900, 0.18f); // Dly1RDlM
-    t.param(287, 1904, 0.29f); // Dly1RDlR
-    t.param(288, 1908, 0.0f);  // Dly1RFdB
-    t.param(289, 1912, 0.45f); // Dly1RFBO
-    t.param(290, 1916, 0.71f); // Dly1RWet
+    t.param(kDly1LDry, 1832, 1.0f);
+    t.param(kDly1LTgl, 1836, 0.0f);
+    t.own("Dly1LTempo", VST_Plugin_Program::kDly1LTempo, 120.0f);
+    t.own_int("Dly1LNum", VST_Plugin_Program::kDly1LNum, 6);
+    t.own_int("Dly1LDen", VST_Plugin_Program::kDly1LDen, 16);
+    t.param(kDly1LDlM, 1852, 0.09f);
+    t.param(kDly1LDlR, 1856, 0.32f);
+    t.param(kDly1LFdB, 1860, 0.0f);
+    t.param(kDly1LFBO, 1864, 0.4f);
+    t.param(kDly1LWet, 1868, 0.71f);
+    t.param(kIR2Gn5to, 1872, 0.0f);
+    t.param(kIR2Gn5st, 1876, 0.0f);
+    t.param(kIR2Gn5en, 1880, 1.0f);
+    t.param(kDly1RTgl, 1884, 0.0f);
+    t.own("Dly1RTempo", VST_Plugin_Program::kDly1RTempo, 120.0f);
+    t.own_int("Dly1RNum", VST_Plugin_Program::kDly1RNum, 4);
+    t.own_int("Dly1RDen", VST_Plugin_Program::kDly1RDen, 16);
+    t.param(kDly1RDlM, 1900, 0.18f);
+    t.param(kDly1RDlR, 1904, 0.29f);
+    t.param(kDly1RFdB, 1908, 0.0f);
+    t.param(kDly1RFBO, 1912, 0.45f);
+    t.param(kDly1RWet, 1916, 0.71f);
     // IR2 delay, its right denominator and the rest after the IR2 paths.
-    t.param(293, 1920, 1.0f); // Dly2LDry
-    t.param(294, 1924, 0.0f); // Dly2LTgl
-    t.own("Dly2LTempo", 1928, 120.0f);
-    t.own_int("Dly2LNum", 1932, 7);
-    t.own_int("Dly2LDen", 1936, 16);
-    t.param(295, 1940, 0.15f); // Dly2LDlM
-    t.param(296, 1944, 0.42f); // Dly2LDlR
-    t.param(297, 1948, 0.0f);  // Dly2LFdB
-    t.param(298, 1952, 0.4f);  // Dly2LFBO
-    t.param(299, 1956, 0.71f); // Dly2LWet
-    t.param(300, 1960, 0.0f);  // Dly2RTgl
-    t.own("Dly2RTempo", 1964, 120.0f);
-    t.own_int("Dly2RNum", 1968, 12);
-    t.own_int("Dly2RDen", 2832, 16);
-    t.param(301, 2836, 0.15f); // Dly2RDlM
-    t.param(302, 2840, 0.32f); // Dly2RDlR
-    t.param(303, 2844, 0.0f);  // Dly2RFdB
-    t.param(304, 2848, 0.45f); // Dly2RFBO
-    t.param(305, 2852, 0.71f); // Dly2RWet
+    t.param(kDly2LDry, 1920, 1.0f);
+    t.param(kDly2LTgl, 1924, 0.0f);
+    t.own("Dly2LTempo", VST_Plugin_Program::kDly2LTempo, 120.0f);
+    t.own_int("Dly2LNum", VST_Plugin_Program::kDly2LNum, 7);
+    t.own_int("Dly2LDen", VST_Plugin_Program::kDly2LDen, 16);
+    t.param(kDly2LDlM, 1940, 0.15f);
+    t.param(kDly2LDlR, 1944, 0.42f);
+    t.param(kDly2LFdB, 1948, 0.0f);
+    t.param(kDly2LFBO, 1952, 0.4f);
+    t.param(kDly2LWet, 1956, 0.71f);
+    t.param(kDly2RTgl, 1960, 0.0f);
+    t.own("Dly2RTempo", VST_Plugin_Program::kDly2RTempo, 120.0f);
+    t.own_int("Dly2RNum", VST_Plugin_Program::kDly2RNum, 12);
+    t.own_int("Dly2RDen", VST_Plugin_Program::kDly2RDen, 16);
+    t.param(kDly2RDlM, 2836, 0.15f);
+    t.param(kDly2RDlR, 2840, 0.32f);
+    t.param(kDly2RFdB, 2844, 0.0f);
+    t.param(kDly2RFBO, 2848, 0.45f);
+    t.param(kDly2RWet, 2852, 0.71f);
     // Master delay.
-    t.param(263, 2856, 1.0f); // DlyMLDry
-    t.param(264, 2860, 0.0f); // DlyMLTgl
-    t.own("DlyMLTempo", 2864, 120.0f);
-    t.own_int("DlyMLNum", 2868, 3);
-    t.own_int("DlyMLDen", 2872, 16);
-    t.param(265, 2876, 0.05f); // DlyMLDlM
-    t.param(266, 2880, 0.4f);  // DlyMLDlR
-    t.param(267, 2884, 0.0f);  // DlyMLFdB
-    t.param(268, 2888, 0.4f);  // DlyMLFBO
-    t.param(269, 2892, 0.71f); // DlyMLWet
-    t.param(270, 2896, 0.0f);  // DlyMRTgl
-    t.own("DlyMRTempo", 2900, 120.0f);
-    t.own_int("DlyMRNum", 2904, 5);
-    t.own_int("DlyMRDen", 2908, 16);
-    t.param(271, 2912, 0.1f);  // DlyMRDlM
-    t.param(272, 2916, 0.3f);  // DlyMRDlR
-    t.param(273, 2920, 0.0f);  // DlyMRFdB
-    t.param(274, 2924, 0.45f); // DlyMRFBO
-    t.param(275, 2928, 0.71f); // DlyMRWet
+    t.param(kDlyMLDry, 2856, 1.0f);
+    t.param(kDlyMLTgl, 2860, 0.0f);
+    t.own("DlyMLTempo", VST_Plugin_Program::kDlyMLTempo, 120.0f);
+    t.own_int("DlyMLNum", VST_Plugin_Program::kDlyMLNum, 3);
+    t.own_int("DlyMLDen", VST_Plugin_Program::kDlyMLDen, 16);
+    t.param(kDlyMLDlM, 2876, 0.05f);
+    t.param(kDlyMLDlR, 2880, 0.4f);
+    t.param(kDlyMLFdB, 2884, 0.0f);
+    t.param(kDlyMLFBO, 2888, 0.4f);
+    t.param(kDlyMLWet, 2892, 0.71f);
+    t.param(kDlyMRTgl, 2896, 0.0f);
+    t.own("DlyMRTempo", VST_Plugin_Program::kDlyMRTempo, 120.0f);
+    t.own_int("DlyMRNum", VST_Plugin_Program::kDlyMRNum, 5);
+    t.own_int("DlyMRDen", VST_Plugin_Program::kDlyMRDen, 16);
+    t.param(kDlyMRDlM, 2912, 0.1f);
+    t.param(kDlyMRDlR, 2916, 0.3f);
+    t.param(kDlyMRFdB, 2920, 0.0f);
+    t.param(kDlyMRFBO, 2924, 0.45f);
+    t.param(kDlyMRWet, 2928, 0.71f);
     // Tempo locks.
-    t.param(276, 2932, 1.0f); // DlyM-LkL
-    t.param(277, 2936, 1.0f); // DlyM-LkR
-    t.param(291, 2940, 1.0f); // Dly1-LkL
-    t.param(292, 2944, 1.0f); // Dly1-LkR
-    t.param(306, 2948, 1.0f); // Dly2-LkL
-    t.param(307, 2952, 1.0f); // Dly2-LkR
+    t.param(kDlyMLkL, 2932, 1.0f);
+    t.param(kDlyMLkR, 2936, 1.0f);
+    t.param(kDly1LkL, 2940, 1.0f);
+    t.param(kDly1LkR, 2944, 1.0f);
+    t.param(kDly2LkL, 2948, 1.0f);
+    t.param(kDly2LkR, 2952, 1.0f);
 
     // Offset order, so that readers can walk the record.
     for (std::size_t i = 1; i < t.count; ++i)

@@ -4,6 +4,8 @@
 // through which the editor copies a chorus or a stereo-delay block between programs.
 #pragma once
 
+#include "plugin/parameter_ids.h"
+
 #include <array>
 #include <atomic>
 #include <bit>
@@ -60,6 +62,14 @@ class VST_Plugin_Program {
     static constexpr std::size_t kVersion = 2964;
     static constexpr std::size_t kCurrentProgram = 2968;
     static constexpr std::size_t kReverbMix = 28;
+    // The stereo delays' values that are no parameters: each channel's tempo and note value.
+    static constexpr std::size_t kDly1LTempo = 1840, kDly1LNum = 1844, kDly1LDen = 1848;
+    static constexpr std::size_t kDly1RTempo = 1888, kDly1RNum = 1892, kDly1RDen = 1896;
+    static constexpr std::size_t kDly2LTempo = 1928, kDly2LNum = 1932, kDly2LDen = 1936;
+    static constexpr std::size_t kDly2RTempo = 1964, kDly2RNum = 1968, kDly2RDen = 2832;
+    static constexpr std::size_t kDlyMLTempo = 2864, kDlyMLNum = 2868, kDlyMLDen = 2872;
+    static constexpr std::size_t kDlyMRTempo = 2900, kDlyMRNum = 2904, kDlyMRDen = 2908;
+    static constexpr std::size_t kReserved1760 = 1760, kReserved1764 = 1764;
 
     // Every byte zero, then reset(); current-program field 0, version 0.
     VST_Plugin_Program();

@@ -31,30 +31,31 @@ void copy_name(char* to, const char* from) {
 
 // The order in which setProgram replays a program through setParameter.
 std::vector<int> replay_order() {
-    std::vector<int> order = {79, 0, 1, 102, 103, 2, 104, 262};
+    std::vector<int> order = {kMixLock,  kGain,      kReverbMix1, kIR1To2Mix,
+                              kIRMixMod, kWetLockIg, kMasterSt,   kIRChain};
     auto run = [&](int first, int last) {
         for (int i = first; i <= last; ++i)
             order.push_back(i);
     };
-    run(3, 6);
-    run(105, 108);
-    run(7, 10);
-    run(12, 16);
-    order.push_back(11);
-    run(17, 22);
-    run(109, 120);
-    run(122, 126);
-    order.push_back(121);
-    run(127, 132);
-    run(23, 78);
-    run(133, 188);
-    run(80, 84);
-    run(90, 94);
-    run(85, 89);
-    run(95, 99);
-    run(192, 261);
-    run(263, 307);
-    run(189, 191);
+    run(kIROnOff1, kIRGain1);
+    run(kIRBal1, kIR1St);
+    run(kLength1, kIRRev1);
+    run(kAttack1, kRelease1);
+    order.push_back(kPreDelay1);
+    run(kAtk1Shp, kRel1ShpI);
+    run(kIROnOff2, kIRRev2);
+    run(kAttack2, kRelease2);
+    order.push_back(kPreDelay2);
+    run(kAtk2Shp, kRel2ShpI);
+    run(kIR1Flt, kIR1Gn5en);
+    run(kIR2Flt, kIR2Gn5en);
+    run(kEQ1Frq1S, kEQ1Frq5S);
+    run(kEQ1Gn1S, kEQ1Gn5S);
+    run(kEQ2Frq1S, kEQ2Frq5S);
+    run(kEQ2Gn1S, kEQ2Gn5S);
+    run(kFilters, kChr2Tgle);
+    run(kDlyMLDry, kDly2LkR);
+    run(kLFO1Rate, kLFO3Rate);
     return order;
 }
 
@@ -74,18 +75,18 @@ void VST_Plugin::setProgram(int32 index) {
         VST_Plugin_Program& r = current();
         VST_Plugin_Program& first = program(0);
 
-        if (r.get_parameter(kParamWetLockIgnore) > 0.0f) {
-            r.set_parameter(kParamWetLockIgnore, 0.0f);
-            const float mix = r.get_parameter(kParamMix);
+        if (r.get_parameter(kWetLockIg) > 0.0f) {
+            r.set_parameter(kWetLockIg, 0.0f);
+            const float mix = r.get_parameter(kReverbMix1);
             first.set_float(VST_Plugin_Program::kLockedMix, mix);
-            first.set_parameter(kParamMixLock, 0.0f);
-            setParameter(kParamMixLock, 0.0f);
-            setParameter(kParamMix, mix);
+            first.set_parameter(kMixLock, 0.0f);
+            setParameter(kMixLock, 0.0f);
+            setParameter(kReverbMix1, mix);
         }
 
         static const std::vector<int> order = replay_order();
         for (int i : order)
-            setParameter(i, i == kParamMixLock ? first.get_parameter(kParamMixLock) : r.get_parameter(i));
+            setParameter(i, i == kMixLock ? first.get_parameter(kMixLock) : r.get_parameter(i));
 
         {
             platform::ScopedLock flags(request_flags_lock);
@@ -101,8 +102,10 @@ void VST_Plugin::setProgram(int32 index) {
         update_delay_master_num_den();
         update_delay_ir1_num_den();
         update_delay_ir2_num_den();
-        static constexpr int kLocks[6] = {276, 277, 291, 292, 306, 307};
-        static constexpr int kTempoOffsets[6] = {2864, 2900, 1840, 1888, 1928, 1964};
+        static constexpr int kLocks[6] = {kDlyMLkL, kDlyMLkR, kDly1LkL, kDly1LkR, kDly2LkL, kDly2LkR};
+        using P = VST_Plugin_Program;
+        static constexpr std::size_t kTempoOffsets[6] = {P::kDlyMLTempo, P::kDlyMRTempo, P::kDly1LTempo,
+                                                         P::kDly1RTempo, P::kDly2LTempo, P::kDly2RTempo};
         for (int c = 0; c < 6; ++c) {
             const float tempo =
                 r.get_parameter(kLocks[c]) > 0.0f ? host_tempo : r.get_float(kTempoOffsets[c]);

@@ -51,7 +51,7 @@ TEST(FactoryContent, BankOfFortyEightProgramsOnDecayingIrs) {
         EXPECT_EQ(r.current_program(), 0);
         ASSERT_LT(std::strlen(r.name()), 24u);
         names.insert(r.name());
-        EXPECT_EQ(r.get_parameter(3), 1.0f) << p; // IR1 on
+        EXPECT_EQ(r.get_parameter(plugin::kIROnOff1), 1.0f) << p; // IR1 on
 
         const Audio a = read_audio(r.ir1_a_path());
         ASSERT_GT(a.channels, 0) << r.ir1_a_path();
@@ -60,7 +60,7 @@ TEST(FactoryContent, BankOfFortyEightProgramsOnDecayingIrs) {
         EXPECT_GT(rms(a.samples, 0, n / 10), 10.0 * rms(a.samples, n - n / 10, n))
             << r.ir1_a_path(); // decays
 
-        const float topology = r.get_parameter(4);
+        const float topology = r.get_parameter(plugin::kIRTplgy1);
         if (topology == 0.5f) {
             ++true_stereo;
             EXPECT_EQ(read_audio(r.ir1_b_path()).channels, 2) << r.ir1_b_path();

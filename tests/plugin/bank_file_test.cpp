@@ -29,7 +29,7 @@ std::unique_ptr<VST_Plugin_Program[]> distinct_bank() {
     auto programs = std::make_unique<VST_Plugin_Program[]>(bank::kPrograms);
     for (int p = 0; p < bank::kPrograms; ++p) {
         std::snprintf(programs[p].name(), VST_Plugin_Program::kNameSize, "Program %d", p);
-        programs[p].set_parameter(0, static_cast<float>(p) / 100.0f);
+        programs[p].set_parameter(kGain, static_cast<float>(p) / 100.0f);
         programs[p].set_current_program(p + 7);
     }
     return programs;
@@ -61,8 +61,8 @@ TEST(BankFile, WrittenHeaderByteByByte) {
         const unsigned char* record = bytes.data() + 160 + static_cast<std::size_t>(p) * 2972;
         EXPECT_EQ(std::memcmp(record, programs[p].bytes(), 2972), 0) << p;
         std::int32_t version = 0, current = -1;
-        std::memcpy(&version, record + 2964, 4);
-        std::memcpy(&current, record + 2968, 4);
+        std::memcpy(&version, record + VST_Plugin_Program::kVersion, 4);
+        std::memcpy(&current, record + VST_Plugin_Program::kCurrentProgram, 4);
         EXPECT_EQ(version, 1300);
         EXPECT_EQ(current, 0);
     }

@@ -55,7 +55,7 @@ TEST(ChunkCodec, AcceptanceTable) {
 TEST(ChunkCodec, SerialisesIntoItsOwnStableBuffer) {
     auto programs = std::make_unique<VST_Plugin_Program[]>(48);
     for (int p = 0; p < 48; ++p)
-        programs[p].set_parameter(0, static_cast<float>(p) / 64.0f);
+        programs[p].set_parameter(kGain, static_cast<float>(p) / 64.0f);
     chunk::ChunkBuffer buffer;
 
     const auto bank = buffer.serialise({programs.get(), 48}, 9, Form::Bank);
@@ -68,7 +68,7 @@ TEST(ChunkCodec, SerialisesIntoItsOwnStableBuffer) {
     }
 
     // Changing the live records leaves the bytes handed out as they were.
-    programs[3].set_parameter(0, 0.99f);
+    programs[3].set_parameter(kGain, 0.99f);
     EXPECT_NE(std::memcmp(bank.data() + 3 * 2972, programs[3].bytes(), 2972), 0);
 
     const auto one = buffer.serialise({programs.get(), 48}, 3, Form::Program);
@@ -83,7 +83,7 @@ TEST(ChunkCodec, SerialisesIntoItsOwnStableBuffer) {
 TEST(ChunkCodec, RecordBytesRoundTrip) {
     VST_Plugin_Program from;
     std::strcpy(from.ir1_a_path(), "/irs/hall.wav");
-    from.set_parameter(5, 0.25f);
+    from.set_parameter(kIRNorm1, 0.25f);
     unsigned char bytes[2972];
     chunk::load_record_bytes(from, bytes);
     EXPECT_EQ(std::memcmp(bytes, from.bytes(), 2972), 0);

@@ -70,7 +70,7 @@ TEST(ChunkEffect, BankRoundTripOnAFreshInstance) {
         VST_Plugin& a = fixture.make();
         for (int p = 0; p < 48; ++p) {
             std::snprintf(a.program(p).name(), 24, "Saved %d", p);
-            a.program(p).set_parameter(plugin::kParamGain, static_cast<float>(p) / 50.0f);
+            a.program(p).set_parameter(plugin::kGain, static_cast<float>(p) / 50.0f);
         }
         a.setProgram(5);
         saved = bank_chunk(a);
@@ -87,7 +87,7 @@ TEST(ChunkEffect, BankRoundTripOnAFreshInstance) {
     EXPECT_EQ(b.getProgram(), 5); // the program stored in record 0
     for (int p = 0; p < 48; ++p) {
         EXPECT_EQ(std::string(b.program(p).name()), "Saved " + std::to_string(p));
-        EXPECT_FLOAT_EQ(b.program(p).get_parameter(plugin::kParamGain), static_cast<float>(p) / 50.0f);
+        EXPECT_FLOAT_EQ(b.program(p).get_parameter(plugin::kGain), static_cast<float>(p) / 50.0f);
     }
     char name[32] = {};
     EXPECT_TRUE(b.getProgramNameIndexed(0, 47, name));
@@ -262,9 +262,9 @@ class ExportRig {
                            irgen::decaying_noise_ir(spec));
         VST_Plugin_Program& r = effect->current();
         std::snprintf(r.ir1_a_path(), 300, "%s", ir.c_str());
-        r.set_parameter(plugin::kParamIr1OnOff, 1.0f);
-        r.set_parameter(4, 0.0f);
-        r.set_parameter(11, 0.1f); // 50 ms pre-delay
+        r.set_parameter(plugin::kIROnOff1, 1.0f);
+        r.set_parameter(plugin::kIRTplgy1, 0.0f);
+        r.set_parameter(plugin::kPreDelay1, 0.1f); // 50 ms pre-delay
         const unsigned before = effect->ir_swaps.load();
         effect->setSampleRate(rate);
         wait_until(
@@ -320,7 +320,7 @@ TEST(ExportEffect, MixLockDoesNotLetTheDryImpulseIn) {
     // Lock the mix at fully dry: a render must still be fully wet.
     VST_Plugin_Program& first = rig.effect->program(0);
     first.set_float(VST_Plugin_Program::kLockedMix, 0.0f);
-    first.set_parameter(plugin::kParamMixLock, 1.0f);
+    first.set_parameter(plugin::kMixLock, 1.0f);
     rig.effect->write_ir_to_file(rig.out("locked.wav"));
     const Wav unlocked = read_wav(rig.out("unlocked.wav"));
     const Wav locked = read_wav(rig.out("locked.wav"));
@@ -335,7 +335,7 @@ TEST(ExportEffect, MixLockDoesNotLetTheDryImpulseIn) {
     }
     // The live mix and lock are as they were.
     EXPECT_EQ(first.get_float(VST_Plugin_Program::kLockedMix), 0.0f);
-    EXPECT_EQ(rig.effect->current().get_parameter(plugin::kParamMix), 0.5f);
+    EXPECT_EQ(rig.effect->current().get_parameter(plugin::kReverbMix1), 0.5f);
 }
 
 } // namespace

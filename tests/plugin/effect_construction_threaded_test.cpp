@@ -206,8 +206,8 @@ TEST(EffectConstruction, MissingWetLockLeavesTheErrorStateAndShutsDownCleanly) {
     float* outs[2] = {out.data(), out.data()};
     e.processReplacing(ins, outs, 64);
     EXPECT_EQ(out[10], 7.0f);
-    e.setParameter(0, 0.9f);
-    EXPECT_EQ(e.getParameter(0), 0.0f);
+    e.setParameter(plugin::kGain, 0.9f);
+    EXPECT_EQ(e.getParameter(plugin::kGain), 0.0f);
     f.sink().clear();
     f.destroy(); // joins every thread; a hang fails the test by its time-out
     EXPECT_EQ(f.messages_containing("exit error code 1"), 1);
@@ -217,7 +217,7 @@ TEST(EffectConstruction, ShutDownOfARunningInstance) {
     EffectFixture f;
     VST_Plugin& e = f.make();
     e.setSampleRate(48000.0f); // wakes the IR thread
-    e.setParameter(310, 0.0f);
+    e.setParameter(plugin::kCommandReloadIr1A, 0.0f);
     f.sink().clear();
     f.destroy();
     EXPECT_EQ(f.messages_containing("exit error code"), 0);

@@ -16,19 +16,42 @@ TEST(ParameterTable, NamesCoverTheIndexSpace) {
         int index;
         const char* name;
     };
-    const Row rows[] = {
-        {0, "Gain"},       {1, "ReverbMix1"}, {23, "IR1Flt"},    {24, "IR1Flt1"},   {48, "IR1Q5"},
-        {49, "IR1Fq1to"},  {78, "IR1Gn5en"},  {79, "MixLock"},   {80, "EQ1Frq1S"},  {99, "EQ2Gn5S"},
-        {100, "Prog#Sel"}, {101, ""},         {102, "IR1/2Mix"}, {133, "IR2Flt"},   {188, "IR2Gn5en"},
-        {189, "LFO1Rate"}, {192, "Filters"},  {193, "Filter#1"}, {207, "Gain #2"},  {237, "Q #5"},
-        {238, "ChrMFdB"},  {261, "Chr2Tgle"}, {262, "IRChain"},  {263, "DlyMLDry"}, {277, "DlyM-LkR"},
-        {278, "Dly1LDry"}, {305, "Dly2RWet"}, {307, "Dly2-LkR"}, {308, ""},         {-1, ""}};
+    const Row rows[] = {{kGain, "Gain"},
+                        {kReverbMix1, "ReverbMix1"},
+                        {kIR1Flt, "IR1Flt"},
+                        {kIR1Flt1, "IR1Flt1"},
+                        {kIR1Q5, "IR1Q5"},
+                        {kIR1Fq1to, "IR1Fq1to"},
+                        {kIR1Gn5en, "IR1Gn5en"},
+                        {kMixLock, "MixLock"},
+                        {kEQ1Frq1S, "EQ1Frq1S"},
+                        {kEQ2Gn5S, "EQ2Gn5S"},
+                        {kProgramSelect, "Prog#Sel"},
+                        {kNone, ""},
+                        {kIR1To2Mix, "IR1/2Mix"},
+                        {kIR2Flt, "IR2Flt"},
+                        {kIR2Gn5en, "IR2Gn5en"},
+                        {kLFO1Rate, "LFO1Rate"},
+                        {kFilters, "Filters"},
+                        {kFilter1, "Filter#1"},
+                        {kGain2, "Gain #2"},
+                        {kQ5, "Q #5"},
+                        {kChrMFdB, "ChrMFdB"},
+                        {kChr2Tgle, "Chr2Tgle"},
+                        {kIRChain, "IRChain"},
+                        {kDlyMLDry, "DlyMLDry"},
+                        {kDlyMLkR, "DlyM-LkR"},
+                        {kDly1LDry, "Dly1LDry"},
+                        {kDly2RWet, "Dly2RWet"},
+                        {kDly2LkR, "Dly2-LkR"},
+                        {kCommandAbout, ""},
+                        {-1, ""}};
     for (const Row& row : rows)
         EXPECT_EQ(parameter_name(row.index), row.name) << row.index;
     // Every field index has a name of its own.
     std::set<std::string> seen;
     for (int i = 0; i < kNumParameterFields; ++i)
-        if (i != kParamNone) {
+        if (i != kNone) {
             EXPECT_TRUE(seen.insert(std::string(parameter_name(i))).second) << i;
         }
     EXPECT_EQ(seen.size(), 307u);
@@ -40,16 +63,21 @@ TEST(ParameterTable, Labels) {
         const char* label; // nullptr: untouched
     };
     const Row rows[] = {
-        {0, "dB"},      {1, "%"},       {2, "state"},   {4, "state"},   {5, "dB"},      {6, "dB"},
-        {7, "%"},       {8, "ms"},      {11, "ms"},     {14, "dB"},     {17, "amt"},    {20, "state"},
-        {24, "state"},  {25, "type"},   {26, "Hz"},     {27, "dB"},     {28, "amt"},    {49, "Hz"},
-        {50, "ms"},     {52, "dB"},     {54, "ms"},     {79, nullptr},  {80, "state"},  {100, nullptr},
-        {101, nullptr}, {103, "amt"},   {107, "deg"},   {112, "dB"},    {115, "deg"},   {116, "state"},
-        {117, "%"},     {189, "Hz"},    {191, "Hz"},    {196, "Hz"},    {197, "deg"},   {199, "dB"},
-        {201, "amt"},   {238, ""},      {244, ""},      {245, "state"}, {253, "state"}, {254, ""},
-        {263, "dB"},    {264, "state"}, {265, "ms"},    {266, "Hz"},    {267, "amt"},   {268, "amt"},
-        {269, "dB"},    {275, "dB"},    {276, "state"}, {277, "state"}, {278, "dB"},    {291, nullptr},
-        {292, nullptr}, {306, nullptr}, {307, nullptr}, {308, nullptr}, {-5, nullptr}};
+        {kGain, "dB"},        {kReverbMix1, "%"},       {kWetLockIg, "state"}, {kIRTplgy1, "state"},
+        {kIRNorm1, "dB"},     {kIRGain1, "dB"},         {kLength1, "%"},       {kCropStrt1, "ms"},
+        {kPreDelay1, "ms"},   {kSustain1, "dB"},        {kAtk1Shp, "amt"},     {kAtk1ShpI, "state"},
+        {kIR1Flt1, "state"},  {kIR1Mode1, "type"},      {kIR1Freq1, "Hz"},     {kIR1Gain1, "dB"},
+        {kIR1Q1, "amt"},      {kIR1Fq1to, "Hz"},        {kIR1Fq1st, "ms"},     {kIR1Gn1to, "dB"},
+        {kIR1Gn1en, "ms"},    {kMixLock, nullptr},      {kEQ1Frq1S, "state"},  {kProgramSelect, nullptr},
+        {kNone, nullptr},     {kIRMixMod, "amt"},       {kIRBal1Ph, "deg"},    {kIRGain2, "dB"},
+        {kIRBal2Ph, "deg"},   {kIR2St, "state"},        {kLength2, "%"},       {kLFO1Rate, "Hz"},
+        {kLFO3Rate, "Hz"},    {kFrqMod1, "Hz"},         {kFrqMPh1, "deg"},     {kGainM1, "dB"},
+        {kQ1, "amt"},         {kChrMFdB, ""},           {kChrMDlRt, ""},       {kChrMTgle, "state"},
+        {kChr1Tgle, "state"}, {kChr2FdB, ""},           {kDlyMLDry, "dB"},     {kDlyMLTgl, "state"},
+        {kDlyMLDlM, "ms"},    {kDlyMLDlR, "Hz"},        {kDlyMLFdB, "amt"},    {kDlyMLFBO, "amt"},
+        {kDlyMLWet, "dB"},    {kDlyMRWet, "dB"},        {kDlyMLkL, "state"},   {kDlyMLkR, "state"},
+        {kDly1LDry, "dB"},    {kDly1LkL, nullptr},      {kDly1LkR, nullptr},   {kDly2LkL, nullptr},
+        {kDly2LkR, nullptr},  {kCommandAbout, nullptr}, {-5, nullptr}};
     for (const Row& row : rows) {
         const auto label = parameter_label(row.index);
         if (row.label == nullptr)
@@ -61,23 +89,47 @@ TEST(ParameterTable, Labels) {
 
 TEST(ParameterTable, IrRequestsAndEqUpdates) {
     using R = IrRequest;
-    const std::pair<int, R> requests[] = {
-        {0, R::None},         {1, R::None},   {3, R::None},   {4, R::Ir1},           {5, R::Ir1},
-        {6, R::None},         {7, R::Ir1},    {22, R::Ir1},   {23, R::Ir1},          {24, R::Ir1WhenEqOn},
-        {78, R::Ir1WhenEqOn}, {79, R::None},  {80, R::Ir1},   {85, R::Ir2},          {90, R::Ir1},
-        {99, R::Ir2},         {100, R::None}, {109, R::None}, {110, R::Ir2},         {112, R::None},
-        {116, R::None},       {117, R::Ir2},  {133, R::Ir2},  {134, R::Ir2WhenEqOn}, {188, R::Ir2WhenEqOn},
-        {189, R::None},       {262, R::None}, {309, R::None}, {310, R::Ir1},         {314, R::Ir1},
-        {319, R::Ir2},        {323, R::Ir2}};
+    const std::pair<int, R> requests[] = {{kGain, R::None},
+                                          {kReverbMix1, R::None},
+                                          {kIROnOff1, R::None},
+                                          {kIRTplgy1, R::Ir1},
+                                          {kIRNorm1, R::Ir1},
+                                          {kIRGain1, R::None},
+                                          {kLength1, R::Ir1},
+                                          {kRel1ShpI, R::Ir1},
+                                          {kIR1Flt, R::Ir1},
+                                          {kIR1Flt1, R::Ir1WhenEqOn},
+                                          {kIR1Gn5en, R::Ir1WhenEqOn},
+                                          {kMixLock, R::None},
+                                          {kEQ1Frq1S, R::Ir1},
+                                          {kEQ2Frq1S, R::Ir2},
+                                          {kEQ1Gn1S, R::Ir1},
+                                          {kEQ2Gn5S, R::Ir2},
+                                          {kProgramSelect, R::None},
+                                          {kIROnOff2, R::None},
+                                          {kIRTplgy2, R::Ir2},
+                                          {kIRGain2, R::None},
+                                          {kIR2St, R::None},
+                                          {kLength2, R::Ir2},
+                                          {kIR2Flt, R::Ir2},
+                                          {kIR2Flt1, R::Ir2WhenEqOn},
+                                          {kIR2Gn5en, R::Ir2WhenEqOn},
+                                          {kLFO1Rate, R::None},
+                                          {kIRChain, R::None},
+                                          {kCommandClearIr1A, R::None},
+                                          {kCommandReloadIr1A, R::Ir1},
+                                          {kCommandReloadIr1B, R::Ir1},
+                                          {kCommandReloadIr2A, R::Ir2},
+                                          {kCommandReloadIr2B, R::Ir2}};
     for (auto [index, request] : requests)
         EXPECT_EQ(parameter_ir_request(index), request) << index;
 
     using B = EqUpdate::Bank;
     const std::tuple<int, B, int> updates[] = {
-        {23, B::None, 0},  {24, B::Ir1, 0},     {48, B::Ir1, 4},
-        {49, B::Ir1, 0},   {78, B::Ir1, 4},     {134, B::Ir2, 0},
-        {159, B::Ir2, 0},  {188, B::Ir2, 4},    {189, B::MasterAllBands, 0},
-        {191, B::None, 0}, {193, B::Master, 0}, {237, B::Master, 4}};
+        {kIR1Flt, B::None, 0},   {kIR1Flt1, B::Ir1, 0},    {kIR1Q5, B::Ir1, 4},
+        {kIR1Fq1to, B::Ir1, 0},  {kIR1Gn5en, B::Ir1, 4},   {kIR2Flt1, B::Ir2, 0},
+        {kIR2Fq1to, B::Ir2, 0},  {kIR2Gn5en, B::Ir2, 4},   {kLFO1Rate, B::MasterAllBands, 0},
+        {kLFO3Rate, B::None, 0}, {kFilter1, B::Master, 0}, {kQ5, B::Master, 4}};
     for (auto [index, bank, band] : updates) {
         const EqUpdate u = parameter_eq_update(index);
         EXPECT_EQ(u.bank, bank) << index;
@@ -88,10 +140,10 @@ TEST(ParameterTable, IrRequestsAndEqUpdates) {
 }
 
 TEST(ParameterTable, ChorusAndDelayFields) {
-    EXPECT_FALSE(parameter_chorus_field(237));
-    EXPECT_EQ(parameter_chorus_field(238)->section, Section::Master);
-    EXPECT_EQ(parameter_chorus_field(253)->field, 7);
-    EXPECT_EQ(parameter_chorus_field(254)->section, Section::Ir2);
+    EXPECT_FALSE(parameter_chorus_field(kQ5));
+    EXPECT_EQ(parameter_chorus_field(kChrMFdB)->section, Section::Master);
+    EXPECT_EQ(parameter_chorus_field(kChr1Tgle)->field, 7);
+    EXPECT_EQ(parameter_chorus_field(kChr2FdB)->section, Section::Ir2);
 
     using K = DelayField::Kind;
     struct Row {
@@ -100,18 +152,18 @@ TEST(ParameterTable, ChorusAndDelayFields) {
         K kind;
         int channel;
     };
-    const Row rows[] = {{263, Section::Master, K::Dry, 0},
-                        {264, Section::Master, K::Toggle, 0},
-                        {269, Section::Master, K::Wet, 0},
-                        {270, Section::Master, K::Toggle, 1},
-                        {274, Section::Master, K::FeedbackOpposite, 1},
-                        {277, Section::Master, K::TempoLock, 1},
-                        {278, Section::Ir1, K::Dry, 0},
-                        {280, Section::Ir1, K::ModDepth, 0},
-                        {291, Section::Ir1, K::TempoLock, 0},
-                        {293, Section::Ir2, K::Dry, 0},
-                        {301, Section::Ir2, K::ModDepth, 1},
-                        {307, Section::Ir2, K::TempoLock, 1}};
+    const Row rows[] = {{kDlyMLDry, Section::Master, K::Dry, 0},
+                        {kDlyMLTgl, Section::Master, K::Toggle, 0},
+                        {kDlyMLWet, Section::Master, K::Wet, 0},
+                        {kDlyMRTgl, Section::Master, K::Toggle, 1},
+                        {kDlyMRFBO, Section::Master, K::FeedbackOpposite, 1},
+                        {kDlyMLkR, Section::Master, K::TempoLock, 1},
+                        {kDly1LDry, Section::Ir1, K::Dry, 0},
+                        {kDly1LDlM, Section::Ir1, K::ModDepth, 0},
+                        {kDly1LkL, Section::Ir1, K::TempoLock, 0},
+                        {kDly2LDry, Section::Ir2, K::Dry, 0},
+                        {kDly2RDlM, Section::Ir2, K::ModDepth, 1},
+                        {kDly2LkR, Section::Ir2, K::TempoLock, 1}};
     for (const Row& row : rows) {
         const auto field = parameter_delay_field(row.index);
         ASSERT_TRUE(field) << row.index;
@@ -119,8 +171,8 @@ TEST(ParameterTable, ChorusAndDelayFields) {
         EXPECT_EQ(field->kind, row.kind) << row.index;
         EXPECT_EQ(field->channel, row.channel) << row.index;
     }
-    EXPECT_FALSE(parameter_delay_field(262));
-    EXPECT_FALSE(parameter_delay_field(308));
+    EXPECT_FALSE(parameter_delay_field(kIRChain));
+    EXPECT_FALSE(parameter_delay_field(kCommandAbout));
 }
 
 TEST(ParameterTable, DisplayForms) {
@@ -137,55 +189,55 @@ TEST(ParameterTable, DisplayForms) {
         const char* text;
     };
     const Row rows[] = {
-        {0, 0.5f, Kind::Decibel, 1.0f, ""},
-        {0, 0.0f, Kind::Decibel, 0.0f, ""},
-        {1, 0.29f, Kind::Number, 29.0f, ""},        // single precision rounds 100 x 0.29f up to 29
-        {1, std::nanf(""), Kind::Number, 0.0f, ""}, // a host may send any float
-        {7, 1e30f, Kind::Number, 2147483647.0f, ""},
-        {2, 1.0f, Kind::Text, 0, "On"},
-        {3, 0.0f, Kind::Text, 0, "Off"},
-        {4, 0.0f, Kind::Text, 0, "Parallel Stereo"},
-        {4, 1.0f, Kind::Text, 0, "Mono to Stereo"},
-        {4, 0.5f, Kind::Text, 0, "True Stereo"},
-        {5, 1.0f, Kind::Decibel, 0.5f, ""},
-        {5, 0.0f, Kind::Text, 0, "Off"},
-        {6, 0.3f, Kind::Object, 0, ""},
-        {7, 0.5f, Kind::Number, 100.0f, ""},
-        {8, 0.5f, Kind::Number, 1000.0f, ""},
-        {10, 1.0f, Kind::Text, 0, "Reversed"},
-        {10, 0.0f, Kind::Text, 0, "Normal"},
-        {11, 0.5f, Kind::Number, 250.0f, ""},
-        {12, 0.5f, Kind::Number, 500.0f, ""},
-        {14, 1.0f, Kind::Decibel, 1.0f, ""},
-        {17, 0.25f, Kind::Number, 0.25f, ""},
-        {20, 1.0f, Kind::Text, 0, "Shape 1"},
-        {21, 0.0f, Kind::Text, 0, "Shape 2"},
-        {26, 0.2f, Kind::Object, 0, ""},
-        {49, 0.0f, Kind::Text, 0, "Mod Off"},
-        {49, 0.4f, Kind::Object, 0, ""},
-        {50, 0.5f, Kind::Number, 500.0f, ""},
-        {52, 0.0f, Kind::Text, 0, "Mod Off"},
-        {79, 1.0f, Kind::Untouched, 0, ""},
-        {80, 0.0f, Kind::Text, 0, "Lin"},
-        {99, 0.01f, Kind::Text, 0, "Log"},
-        {100, 0.3f, Kind::Integer, 17.0f, ""},
-        {101, 0.3f, Kind::Untouched, 0, ""},
-        {104, 1.0f, Kind::Text, 0, "Mono"},
-        {105, 0.29f, Kind::Number, 28.0f, ""}, // double precision: 28.9999991
-        {111, 0.0f, Kind::Text, 0, "Off"},
-        {112, 0.5f, Kind::Number, 50.0f, ""},
-        {118, 0.5f, Kind::Number, 0.0f, ""}, // IR2 lengths stay 0
-        {120, 1.0f, Kind::Text, 0, "Reversed"},
-        {159, 0.0f, Kind::Text, 0, "Mod Off"},
-        {189, 0.5f, Kind::Number, 1.0f, ""},
-        {190, 1.0f, Kind::Number, 10.0f, ""},
-        {238, 0.5f, Kind::Object, 0, ""},
-        {262, 1.0f, Kind::Text, 0, "Chain"},
-        {262, 0.0f, Kind::Text, 0, "Parallel"},
-        {263, 1.0f, Kind::Object, 0, ""},
-        {276, 1.0f, Kind::Text, 0, "On"},
-        {292, 0.0f, Kind::Text, 0, "Off"},
-        {308, 1.0f, Kind::Untouched, 0, ""},
+        {kGain, 0.5f, Kind::Decibel, 1.0f, ""},
+        {kGain, 0.0f, Kind::Decibel, 0.0f, ""},
+        {kReverbMix1, 0.29f, Kind::Number, 29.0f, ""},        // single precision rounds 100 x 0.29f up to 29
+        {kReverbMix1, std::nanf(""), Kind::Number, 0.0f, ""}, // a host may send any float
+        {kLength1, 1e30f, Kind::Number, 2147483647.0f, ""},
+        {kWetLockIg, 1.0f, Kind::Text, 0, "On"},
+        {kIROnOff1, 0.0f, Kind::Text, 0, "Off"},
+        {kIRTplgy1, 0.0f, Kind::Text, 0, "Parallel Stereo"},
+        {kIRTplgy1, 1.0f, Kind::Text, 0, "Mono to Stereo"},
+        {kIRTplgy1, 0.5f, Kind::Text, 0, "True Stereo"},
+        {kIRNorm1, 1.0f, Kind::Decibel, 0.5f, ""},
+        {kIRNorm1, 0.0f, Kind::Text, 0, "Off"},
+        {kIRGain1, 0.3f, Kind::Object, 0, ""},
+        {kLength1, 0.5f, Kind::Number, 100.0f, ""},
+        {kCropStrt1, 0.5f, Kind::Number, 1000.0f, ""},
+        {kIRRev1, 1.0f, Kind::Text, 0, "Reversed"},
+        {kIRRev1, 0.0f, Kind::Text, 0, "Normal"},
+        {kPreDelay1, 0.5f, Kind::Number, 250.0f, ""},
+        {kAttack1, 0.5f, Kind::Number, 500.0f, ""},
+        {kSustain1, 1.0f, Kind::Decibel, 1.0f, ""},
+        {kAtk1Shp, 0.25f, Kind::Number, 0.25f, ""},
+        {kAtk1ShpI, 1.0f, Kind::Text, 0, "Shape 1"},
+        {kDec1ShpI, 0.0f, Kind::Text, 0, "Shape 2"},
+        {kIR1Freq1, 0.2f, Kind::Object, 0, ""},
+        {kIR1Fq1to, 0.0f, Kind::Text, 0, "Mod Off"},
+        {kIR1Fq1to, 0.4f, Kind::Object, 0, ""},
+        {kIR1Fq1st, 0.5f, Kind::Number, 500.0f, ""},
+        {kIR1Gn1to, 0.0f, Kind::Text, 0, "Mod Off"},
+        {kMixLock, 1.0f, Kind::Untouched, 0, ""},
+        {kEQ1Frq1S, 0.0f, Kind::Text, 0, "Lin"},
+        {kEQ2Gn5S, 0.01f, Kind::Text, 0, "Log"},
+        {kProgramSelect, 0.3f, Kind::Integer, 17.0f, ""},
+        {kNone, 0.3f, Kind::Untouched, 0, ""},
+        {kMasterSt, 1.0f, Kind::Text, 0, "Mono"},
+        {kIRBal1, 0.29f, Kind::Number, 28.0f, ""}, // double precision: 28.9999991
+        {kIRNorm2, 0.0f, Kind::Text, 0, "Off"},
+        {kIRGain2, 0.5f, Kind::Number, 50.0f, ""},
+        {kCropStrt2, 0.5f, Kind::Number, 0.0f, ""}, // IR2 lengths stay 0
+        {kIRRev2, 1.0f, Kind::Text, 0, "Reversed"},
+        {kIR2Fq1to, 0.0f, Kind::Text, 0, "Mod Off"},
+        {kLFO1Rate, 0.5f, Kind::Number, 1.0f, ""},
+        {kLFO2Rate, 1.0f, Kind::Number, 10.0f, ""},
+        {kChrMFdB, 0.5f, Kind::Object, 0, ""},
+        {kIRChain, 1.0f, Kind::Text, 0, "Chain"},
+        {kIRChain, 0.0f, Kind::Text, 0, "Parallel"},
+        {kDlyMLDry, 1.0f, Kind::Object, 0, ""},
+        {kDlyMLkL, 1.0f, Kind::Text, 0, "On"},
+        {kDly1LkR, 0.0f, Kind::Text, 0, "Off"},
+        {kCommandAbout, 1.0f, Kind::Untouched, 0, ""},
     };
     for (const Row& row : rows) {
         in.value = row.value;
@@ -201,7 +253,7 @@ TEST(ParameterTable, DisplayForms) {
     // With processing off a sweep target reads as 0.
     in.processing_enabled = false;
     in.value = 0.4f;
-    EXPECT_EQ(parameter_display(49, in).text, "Mod Off");
+    EXPECT_EQ(parameter_display(kIR1Fq1to, in).text, "Mod Off");
 }
 
 TEST(ParameterTable, ProgramSelectHitsEveryProgram) {

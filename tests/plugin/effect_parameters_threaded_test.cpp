@@ -39,44 +39,44 @@ TEST(EffectParameters, IrRequestsAreCounted) {
     VST_Plugin& e = f.make();
     auto requests = [&] { return e.ir_requests_made.load(); };
     unsigned before = requests();
-    e.setParameter(8, 0.3f);
-    e.setParameter(8, 0.3f); // the same value again changes nothing
+    e.setParameter(plugin::kCropStrt1, 0.3f);
+    e.setParameter(plugin::kCropStrt1, 0.3f); // the same value again changes nothing
     EXPECT_EQ(requests() - before, 1u);
 
     before = requests();
-    e.setParameter(310, 0.0f);
-    e.setParameter(310, 0.0f);
-    e.setParameter(314, 0.7f);
+    e.setParameter(plugin::kCommandReloadIr1A, 0.0f);
+    e.setParameter(plugin::kCommandReloadIr1A, 0.0f);
+    e.setParameter(plugin::kCommandReloadIr1B, 0.7f);
     EXPECT_EQ(requests() - before, 3u);
 
     // EQ band values raise a request only while the IR1 EQ is on.
-    e.setParameter(23, 0.0f);
+    e.setParameter(plugin::kIR1Flt, 0.0f);
     before = requests();
-    e.setParameter(26, 0.9f);
+    e.setParameter(plugin::kIR1Freq1, 0.9f);
     EXPECT_EQ(requests() - before, 0u);
-    e.setParameter(23, 1.0f); // switching the EQ itself always asks
-    e.setParameter(26, 0.1f);
+    e.setParameter(plugin::kIR1Flt, 1.0f); // switching the EQ itself always asks
+    e.setParameter(plugin::kIR1Freq1, 0.1f);
     EXPECT_EQ(requests() - before, 2u);
 
     // Values without an IR request.
     before = requests();
-    e.setParameter(0, 0.77f);
-    e.setParameter(6, 0.2f);
+    e.setParameter(plugin::kGain, 0.77f);
+    e.setParameter(plugin::kIRGain1, 0.2f);
     e.setParameter(400, 1.0f);
     e.setParameter(-3, 1.0f);
     EXPECT_EQ(requests() - before, 0u);
 
     // IR2 values raise the IR2 request.
     before = requests();
-    e.setParameter(118, 0.4f);
-    e.setParameter(319, 0.0f);
+    e.setParameter(plugin::kCropStrt2, 0.4f);
+    e.setParameter(plugin::kCommandReloadIr2A, 0.0f);
     EXPECT_EQ(requests() - before, 2u);
 
     // During a program load nothing is raised by the values themselves.
     e.program_load = true;
     before = requests();
-    e.setParameter(9, 0.2f);
-    e.setParameter(310, 0.0f);
+    e.setParameter(plugin::kCropEnd1, 0.2f);
+    e.setParameter(plugin::kCommandReloadIr1A, 0.0f);
     EXPECT_EQ(requests() - before, 0u);
     e.program_load = false;
 }
@@ -85,22 +85,22 @@ TEST(EffectParameters, ProgramSelectForEveryProgram) {
     EffectFixture f;
     VST_Plugin& e = f.make();
     for (int p = 1; p <= 47; ++p) {
-        e.setParameter(100, static_cast<float>(p) / 47.0f);
+        e.setParameter(plugin::kProgramSelect, static_cast<float>(p) / 47.0f);
         EXPECT_EQ(e.getProgram(), p);
-        EXPECT_FLOAT_EQ(e.getParameter(100), static_cast<float>(p) / 47.0f);
+        EXPECT_FLOAT_EQ(e.getParameter(plugin::kProgramSelect), static_cast<float>(p) / 47.0f);
         EXPECT_EQ(e.current_program.load(), &e.program(p));
     }
-    e.setParameter(100, 0.5f);
+    e.setParameter(plugin::kProgramSelect, 0.5f);
     EXPECT_EQ(e.getProgram(), 23);
-    e.setParameter(100, 0.0005f);
+    e.setParameter(plugin::kProgramSelect, 0.0005f);
     EXPECT_EQ(e.getProgram(), 23);
-    e.setParameter(100, std::nanf(""));
+    e.setParameter(plugin::kProgramSelect, std::nanf(""));
     EXPECT_EQ(e.getProgram(), 23);
-    e.setParameter(100, 3.0f);
+    e.setParameter(plugin::kProgramSelect, 3.0f);
     EXPECT_EQ(e.getProgram(), 47);
-    e.setParameter(100, -1.0f);
+    e.setParameter(plugin::kProgramSelect, -1.0f);
     EXPECT_EQ(e.getProgram(), 47);
-    EXPECT_EQ(display(e, 100), "47");
+    EXPECT_EQ(display(e, plugin::kProgramSelect), "47");
 }
 
 TEST(EffectParameters, ProgramSelectUnderTheAuWrapperOnlyStores) {
@@ -108,66 +108,66 @@ TEST(EffectParameters, ProgramSelectUnderTheAuWrapperOnlyStores) {
     qvtest::fake_host().vendor = "NuEdge Development";
     qvtest::fake_host().product = "Symbiosis";
     VST_Plugin& e = f.make();
-    e.setParameter(100, 0.5f);
+    e.setParameter(plugin::kProgramSelect, 0.5f);
     EXPECT_EQ(e.getProgram(), 0);
-    EXPECT_EQ(e.getParameter(100), 0.5f);
+    EXPECT_EQ(e.getParameter(plugin::kProgramSelect), 0.5f);
 }
 
 TEST(EffectParameters, MixLock) {
     EffectFixture f;
     VST_Plugin& e = f.make();
-    e.setParameter(79, 1.0f);
-    e.setParameter(1, 0.3f); // a user edit sets the locked mix too
-    EXPECT_FLOAT_EQ(e.getParameter(1), 0.3f);
+    e.setParameter(plugin::kMixLock, 1.0f);
+    e.setParameter(plugin::kReverbMix1, 0.3f); // a user edit sets the locked mix too
+    EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.3f);
     e.program_load = true;
-    e.setParameter(1, 0.8f); // a program load keeps the locked mix
+    e.setParameter(plugin::kReverbMix1, 0.8f); // a program load keeps the locked mix
     e.program_load = false;
-    EXPECT_FLOAT_EQ(e.current().get_parameter(1), 0.3f);
-    EXPECT_FLOAT_EQ(e.getParameter(1), 0.3f);
-    e.setParameter(1, 0.8f);
-    EXPECT_FLOAT_EQ(e.getParameter(1), 0.8f);
-    EXPECT_FLOAT_EQ(e.getParameter(79), 1.0f);
+    EXPECT_FLOAT_EQ(e.current().get_parameter(plugin::kReverbMix1), 0.3f);
+    EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.3f);
+    e.setParameter(plugin::kReverbMix1, 0.8f);
+    EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.8f);
+    EXPECT_FLOAT_EQ(e.getParameter(plugin::kMixLock), 1.0f);
 }
 
 TEST(EffectParameters, Texts) {
     EffectFixture f;
     VST_Plugin& e = f.make();
-    EXPECT_EQ(name(e, 1), "ReverbMi");
-    EXPECT_EQ(name(e, 0), "Gain");
-    EXPECT_EQ(name(e, 101), "untouched");
+    EXPECT_EQ(name(e, plugin::kReverbMix1), "ReverbMi");
+    EXPECT_EQ(name(e, plugin::kGain), "Gain");
+    EXPECT_EQ(name(e, plugin::kNone), "untouched");
     EXPECT_EQ(name(e, 400), "untouched");
-    EXPECT_EQ(label(e, 291), "untouched");
-    EXPECT_EQ(label(e, 276), "state");
-    EXPECT_EQ(label(e, 238), "");
+    EXPECT_EQ(label(e, plugin::kDly1LkL), "untouched");
+    EXPECT_EQ(label(e, plugin::kDlyMLkL), "state");
+    EXPECT_EQ(label(e, plugin::kChrMFdB), "");
 
     struct Row {
         int index;
         float value;
         const char* text;
     };
-    const Row rows[] = {{4, 0.0f, "Parallel Stereo"},
-                        {4, 1.0f, "Mono to Stereo"},
-                        {4, 0.5f, "True Stereo"},
-                        {0, 0.0f, "-oo"},
-                        {3, 1.0f, "On"},
-                        {10, 0.0f, "Normal"},
-                        {49, 0.0f, "Mod Off"},
-                        {80, 0.0f, "Lin"},
-                        {262, 1.0f, "Chain"},
-                        {264, 1.0f, "On"},
-                        {245, 0.0f, "Off"},
-                        {24, 1.0f, "On"}};
+    const Row rows[] = {{plugin::kIRTplgy1, 0.0f, "Parallel Stereo"},
+                        {plugin::kIRTplgy1, 1.0f, "Mono to Stereo"},
+                        {plugin::kIRTplgy1, 0.5f, "True Stereo"},
+                        {plugin::kGain, 0.0f, "-oo"},
+                        {plugin::kIROnOff1, 1.0f, "On"},
+                        {plugin::kIRRev1, 0.0f, "Normal"},
+                        {plugin::kIR1Fq1to, 0.0f, "Mod Off"},
+                        {plugin::kEQ1Frq1S, 0.0f, "Lin"},
+                        {plugin::kIRChain, 1.0f, "Chain"},
+                        {plugin::kDlyMLTgl, 1.0f, "On"},
+                        {plugin::kChrMTgle, 0.0f, "Off"},
+                        {plugin::kIR1Flt1, 1.0f, "On"}};
     for (const Row& row : rows) {
         e.setParameter(row.index, row.value);
         EXPECT_EQ(display(e, row.index), row.text) << row.index;
     }
-    e.setParameter(0, 0.5f);
+    e.setParameter(plugin::kGain, 0.5f);
     char zero_db[16];
     AudioEffect::dB2string(1.0f, zero_db, 8);
-    EXPECT_EQ(display(e, 0), zero_db);
-    EXPECT_EQ(display(e, 79), "untouched");
-    EXPECT_EQ(display(e, 101), "untouched");
-    EXPECT_EQ(display(e, 308), "untouched");
+    EXPECT_EQ(display(e, plugin::kGain), zero_db);
+    EXPECT_EQ(display(e, plugin::kMixLock), "untouched");
+    EXPECT_EQ(display(e, plugin::kNone), "untouched");
+    EXPECT_EQ(display(e, plugin::kCommandAbout), "untouched");
 }
 
 TEST(EffectParameters, MissingChorusOrDelayKeepsTheStoredValue) {
@@ -175,11 +175,11 @@ TEST(EffectParameters, MissingChorusOrDelayKeepsTheStoredValue) {
     VST_Plugin& e = f.make();
     e.delays[0].reset();
     e.choruses[1].reset();
-    e.setParameter(264, 1.0f);
-    e.setParameter(246, 0.6f);
-    EXPECT_EQ(e.getParameter(264), 1.0f);
-    EXPECT_FLOAT_EQ(e.getParameter(246), 0.6f);
-    EXPECT_EQ(display(e, 264), "untouched");
+    e.setParameter(plugin::kDlyMLTgl, 1.0f);
+    e.setParameter(plugin::kChr1FdB, 0.6f);
+    EXPECT_EQ(e.getParameter(plugin::kDlyMLTgl), 1.0f);
+    EXPECT_FLOAT_EQ(e.getParameter(plugin::kChr1FdB), 0.6f);
+    EXPECT_EQ(display(e, plugin::kDlyMLTgl), "untouched");
     EXPECT_EQ(f.messages_containing("setParameter"), 0);
     e.setProgram(3); // re-applies note values and tempi without the master delay
     EXPECT_EQ(e.getProgram(), 3);
@@ -188,10 +188,10 @@ TEST(EffectParameters, MissingChorusOrDelayKeepsTheStoredValue) {
 TEST(EffectParameters, DelayTempo) {
     EffectFixture f;
     VST_Plugin& e = f.make();
-    e.setParameter(291, 0.0f); // IR1 left channel unlocked
+    e.setParameter(plugin::kDly1LkL, 0.0f); // IR1 left channel unlocked
     e.update_delay_ir1_tempo_l(90.0f);
-    EXPECT_EQ(e.current().get_float(1840), 90.0f);
-    e.setParameter(291, 1.0f); // locked, host tempo 0: the delay keeps its tempo
+    EXPECT_EQ(e.current().get_float(VST_Plugin_Program::kDly1LTempo), 90.0f);
+    e.setParameter(plugin::kDly1LkL, 1.0f); // locked, host tempo 0: the delay keeps its tempo
     e.update_delay_ir1_tempo_l(150.0f);
-    EXPECT_EQ(e.current().get_float(1840), 90.0f);
+    EXPECT_EQ(e.current().get_float(VST_Plugin_Program::kDly1LTempo), 90.0f);
 }

@@ -91,7 +91,7 @@ TEST(ProgramLayout, EveryParameterHasOneFieldUnderItsName) {
         EXPECT_EQ(plugin::program_field(plugin::parameter_name(index)), field) << index;
     }
     EXPECT_EQ(plugin::program_field(-1), nullptr);
-    EXPECT_EQ(plugin::program_field(308), nullptr);
+    EXPECT_EQ(plugin::program_field(plugin::kCommandAbout), nullptr);
 }
 
 TEST(ProgramLayout, OffsetsAndDefaults) {
@@ -101,27 +101,107 @@ TEST(ProgramLayout, OffsetsAndDefaults) {
         float value;
     };
     const Row rows[] = {
-        {24, 0, 0.5f},      {28, 1, 0.5f},      {32, 102, 0.5f},    {40, 3, 1.0f},      {44, 6, 0.3f},
-        {52, 7, 0.5f},      {60, 9, 1.0f},      {76, 14, 1.0f},     {80, 15, 1.0f},     {88, 109, 0.0f},
-        {92, 112, 0.3f},    {132, 126, 0.0f},   {136, 23, 0.0f},    {140, 24, 0.0f},    {148, 26, 0.2f},
-        {152, 27, 0.5f},    {228, 46, 1.0f},    {236, 48, 0.5f},    {240, 133, 0.0f},   {252, 136, 0.2f},
-        {340, 158, 0.5f},   {344, 192, 0.0f},   {356, 195, 0.2f},   {368, 198, 0.5f},   {384, 202, 0.0f},
-        {392, 204, 0.4f},   {396, 205, 0.0f},   {400, 206, 0.0f},   {404, 208, 0.0f},   {408, 209, 0.0f},
-        {412, 207, 0.5f},   {416, 210, 0.5f},   {524, 237, 0.5f},   {528, 238, 0.25f},  {532, 239, 0.75f},
-        {540, 241, 0.8f},   {556, 245, 0.0f},   {560, 189, 0.125f}, {568, 191, 0.125f}, {572, 5, 1.0f},
-        {576, 111, 1.0f},   {588, 4, 0.0f},     {596, 2, 0.0f},     {600, 246, 0.25f},  {628, 253, 0.0f},
-        {632, 254, 0.25f},  {660, 261, 0.0f},   {664, 106, 0.0f},   {680, 104, 0.0f},   {692, 262, 0.0f},
-        {696, 17, 0.0f},    {716, 22, 0.0f},    {720, 127, 0.0f},   {740, 132, 0.0f},   {744, 49, 0.0f},
-        {752, 51, 1.0f},    {764, 54, 1.0f},    {768, 55, 0.0f},    {860, 78, 1.0f},    {864, 159, 0.0f},
-        {956, 182, 1.0f},   {960, 183, 0.0f},   {968, 185, 1.0f},   {1752, 79, 0.0f},   {1756, -1, 0.5f},
-        {1760, -1, 0.0f},   {1764, -1, 0.5f},   {1832, 278, 1.0f},  {1840, -1, 120.0f}, {1852, 280, 0.09f},
-        {1856, 281, 0.32f}, {1864, 283, 0.4f},  {1868, 284, 0.71f}, {1872, 186, 0.0f},  {1880, 188, 1.0f},
-        {1884, 285, 0.0f},  {1888, -1, 120.0f}, {1900, 286, 0.18f}, {1904, 287, 0.29f}, {1912, 289, 0.45f},
-        {1920, 293, 1.0f},  {1928, -1, 120.0f}, {1940, 295, 0.15f}, {1944, 296, 0.42f}, {1960, 300, 0.0f},
-        {1964, -1, 120.0f}, {2836, 301, 0.15f}, {2840, 302, 0.32f}, {2852, 305, 0.71f}, {2856, 263, 1.0f},
-        {2864, -1, 120.0f}, {2876, 265, 0.05f}, {2880, 266, 0.4f},  {2900, -1, 120.0f}, {2912, 271, 0.1f},
-        {2916, 272, 0.3f},  {2924, 274, 0.45f}, {2928, 275, 0.71f}, {2932, 276, 1.0f},  {2944, 292, 1.0f},
-        {2952, 307, 1.0f},
+        {24, plugin::kGain, 0.5f},
+        {28, plugin::kReverbMix1, 0.5f},
+        {32, plugin::kIR1To2Mix, 0.5f},
+        {40, plugin::kIROnOff1, 1.0f},
+        {44, plugin::kIRGain1, 0.3f},
+        {52, plugin::kLength1, 0.5f},
+        {60, plugin::kCropEnd1, 1.0f},
+        {76, plugin::kSustain1, 1.0f},
+        {80, plugin::kHold1, 1.0f},
+        {88, plugin::kIROnOff2, 0.0f},
+        {92, plugin::kIRGain2, 0.3f},
+        {132, plugin::kRelease2, 0.0f},
+        {136, plugin::kIR1Flt, 0.0f},
+        {140, plugin::kIR1Flt1, 0.0f},
+        {148, plugin::kIR1Freq1, 0.2f},
+        {152, plugin::kIR1Gain1, 0.5f},
+        {228, plugin::kIR1Freq5, 1.0f},
+        {236, plugin::kIR1Q5, 0.5f},
+        {240, plugin::kIR2Flt, 0.0f},
+        {252, plugin::kIR2Freq1, 0.2f},
+        {340, plugin::kIR2Q5, 0.5f},
+        {344, plugin::kFilters, 0.0f},
+        {356, plugin::kFreq1, 0.2f},
+        {368, plugin::kGain1, 0.5f},
+        {384, plugin::kFilter2, 0.0f},
+        {392, plugin::kFreq2, 0.4f},
+        {396, plugin::kFrqMod2, 0.0f},
+        {400, plugin::kFrqMPh2, 0.0f},
+        {404, plugin::kGainM2, 0.0f},
+        {408, plugin::kGainMP2, 0.0f},
+        {412, plugin::kGain2, 0.5f},
+        {416, plugin::kQ2, 0.5f},
+        {524, plugin::kQ5, 0.5f},
+        {528, plugin::kChrMFdB, 0.25f},
+        {532, plugin::kChrMWdth, 0.75f},
+        {540, plugin::kChrMWet, 0.8f},
+        {556, plugin::kChrMTgle, 0.0f},
+        {560, plugin::kLFO1Rate, 0.125f},
+        {568, plugin::kLFO3Rate, 0.125f},
+        {572, plugin::kIRNorm1, 1.0f},
+        {576, plugin::kIRNorm2, 1.0f},
+        {588, plugin::kIRTplgy1, 0.0f},
+        {596, plugin::kWetLockIg, 0.0f},
+        {600, plugin::kChr1FdB, 0.25f},
+        {628, plugin::kChr1Tgle, 0.0f},
+        {632, plugin::kChr2FdB, 0.25f},
+        {660, plugin::kChr2Tgle, 0.0f},
+        {664, plugin::kIRBal1Md, 0.0f},
+        {680, plugin::kMasterSt, 0.0f},
+        {692, plugin::kIRChain, 0.0f},
+        {696, plugin::kAtk1Shp, 0.0f},
+        {716, plugin::kRel1ShpI, 0.0f},
+        {720, plugin::kAtk2Shp, 0.0f},
+        {740, plugin::kRel2ShpI, 0.0f},
+        {744, plugin::kIR1Fq1to, 0.0f},
+        {752, plugin::kIR1Fq1en, 1.0f},
+        {764, plugin::kIR1Gn1en, 1.0f},
+        {768, plugin::kIR1Fq2to, 0.0f},
+        {860, plugin::kIR1Gn5en, 1.0f},
+        {864, plugin::kIR2Fq1to, 0.0f},
+        {956, plugin::kIR2Gn4en, 1.0f},
+        {960, plugin::kIR2Fq5to, 0.0f},
+        {968, plugin::kIR2Fq5en, 1.0f},
+        {1752, plugin::kMixLock, 0.0f},
+        {1756, -1, 0.5f},
+        {1760, -1, 0.0f},
+        {1764, -1, 0.5f},
+        {1832, plugin::kDly1LDry, 1.0f},
+        {1840, -1, 120.0f},
+        {1852, plugin::kDly1LDlM, 0.09f},
+        {1856, plugin::kDly1LDlR, 0.32f},
+        {1864, plugin::kDly1LFBO, 0.4f},
+        {1868, plugin::kDly1LWet, 0.71f},
+        {1872, plugin::kIR2Gn5to, 0.0f},
+        {1880, plugin::kIR2Gn5en, 1.0f},
+        {1884, plugin::kDly1RTgl, 0.0f},
+        {1888, -1, 120.0f},
+        {1900, plugin::kDly1RDlM, 0.18f},
+        {1904, plugin::kDly1RDlR, 0.29f},
+        {1912, plugin::kDly1RFBO, 0.45f},
+        {1920, plugin::kDly2LDry, 1.0f},
+        {1928, -1, 120.0f},
+        {1940, plugin::kDly2LDlM, 0.15f},
+        {1944, plugin::kDly2LDlR, 0.42f},
+        {1960, plugin::kDly2RTgl, 0.0f},
+        {1964, -1, 120.0f},
+        {2836, plugin::kDly2RDlM, 0.15f},
+        {2840, plugin::kDly2RDlR, 0.32f},
+        {2852, plugin::kDly2RWet, 0.71f},
+        {2856, plugin::kDlyMLDry, 1.0f},
+        {2864, -1, 120.0f},
+        {2876, plugin::kDlyMLDlM, 0.05f},
+        {2880, plugin::kDlyMLDlR, 0.4f},
+        {2900, -1, 120.0f},
+        {2912, plugin::kDlyMRDlM, 0.1f},
+        {2916, plugin::kDlyMRDlR, 0.3f},
+        {2924, plugin::kDlyMRFBO, 0.45f},
+        {2928, plugin::kDlyMRWet, 0.71f},
+        {2932, plugin::kDlyMLkL, 1.0f},
+        {2944, plugin::kDly1LkR, 1.0f},
+        {2952, plugin::kDly2LkR, 1.0f},
     };
     const VST_Plugin_Program program;
     for (const Row& row : rows) {
@@ -164,10 +244,10 @@ TEST(ProgramLayout, NewRecordHoldsEveryDefaultAndZeroElsewhere) {
 
 TEST(ProgramLayout, ParameterAccessByIndex) {
     VST_Plugin_Program program;
-    EXPECT_TRUE(program.set_parameter(207, 0.9f));
-    EXPECT_EQ(program.get_float(412), 0.9f);
-    EXPECT_EQ(program.get_parameter(207), 0.9f);
-    EXPECT_TRUE(program.set_parameter(79, 1.0f));
+    EXPECT_TRUE(program.set_parameter(plugin::kGain2, 0.9f));
+    EXPECT_EQ(program.get_float(plugin::program_field(plugin::kGain2)->offset), 0.9f);
+    EXPECT_EQ(program.get_parameter(plugin::kGain2), 0.9f);
+    EXPECT_TRUE(program.set_parameter(plugin::kMixLock, 1.0f));
     EXPECT_EQ(program.get_float(VST_Plugin_Program::kMixLock), 1.0f);
     for (int index : {-1, 100, 101, 308, 100000}) {
         EXPECT_FALSE(program.set_parameter(index, 0.7f)) << index;
@@ -302,7 +382,7 @@ TEST(ProgramResets, SlotResetsSwitchTheSlotOnAndEmptyOnlyItsPaths) {
     EXPECT_STREQ(program.ir2_a_path(), "/ir/2a.wav");
     EXPECT_STREQ(program.ir2_b_path(), "/ir/2b.wav");
     EXPECT_EQ(program.get_float(offset_of("IROnOff1")), 1.0f);
-    EXPECT_EQ(program.get_int(1844), 6); // the IR1 delay is reset too
+    EXPECT_EQ(program.get_int(VST_Plugin_Program::kDly1LNum), 6); // the IR1 delay is reset too
 }
 
 // ---- Copies between the slots ------------------------------------------------------------------
@@ -354,7 +434,7 @@ TEST(ProgramPushes, Ir1OntoIr2ExceptEqKeepsTheIr2MonoSum) {
     after = before;
     after.push_ir1_to_ir2();
     EXPECT_EQ(after.get_int(offset_of("IR2St")), before.get_int(offset_of("IR1St")));
-    EXPECT_EQ(after.get_int(2832), before.get_int(1896));
+    EXPECT_EQ(after.get_int(VST_Plugin_Program::kDly2RDen), before.get_int(VST_Plugin_Program::kDly1RDen));
     EXPECT_STREQ(after.ir2_b_path(), "/ir/1b.wav");
 }
 
@@ -458,8 +538,8 @@ TEST(ProgramClipboards, FreshClipboardsHoldMasterDefaultsAndPasteNothing) {
     EXPECT_EQ(delay.slot_float(2), 120.0f);
     EXPECT_EQ(delay.slot_float(9), 0.71f);
     EXPECT_EQ(delay.slot_float(20), 1.0f);
-    for (std::size_t k = 0; k < 8; ++k)
-        EXPECT_EQ(chorus.values[k], defaults.get_float(528 + 4 * k));
+    for (std::size_t k = 0; k < plugin::kChorusFields; ++k)
+        EXPECT_EQ(chorus.values[k], defaults.get_parameter(plugin::kChrMFdB + static_cast<int>(k)));
 
     const VST_Plugin_Program before = marked_record();
     VST_Plugin_Program program = before;
@@ -473,9 +553,9 @@ TEST(ProgramClipboards, FreshClipboardsHoldMasterDefaultsAndPasteNothing) {
 
 TEST(ProgramClipboards, DelayBlockMovesBetweenSections) {
     VST_Plugin_Program source;
-    source.set_int(1892, 9);  // IR1 right numerator
-    source.set_int(1896, 32); // IR1 right denominator
-    source.set_float(2944, 0.0f);
+    source.set_int(VST_Plugin_Program::kDly1RNum, 9);
+    source.set_int(VST_Plugin_Program::kDly1RDen, 32);
+    source.set_parameter(plugin::kDly1LkR, 0.0f);
     VST_Plugin_Program_Delay_Scratch delay;
     delay.copy_from_ir1(&source);
     EXPECT_TRUE(delay.valid);
@@ -483,10 +563,10 @@ TEST(ProgramClipboards, DelayBlockMovesBetweenSections) {
     VST_Plugin_Program target = marked_record();
     const VST_Plugin_Program before = target;
     delay.paste_to_ir2(&target);
-    EXPECT_EQ(target.get_int(1968), 9);  // IR2 right numerator
-    EXPECT_EQ(target.get_int(2832), 32); // IR2 right denominator
-    EXPECT_EQ(target.get_float(2952), 0.0f);
-    EXPECT_EQ(target.get_int(1932), 6); // IR1's left numerator default
+    EXPECT_EQ(target.get_int(VST_Plugin_Program::kDly2RNum), 9);
+    EXPECT_EQ(target.get_int(VST_Plugin_Program::kDly2RDen), 32);
+    EXPECT_EQ(target.get_parameter(plugin::kDly2LkR), 0.0f);
+    EXPECT_EQ(target.get_int(VST_Plugin_Program::kDly2LNum), 6); // IR1's left numerator default
     EXPECT_EQ(changed_fields(before, target), delay_names('2'));
 }
 
@@ -496,9 +576,10 @@ TEST(ProgramClipboards, ChorusBlockMovesBetweenSections) {
     chorus.copy_from_ir2(&source);
     VST_Plugin_Program target;
     chorus.paste_to_post(&target);
-    for (std::size_t k = 0; k < 8; ++k)
-        EXPECT_EQ(target.get_float(528 + 4 * k), source.get_float(632 + 4 * k));
-    EXPECT_EQ(target.get_float(600), 0.25f); // the IR1 block is untouched
+    for (std::size_t k = 0; k < plugin::kChorusFields; ++k)
+        EXPECT_EQ(target.get_parameter(plugin::kChrMFdB + static_cast<int>(k)),
+                  source.get_parameter(plugin::kChr2FdB + static_cast<int>(k)));
+    EXPECT_EQ(target.get_parameter(plugin::kChr1FdB), 0.25f); // the IR1 block is untouched
 }
 
 } // namespace

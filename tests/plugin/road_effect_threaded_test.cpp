@@ -64,14 +64,14 @@ class Road {
         VST_Plugin_Program& r = effect->current();
         std::snprintf(r.ir1_a_path(), 300, "%s", a.c_str());
         std::snprintf(r.ir1_b_path(), 300, "%s", b.c_str());
-        effect->setParameter(plugin::kParamMixLock, 0.0f);
-        effect->setParameter(plugin::kParamGain, 0.5f);
-        effect->setParameter(plugin::kParamMix, mix);
-        effect->setParameter(plugin::kParamIr1OnOff, 1.0f);
-        effect->setParameter(4, topology);
-        effect->setParameter(6, 0.5f); // IR gain 0 dB
-        effect->setParameter(104, 0.0f);
-        effect->setParameter(108, 0.0f);
+        effect->setParameter(plugin::kMixLock, 0.0f);
+        effect->setParameter(plugin::kGain, 0.5f);
+        effect->setParameter(plugin::kReverbMix1, mix);
+        effect->setParameter(plugin::kIROnOff1, 1.0f);
+        effect->setParameter(plugin::kIRTplgy1, topology);
+        effect->setParameter(plugin::kIRGain1, 0.5f); // IR gain 0 dB
+        effect->setParameter(plugin::kMasterSt, 0.0f);
+        effect->setParameter(plugin::kIR1St, 0.0f);
         for (int i : {264, 270, 279, 285, 294, 300})
             effect->setParameter(i, 0.0f);
         const unsigned before = effect->ir_swaps.load();
@@ -157,7 +157,7 @@ TEST(RoadEffect, FixedLatencyImpulseGivesTheIrAtTwiceTheBaseLength) {
         expect_response(out[1], road.ir(1), 256, "right");
     }
     // The dry signal is delayed by the same latency.
-    road.effect->setParameter(plugin::kParamMix, 0.0f);
+    road.effect->setParameter(plugin::kReverbMix1, 0.0f);
     road.effect->silence_buffers();
     const Channels dry = road.run(impulses(1024, 0.5f, -0.25f, 3), 77);
     EXPECT_EQ(dry[0][259], 0.5f);
@@ -176,8 +176,8 @@ TEST(RoadEffect, ZeroLatencyHasNoSeamBetweenTheHeadAndTheEngines) {
 
     // An IR shorter than the head, its end cropped before its start (a silent IR of 100
     // samples): the head FIRs take all of it, the engines an empty rest, and nothing plays.
-    road.effect->current().set_parameter(8, 0.9f);
-    road.effect->current().set_parameter(9, 0.1f);
+    road.effect->current().set_parameter(plugin::kCropStrt1, 0.9f);
+    road.effect->current().set_parameter(plugin::kCropEnd1, 0.1f);
     const std::string shorter = road.file("short.wav", {noise_ir(100, 21), noise_ir(100, 22)});
     road.load(shorter, "", 0.0f);
     ASSERT_EQ(road.ir(0).size(), 100u);
@@ -225,7 +225,7 @@ TEST(RoadEffect, TopologiesRouteTheirChannels) {
 TEST(RoadEffect, TailPlaysOutBeforeTheBypassEngages) {
     Road road("1024"); // latency 1024
     const std::string a = road.file("a.wav", {noise_ir(30000, 9), noise_ir(30000, 10)});
-    road.effect->current().set_parameter(11, 0.1f); // 50 ms pre-delay: 2400 samples
+    road.effect->current().set_parameter(plugin::kPreDelay1, 0.1f); // 50 ms pre-delay: 2400 samples
     road.load(a, "", 0.0f);
     const std::size_t length = road.ir(0).size();
     ASSERT_EQ(length, 30000u + 2400u);
@@ -237,7 +237,7 @@ TEST(RoadEffect, TailPlaysOutBeforeTheBypassEngages) {
     EXPECT_GE(static_cast<std::int64_t>(road.effect->silence_gate.count()), road.effect->silence_threshold());
     EXPECT_GE(road.effect->silence_threshold(), static_cast<std::int64_t>(length + 1024));
     // A switched-on delay keeps it processing.
-    road.effect->setParameter(279, 1.0f);
+    road.effect->setParameter(plugin::kDly1LTgl, 1.0f);
     EXPECT_TRUE(road.effect->any_delays_active());
 }
 
@@ -323,13 +323,13 @@ TEST(RoadEffect, RequestsDuringAPreparationCoalesceIntoOne) {
         cv.notify_all();
         cv.wait(lock, [&] { return release || handovers > 1; });
     };
-    road.effect->setParameter(310, 0.0f);
+    road.effect->setParameter(plugin::kCommandReloadIr1A, 0.0f);
     {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return inside; });
     }
     for (int i = 0; i < 5; ++i)
-        road.effect->setParameter(310, 0.0f); // while the first one runs
+        road.effect->setParameter(plugin::kCommandReloadIr1A, 0.0f); // while the first one runs
     {
         std::lock_guard lock(m);
         release = true;

@@ -1,5 +1,6 @@
 // The built bundle loaded as a host loads it: dlopen, the entry point, then the effect record
 // only. Also the exports of the library and that unloading really unloads it.
+#include "plugin/parameter_ids.h"
 #include "tools/qvhost/hosted_plugin.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(BundleAbi, HostileCallsAreAnsweredSafely) {
     EXPECT_TRUE(std::isfinite(plugin.get_parameter(100000)));
     plugin.set_parameter(-1, 0.5f);
     plugin.set_parameter(100000, 0.5f);
-    plugin.set_parameter(0, std::nanf(""));
+    plugin.set_parameter(plugin::kGain, std::nanf(""));
 }
 
 TEST(BundleAbi, UnloadingReallyUnloads) {
