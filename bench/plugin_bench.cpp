@@ -4,7 +4,7 @@
 #include "dsp/fft_conv_worker_thread.h"
 #include "platform/folders.h"
 #include "platform/prefs.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 #include "plugin/plugin_programs.h"
 #include "tools/irgen/irgen.h"
 

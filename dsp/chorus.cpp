@@ -1,7 +1,7 @@
 #include "dsp/chorus.h"
 
-#include "dsp/chorus_math.h"
-#include "dsp/chorus_text.h"
+#include "dsp/modulated_line_maths.h"
+#include "dsp/modulated_line_text.h"
 #include "dsp/value_mappings.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "dsp/biquad_filter.h"
-#include "platform/osx.h"
+#include "platform/sync_primitives.h"
 #include "vecops/aligned.h"
 
 #include <atomic>

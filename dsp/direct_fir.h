@@ -3,7 +3,7 @@
 // apply at once to input already received.
 #pragma once
 
-#include "platform/osx.h"
+#include "platform/sync_primitives.h"
 #include "vecops/aligned.h"
 #include "vecops/fir_state.h"
 

@@ -8,7 +8,8 @@
 // Locks, always taken in this order: load (A), process (B), worker (C).
 #pragma once
 
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
+#include "platform/sync_primitives.h"
 #include "vecops/aligned.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "irfile/file_checks.h"
 #include "irfile/wir.h"
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 #include "vecops/resampler.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "irfile/zep.h"
 
 #include "irfile/file_checks.h"
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 #include "vecops/resampler.h"
 
 #include <algorithm>

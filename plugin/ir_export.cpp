@@ -2,8 +2,8 @@
 
 #include "irfile/buffer_ops.h"
 #include "irfile/wav_writer.h"
-#include "platform/additional_cocoa.h"
-#include "platform/osx.h"
+#include "platform/file_panels.h"
+#include "platform/notice_queue.h"
 #include "platform/paths.h"
 
 #include <algorithm>

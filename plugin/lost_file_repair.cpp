@@ -1,6 +1,6 @@
 #include "plugin/lost_file_repair.h"
 
-#include "platform/additional_cocoa.h"
+#include "platform/file_panels.h"
 #include "platform/paths.h"
 #include "platform/prefs.h"
 #include "platform/recursive_file_search.h"

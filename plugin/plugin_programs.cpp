@@ -1,7 +1,7 @@
 #include "plugin/plugin_programs.h"
 
 #include "plugin/parameter_table.h"
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 #include "platform/paths.h"
 
 #include <cstring>

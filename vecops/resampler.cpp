@@ -1,6 +1,6 @@
 #include "vecops/resampler.h"
 
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 
 #include <algorithm>
 #include <cmath>

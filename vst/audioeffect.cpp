@@ -1,6 +1,6 @@
 #include "vst/audioeffect.h"
 
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The chorus: line lengths, rebuild checks, settings that must never switch processing off,
 // 0..1 values, texts and the two processing forms.
 #include "dsp/chorus.h"
-#include "dsp/chorus_math.h"
+#include "dsp/modulated_line_maths.h"
 #include "delay_line_fixtures.h"
 
 #include <cmath>

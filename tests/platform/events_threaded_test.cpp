@@ -1,4 +1,5 @@
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
+#include "platform/sync_primitives.h"
 #include "test_support.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 #include "platform/process.h"
 #include "platform/text_sanitise.h"
 #include "test_support.h"

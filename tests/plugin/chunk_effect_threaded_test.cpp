@@ -1,7 +1,7 @@
 // Programs, chunks and bank files through the whole effect (its IR thread runs): round trips,
 // the acceptance of sizes, damaged banks, lost files found on load, a chunk set while audio
 // runs, the factory bank at start-up, and the export of the rendered response.
-#include "platform/additional_cocoa.h"
+#include "platform/file_panels.h"
 #include "plugin/fxb_bank.h"
 #include "plugin/parameter_table.h"
 #include "support/channel_wav.h"

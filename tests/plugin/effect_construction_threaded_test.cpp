@@ -2,7 +2,7 @@
 // sample rates, speaker layouts, the error state and shut-down.
 #include "support/effect_fixture.h"
 
-#include "plugin/ir_thread.h"
+#include "plugin/effect/effect_ir_thread.h"
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>

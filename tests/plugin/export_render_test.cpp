@@ -1,4 +1,4 @@
-#include "platform/additional_cocoa.h"
+#include "platform/file_panels.h"
 #include "platform/folders.h"
 #include "plugin/ir_export.h"
 #include "test_support.h"

@@ -1,4 +1,4 @@
-#include "platform/additional_cocoa.h"
+#include "platform/file_panels.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "plugin/lost_file_repair.h"

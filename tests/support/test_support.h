@@ -1,7 +1,7 @@
 // Shared test fixtures: a scripted message sink and temporary folders.
 #pragma once
 
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 
 #include <deque>
 #include <filesystem>

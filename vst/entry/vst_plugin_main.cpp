@@ -3,7 +3,7 @@
 // into qv_vst), so that it always links and tests can build it with an effect of their own.
 #include "vst/audioeffect.h"
 
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 // vendor and product strings chosen by the test, message boxes recorded.
 #pragma once
 
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 #include "test_support.h"
 
 #include <map>

@@ -1,5 +1,5 @@
 // The sweeps of the IR EQ as pure functions: limits, straight lines, curves, the view walk.
-#include "plugin/eq_config.h"
+#include "plugin/eq_sweep_maths.h"
 
 #include <gtest/gtest.h>
 

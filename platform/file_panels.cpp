@@ -1,4 +1,4 @@
-#include "platform/additional_cocoa.h"
+#include "platform/file_panels.h"
 
 #include "platform/process.h"
 #include "platform/text_sanitise.h"
@@ -112,11 +112,11 @@ std::string create_cocoa_directory_open_dialog(const char* start_folder) {
         {FilePanelRequest::Kind::Directory, platform::text_or_empty(start_folder), "", ""});
 }
 
-std::string get_ir_file_name_to_load(AEffGUIEditor*, const char*, void*, const char* start_folder,
+std::string get_ir_file_name_to_load(VSTGUI::AEffGUIEditor*, const char*, void*, const char* start_folder,
                                      const char* title) {
     return create_cocoa_file_open_dialog(start_folder, "wav", title);
 }
 
-std::string get_directory_name(AEffGUIEditor*, void*) {
+std::string get_directory_name(VSTGUI::AEffGUIEditor*, void*) {
     return create_cocoa_directory_open_dialog("");
 }

@@ -1,13 +1,13 @@
 // The parameter interface: setParameter / getParameter, the parameter texts, and the note and
 // tempo functions that keep the stereo delays in step with the program.
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include "dsp/biquad_filter.h"
 #include "dsp/chorus.h"
 #include "dsp/fft_conv_worker_thread.h"
 #include "dsp/stereo_delay.h"
-#include "irfile/maths.h"
-#include "plugin/ir_thread.h"
+#include "irfile/levels.h"
+#include "plugin/effect/effect_ir_thread.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 

@@ -1,6 +1,6 @@
 // The EQ configuration of the IR banks and the master bank: which setter gets which program
 // field. The sweeps along the IR (the EQ pass) and the view coefficients are to be built here.
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include "dsp/biquad_filter.h"
 #include "plugin/plugin_programs.h"

@@ -1,5 +1,5 @@
 // Construction, host adaptation, sample rate, speaker layouts and shut-down of the effect.
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include "dsp/biquad_filter.h"
 #include "dsp/chorus.h"
@@ -9,7 +9,7 @@
 #include "platform/paths.h"
 #include "platform/prefs.h"
 #include "platform/settings.h"
-#include "plugin/ir_thread.h"
+#include "plugin/effect/effect_ir_thread.h"
 #include "plugin/plugin_programs.h"
 #include "vecops/denormal_guard.h"
 #include "vecops/fir_state.h"

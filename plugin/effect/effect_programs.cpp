@@ -1,10 +1,10 @@
 // Programs, chunks and banks: selecting a program, program names, the host chunk and FXB bank
 // files, and the lost-file repair of loaded records.
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include "plugin/chunk_codec.h"
 #include "plugin/fxb_bank.h"
-#include "plugin/ir_thread.h"
+#include "plugin/effect/effect_ir_thread.h"
 #include "plugin/lost_file_repair.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"

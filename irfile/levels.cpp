@@ -1,4 +1,4 @@
-#include "irfile/maths.h"
+#include "irfile/levels.h"
 
 #include <algorithm>
 #include <cmath>

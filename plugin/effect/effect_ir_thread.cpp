@@ -1,11 +1,11 @@
 // The IR computation thread's pass loop and the IR1 preparation it runs.
-#include "plugin/ir_thread.h"
+#include "plugin/effect/effect_ir_thread.h"
 
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 #include "plugin/plugin_programs.h"
 #include "dsp/direct_fir.h"
 #include "dsp/fft_conv_worker_thread.h"
-#include "irfile/maths.h"
+#include "irfile/levels.h"
 #include "plugin/ir_preparation.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Every call the engine makes into the editor. The editor object is created by the editor's
 // own code; until an editor exists each of these does nothing, so the effect runs headless.
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 SDEditor* VST_Plugin::sd_editor() const {
     return nullptr;

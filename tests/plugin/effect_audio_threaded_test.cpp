@@ -4,8 +4,8 @@
 // and requests coalesce.
 #include "support/channel_wav.h"
 #include "support/effect_fixture.h"
-#include "irfile/maths.h"
-#include "plugin/ir_thread.h"
+#include "irfile/levels.h"
+#include "plugin/effect/effect_ir_thread.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 

@@ -1,12 +1,12 @@
 // The audio path: processReplacing adapts the host's channel layout to the stereo block; the
 // stereo block decides whether the input may bypass processing and cuts it into steps; a step
 // convolves, mixes and meters at the processing rate, halving it in half-rate mode.
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include "dsp/direct_fir.h"
 #include "dsp/fft_conv_worker_thread.h"
 #include "dsp/stereo_delay.h"
-#include "irfile/maths.h"
+#include "irfile/levels.h"
 #include "plugin/audio_blocks.h"
 #include "plugin/ir_preparation.h"
 #include "plugin/parameter_table.h"

@@ -1,9 +1,9 @@
 // The effect's side of the IR EQ: the EQ pass over IR1 during its preparation and the view
 // coefficients the IR display draws, from the program's sweep fields and the IR1 bank.
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include "dsp/biquad_filter.h"
-#include "plugin/eq_config.h"
+#include "plugin/eq_sweep_maths.h"
 #include "plugin/plugin_programs.h"
 
 using namespace plugin;

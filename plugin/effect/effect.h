@@ -4,18 +4,21 @@
 // that loaded it, follows the host's rate and channel layout, and takes everything down in
 // its destructor.
 //
-// Where its work lives:
-//   ir_eq_vst.cpp        construction, host adaptation, sample rate, speaker layouts, shut-down
-//   parameters.cpp       setParameter / getParameter and the parameter texts, delay notes and tempi
-//   audio_path.cpp       processReplacing and the stereo block, silence_buffers
-//   ir_thread.cpp        WorkerThread_01's pass loop, IR1 preparation and hand-over, lamps
-//   eq_configuration.cpp the EQ band configuration of the IR and master banks
-//   programs_chunks.cpp  setProgram, program names, chunks and bank files
-//   editor_bridge.cpp    every call into the editor (none while no editor exists)
+// Where its work lives (one class, one folder):
+//   effect.cpp                construction, host adaptation, sample rate, speaker layouts, shut-down
+//   effect_parameters.cpp     setParameter / getParameter, parameter texts, delay notes and tempi
+//   effect_audio.cpp          processReplacing and the stereo block, silence_buffers
+//   effect_ir_thread.cpp      WorkerThread_01's pass loop, IR1 preparation and hand-over, lamps
+//   effect_eq_bands.cpp       the EQ band configuration of the IR and master banks
+//   effect_eq_pass.cpp        the EQ pass over IR1 and the view coefficients
+//   effect_programs.cpp       setProgram, program names, chunks and bank files
+//   effect_offline_render.cpp export, preview and the sequential bank
+//   effect_editor_bridge.cpp  every call into the editor (none while no editor exists)
 #pragma once
 
 #include "irfile/in_memory_ir.h"
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
+#include "platform/sync_primitives.h"
 #include "plugin/audio_blocks.h"
 #include "plugin/chunk_codec.h"
 #include "plugin/host_adaptation.h"

@@ -1,4 +1,4 @@
-#include "dsp/chorus_text.h"
+#include "dsp/modulated_line_text.h"
 
 #include <climits>
 #include <cmath>

@@ -1,11 +1,11 @@
 // Offline render and export: the effect's response to a unit impulse, run through its own
 // audio path fully wet on the editor's thread, saved as WAV files or shown in the IR display;
 // and the sequential bank that steps IR1-A through the files of its folder.
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include "dsp/biquad_filter.h"
 #include "dsp/chorus.h"
-#include "irfile/maths.h"
+#include "irfile/levels.h"
 #include "platform/paths.h"
 #include "plugin/ir_export.h"
 #include "plugin/ir_preparation.h"

@@ -3,7 +3,7 @@
 // screen update and then lets the audio path unmute the wet signal.
 #pragma once
 
-#include "platform/osx.h"
+#include "platform/sync_primitives.h"
 
 #include <atomic>
 #include <string>

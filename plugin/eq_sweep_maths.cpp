@@ -1,4 +1,4 @@
-#include "plugin/eq_config.h"
+#include "plugin/eq_sweep_maths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+// The toolkit's editor base class: the only editor base class of the system.
+namespace VSTGUI {
 class AEffGUIEditor;
+}
 
 // [UI] (they block until the panel closes; the lost-file repair also calls the open panel
 // on the thread that loads a chunk). Null texts are taken as "".
@@ -18,9 +21,9 @@ std::string create_cocoa_directory_open_dialog(const char* start_folder);
 
 // The editor's front-ends: the open panel for any file type, and the folder chooser at the
 // panel's default folder. Editor, filter text and owner are not used.
-std::string get_ir_file_name_to_load(AEffGUIEditor* editor, const char* filter, void* owner,
+std::string get_ir_file_name_to_load(VSTGUI::AEffGUIEditor* editor, const char* filter, void* owner,
                                      const char* start_folder, const char* title);
-std::string get_directory_name(AEffGUIEditor* editor, void* owner);
+std::string get_directory_name(VSTGUI::AEffGUIEditor* editor, void* owner);
 
 namespace platform {
 

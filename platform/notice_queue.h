@@ -1,0 +1,40 @@
+// Message boxes and the notice queue: notices raised on any thread (the audio thread too) go
+// into a fixed queue and reach a sink on a thread of their own; questions block their caller.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// ---- Message boxes. Type 1 asks "No"/"Yes" and blocks (1 for Yes, 0 for No or when it
+// cannot be asked); any other type shows a notice and returns 0 at once, from any thread.
+int MessageBoxA(void* owner, const char* text, const char* caption, int type);
+
+namespace platform {
+
+// Where message boxes go. The default sink writes notices to stderr and, when a display
+// and zenity are present, shows them without blocking; its questions ask through zenity,
+// else answer No. Tests install a scripted sink.
+class MessageSink {
+  public:
+    virtual ~MessageSink() = default;
+    virtual void notice(std::string_view caption, std::string_view text) = 0;
+    virtual bool question(std::string_view caption, std::string_view text) = 0;
+};
+
+// nullptr restores the default sink. [any thread]
+void set_message_sink(std::shared_ptr<MessageSink> sink);
+std::shared_ptr<MessageSink> default_message_sink();
+// The default sink's kind with another program in zenity's place; without need_display it
+// runs the program even where no display is set (tests use a stand-in program).
+std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool need_display);
+
+// Notices are queued without allocating and delivered by a thread of their own, so that the
+// audio thread never waits on a display. Starts that thread ahead of the first notice.
+void prepare_message_boxes();
+// Blocks until every queued notice has reached the sink (tests, shut-down).
+void flush_notices();
+// Notices dropped because the queue was full or busy.
+unsigned long dropped_notices();
+
+} // namespace platform
