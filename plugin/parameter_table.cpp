@@ -1,5 +1,7 @@
 #include "plugin/parameter_table.h"
 
+#include "plugin/plugin_programs.h"
+
 #include <array>
 #include <cmath>
 
@@ -48,152 +50,300 @@ constexpr std::array<std::string_view, kNumParameterFields> kNames = {
     "Dly2RFBO",  "Dly2RWet",   "Dly2-LkL",  "Dly2-LkR",
 };
 
-constexpr std::string_view kBandLabels[5] = {"state", "type", "Hz", "dB", "amt"};
-constexpr std::string_view kSweepLabels[6] = {"Hz", "ms", "ms", "dB", "ms", "ms"};
-constexpr std::string_view kMasterBandLabels[9] = {"state", "type", "Hz",  "Hz", "deg",
-                                                   "dB",    "dB",   "deg", "amt"};
-constexpr std::string_view kDelayChannelLabels[6] = {"state", "ms", "Hz", "amt", "amt", "dB"};
+using Form = DisplayForm;
+using Bank = EqUpdate::Bank;
+using Label = std::optional<std::string_view>;
+constexpr Label kNoLabel = std::nullopt;
 
-bool within(int index, int first, int last) {
-    return index >= first && index <= last;
-}
+struct Table {
+    std::array<ParameterRow, kNumParameterIndices> rows{};
 
-// Labels of the single-valued parameters.
-std::optional<std::string_view> slot_label(int index) {
-    switch (index) {
-    case 0:
-        return "dB";
-    case 1:
-    case 7:
-    case 102:
-    case 117:
-        return "%";
-    case 2:
-    case 3:
-    case 4:
-    case 10:
-    case 23:
-    case 104:
-    case 108:
-    case 109:
-    case 110:
-    case 116:
-    case 120:
-    case 133:
-    case 192:
-    case 262:
-        return "state";
-    case 5:
-    case 6:
-    case 14:
-    case 111:
-    case 112:
-    case 124:
-        return "dB";
-    case 8:
-    case 9:
-    case 11:
-    case 12:
-    case 13:
-    case 15:
-    case 16:
-    case 118:
-    case 119:
-    case 121:
-    case 122:
-    case 123:
-    case 125:
-    case 126:
-        return "ms";
-    case 103:
-    case 105:
-    case 106:
-    case 113:
-    case 114:
-        return "amt";
-    case 107:
-    case 115:
-        return "deg";
-    default:
-        return std::nullopt;
+    // A parameter with a field in the record.
+    constexpr ParameterRow& field(int index, int offset, float value, Label label, Form display,
+                                  IrRequest ir = IrRequest::None, int slot = 0) {
+        ParameterRow& row = rows[static_cast<std::size_t>(index)];
+        row.offset = offset;
+        row.default_value = value;
+        row.label = label;
+        row.display = display;
+        row.ir_request = ir;
+        row.ir_slot = slot;
+        return row;
     }
+
+    // The single values of IR slot s (1 or 2); the IR2 indices are not the IR1 ones shifted.
+    struct SlotIndices {
+        int on, topology, normalise, gain, length, crop_start, crop_end, reverse, pre_delay, attack, decay,
+            sustain, hold, release, shapes, eq_on, balance, balance_mod, balance_phase, mono_sum;
+    };
+    struct SlotOffsets {
+        int on, topology, normalise, gain, length, crop_start, crop_end, reverse, pre_delay, attack, decay,
+            sustain, hold, release, shapes, eq_on, balance, balance_mod, balance_phase, mono_sum;
+    };
+    constexpr void slot(int s, const SlotIndices& i, const SlotOffsets& o, Form gain_display) {
+        const IrRequest ir = s == 1 ? IrRequest::Ir1 : IrRequest::Ir2;
+        field(i.on, o.on, s == 1 ? 1.0f : 0.0f, "state", Form::OnOff);
+        field(i.topology, o.topology, 0.0f, "state", Form::Topology, ir);
+        field(i.normalise, o.normalise, 1.0f, "dB", Form::Normalisation, ir, s);
+        field(i.gain, o.gain, 0.3f, "dB", gain_display);
+        field(i.length, o.length, 0.5f, "%", Form::LengthPercent, ir);
+        field(i.crop_start, o.crop_start, 0.0f, "ms", Form::FullLengthSquared, ir, s);
+        field(i.crop_end, o.crop_end, 1.0f, "ms", Form::FullLengthSquared, ir, s);
+        field(i.reverse, o.reverse, 0.0f, "state", Form::Reversed, ir);
+        field(i.pre_delay, o.pre_delay, 0.0f, "ms", Form::PreDelay, ir);
+        field(i.attack, o.attack, 0.0f, "ms", Form::LengthSquared, ir, s);
+        field(i.decay, o.decay, 0.0f, "ms", Form::LengthSquared, ir, s);
+        field(i.sustain, o.sustain, 1.0f, "dB", Form::Decibel, ir);
+        field(i.hold, o.hold, 1.0f, "ms", Form::LengthSquared, ir, s);
+        field(i.release, o.release, 0.0f, "ms", Form::LengthSquared, ir, s);
+        for (int k = 0; k < 3; ++k) // attack, decay, release shapes, then their inversions
+            field(i.shapes + k, o.shapes + 4 * k, 0.0f, "amt", Form::Number, ir);
+        for (int k = 3; k < 6; ++k)
+            field(i.shapes + k, o.shapes + 4 * k, 0.0f, "state", Form::ShapeInvert, ir);
+        field(i.eq_on, o.eq_on, 0.0f, "state", Form::OnOff, ir);
+        field(i.balance, o.balance, 0.5f, "amt", Form::PercentDouble);
+        field(i.balance_mod, o.balance_mod, 0.0f, "amt", Form::PercentDouble);
+        field(i.balance_phase, o.balance_phase, 0.0f, "deg", Form::Phase);
+        field(i.mono_sum, o.mono_sum, 0.0f, "state", Form::MonoSum);
+    }
+
+    // Five IR EQ bands from index: on, mode, frequency, gain, Q.
+    constexpr void ir_bands(int s, int index, int offset) {
+        constexpr Label labels[kIrBandStride] = {"state", "type", "Hz", "dB", "amt"};
+        const IrRequest ir = s == 1 ? IrRequest::Ir1WhenEqOn : IrRequest::Ir2WhenEqOn;
+        for (int b = 0; b < kNumEqBands; ++b) {
+            const float defaults[kIrBandStride] = {0.0f, 0.0f, 0.2f * static_cast<float>(b + 1), 0.5f, 0.5f};
+            for (int k = 0; k < kIrBandStride; ++k) {
+                ParameterRow& row = field(index + kIrBandStride * b + k, offset + 20 * b + 4 * k, defaults[k],
+                                          labels[k], Form::Object, ir);
+                row.eq_update = {s == 1 ? Bank::Ir1 : Bank::Ir2, b};
+            }
+        }
+    }
+
+    // The sweep fields of one IR EQ band: frequency target, start, end; gain target, start, end.
+    constexpr void sweep(int s, int band, int index, const int (&offsets)[kIrSweepStride]) {
+        constexpr Label labels[kIrSweepStride] = {"Hz", "ms", "ms", "dB", "ms", "ms"};
+        constexpr float defaults[kIrSweepStride] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+        const IrRequest ir = s == 1 ? IrRequest::Ir1WhenEqOn : IrRequest::Ir2WhenEqOn;
+        for (int k = 0; k < kIrSweepStride; ++k) {
+            const bool target = k == kSweepFreqTarget || k == kSweepGainTarget;
+            ParameterRow& row = field(index + k, offsets[k], defaults[k], labels[k],
+                                      target ? Form::SweepTarget : Form::LengthSquared, ir, s);
+            row.eq_update = {s == 1 ? Bank::Ir1 : Bank::Ir2, band};
+        }
+    }
+    constexpr void sweeps(int s, int index, int offset, int bands) {
+        for (int b = 0; b < bands; ++b) {
+            const int at = offset + 24 * b;
+            sweep(s, b, index + kIrSweepStride * b, {at, at + 4, at + 8, at + 12, at + 16, at + 20});
+        }
+    }
+
+    // A chorus block: feedback, width, dry, wet, delay, modulation depth and rate, on.
+    constexpr void chorus(int index, int offset) {
+        constexpr float defaults[kChorusFields] = {0.25f, 0.75f, 1.0f, 0.8f, 0.5f, 0.5f, 0.5f, 0.0f};
+        for (int k = 0; k < kChorusFields; ++k)
+            field(index + k, offset + 4 * k, defaults[k], k == kChorusFields - 1 ? "state" : "",
+                  Form::Object);
+    }
+
+    // A stereo delay block in index order: dry; left toggle, modulation depth and rate,
+    // feedback, opposite feedback, wet; the same for the right channel; the two tempo locks.
+    constexpr void delay(int index, const int (&offsets)[kDelayFields], const float (&defaults)[kDelayFields],
+                         bool master) {
+        constexpr Label channel_labels[kDelayChannelFields] = {"state", "ms", "Hz", "amt", "amt", "dB"};
+        field(index, offsets[0], defaults[0], "dB", Form::Object);
+        for (int k = 1; k <= 2 * kDelayChannelFields; ++k)
+            field(index + k, offsets[k], defaults[k], channel_labels[(k - 1) % kDelayChannelFields],
+                  Form::Object);
+        // Only the master block's locks carry a label.
+        for (int k = 2 * kDelayChannelFields + 1; k < kDelayFields; ++k)
+            field(index + k, offsets[k], defaults[k], master ? Label("state") : kNoLabel, Form::OnOff);
+    }
+};
+
+constexpr Table make_table() {
+    Table t;
+    for (int i = 0; i < kNumParameterFields; ++i)
+        t.rows[static_cast<std::size_t>(i)].name = kNames[static_cast<std::size_t>(i)];
+
+    // Mixer.
+    t.field(kGain, 24, 0.5f, "dB", Form::DecibelOfTwice);
+    t.field(kReverbMix1, 28, 0.5f, "%", Form::Percent);
+    t.field(kWetLockIg, 596, 0.0f, "state", Form::OnOff);
+    t.field(kIR1To2Mix, 32, 0.5f, "%", Form::Percent);
+    t.field(kIRMixMod, 36, 0.0f, "amt", Form::PercentDouble);
+    t.field(kMasterSt, 680, 0.0f, "state", Form::MonoSum);
+    t.field(kIRChain, 692, 0.0f, "state", Form::Chain);
+    t.field(kMixLock, 1752, 0.0f, kNoLabel, Form::Untouched);
+    t.rows[kProgramSelect].display = Form::ProgramNumber;
+
+    // The IR slots. IR1's gain shows the IR gain mapping; IR2's a plain percentage.
+    t.slot(1, {kIROnOff1, kIRTplgy1,  kIRNorm1, kIRGain1,  kLength1,  kCropStrt1, kCropEnd1,
+               kIRRev1,   kPreDelay1, kAttack1, kDecay1,   kSustain1, kHold1,     kRelease1,
+               kAtk1Shp,  kIR1Flt,    kIRBal1,  kIRBal1Md, kIRBal1Ph, kIR1St},
+           {40, 588, 572, 44, 52, 56, 60, 580, 64, 68, 72, 76, 80, 84, 696, 136, 48, 664, 668, 684},
+           Form::Object);
+    t.slot(2, {kIROnOff2, kIRTplgy2,  kIRNorm2, kIRGain2,  kLength2,  kCropStrt2, kCropEnd2,
+               kIRRev2,   kPreDelay2, kAttack2, kDecay2,   kSustain2, kHold2,     kRelease2,
+               kAtk2Shp,  kIR2Flt,    kIRBal2,  kIRBal2Md, kIRBal2Ph, kIR2St},
+           {88, 592, 576, 92, 100, 104, 108, 584, 112, 116, 120, 124, 128, 132, 720, 240, 96, 672, 676, 688},
+           Form::HalfPercent);
+
+    // The IR EQs. IR2 band 5's sweep fields lie apart from the others.
+    t.ir_bands(1, kIR1Flt1, 140);
+    t.ir_bands(2, kIR2Flt1, 244);
+    t.sweeps(1, kIR1Fq1to, 744, kNumEqBands);
+    t.sweeps(2, kIR2Fq1to, 864, kNumEqBands - 1);
+    t.sweep(2, 4, kIR2Fq5to, {960, 964, 968, 1872, 1876, 1880});
+
+    // Sweep curve switches: frequency curves of IR1 and IR2, then gain curves. No reset writes them.
+    for (int k = 0; k < 4 * kNumEqBands; ++k) {
+        const bool ir1 = (k / kNumEqBands) % 2 == 0;
+        ParameterRow& row =
+            t.field(kEQ1Frq1S + k, static_cast<int>(VST_Plugin_Program::kSweepSwitches) + 4 * k, 0.0f,
+                    "state", Form::LinLog, ir1 ? IrRequest::Ir1 : IrRequest::Ir2);
+        row.written_by_reset = false;
+    }
+
+    // The master EQ; its second band keeps its gain fields in another order.
+    t.field(kFilters, 344, 0.0f, "state", Form::OnOff);
+    t.field(kLFO1Rate, 560, 0.125f, "Hz", Form::LfoRate).eq_update = {Bank::MasterAllBands, 0};
+    t.field(kLFO2Rate, 564, 0.125f, "Hz", Form::LfoRate).eq_update = {Bank::MasterAllBands, 0};
+    t.field(kLFO3Rate, 568, 0.125f, "Hz", Form::LfoRate);
+    for (int b = 0; b < kNumEqBands; ++b) {
+        constexpr Label labels[kMasterBandStride] = {"state", "type", "Hz",  "Hz", "deg",
+                                                     "dB",    "dB",   "deg", "amt"};
+        const int at = 348 + 36 * b;
+        const int gain_at = b == 1 ? at + 28 : at + 20, gain_mod_at = b == 1 ? at + 20 : at + 24,
+                  gain_phase_at = b == 1 ? at + 24 : at + 28;
+        const int offsets[kMasterBandStride] = {at,      at + 4,      at + 8,        at + 12, at + 16,
+                                                gain_at, gain_mod_at, gain_phase_at, at + 32};
+        const float defaults[kMasterBandStride] = {
+            0.0f, 0.0f, 0.2f * static_cast<float>(b + 1), 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f};
+        for (int k = 0; k < kMasterBandStride; ++k)
+            t.field(master_band(b, k), offsets[k], defaults[k], labels[k], Form::Object).eq_update = {
+                Bank::Master, b};
+    }
+
+    // Choruses.
+    t.chorus(kChrMFdB, 528);
+    t.chorus(kChr1FdB, 600);
+    t.chorus(kChr2FdB, 632);
+
+    // Stereo delays; their tempi and note values are record fields without an index.
+    t.delay(
+        kDlyMLDry, {2856, 2860, 2876, 2880, 2884, 2888, 2892, 2896, 2912, 2916, 2920, 2924, 2928, 2932, 2936},
+        {1.0f, 0.0f, 0.05f, 0.4f, 0.0f, 0.4f, 0.71f, 0.0f, 0.1f, 0.3f, 0.0f, 0.45f, 0.71f, 1.0f, 1.0f}, true);
+    t.delay(kDly1LDry,
+            {1832, 1836, 1852, 1856, 1860, 1864, 1868, 1884, 1900, 1904, 1908, 1912, 1916, 2940, 2944},
+            {1.0f, 0.0f, 0.09f, 0.32f, 0.0f, 0.4f, 0.71f, 0.0f, 0.18f, 0.29f, 0.0f, 0.45f, 0.71f, 1.0f, 1.0f},
+            false);
+    t.delay(kDly2LDry,
+            {1920, 1924, 1940, 1944, 1948, 1952, 1956, 1960, 2836, 2840, 2844, 2848, 2852, 2948, 2952},
+            {1.0f, 0.0f, 0.15f, 0.42f, 0.0f, 0.4f, 0.71f, 0.0f, 0.15f, 0.32f, 0.0f, 0.45f, 0.71f, 1.0f, 1.0f},
+            false);
+
+    // Engine commands: the reloads ask for the slot's IR even when the record did not change.
+    t.rows[kCommandReloadIr1A].ir_request = IrRequest::Ir1;
+    t.rows[kCommandReloadIr1B].ir_request = IrRequest::Ir1;
+    t.rows[kCommandReloadIr2A].ir_request = IrRequest::Ir2;
+    t.rows[kCommandReloadIr2B].ir_request = IrRequest::Ir2;
+    return t;
 }
 
-// Index of the first field of the delay blocks.
-constexpr int kDelayBase[3] = {263, 278, 293};
+constexpr Table kTable = make_table();
+
+// ---- The offsets against the record layout.
+using P = VST_Plugin_Program;
+
+constexpr bool inside(int offset, std::size_t first, std::size_t size) {
+    return offset >= static_cast<int>(first) && offset < static_cast<int>(first + size);
+}
+
+// Offsets of the record's values that are no parameters.
+constexpr std::size_t kOwnOffsets[] = {
+    P::kLockedMix,  P::kReserved1760, P::kReserved1764, P::kDly1LTempo, P::kDly1LNum,      P::kDly1LDen,
+    P::kDly1RTempo, P::kDly1RNum,     P::kDly1RDen,     P::kDly2LTempo, P::kDly2LNum,      P::kDly2LDen,
+    P::kDly2RTempo, P::kDly2RNum,     P::kDly2RDen,     P::kDlyMLTempo, P::kDlyMLNum,      P::kDlyMLDen,
+    P::kDlyMRTempo, P::kDlyMRNum,     P::kDlyMRDen,     P::kVersion,    P::kCurrentProgram};
+
+constexpr bool offsets_fit_the_record() {
+    std::array<bool, P::kSize / 4> used{};
+    for (std::size_t own : kOwnOffsets)
+        used[own / 4] = true;
+    for (int i = 0; i < kNumParameterIndices; ++i) {
+        const int offset = kTable.rows[static_cast<std::size_t>(i)].offset;
+        const bool has_field = i < kNumParameterFields && i != kProgramSelect && i != kNone;
+        if (has_field != (offset >= 0)) return false;
+        if (!has_field) continue;
+        if (offset % 4 != 0 || !inside(offset, 0, P::kSize)) return false;
+        if (inside(offset, P::kName, P::kNameSize) || inside(offset, P::kIr1APath, P::kPathSize) ||
+            inside(offset, P::kIr1BPath, P::kPathSize) || inside(offset, P::kIr2APath, P::kPathSize) ||
+            inside(offset, P::kIr2BPath, P::kPathSize))
+            return false;
+        if (used[static_cast<std::size_t>(offset / 4)]) return false; // two values in one field
+        used[static_cast<std::size_t>(offset / 4)] = true;
+    }
+    return true;
+}
+static_assert(offsets_fit_the_record(), "a parameter field overlaps another field or a text");
+static_assert(kTable.rows[kReverbMix1].offset == static_cast<int>(P::kReverbMix));
+static_assert(kTable.rows[kMixLock].offset == static_cast<int>(P::kMixLock));
+static_assert(kTable.rows[kEQ1Frq1S].offset == static_cast<int>(P::kSweepSwitches));
 
 } // namespace
 
+std::span<const ParameterRow, kNumParameterIndices> parameter_rows() {
+    return kTable.rows;
+}
+
+const ParameterRow* parameter_row(int index) {
+    if (index < 0 || index >= kNumParameterIndices) return nullptr;
+    return &kTable.rows[static_cast<std::size_t>(index)];
+}
+
 std::string_view parameter_name(int index) {
-    if (index < 0 || index >= kNumParameterFields) return {};
-    return kNames[static_cast<size_t>(index)];
+    const ParameterRow* row = parameter_row(index);
+    return row ? row->name : std::string_view{};
 }
 
 std::optional<std::string_view> parameter_label(int index) {
-    if (index < 0 || index >= kNumParameterFields) return std::nullopt;
-    if (auto label = slot_label(index)) return label;
-    if (within(index, 17, 19) || within(index, 127, 129)) return "amt";
-    if (within(index, 20, 22) || within(index, 130, 132) || within(index, 80, 99)) return "state";
-    if (within(index, 24, 48)) return kBandLabels[(index - 24) % 5];
-    if (within(index, 134, 158)) return kBandLabels[(index - 134) % 5];
-    if (within(index, 49, 78)) return kSweepLabels[(index - 49) % 6];
-    if (within(index, 159, 188)) return kSweepLabels[(index - 159) % 6];
-    if (within(index, 189, 191)) return "Hz";
-    if (within(index, 193, 237)) return kMasterBandLabels[(index - 193) % 9];
-    if (within(index, 238, 261)) return (index - 238) % 8 == 7 ? "state" : "";
-    if (auto delay = parameter_delay_field(index)) {
-        using K = DelayField::Kind;
-        if (delay->kind == K::Dry) return "dB";
-        if (delay->kind == K::TempoLock) {
-            // Only the master block's locks carry a label.
-            if (delay->section == Section::Master) return "state";
-            return std::nullopt;
-        }
-        const int offset = (index - kDelayBase[static_cast<int>(delay->section)] - 1) % 6;
-        return kDelayChannelLabels[offset];
-    }
-    return std::nullopt;
+    const ParameterRow* row = parameter_row(index);
+    return row ? row->label : std::nullopt;
 }
 
 IrRequest parameter_ir_request(int index) {
-    if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) return IrRequest::Ir1;
-    if (index == kCommandReloadIr2A || index == kCommandReloadIr2B) return IrRequest::Ir2;
-    if (within(index, 4, 5) || within(index, 7, 23) || within(index, 80, 84) || within(index, 90, 94))
-        return IrRequest::Ir1;
-    if (within(index, 24, 78)) return IrRequest::Ir1WhenEqOn;
-    if (within(index, 110, 111) || within(index, 117, 133) || within(index, 85, 89) || within(index, 95, 99))
-        return IrRequest::Ir2;
-    if (within(index, 134, 188)) return IrRequest::Ir2WhenEqOn;
-    return IrRequest::None;
+    const ParameterRow* row = parameter_row(index);
+    return row ? row->ir_request : IrRequest::None;
 }
 
 EqUpdate parameter_eq_update(int index) {
-    using B = EqUpdate::Bank;
-    if (within(index, 24, 48)) return {B::Ir1, (index - 24) / 5};
-    if (within(index, 49, 78)) return {B::Ir1, (index - 49) / 6};
-    if (within(index, 134, 158)) return {B::Ir2, (index - 134) / 5};
-    if (within(index, 159, 188)) return {B::Ir2, (index - 159) / 6};
-    if (within(index, 193, 237)) return {B::Master, (index - 193) / 9};
-    if (index == 189 || index == 190) return {B::MasterAllBands, 0};
-    return {};
+    const ParameterRow* row = parameter_row(index);
+    return row ? row->eq_update : EqUpdate{};
 }
 
 std::optional<ChorusField> parameter_chorus_field(int index) {
-    if (!within(index, 238, 261)) return std::nullopt;
-    return ChorusField{static_cast<Section>((index - 238) / 8), (index - 238) % 8};
+    if (index < kChrMFdB || index > kChr2Tgle) return std::nullopt;
+    return ChorusField{static_cast<Section>((index - kChrMFdB) / kChorusFields),
+                       (index - kChrMFdB) % kChorusFields};
 }
 
 std::optional<DelayField> parameter_delay_field(int index) {
     using K = DelayField::Kind;
-    static constexpr K kChannelKinds[6] = {K::Toggle,   K::ModDepth,         K::ModRate,
-                                           K::Feedback, K::FeedbackOpposite, K::Wet};
+    static constexpr K kChannelKinds[kDelayChannelFields] = {K::Toggle,   K::ModDepth,         K::ModRate,
+                                                             K::Feedback, K::FeedbackOpposite, K::Wet};
+    static constexpr int kFirst[3] = {kDlyMLDry, kDly1LDry, kDly2LDry};
     for (int s = 0; s < 3; ++s) {
-        const int offset = index - kDelayBase[s];
-        if (offset < 0 || offset > 14) continue;
+        const int offset = index - kFirst[s];
+        if (offset < 0 || offset >= kDelayFields) continue;
         const auto section = static_cast<Section>(s);
         if (offset == 0) return DelayField{section, K::Dry, 0};
-        if (offset <= 12) return DelayField{section, kChannelKinds[(offset - 1) % 6], (offset - 1) / 6};
-        return DelayField{section, K::TempoLock, offset - 13};
+        if (offset <= 2 * kDelayChannelFields)
+            return DelayField{section, kChannelKinds[(offset - 1) % kDelayChannelFields],
+                              (offset - 1) / kDelayChannelFields};
+        return DelayField{section, K::TempoLock, offset - 2 * kDelayChannelFields - 1};
     }
     return std::nullopt;
 }
@@ -238,114 +388,70 @@ DisplayValue scaled_length(int length_ms, float v) {
     return number(static_cast<float>(length_ms) * v * v);
 }
 
-// The IR slot parameters, told by their IR1 index.
-DisplayValue slot_display(int i, float v, int length_ms, int full_length_ms, float normalisation_gain) {
-    switch (i) {
-    case 5:
-        return v > 0.0f ? decibel(normalisation_gain) : text("Off");
-    case 8:
-    case 9:
-        return scaled_length(full_length_ms, v);
-    case 10:
-        return text(v > 0.0f ? "Reversed" : "Normal");
-    case 11:
-        return number(truncated(500.0f * v));
-    case 12:
-    case 13:
-    case 15:
-    case 16:
-        return scaled_length(length_ms, v);
-    case 14:
-        return decibel(v);
-    case 17:
-    case 18:
-    case 19:
-        return number(v);
-    case 20:
-    case 21:
-    case 22:
-        return text(v > 0.0f ? "Shape 1" : "Shape 2");
-    default:
-        return {};
-    }
-}
-
-DisplayValue sweep_display(int offset, const DisplayInputs& in, int length_ms) {
-    if (offset == 0 || offset == 3) {
-        // A target shows its end value only while it is switched on.
-        const float shown = in.processing_enabled ? in.value : 0.0f;
-        return shown > 0.0f ? object() : text("Mod Off");
-    }
-    return scaled_length(length_ms, in.value);
-}
-
-// Display texts of the mono-sum switches, which the audio path reads as "not 0".
-DisplayValue mono_sum(float v) {
-    return text(v != 0.0f ? "Mono" : "Stereo");
-}
-
 } // namespace
 
 DisplayValue parameter_display(int index, const DisplayInputs& in) {
+    const ParameterRow* row = parameter_row(index);
+    if (row == nullptr) return {};
     const float v = in.value;
-    if (index < 0 || index >= kNumParameterFields) return {};
-    // The IR1 slot block, and the IR2 block whose indices 118..132 mirror 8..22.
-    if (index == 5 || within(index, 8, 22))
-        return slot_display(index, v, in.ir1_length_ms, in.ir1_full_length_ms, in.ir1_normalisation_gain);
-    if (index == 111 || within(index, 118, 132)) {
-        const int mirrored = index == 111 ? 5 : index - 110;
-        return slot_display(mirrored, v, in.ir2_length_ms, in.ir2_full_length_ms, in.ir2_normalisation_gain);
-    }
-    if (within(index, 24, 48) || within(index, 134, 158) || within(index, 193, 261)) return object();
-    if (within(index, 49, 78)) return sweep_display((index - 49) % 6, in, in.ir1_length_ms);
-    if (within(index, 159, 188)) return sweep_display((index - 159) % 6, in, in.ir2_length_ms);
-    if (within(index, 80, 99)) return text(v == 0.0f ? "Lin" : "Log");
-    if (within(index, 189, 191)) return number(std::pow(100.0f, v) / 10.0f);
-    if (auto delay = parameter_delay_field(index))
-        return delay->kind == DelayField::Kind::TempoLock ? on_off(v) : object();
-    switch (index) {
-    case 0:
+    const bool ir2 = row->ir_slot == 2;
+    const int length_ms = ir2 ? in.ir2_length_ms : in.ir1_length_ms;
+    const int full_length_ms = ir2 ? in.ir2_full_length_ms : in.ir1_full_length_ms;
+    switch (row->display) {
+    case Form::Untouched:
+        return {};
+    case Form::DecibelOfTwice:
         return decibel(2.0f * v);
-    case 1:
-    case 102:
+    case Form::Percent:
         return number(truncated(100.0f * v));
-    case 2:
-    case 3:
-    case 23:
-    case 109:
-    case 133:
-    case 192:
-        return on_off(v);
-    case 4:
-    case 110:
-        return topology(v);
-    case 6:
-        return object();
-    case 7:
-    case 117:
-        return number(truncated((static_cast<double>(v) + 0.5) * 100.0));
-    case 100:
-        return {Kind::Integer, static_cast<float>(in.current_program), {}};
-    case 103:
-    case 105:
-    case 106:
-    case 113:
-    case 114:
+    case Form::PercentDouble:
         return number(truncated(100.0 * static_cast<double>(v)));
-    case 104:
-    case 108:
-    case 116:
-        return mono_sum(v);
-    case 107:
-    case 115:
-        return number(truncated(360.0 * static_cast<double>(v)));
-    case 112:
+    case Form::OnOff:
+        return on_off(v);
+    case Form::Topology:
+        return topology(v);
+    case Form::Normalisation:
+        return v > 0.0f ? decibel(ir2 ? in.ir2_normalisation_gain : in.ir1_normalisation_gain) : text("Off");
+    case Form::Object:
+        return object();
+    case Form::LengthPercent:
+        return number(truncated((static_cast<double>(v) + 0.5) * 100.0));
+    case Form::HalfPercent:
         return number(truncated((static_cast<double>(v) + 0.5) * 50.0));
-    case 262:
-        return text(v > 0.0f ? "Chain" : "Parallel");
-    default:
-        return {}; // 79, 101
+    case Form::FullLengthSquared:
+        return scaled_length(full_length_ms, v);
+    case Form::LengthSquared:
+        return scaled_length(length_ms, v);
+    case Form::Reversed:
+        return text(v > 0.0f ? "Reversed" : "Normal");
+    case Form::PreDelay:
+        return number(truncated(500.0f * v));
+    case Form::Decibel:
+        return decibel(v);
+    case Form::Number:
+        return number(v);
+    case Form::ShapeInvert:
+        return text(v > 0.0f ? "Shape 1" : "Shape 2");
+    case Form::SweepTarget: {
+        // A target shows its end value only while it is switched on.
+        const float shown = in.processing_enabled ? v : 0.0f;
+        return shown > 0.0f ? object() : text("Mod Off");
     }
+    case Form::LinLog:
+        return text(v == 0.0f ? "Lin" : "Log");
+    case Form::LfoRate:
+        return number(std::pow(100.0f, v) / 10.0f);
+    case Form::ProgramNumber:
+        return {Kind::Integer, static_cast<float>(in.current_program), {}};
+    case Form::MonoSum:
+        // The audio path reads these switches as "not 0".
+        return text(v != 0.0f ? "Mono" : "Stereo");
+    case Form::Phase:
+        return number(truncated(360.0 * static_cast<double>(v)));
+    case Form::Chain:
+        return text(v > 0.0f ? "Chain" : "Parallel");
+    }
+    return {};
 }
 
 std::optional<int> program_from_select_value(float value) {

@@ -4,6 +4,7 @@
 #include "platform/notice_queue.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <unordered_map>
@@ -12,232 +13,62 @@
 namespace plugin {
 namespace {
 
-// ---- The layout table ------------------------------------------------------------------------
+// ---- The layout: a view of the parameter table plus the values that are no parameters ----------
 
-constexpr std::size_t kMaxFields = 340;
-
-struct FieldTable {
-    std::array<ProgramField, kMaxFields> rows{};
-    std::size_t count = 0;
-
-    constexpr void param(int index, int offset, float value, bool written = true) {
-        rows[count++] =
-            ProgramField{index, static_cast<std::uint16_t>(offset), FieldType::F32, value, written, {}};
-    }
-    constexpr void own(std::string_view name, int offset, float value) {
-        rows[count++] =
-            ProgramField{-1, static_cast<std::uint16_t>(offset), FieldType::F32, value, true, name};
-    }
-    constexpr void own_int(std::string_view name, int offset, int value) {
-        rows[count++] = ProgramField{
-            -1, static_cast<std::uint16_t>(offset), FieldType::I32, static_cast<float>(value), true, name};
-    }
-    // The eight fields of a chorus block at offset with the first index.
-    constexpr void chorus(int offset, int index) {
-        constexpr float defaults[kChorusFields] = {0.25f, 0.75f, 1.0f, 0.8f, 0.5f, 0.5f, 0.5f, 0.0f};
-        for (int k = 0; k < kChorusFields; ++k)
-            param(index + k, offset + 4 * k, defaults[k]);
-    }
-    // Five IR EQ bands: on, mode, frequency, gain, Q.
-    constexpr void ir_bands(int offset, int index) {
-        for (int b = 0; b < kNumEqBands; ++b) {
-            const int at = offset + 20 * b, i = index + kIrBandStride * b;
-            param(i + kBandOn, at, 0.0f);
-            param(i + kBandMode, at + 4, 0.0f);
-            param(i + kBandFreq, at + 8, 0.2f * static_cast<float>(b + 1));
-            param(i + kBandGain, at + 12, 0.5f);
-            param(i + kBandQ, at + 16, 0.5f);
-        }
-    }
-    // IR EQ sweeps of bands first..last: frequency target, start, end; gain target, start, end.
-    constexpr void sweeps(int offset, int index, int bands) {
-        constexpr float defaults[kIrSweepStride] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
-        for (int b = 0; b < bands; ++b)
-            for (int k = 0; k < kIrSweepStride; ++k)
-                param(index + kIrSweepStride * b + k, offset + 24 * b + 4 * k, defaults[k]);
-    }
+struct OwnField {
+    std::string_view name;
+    std::size_t offset;
+    FieldType type;
+    float default_value;
 };
 
-constexpr FieldTable make_table() {
-    FieldTable t;
-    t.param(kGain, 24, 0.5f);
-    t.param(kReverbMix1, 28, 0.5f);
-    t.param(kIR1To2Mix, 32, 0.5f);
-    t.param(kIRMixMod, 36, 0.0f);
-    t.param(kIROnOff1, 40, 1.0f);
-    t.param(kIRGain1, 44, 0.3f);
-    t.param(kIRBal1, 48, 0.5f);
-    t.param(kLength1, 52, 0.5f);
-    t.param(kCropStrt1, 56, 0.0f);
-    t.param(kCropEnd1, 60, 1.0f);
-    t.param(kPreDelay1, 64, 0.0f);
-    t.param(kAttack1, 68, 0.0f);
-    t.param(kDecay1, 72, 0.0f);
-    t.param(kSustain1, 76, 1.0f);
-    t.param(kHold1, 80, 1.0f);
-    t.param(kRelease1, 84, 0.0f);
-    t.param(kIROnOff2, 88, 0.0f);
-    t.param(kIRGain2, 92, 0.3f);
-    t.param(kIRBal2, 96, 0.5f);
-    t.param(kLength2, 100, 0.5f);
-    t.param(kCropStrt2, 104, 0.0f);
-    t.param(kCropEnd2, 108, 1.0f);
-    t.param(kPreDelay2, 112, 0.0f);
-    t.param(kAttack2, 116, 0.0f);
-    t.param(kDecay2, 120, 0.0f);
-    t.param(kSustain2, 124, 1.0f);
-    t.param(kHold2, 128, 1.0f);
-    t.param(kRelease2, 132, 0.0f);
-    t.param(kIR1Flt, 136, 0.0f);
-    t.ir_bands(140, kIR1Flt1);
-    t.param(kIR2Flt, 240, 0.0f);
-    t.ir_bands(244, kIR2Flt1);
-    t.param(kFilters, 344, 0.0f);
-    for (int b = 0; b < kNumEqBands; ++b) {
-        const int at = 348 + 36 * b, i = master_band(b, 0);
-        t.param(i + kMasterBandOn, at, 0.0f);
-        t.param(i + kMasterBandMode, at + 4, 0.0f);
-        t.param(i + kMasterBandFreq, at + 8, 0.2f * static_cast<float>(b + 1));
-        t.param(i + kMasterBandFreqMod, at + 12, 0.0f);
-        t.param(i + kMasterBandFreqModPhase, at + 16, 0.0f);
-        if (b == 1) { // band 2 keeps its gain fields in another order
-            t.param(kGainM2, at + 20, 0.0f);
-            t.param(kGainMP2, at + 24, 0.0f);
-            t.param(kGain2, at + 28, 0.5f);
-        } else {
-            t.param(i + kMasterBandGain, at + 20, 0.5f);
-            t.param(i + kMasterBandGainMod, at + 24, 0.0f);
-            t.param(i + kMasterBandGainModPhase, at + 28, 0.0f);
-        }
-        t.param(i + kMasterBandQ, at + 32, 0.5f);
-    }
-    t.chorus(528, kChrMFdB);
-    t.param(kLFO1Rate, 560, 0.125f);
-    t.param(kLFO2Rate, 564, 0.125f);
-    t.param(kLFO3Rate, 568, 0.125f);
-    t.param(kIRNorm1, 572, 1.0f);
-    t.param(kIRNorm2, 576, 1.0f);
-    t.param(kIRRev1, 580, 0.0f);
-    t.param(kIRRev2, 584, 0.0f);
-    t.param(kIRTplgy1, 588, 0.0f);
-    t.param(kIRTplgy2, 592, 0.0f);
-    t.param(kWetLockIg, 596, 0.0f);
-    t.chorus(600, kChr1FdB);
-    t.chorus(632, kChr2FdB);
-    t.param(kIRBal1Md, 664, 0.0f);
-    t.param(kIRBal1Ph, 668, 0.0f);
-    t.param(kIRBal2Md, 672, 0.0f);
-    t.param(kIRBal2Ph, 676, 0.0f);
-    t.param(kMasterSt, 680, 0.0f);
-    t.param(kIR1St, 684, 0.0f);
-    t.param(kIR2St, 688, 0.0f);
-    t.param(kIRChain, 692, 0.0f);
-    for (int k = 0; k < 6; ++k)
-        t.param(kAtk1Shp + k, 696 + 4 * k, 0.0f); // Atk1Shp .. Rel1ShpI
-    for (int k = 0; k < 6; ++k)
-        t.param(kAtk2Shp + k, 720 + 4 * k, 0.0f); // Atk2Shp .. Rel2ShpI
-    t.sweeps(744, kIR1Fq1to, 5);
-    t.sweeps(864, kIR2Fq1to, 4);
-    t.param(kIR2Fq5to, 960, 0.0f);
-    t.param(kIR2Fq5st, 964, 0.0f);
-    t.param(kIR2Fq5en, 968, 1.0f);
-    for (int k = 0; k < 20; ++k) // EQ1Frq1S .. EQ2Gn5S: no reset writes them
-        t.param(kEQ1Frq1S + k, VST_Plugin_Program::kSweepSwitches + 4 * k, 0.0f, false);
-    t.param(kMixLock, 1752, 0.0f);
-    t.own("LockedMix", VST_Plugin_Program::kLockedMix, 0.5f);
-    t.own("Reserved1760", VST_Plugin_Program::kReserved1760, 0.0f);
-    t.own("Reserved1764", VST_Plugin_Program::kReserved1764, 0.5f);
-    // IR1 delay, with IR2 band 5's gain sweep in the middle.
-    t.param(kDly1LDry, 1832, 1.0f);
-    t.param(kDly1LTgl, 1836, 0.0f);
-    t.own("Dly1LTempo", VST_Plugin_Program::kDly1LTempo, 120.0f);
-    t.own_int("Dly1LNum", VST_Plugin_Program::kDly1LNum, 6);
-    t.own_int("Dly1LDen", VST_Plugin_Program::kDly1LDen, 16);
-    t.param(kDly1LDlM, 1852, 0.09f);
-    t.param(kDly1LDlR, 1856, 0.32f);
-    t.param(kDly1LFdB, 1860, 0.0f);
-    t.param(kDly1LFBO, 1864, 0.4f);
-    t.param(kDly1LWet, 1868, 0.71f);
-    t.param(kIR2Gn5to, 1872, 0.0f);
-    t.param(kIR2Gn5st, 1876, 0.0f);
-    t.param(kIR2Gn5en, 1880, 1.0f);
-    t.param(kDly1RTgl, 1884, 0.0f);
-    t.own("Dly1RTempo", VST_Plugin_Program::kDly1RTempo, 120.0f);
-    t.own_int("Dly1RNum", VST_Plugin_Program::kDly1RNum, 4);
-    t.own_int("Dly1RDen", VST_Plugin_Program::kDly1RDen, 16);
-    t.param(kDly1RDlM, 1900, 0.18f);
-    t.param(kDly1RDlR, 1904, 0.29f);
-    t.param(kDly1RFdB, 1908, 0.0f);
-    t.param(kDly1RFBO, 1912, 0.45f);
-    t.param(kDly1RWet, 1916, 0.71f);
-    // IR2 delay, its right denominator and the rest after the IR2 paths.
-    t.param(kDly2LDry, 1920, 1.0f);
-    t.param(kDly2LTgl, 1924, 0.0f);
-    t.own("Dly2LTempo", VST_Plugin_Program::kDly2LTempo, 120.0f);
-    t.own_int("Dly2LNum", VST_Plugin_Program::kDly2LNum, 7);
-    t.own_int("Dly2LDen", VST_Plugin_Program::kDly2LDen, 16);
-    t.param(kDly2LDlM, 1940, 0.15f);
-    t.param(kDly2LDlR, 1944, 0.42f);
-    t.param(kDly2LFdB, 1948, 0.0f);
-    t.param(kDly2LFBO, 1952, 0.4f);
-    t.param(kDly2LWet, 1956, 0.71f);
-    t.param(kDly2RTgl, 1960, 0.0f);
-    t.own("Dly2RTempo", VST_Plugin_Program::kDly2RTempo, 120.0f);
-    t.own_int("Dly2RNum", VST_Plugin_Program::kDly2RNum, 12);
-    t.own_int("Dly2RDen", VST_Plugin_Program::kDly2RDen, 16);
-    t.param(kDly2RDlM, 2836, 0.15f);
-    t.param(kDly2RDlR, 2840, 0.32f);
-    t.param(kDly2RFdB, 2844, 0.0f);
-    t.param(kDly2RFBO, 2848, 0.45f);
-    t.param(kDly2RWet, 2852, 0.71f);
-    // Master delay.
-    t.param(kDlyMLDry, 2856, 1.0f);
-    t.param(kDlyMLTgl, 2860, 0.0f);
-    t.own("DlyMLTempo", VST_Plugin_Program::kDlyMLTempo, 120.0f);
-    t.own_int("DlyMLNum", VST_Plugin_Program::kDlyMLNum, 3);
-    t.own_int("DlyMLDen", VST_Plugin_Program::kDlyMLDen, 16);
-    t.param(kDlyMLDlM, 2876, 0.05f);
-    t.param(kDlyMLDlR, 2880, 0.4f);
-    t.param(kDlyMLFdB, 2884, 0.0f);
-    t.param(kDlyMLFBO, 2888, 0.4f);
-    t.param(kDlyMLWet, 2892, 0.71f);
-    t.param(kDlyMRTgl, 2896, 0.0f);
-    t.own("DlyMRTempo", VST_Plugin_Program::kDlyMRTempo, 120.0f);
-    t.own_int("DlyMRNum", VST_Plugin_Program::kDlyMRNum, 5);
-    t.own_int("DlyMRDen", VST_Plugin_Program::kDlyMRDen, 16);
-    t.param(kDlyMRDlM, 2912, 0.1f);
-    t.param(kDlyMRDlR, 2916, 0.3f);
-    t.param(kDlyMRFdB, 2920, 0.0f);
-    t.param(kDlyMRFBO, 2924, 0.45f);
-    t.param(kDlyMRWet, 2928, 0.71f);
-    // Tempo locks.
-    t.param(kDlyMLkL, 2932, 1.0f);
-    t.param(kDlyMLkR, 2936, 1.0f);
-    t.param(kDly1LkL, 2940, 1.0f);
-    t.param(kDly1LkR, 2944, 1.0f);
-    t.param(kDly2LkL, 2948, 1.0f);
-    t.param(kDly2LkR, 2952, 1.0f);
-
-    // Offset order, so that readers can walk the record.
-    for (std::size_t i = 1; i < t.count; ++i)
-        for (std::size_t j = i; j > 0 && t.rows[j - 1].offset > t.rows[j].offset; --j) {
-            const ProgramField swap = t.rows[j];
-            t.rows[j] = t.rows[j - 1];
-            t.rows[j - 1] = swap;
-        }
-    return t;
-}
-
-constexpr FieldTable kTable = make_table();
+using P = VST_Plugin_Program;
+constexpr OwnField kOwnFields[] = {
+    {"LockedMix", P::kLockedMix, FieldType::F32, 0.5f},
+    {"Reserved1760", P::kReserved1760, FieldType::F32, 0.0f},
+    {"Reserved1764", P::kReserved1764, FieldType::F32, 0.5f},
+    {"Dly1LTempo", P::kDly1LTempo, FieldType::F32, 120.0f},
+    {"Dly1LNum", P::kDly1LNum, FieldType::I32, 6},
+    {"Dly1LDen", P::kDly1LDen, FieldType::I32, 16},
+    {"Dly1RTempo", P::kDly1RTempo, FieldType::F32, 120.0f},
+    {"Dly1RNum", P::kDly1RNum, FieldType::I32, 4},
+    {"Dly1RDen", P::kDly1RDen, FieldType::I32, 16},
+    {"Dly2LTempo", P::kDly2LTempo, FieldType::F32, 120.0f},
+    {"Dly2LNum", P::kDly2LNum, FieldType::I32, 7},
+    {"Dly2LDen", P::kDly2LDen, FieldType::I32, 16},
+    {"Dly2RTempo", P::kDly2RTempo, FieldType::F32, 120.0f},
+    {"Dly2RNum", P::kDly2RNum, FieldType::I32, 12},
+    {"Dly2RDen", P::kDly2RDen, FieldType::I32, 16},
+    {"DlyMLTempo", P::kDlyMLTempo, FieldType::F32, 120.0f},
+    {"DlyMLNum", P::kDlyMLNum, FieldType::I32, 3},
+    {"DlyMLDen", P::kDlyMLDen, FieldType::I32, 16},
+    {"DlyMRTempo", P::kDlyMRTempo, FieldType::F32, 120.0f},
+    {"DlyMRNum", P::kDlyMRNum, FieldType::I32, 5},
+    {"DlyMRDen", P::kDlyMRDen, FieldType::I32, 16},
+};
 
 struct Lookup {
+    std::vector<ProgramField> rows; // offset order, so that readers can walk the record
     std::array<const ProgramField*, kNumParameterFields> by_index{};
     std::array<const ProgramField*, VST_Plugin_Program::kSize / 4> by_word{};
     std::unordered_map<std::string_view, const ProgramField*> by_name;
 
     Lookup() {
-        for (std::size_t i = 0; i < kTable.count; ++i) {
-            const ProgramField& field = kTable.rows[i];
+        for (int i = 0; i < kNumParameterFields; ++i) {
+            const ParameterRow& row = parameter_rows()[static_cast<std::size_t>(i)];
+            if (row.offset < 0) continue;
+            rows.push_back(ProgramField{i,
+                                        static_cast<std::uint16_t>(row.offset),
+                                        FieldType::F32,
+                                        row.default_value,
+                                        row.written_by_reset,
+                                        {}});
+        }
+        for (const OwnField& own : kOwnFields)
+            rows.push_back(ProgramField{-1, static_cast<std::uint16_t>(own.offset), own.type,
+                                        own.default_value, true, own.name});
+        std::ranges::sort(rows, {}, &ProgramField::offset);
+        for (const ProgramField& field : rows) {
             if (field.index >= 0) by_index[static_cast<std::size_t>(field.index)] = &field;
             by_word[field.offset / 4] = &field;
             by_name.emplace(program_field_name(field), &field);
@@ -253,7 +84,7 @@ const Lookup& lookup() {
 } // namespace
 
 std::span<const ProgramField> program_fields() {
-    return {kTable.rows.data(), kTable.count};
+    return lookup().rows;
 }
 
 const ProgramField* program_field(int index) {

@@ -1,6 +1,7 @@
 // One program of the effect: a 2,972-byte record without pointers, stored raw in host chunks
-// and FXB banks, so its layout is a file format. One table of (index, offset, default) drives
-// the resets, the parameter access by index and the layout test. Also the two clipboards
+// and FXB banks, so its layout is a file format. The layout is a view of the parameter table
+// (parameter_table.h, offsets and defaults per index) plus the values that are no parameters;
+// it drives the resets, the parameter access by index and the layout test. Also the two clipboards
 // through which the editor copies a chorus or a stereo-delay block between programs.
 #pragma once
 

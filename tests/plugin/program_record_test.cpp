@@ -242,6 +242,23 @@ TEST(ProgramLayout, NewRecordHoldsEveryDefaultAndZeroElsewhere) {
         }
 }
 
+// The record layout is a view of the parameter table: every index with a field finds its row's
+// offset and default there, and only 100, 101 and the commands have no field.
+TEST(ProgramLayout, IsAViewOfTheParameterTable) {
+    for (int i = 0; i < plugin::kNumParameterIndices; ++i) {
+        const plugin::ParameterRow& row = plugin::parameter_rows()[static_cast<std::size_t>(i)];
+        const ProgramField* field = plugin::program_field(i);
+        ASSERT_EQ(field != nullptr, row.offset >= 0) << i;
+        if (field == nullptr) continue;
+        EXPECT_EQ(field->offset, row.offset) << i;
+        EXPECT_EQ(field->default_value, row.default_value) << i;
+        EXPECT_EQ(plugin::program_field_name(*field), row.name) << i;
+    }
+    EXPECT_LT(plugin::parameter_row(plugin::kProgramSelect)->offset, 0);
+    EXPECT_LT(plugin::parameter_row(plugin::kNone)->offset, 0);
+    EXPECT_EQ(plugin::parameter_row(plugin::kNumParameterIndices), nullptr);
+}
+
 TEST(ProgramLayout, ParameterAccessByIndex) {
     VST_Plugin_Program program;
     EXPECT_TRUE(program.set_parameter(plugin::kGain2, 0.9f));
