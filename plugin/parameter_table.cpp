@@ -71,16 +71,13 @@ struct Table {
         return row;
     }
 
-    // The single values of IR slot s (1 or 2); the IR2 indices are not the IR1 ones shifted.
-    struct SlotIndices {
+    // The single values of IR slot s (1 or 2), as indices or as offsets: the IR2 indices are
+    // not the IR1 ones shifted.
+    struct SlotFields {
         int on, topology, normalise, gain, length, crop_start, crop_end, reverse, pre_delay, attack, decay,
             sustain, hold, release, shapes, eq_on, balance, balance_mod, balance_phase, mono_sum;
     };
-    struct SlotOffsets {
-        int on, topology, normalise, gain, length, crop_start, crop_end, reverse, pre_delay, attack, decay,
-            sustain, hold, release, shapes, eq_on, balance, balance_mod, balance_phase, mono_sum;
-    };
-    constexpr void slot(int s, const SlotIndices& i, const SlotOffsets& o, Form gain_display) {
+    constexpr void slot(int s, const SlotFields& i, const SlotFields& o, Form gain_display) {
         const IrRequest ir = s == 1 ? IrRequest::Ir1 : IrRequest::Ir2;
         field(i.on, o.on, s == 1 ? 1.0f : 0.0f, "state", Form::OnOff);
         field(i.topology, o.topology, 0.0f, "state", Form::Topology, ir);
