@@ -119,7 +119,7 @@ TEST(BundleAbi, ParametersProgramsChunksAndProcessing) {
 
 TEST(BundleAbi, HostileCallsAreAnsweredSafely) {
     qvhost::HostedPlugin plugin(kBundle);
-    EXPECT_EQ(plugin.dispatch(vst::effGetParamName, 0, 0, nullptr), 0);
+    EXPECT_EQ(plugin.dispatch(vst::effGetParamName, plugin::kGain, 0, nullptr), 0);
     EXPECT_EQ(plugin.dispatch(vst::effSetChunk, 0, 100, nullptr), 0);
     const std::vector<unsigned char> garbage(7, 0xAB);
     plugin.set_chunk(garbage, false);
