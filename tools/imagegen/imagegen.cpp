@@ -419,11 +419,114 @@ void field_strip(cairo_t* cr, double x, double y, double w, double h) {
     box(cr, x, y, w, h, 2, kField, rgb(214, 211, 218));
 }
 
+// Captions of the pages of the sections this edition does not show (second IR slot, post EQ,
+// mixer, choruses, delays): their controls are opaque, so the captions stay clear of them.
+bool draw_unbuilt_page(cairo_t* cr, std::string_view page, double w) {
+    const double k = 38;
+    const auto over_cells = [&](std::initializer_list<std::pair<const char*, double>> cells, double y) {
+        for (const auto& [name, x] : cells)
+            caption(cr, name, x - 4, y, k + 8);
+    };
+    if (page == "ir2") {
+        text(cr, "IR 2", 54, 6, 80, 18, 11, kGlyph, Left, true);
+        // START and END stand clear of the reverse button between them.
+        caption(cr, "START", 46, 46, 36);
+        caption(cr, "END", 107, 46, 35);
+        over_cells({{"PRE-DELAY", 4},
+                    {"LENGTH", 142},
+                    {"ATTACK", 188},
+                    {"DECAY", 234},
+                    {"SUSTAIN", 280},
+                    {"HOLD", 326},
+                    {"RELEASE", 372},
+                    {"NORM", 418},
+                    {"GAIN", 556}},
+                   46);
+        caption(cr, "TOPOLOGY", 464, 46, 84);
+        line(cr, 4, 33.5, 180, 33.5, kPageEdge);
+        text(cr, "CROP AND STRETCH", 4, 35, 176, 9, 7, kAccent, Left, true);
+        line(cr, 188, 33.5, 410, 33.5, kPageEdge);
+        text(cr, "ENVELOPE", 188, 35, 222, 9, 7, kAccent, Left, true);
+        brand(cr, w - 6, 154);
+    } else if (page == "ir2eq" || page == "posteq") {
+        text(cr, page == "ir2eq" ? "IR 2 EQ" : "POST EQ", 54, 6, 80, 18, 11, kGlyph, Left, true);
+        if (page == "ir2eq")
+            caption(cr, "VIEW", 2, 50, 40);
+        else
+            over_cells({{"LFO 1", 4}, {"LFO 2", 50}}, 46);
+        brand(cr, w - 6, 154);
+    } else if (page == "postband") {
+        over_cells({{"GAIN", 16},
+                    {"DEPTH", 62},
+                    {"PHASE", 108},
+                    {"FREQ", 154},
+                    {"DEPTH", 200},
+                    {"PHASE", 246},
+                    {"Q", 292},
+                    {"MODE", 338},
+                    {"ON", 384}},
+                   15);
+        line(cr, 62, 13.5, 142, 13.5, kPageEdge);
+        line(cr, 200, 13.5, 280, 13.5, kPageEdge);
+    } else if (page == "mixer") {
+        text(cr, "MIXER", 54, 6, 80, 18, 11, kGlyph, Left, true);
+        over_cells({{"LFO 3", 5},
+                    {"IR1 GAIN", 51},
+                    {"BAL 1", 97},
+                    {"MOD", 141},
+                    {"PHASE", 187},
+                    {"IR2 GAIN", 237},
+                    {"BAL 2", 283},
+                    {"MOD", 325},
+                    {"PHASE", 371},
+                    {"IR1/IR2", 421},
+                    {"MOD", 465},
+                    {"GAIN", 511},
+                    {"MIX", 557}},
+                   46);
+        brand(cr, w - 6, 154);
+    } else if (page == "chorus" || page == "delay") {
+        text(cr, page == "chorus" ? "CHORUS" : "DELAY", 54, 6, 80, 18, 11, kGlyph, Left, true);
+        brand(cr, w - 6, 154);
+    } else if (page == "chorusunit") {
+        over_cells({{"DRY", 16},
+                    {"WET", 62},
+                    {"ON", 108},
+                    {"FEEDBACK", 200},
+                    {"WIDTH", 246},
+                    {"DELAY", 292},
+                    {"DEPTH", 338},
+                    {"RATE", 384}},
+                   26);
+    } else if (page == "delayunit") {
+        over_cells({{"DEPTH", 50},
+                    {"RATE", 96},
+                    {"FEEDBACK", 142},
+                    {"CROSS", 188},
+                    {"WET", 234},
+                    {"DRY", 280},
+                    {"DEPTH", 372},
+                    {"RATE", 418},
+                    {"FEEDBACK", 464},
+                    {"CROSS", 510},
+                    {"WET", 556}},
+                   28);
+        caption(cr, "NOTE", 2, 28, 46);
+        caption(cr, "NOTE", 324, 28, 46);
+        text(cr, "LEFT", 237, 9, 60, 11, 8, kCaption, Left, true);
+        text(cr, "RIGHT", 382, 9, 60, 11, 8, kCaption, Left, true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void draw_page(cairo_t* cr, const Image& im) {
     const std::string_view page = im.label;
     const double w = im.width, h = im.height();
     page_base(cr, w, h);
     const double k = 38;
+    if (draw_unbuilt_page(cr, page, w)) return;
     if (page == "ir") {
         text(cr, "IR 1", 54, 6, 80, 18, 11, kGlyph, Left, true);
         const char* names[] = {"PRE-DELAY", "START",   "END",  "LENGTH", "ATTACK",

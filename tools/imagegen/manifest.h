@@ -92,7 +92,7 @@ inline constexpr std::array kImages = {
     Image{185, 32, 8, 1, Kind::SliderTrack, "horizontal"},
     Image{186, 12, 8, 2, Kind::Toggle, "invert"},
     Image{187, 9, 8, 1, Kind::SliderHandle, ""},
-    Image{190, 60, 16, 1, Kind::MenuFace, ""},
+    Image{190, 46, 16, 1, Kind::MenuFace, ""},
     Image{191, 10, 10, 2, Kind::Toggle, "lock"},
     Image{192, 540, 110, 1, Kind::Page, "allbands"},
     Image{193, 9, 10, 1, Kind::SliderHandle, ""},
@@ -107,6 +107,16 @@ inline constexpr std::array kImages = {
     Image{203, 14, 14, 2, Kind::Toggle, "previous"},
     Image{204, 14, 14, 2, Kind::Toggle, "next"},
     Image{205, 80, 14, 1, Kind::MenuButton, "PROGRAM"},
+    // Page backgrounds of the sections this edition does not show.
+    Image{150, 599, 170, 1, Kind::Page, "ir2"},
+    Image{151, 599, 170, 1, Kind::Page, "ir2eq"},
+    Image{155, 599, 170, 1, Kind::Page, "posteq"},
+    Image{156, 540, 110, 1, Kind::Page, "postband"},
+    Image{157, 599, 170, 1, Kind::Page, "mixer"},
+    Image{182, 599, 170, 1, Kind::Page, "chorus"},
+    Image{183, 540, 110, 1, Kind::Page, "chorusunit"},
+    Image{184, 599, 170, 1, Kind::Page, "delay"},
+    Image{188, 599, 110, 1, Kind::Page, "delayunit"},
 };
 
 } // namespace imagegen
