@@ -4,6 +4,7 @@
 #include "editor/unbuilt_pages/value_texts.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -88,7 +89,7 @@ CRect rectangle(const Control& row, Geometry& g) {
     case Box::ToPageRight:
         return CRect(x, y, g.page_width, g.resolve(row.bottom));
     case Box::AfterImageHalf:
-        return CRect(x, y, x + row.right.c, y + g.images.height(row.image2) / 2);
+        return CRect(x, y, std::min(x + row.right.c, g.page_width), y + g.images.height(row.image2) / 2);
     }
     return CRect(x, y, x, y);
 }

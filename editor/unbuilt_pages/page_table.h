@@ -56,7 +56,7 @@ enum class Box : std::uint8_t {
     ImageAbove,     // the image's size, its bottom edge on y
     Rect,           // (x, y) to (right, bottom)
     ToPageRight,    // (x, y) to (page width, bottom)
-    AfterImageHalf, // (x, y), `right` wide (its c), as high as half of image2
+    AfterImageHalf, // (x, y), `right` wide (its c) but not past the page, as high as half of image2
 };
 
 enum class Kind : std::uint8_t {

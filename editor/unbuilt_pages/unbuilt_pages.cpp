@@ -262,8 +262,9 @@ constexpr Control eq_view_knob() {
 constexpr std::array kIr2EqControls = {
     button(133, Box::FromRightEdge, px(0), px(4), kSectionSwitchImage, 0.f), // IR2Flt
     eq_view_knob(),
-    // The view knob's rectangle moved by (-7, +34), 46 by 16.
-    label(Box::Rect, px(-1), px(98), px(45), px(114), LabelText::Empty, Align::Centre),
+    // The view knob's rectangle moved by (-7, +34), 46 by 16, but starting at the page's left edge
+    // rather than a pixel outside it.
+    label(Box::Rect, px(0), px(98), px(45), px(114), LabelText::Empty, Align::Centre),
     busy_lamp(568),
 };
 
@@ -486,8 +487,13 @@ constexpr Control meter(Coord x, int lit, int unlit) {
     return c;
 }
 
+// The chain switch and its label stand 2 pixels under the gain and mix displays (which end
+// at 76 + W) rather than across them, and the label, 100 wide, ends at the page's right edge.
+constexpr Coord kChainRowTop = plus_cell(78);
+constexpr Coord kChainLabelTop = plus_cell(77); // a pixel higher than the switch
+
 constexpr Control chain_label() {
-    Control c = label(Box::AfterImageHalf, plus_widths(510, 1, kRadioImage), px(111), px(100), px(0),
+    Control c = label(Box::AfterImageHalf, plus_widths(510, 1, kRadioImage), kChainLabelTop, px(100), px(0),
                       LabelText::ChainState, Align::Left, 262);
     c.image2 = kRadioImage;
     c.value.index = 262;
@@ -495,20 +501,20 @@ constexpr Control chain_label() {
 }
 
 constexpr std::array kMixerControls = {
-    knob(191, px(5), px(60), kKnobImage, 0.5f),                      // LFO3Rate
-    knob(6, px(51), px(60), kLevelKnobImage, 0.3f),                  // IRGain1
-    knob(105, px(97), px(60), kLevelKnobImage, 0.5f),                // IRBal1
-    small_knob(106, px(141), px(60), 0.f),                           // IRBal1Md
-    small_knob(107, px(187), px(60), 0.f),                           // IRBal1Ph
-    knob(112, px(237), px(60), kLevelKnobImage, 0.3f),               // IRGain2
-    knob(113, px(283), px(60), kLevelKnobImage, 0.5f),               // IRBal2
-    small_knob(114, px(325), px(60), 0.f),                           // IRBal2Md
-    small_knob(115, px(371), px(60), 0.f),                           // IRBal2Ph
-    knob(102, px(421), px(60), kLevelKnobImage, 0.5f),               // IR1/2Mix
-    small_knob(103, px(465), px(60), 0.f),                           // IRMixMod
-    knob(0, px(511), px(60), kKnobImage, 0.5f),                      // Gain
-    knob(1, px(557), px(60), kLevelKnobImage, 0.5f),                 // ReverbMix1
-    button(262, Box::ImageHalf, px(510), px(112), kRadioImage, 0.f), // IRChain
+    knob(191, px(5), px(60), kKnobImage, 0.5f),                           // LFO3Rate
+    knob(6, px(51), px(60), kLevelKnobImage, 0.3f),                       // IRGain1
+    knob(105, px(97), px(60), kLevelKnobImage, 0.5f),                     // IRBal1
+    small_knob(106, px(141), px(60), 0.f),                                // IRBal1Md
+    small_knob(107, px(187), px(60), 0.f),                                // IRBal1Ph
+    knob(112, px(237), px(60), kLevelKnobImage, 0.3f),                    // IRGain2
+    knob(113, px(283), px(60), kLevelKnobImage, 0.5f),                    // IRBal2
+    small_knob(114, px(325), px(60), 0.f),                                // IRBal2Md
+    small_knob(115, px(371), px(60), 0.f),                                // IRBal2Ph
+    knob(102, px(421), px(60), kLevelKnobImage, 0.5f),                    // IR1/2Mix
+    small_knob(103, px(465), px(60), 0.f),                                // IRMixMod
+    knob(0, px(511), px(60), kKnobImage, 0.5f),                           // Gain
+    knob(1, px(557), px(60), kLevelKnobImage, 0.5f),                      // ReverbMix1
+    button(262, Box::ImageHalf, px(510), kChainRowTop, kRadioImage, 0.f), // IRChain
     chain_label(),
     mixer_field(1, 1, from(Source::Lfo3Stored), Converter::LfoRate1To10Hz, 191),
     mixer_field(47, 1, param(6), Converter::DbIrGain),
