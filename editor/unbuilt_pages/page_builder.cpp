@@ -182,7 +182,7 @@ CView* make_view(const Control& row, const CRect& box, PageImages& images, CCont
     case Kind::HorizontalSlider:
         return new CHorizontalSlider(box, listener, row.tag, static_cast<long>(box.left),
                                      static_cast<long>(box.right - kSliderHandleRoom), images.get(row.image2),
-                                     image, CPoint(0, 0), kLeft);
+                                     image, CPoint(0, 0), VSTGUI::kLeft);
     case Kind::OptionMenu:
         return new COptionMenu(box, listener, row.tag, image, nullptr, row.menu_style);
     case Kind::ValueDisplay:
@@ -267,8 +267,8 @@ float starting_value(const Control& row, const PageValues& v) {
     case Source::Lfo3Stored:
         return v.lfo3_rate_stored;
     case Source::NoteMenuIndex: {
-        const DelayChannel& channel =
-            v.delays[static_cast<std::size_t>(std::clamp(rule.index, 0, 2))][rule.field == kRight ? 1u : 0u];
+        const DelayChannel& channel = v.delays[static_cast<std::size_t>(std::clamp(rule.index, 0, 2))]
+                                              [rule.field == kRightChannel ? 1u : 0u];
         return static_cast<float>(delay_menu_index(channel.numerator, channel.denominator));
     }
     }
@@ -305,7 +305,8 @@ std::string tempo_text(float tempo) {
 CControl* BuiltPage::control(long tag) const {
     if (tag == kNoTag) return nullptr;
     for (const BuiltView& built : views)
-        if (auto* c = dynamic_cast<CControl*>(built.view); c && built.row->tag == tag) return c;
+        if (auto* c = dynamic_cast<CControl*>(built.view); c && built.row->tag == tag && c->getTag() == tag)
+            return c;
     return nullptr;
 }
 

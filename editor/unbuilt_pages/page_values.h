@@ -36,7 +36,7 @@ struct PostBandReading {
 };
 
 enum Delay : int { kMasterDelay = 0, kIr1Delay = 1, kIr2Delay = 2 };
-enum Channel : int { kLeft = 0, kRight = 1 };
+enum Channel : int { kLeftChannel = 0, kRightChannel = 1 };
 
 struct DelayChannel {
     int numerator = 1; // the note value numerator / denominator of a whole note

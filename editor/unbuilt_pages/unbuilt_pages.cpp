@@ -429,7 +429,7 @@ constexpr std::array kPostEqControls = {
 
 constexpr std::array kPostBandImages = {136, 137, 138, 139, 133, 134, 135, 144};
 
-constexpr std::array<Control, 18> post_band_controls(int band) {
+constexpr std::array<Control, 17> post_band_controls(int band) {
     const int i = band - 1;
     const int t =
         193 + 9 * i; // Filter#<b>, Mode #<b>, Freq #<b>, FrqMod#, FrqMPh#, Gain #, GainM#, GainMP#, Q #
@@ -462,7 +462,7 @@ constexpr std::array<Control, 18> post_band_controls(int band) {
     };
 }
 
-constexpr std::array<std::array<Control, 18>, kBands> kPostBandControls = {
+constexpr std::array<std::array<Control, 17>, kBands> kPostBandControls = {
     post_band_controls(1), post_band_controls(2), post_band_controls(3), post_band_controls(4),
     post_band_controls(5)};
 
@@ -596,16 +596,16 @@ constexpr int kRightChannelShift = 322;
 
 constexpr Control note_menu(int delay, Channel channel) {
     const Value index = from(Source::NoteMenuIndex, delay, channel);
-    return menu((channel == kLeft ? 478 : 484) + delay, Box::Image, px(channel == kLeft ? 2 : 324), px(40),
-                190, kNoteValueEntries, kSunkenText, index);
+    return menu((channel == kLeftChannel ? 478 : 484) + delay, Box::Image,
+                px(channel == kLeftChannel ? 2 : 324), px(40), 190, kNoteValueEntries, kSunkenText, index);
 }
 
 constexpr Control tempo_field(int delay, Channel channel) {
     Control c;
     c.kind = Kind::TempoField;
-    c.tag = (channel == kLeft ? 490 : 491) + 2 * delay;
+    c.tag = (channel == kLeftChannel ? 490 : 491) + 2 * delay;
     c.box = Box::Rect;
-    const int left = channel == kLeft ? 5 : 5 + kRightChannelShift;
+    const int left = channel == kLeftChannel ? 5 : 5 + kRightChannelShift;
     c.x = px(left);
     c.y = px(76);
     c.right = px(left + 40);
@@ -624,12 +624,12 @@ constexpr std::array<Control, 30> delay_controls(int delay) {
               right_fb = b + 10, right_cross = b + 11, right_wet = b + 12, left_lock = b + 13,
               right_lock = b + 14;
     return {
-        note_menu(delay, kLeft),
-        note_menu(delay, kRight),
+        note_menu(delay, kLeftChannel),
+        note_menu(delay, kRightChannel),
         button(left_lock, Box::ImageHalf, px(33), px(61), 191, 1.f),
         button(right_lock, Box::ImageHalf, px(33 + kRightChannelShift), px(61), 191, 1.f),
-        tempo_field(delay, kLeft),
-        tempo_field(delay, kRight),
+        tempo_field(delay, kLeftChannel),
+        tempo_field(delay, kRightChannel),
         knob(dry, px(280), px(40), kKnobImage, 1.f),
         knob(left_fb, px(142), px(40), kKnobImage, 0.25f),
         knob(left_cross, px(188), px(40), kKnobImage, 0.25f),
