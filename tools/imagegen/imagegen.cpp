@@ -423,12 +423,17 @@ void field_strip(cairo_t* cr, double x, double y, double w, double h) {
 // mixer, choruses, delays): their controls are opaque, so the captions stay clear of them.
 bool draw_unbuilt_page(cairo_t* cr, std::string_view page, double w) {
     const double k = 38;
+    // A section's main page: its title at the top left and the brand at the bottom right.
+    const auto titled = [&](std::string_view title) {
+        text(cr, title, 54, 6, 80, 18, 11, kGlyph, Left, true);
+        brand(cr, w - 6, 154);
+    };
     const auto over_cells = [&](std::initializer_list<std::pair<const char*, double>> cells, double y) {
         for (const auto& [name, x] : cells)
             caption(cr, name, x - 4, y, k + 8);
     };
     if (page == "ir2") {
-        text(cr, "IR 2", 54, 6, 80, 18, 11, kGlyph, Left, true);
+        titled("IR 2");
         // START and END stand clear of the reverse button between them.
         caption(cr, "START", 46, 46, 36);
         caption(cr, "END", 107, 46, 35);
@@ -447,14 +452,12 @@ bool draw_unbuilt_page(cairo_t* cr, std::string_view page, double w) {
         text(cr, "CROP AND STRETCH", 4, 35, 176, 9, 7, kAccent, Left, true);
         line(cr, 188, 33.5, 410, 33.5, kPageEdge);
         text(cr, "ENVELOPE", 188, 35, 222, 9, 7, kAccent, Left, true);
-        brand(cr, w - 6, 154);
     } else if (page == "ir2eq" || page == "posteq") {
-        text(cr, page == "ir2eq" ? "IR 2 EQ" : "POST EQ", 54, 6, 80, 18, 11, kGlyph, Left, true);
+        titled(page == "ir2eq" ? "IR 2 EQ" : "POST EQ");
         if (page == "ir2eq")
             caption(cr, "VIEW", 2, 50, 40);
         else
             over_cells({{"LFO 1", 4}, {"LFO 2", 50}}, 46);
-        brand(cr, w - 6, 154);
     } else if (page == "postband") {
         over_cells({{"GAIN", 16},
                     {"DEPTH", 62},
@@ -469,7 +472,7 @@ bool draw_unbuilt_page(cairo_t* cr, std::string_view page, double w) {
         line(cr, 62, 13.5, 142, 13.5, kPageEdge);
         line(cr, 200, 13.5, 280, 13.5, kPageEdge);
     } else if (page == "mixer") {
-        text(cr, "MIXER", 54, 6, 80, 18, 11, kGlyph, Left, true);
+        titled("MIXER");
         over_cells({{"LFO 3", 5},
                     {"IR1 GAIN", 51},
                     {"BAL 1", 97},
@@ -484,10 +487,8 @@ bool draw_unbuilt_page(cairo_t* cr, std::string_view page, double w) {
                     {"GAIN", 511},
                     {"MIX", 557}},
                    46);
-        brand(cr, w - 6, 154);
     } else if (page == "chorus" || page == "delay") {
-        text(cr, page == "chorus" ? "CHORUS" : "DELAY", 54, 6, 80, 18, 11, kGlyph, Left, true);
-        brand(cr, w - 6, 154);
+        titled(page == "chorus" ? "CHORUS" : "DELAY");
     } else if (page == "chorusunit") {
         over_cells({{"DRY", 16},
                     {"WET", 62},
