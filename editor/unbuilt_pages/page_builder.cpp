@@ -322,6 +322,27 @@ std::vector<CView*> BuiltPage::showing(int index) const {
     return found;
 }
 
+std::vector<CView*> refresh_parameter(const BuiltPage& page, int index, const PageValues& values) {
+    constexpr int kIr2Normalise = 111; // IRNorm2
+    std::vector<CView*> set;
+    for (const BuiltView& built : page.views) {
+        const Control& row = *built.row;
+        const Source s = row.value.source;
+        const bool reads = s == Source::Parameter || s == Source::SquaredTimesIr2 ||
+                           s == Source::SquaredTimesIr2Env || s == Source::TopologyEntry;
+        if (!(reads && row.value.index == index) && row.follows != index) continue;
+        if (auto* label = dynamic_cast<CTextLabel*>(built.view)) {
+            label->setText(label_text(row, values).c_str());
+        } else if (auto* control = dynamic_cast<CControl*>(built.view)) {
+            float value = starting_value(row, values);
+            if (s == Source::Ir2Normalisation && values.parameter(kIr2Normalise) == 0.f) value = 0.f;
+            control->setValue(value);
+        }
+        set.push_back(built.view);
+    }
+    return set;
+}
+
 BuiltPage build_page(const Page& page, CViewContainer* container, CControlListener* listener,
                      const PageValues& values, const BuildHooks& hooks) {
     PageImages images;

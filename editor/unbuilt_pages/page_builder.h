@@ -49,6 +49,12 @@ struct BuildHooks {
 BuiltPage build_page(const Page& page, VSTGUI::CViewContainer* container, VSTGUI::CControlListener* listener,
                      const PageValues& values, const BuildHooks& hooks = {});
 
+// The binding's refresh of parameter `index` on a built page: every view showing it takes its
+// value (or label text) again by its row's rule from `values`, read afresh from the engine.
+// The IR2 normalisation display then shows 0 while IRNorm2 is 0. Returns the views set, for
+// the editor's redraw queue. [any thread that sets parameters; the views are queued]
+std::vector<VSTGUI::CView*> refresh_parameter(const BuiltPage& page, int index, const PageValues& values);
+
 // The rules behind the starting values and texts, shared with the binding's refreshes.
 float starting_value(const Control& row, const PageValues& values);
 std::string label_text(const Control& row, const PageValues& values);

@@ -451,5 +451,36 @@ TEST_F(PageTest, DelayTempoUnderAbletonLiveIsALabelAndTheEngineWritesTheTempo) {
     EXPECT_EQ(applied[1], std::make_tuple(1, 1, 250.f));
 }
 
+TEST_F(PageTest, RefreshSetsEveryViewOfAParameterByItsRule) {
+    values.ir2_normalisation_gain = 0.5f;
+    values.parameters[111] = 1.f;
+    const BuiltPage ir2 =
+        build(kMainPage, [&](CViewContainer* c) { return build_tab_ir_2(c, &listener, values); });
+    const std::size_t norm_display = display_rows(ir2)[9];
+    values.parameters[111] = 0.f;
+    const std::vector<CView*> set = refresh_parameter(ir2, 111, values);
+    ASSERT_EQ(set.size(), 2u); // the normalise button and the normalisation display
+    EXPECT_FLOAT_EQ(ir2.control(111)->getValue(), 0.f);
+    EXPECT_EQ(shown_text(ir2, norm_display), "Off");
+
+    values.parameters[262] = 1.f;
+    const BuiltPage mixer =
+        build(kMainPage, [&](CViewContainer* c) { return build_tab_mixer(c, &listener, values); });
+    values.parameters[262] = 0.f;
+    EXPECT_EQ(refresh_parameter(mixer, 262, values).size(), 2u);
+    EXPECT_STREQ(dynamic_cast<CTextLabel*>(mixer.showing(262).back())->getText(), "Chain inactive");
+
+    values.parameters[135 + 5] = 1.f; // IR2 band 2 mode
+    values.ir2_bands[1].mode_text = "L. Shelf";
+    const BuiltPage band2 =
+        build(kSubPage, [&](CViewContainer* c) { return build_tab_ir2_eq_band(2, c, &listener, values); });
+    values.ir2_bands[1].mode_text = "L. Cut";
+    values.parameters[135 + 5] = 0.5f;
+    EXPECT_EQ(refresh_parameter(band2, 140, values).size(), 2u);
+    EXPECT_FLOAT_EQ(band2.control(140)->getValue(), 0.5f);
+    EXPECT_EQ(shown_text(band2, band2.views.size() - 2), "L. Cut");
+    EXPECT_TRUE(refresh_parameter(band2, 300, values).empty());
+}
+
 } // namespace
 } // namespace unbuilt_test
