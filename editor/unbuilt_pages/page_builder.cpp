@@ -235,6 +235,14 @@ void show_tempo(CView* view, const Control& row, const PageValues& values, const
         hooks.apply_delay_tempo(row.value.index, row.value.field, channel.tempo_bpm, view);
 }
 
+// Whether a row's view shows parameter `index`: its value reads it, or it follows it.
+bool shows(const Control& row, int index) {
+    const Source s = row.value.source;
+    const bool reads = s == Source::Parameter || s == Source::SquaredTimesIr2 ||
+                       s == Source::SquaredTimesIr2Env || s == Source::TopologyEntry;
+    return (reads && row.value.index == index) || row.follows == index;
+}
+
 } // namespace
 
 float starting_value(const Control& row, const PageValues& v) {
@@ -312,13 +320,8 @@ CControl* BuiltPage::control(long tag) const {
 
 std::vector<CView*> BuiltPage::showing(int index) const {
     std::vector<CView*> found;
-    for (const BuiltView& built : views) {
-        const Source s = built.row->value.source;
-        const bool reads = s == Source::Parameter || s == Source::SquaredTimesIr2 ||
-                           s == Source::SquaredTimesIr2Env || s == Source::TopologyEntry;
-        if ((reads && built.row->value.index == index) || built.row->follows == index)
-            found.push_back(built.view);
-    }
+    for (const BuiltView& built : views)
+        if (shows(*built.row, index)) found.push_back(built.view);
     return found;
 }
 
@@ -327,15 +330,13 @@ std::vector<CView*> refresh_parameter(const BuiltPage& page, int index, const Pa
     std::vector<CView*> set;
     for (const BuiltView& built : page.views) {
         const Control& row = *built.row;
-        const Source s = row.value.source;
-        const bool reads = s == Source::Parameter || s == Source::SquaredTimesIr2 ||
-                           s == Source::SquaredTimesIr2Env || s == Source::TopologyEntry;
-        if (!(reads && row.value.index == index) && row.follows != index) continue;
+        if (!shows(row, index)) continue;
         if (auto* label = dynamic_cast<CTextLabel*>(built.view)) {
             label->setText(label_text(row, values).c_str());
         } else if (auto* control = dynamic_cast<CControl*>(built.view)) {
             float value = starting_value(row, values);
-            if (s == Source::Ir2Normalisation && values.parameter(kIr2Normalise) == 0.f) value = 0.f;
+            if (row.value.source == Source::Ir2Normalisation && values.parameter(kIr2Normalise) == 0.f)
+                value = 0.f;
             control->setValue(value);
         }
         set.push_back(built.view);
