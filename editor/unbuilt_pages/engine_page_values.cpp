@@ -1,23 +1,29 @@
 #include "editor/unbuilt_pages/engine_page_values.h"
 
 #include "dsp/biquad_filter.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
+#include "plugin/parameter_table.h"
 
 namespace unbuilt_pages {
 
 namespace {
 
-// Record offsets of the values that are no parameters.
-constexpr std::size_t kIr2Topology = 592;
-constexpr std::size_t kLfo3Rate = 568;
+// The program record's own field of a parameter (the stored value, as the record holds it).
+float stored(const VST_Plugin_Program& program, int index) {
+    return program.get_float(static_cast<std::size_t>(plugin::parameter_row(index)->offset));
+}
+
+// Record offsets of the delays' values that are no parameters.
 struct DelayChannelFields {
     std::size_t tempo, numerator, denominator;
 };
-// [Delay][Channel]; the IR2 right denominator lies away from its numerator.
-constexpr DelayChannelFields kDelayFields[3][2] = {
-    {{2864, 2868, 2872}, {2900, 2904, 2908}},
-    {{1840, 1844, 1848}, {1888, 1892, 1896}},
-    {{1928, 1932, 1936}, {1964, 1968, 2832}},
+// [Delay][Channel].
+using P = VST_Plugin_Program;
+constexpr DelayChannelFields kDelayChannelOffsets[3][2] = {
+    {{P::kDlyMLTempo, P::kDlyMLNum, P::kDlyMLDen}, {P::kDlyMRTempo, P::kDlyMRNum, P::kDlyMRDen}},
+    {{P::kDly1LTempo, P::kDly1LNum, P::kDly1LDen}, {P::kDly1RTempo, P::kDly1RNum, P::kDly1RDen}},
+    {{P::kDly2LTempo, P::kDly2LNum, P::kDly2LDen}, {P::kDly2RTempo, P::kDly2RNum, P::kDly2RDen}},
 };
 
 } // namespace
@@ -31,11 +37,11 @@ PageValues page_values_from(VST_Plugin& effect, float ir2_eq_view_position) {
     const VST_Plugin_Program& program = effect.current();
     v.ir2_a_path = program.ir2_a_path();
     v.ir2_b_path = program.ir2_b_path();
-    v.ir2_topology = program.get_float(kIr2Topology);
-    v.lfo3_rate_stored = program.get_float(kLfo3Rate);
+    v.ir2_topology = stored(program, plugin::kIRTplgy2);
+    v.lfo3_rate_stored = stored(program, plugin::kLFO3Rate);
     for (std::size_t d = 0; d < 3; ++d)
         for (std::size_t c = 0; c < 2; ++c) {
-            const DelayChannelFields& f = kDelayFields[d][c];
+            const DelayChannelFields& f = kDelayChannelOffsets[d][c];
             v.delays[d][c] = {program.get_int(f.numerator), program.get_int(f.denominator),
                               program.get_float(f.tempo)};
         }

@@ -2,6 +2,7 @@
 
 #include "editor/unbuilt_pages/delay_notes.h"
 #include "editor/unbuilt_pages/value_texts.h"
+#include "plugin/parameter_ids.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -125,15 +126,15 @@ std::string ir2_b_name(const PageValues& v) {
 
 float ir2_band_reading(const IrBandReading& band, int field) {
     switch (field) {
-    case kFreq:
+    case kReadingFreq:
         return band.freq_hz;
-    case kFreqEnd:
+    case kReadingFreqEnd:
         return band.freq_end_hz;
-    case kGain:
+    case kReadingGain:
         return band.gain_db;
-    case kGainEnd:
+    case kReadingGainEnd:
         return band.gain_end_db;
-    case kQ:
+    case kReadingQ:
         return band.q;
     default:
         return 0.f;
@@ -142,19 +143,19 @@ float ir2_band_reading(const IrBandReading& band, int field) {
 
 float post_band_reading(const PostBandReading& band, int field) {
     switch (field) {
-    case kFreq:
+    case kReadingFreq:
         return band.freq_hz;
-    case kFreqMod:
+    case kReadingFreqMod:
         return band.freq_mod_hz;
-    case kFreqModPhase:
+    case kReadingFreqModPhase:
         return band.freq_mod_phase;
-    case kGain:
+    case kReadingGain:
         return band.gain_db;
-    case kGainMod:
+    case kReadingGainMod:
         return band.gain_mod_db;
-    case kGainModPhase:
+    case kReadingGainModPhase:
         return band.gain_mod_phase;
-    case kQ:
+    case kReadingQ:
         return band.q;
     default:
         return 0.f;
@@ -326,7 +327,6 @@ std::vector<CView*> BuiltPage::showing(int index) const {
 }
 
 std::vector<CView*> refresh_parameter(const BuiltPage& page, int index, const PageValues& values) {
-    constexpr int kIr2Normalise = 111; // IRNorm2
     std::vector<CView*> set;
     for (const BuiltView& built : page.views) {
         const Control& row = *built.row;
@@ -335,7 +335,7 @@ std::vector<CView*> refresh_parameter(const BuiltPage& page, int index, const Pa
             label->setText(label_text(row, values).c_str());
         } else if (auto* control = dynamic_cast<CControl*>(built.view)) {
             float value = starting_value(row, values);
-            if (row.value.source == Source::Ir2Normalisation && values.parameter(kIr2Normalise) == 0.f)
+            if (row.value.source == Source::Ir2Normalisation && values.parameter(plugin::kIRNorm2) == 0.f)
                 value = 0.f;
             control->setValue(value);
         }

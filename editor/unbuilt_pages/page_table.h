@@ -92,15 +92,15 @@ enum class Source : std::uint8_t {
 
 // Reading fields of the band filters.
 enum BandField : std::uint8_t {
-    kFreq,
-    kFreqEnd,
-    kGain,
-    kGainEnd,
-    kQ,
-    kFreqMod,
-    kFreqModPhase,
-    kGainMod,
-    kGainModPhase,
+    kReadingFreq,
+    kReadingFreqEnd,
+    kReadingGain,
+    kReadingGainEnd,
+    kReadingQ,
+    kReadingFreqMod,
+    kReadingFreqModPhase,
+    kReadingGainMod,
+    kReadingGainModPhase,
 };
 
 struct Value {

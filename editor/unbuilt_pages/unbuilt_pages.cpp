@@ -2,6 +2,7 @@
 
 #include "editor/unbuilt_pages/delay_notes.h"
 #include "editor/unbuilt_pages/program_menus.h"
+#include "plugin/parameter_ids.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,8 @@
 namespace unbuilt_pages {
 
 namespace {
+
+using namespace plugin; // parameter names
 
 // ---- Row makers: each gives one control of a table.
 
@@ -174,19 +177,19 @@ constexpr Control shape_slider(long tag, int x) {
 constexpr Control topology_display() {
     Control c;
     c.kind = Kind::MovieBitmap;
-    c.tag = 110; // IRTplgy2
+    c.tag = kIRTplgy2;
     c.box = Box::ImageThird;
     c.x = px(464);
     c.y = px(65);
     c.image = 171;
     c.frames = 3;
-    c.value = param(110);
+    c.value = param(kIRTplgy2);
     return c;
 }
 
 constexpr Control topology_menu() {
-    Control c = menu(110, Box::Rect, px(462), plus_cell(60), 147, kTopologyEntries, kSunkenText,
-                     from(Source::TopologyEntry, 110));
+    Control c = menu(kIRTplgy2, Box::Rect, px(462), plus_cell(60), 147, kTopologyEntries, kSunkenText,
+                     from(Source::TopologyEntry, kIRTplgy2));
     c.right = px(552); // 90 wide, 14 high
     c.bottom = plus_cell(74);
     return c;
@@ -201,37 +204,37 @@ constexpr Control name_label(LabelText text, int top) {
 constexpr int kShapeRowX[] = {187, 233, 371};
 
 constexpr std::array kIr2PageControls = {
-    knob(121, px(4), px(60), kKnobImage, 0.f),                               // PreDelay2
-    knob(118, px(50), px(60), kKnobImage, 0.f),                              // CropStrt2
-    knob(119, px(96), px(60), kKnobImage, 1.f),                              // CropEnd2
-    knob(117, px(142), px(60), kLevelKnobImage, 0.5f),                       // Length2
-    button(120, Box::ImageHalf, px(83), px(45), 197, 0.f),                   // IRRev2
-    knob(122, px(188), px(60), kKnobImage, 0.f),                             // Attack2
-    knob(123, px(234), px(60), kKnobImage, 0.f),                             // Decay2
-    knob(124, px(280), px(60), kKnobImage, 1.f),                             // Sustain2
-    knob(125, px(326), px(60), kKnobImage, 1.f),                             // Hold2
-    knob(126, px(372), px(60), kKnobImage, 0.f),                             // Release2
-    button(111, Box::CentredInCell, px(418), px(58), kBandSwitchImage, 1.f), // IRNorm2
+    knob(kPreDelay2, px(4), px(60), kKnobImage, 0.f),
+    knob(kCropStrt2, px(50), px(60), kKnobImage, 0.f),
+    knob(kCropEnd2, px(96), px(60), kKnobImage, 1.f),
+    knob(kLength2, px(142), px(60), kLevelKnobImage, 0.5f),
+    button(kIRRev2, Box::ImageHalf, px(83), px(45), 197, 0.f),
+    knob(kAttack2, px(188), px(60), kKnobImage, 0.f),
+    knob(kDecay2, px(234), px(60), kKnobImage, 0.f),
+    knob(kSustain2, px(280), px(60), kKnobImage, 1.f),
+    knob(kHold2, px(326), px(60), kKnobImage, 1.f),
+    knob(kRelease2, px(372), px(60), kKnobImage, 0.f),
+    button(kIRNorm2, Box::CentredInCell, px(418), px(58), kBandSwitchImage, 1.f),
     topology_display(),
-    knob(112, px(556), px(60), kLevelKnobImage, 0.3f),                                  // IRGain2
-    shape_slider(127, kShapeRowX[0]),                                                   // Atk2Shp
-    shape_slider(128, kShapeRowX[1]),                                                   // Dec2Shp
-    shape_slider(129, kShapeRowX[2]),                                                   // Rel2Shp
-    button(130, Box::ImageHalf, plus_widths(kShapeRowX[0], 1, 185), px(110), 186, 0.f), // Atk2ShpI
-    button(131, Box::ImageHalf, plus_widths(kShapeRowX[1], 1, 185), px(110), 186, 0.f), // Dec2ShpI
-    button(132, Box::ImageHalf, plus_widths(kShapeRowX[2], 1, 185), px(110), 186, 0.f), // Rel2ShpI
-    ir2_field(3, 16, param(121, 500.f), Converter::LengthMs),
-    ir2_field(49, 16, squared_times(Source::SquaredTimesIr2, 118), Converter::LengthMs),
-    ir2_field(95, 16, squared_times(Source::SquaredTimesIr2, 119), Converter::LengthMs),
-    ir2_field(141, 16, param(117, 1.f, 0.5f), Converter::Percent),
-    ir2_field(187, 12, squared_times(Source::SquaredTimesIr2Env, 122), Converter::LengthMs),
-    ir2_field(233, 12, squared_times(Source::SquaredTimesIr2Env, 123), Converter::LengthMs),
-    ir2_field(279, 12, param(124), Converter::Db),
-    ir2_field(325, 12, squared_times(Source::SquaredTimesIr2Env, 125), Converter::LengthMs),
-    ir2_field(371, 12, squared_times(Source::SquaredTimesIr2Env, 126), Converter::LengthMs),
+    knob(kIRGain2, px(556), px(60), kLevelKnobImage, 0.3f),
+    shape_slider(kAtk2Shp, kShapeRowX[0]),
+    shape_slider(kDec2Shp, kShapeRowX[1]),
+    shape_slider(kRel2Shp, kShapeRowX[2]),
+    button(kAtk2ShpI, Box::ImageHalf, plus_widths(kShapeRowX[0], 1, 185), px(110), 186, 0.f),
+    button(kDec2ShpI, Box::ImageHalf, plus_widths(kShapeRowX[1], 1, 185), px(110), 186, 0.f),
+    button(kRel2ShpI, Box::ImageHalf, plus_widths(kShapeRowX[2], 1, 185), px(110), 186, 0.f),
+    ir2_field(3, 16, param(kPreDelay2, 500.f), Converter::LengthMs),
+    ir2_field(49, 16, squared_times(Source::SquaredTimesIr2, kCropStrt2), Converter::LengthMs),
+    ir2_field(95, 16, squared_times(Source::SquaredTimesIr2, kCropEnd2), Converter::LengthMs),
+    ir2_field(141, 16, param(kLength2, 1.f, 0.5f), Converter::Percent),
+    ir2_field(187, 12, squared_times(Source::SquaredTimesIr2Env, kAttack2), Converter::LengthMs),
+    ir2_field(233, 12, squared_times(Source::SquaredTimesIr2Env, kDecay2), Converter::LengthMs),
+    ir2_field(279, 12, param(kSustain2), Converter::Db),
+    ir2_field(325, 12, squared_times(Source::SquaredTimesIr2Env, kHold2), Converter::LengthMs),
+    ir2_field(371, 12, squared_times(Source::SquaredTimesIr2Env, kRelease2), Converter::LengthMs),
     display(px(417), plus_cell(60), plus_cell(422), plus_cell(76), from(Source::Ir2Normalisation),
-            Converter::DbZeroIsOff, 111),
-    ir2_field(555, 16, param(112), Converter::DbIrGain),
+            Converter::DbZeroIsOff, kIRNorm2),
+    ir2_field(555, 16, param(kIRGain2), Converter::DbIrGain),
     topology_menu(),
     command_button(318, px(2), plus_cell(81), 170),                  // clear IR2-A
     command_button(320, plus_widths(2, 1, 165), plus_cell(81), 165), // previous IR2-A
@@ -243,7 +246,7 @@ constexpr std::array kIr2PageControls = {
     command_button(325, plus_widths(2, 3, 165), plus_cell(96), 166),
     name_label(LabelText::Ir2AName, 81),
     name_label(LabelText::Ir2BName, 96),
-    button(109, Box::FromRightEdge, px(0), px(4), kSectionSwitchImage, 1.f), // IROnOff2
+    button(kIROnOff2, Box::FromRightEdge, px(0), px(4), kSectionSwitchImage, 1.f),
     busy_lamp(568),
     menu(326, Box::Image, px(0), px(4), 168, kIr2SettingsEntries, kOnlyImage),
 };
@@ -260,7 +263,7 @@ constexpr Control eq_view_knob() {
 }
 
 constexpr std::array kIr2EqControls = {
-    button(133, Box::FromRightEdge, px(0), px(4), kSectionSwitchImage, 0.f), // IR2Flt
+    button(kIR2Flt, Box::FromRightEdge, px(0), px(4), kSectionSwitchImage, 0.f),
     eq_view_knob(),
     // The view knob's rectangle moved by (-7, +34), 46 by 16, but starting at the page's left edge
     // rather than a pixel outside it.
@@ -304,33 +307,36 @@ constexpr Control band_field(int left, Value value, Converter converter, int fol
 
 constexpr std::array<Control, 21> ir2_band_controls(int band) {
     const int i = band - 1;
-    const int on = 134 + 5 * i, mode = 135 + 5 * i, freq = 136 + 5 * i, gain = 137 + 5 * i, q = 138 + 5 * i;
-    const int sweep = 159 + 6 * i; // IR2Fq<b>to, st, en, IR2Gn<b>to, st, en
+    const int on = ir2_band(i, kBandOn), mode = ir2_band(i, kBandMode), freq = ir2_band(i, kBandFreq),
+              gain = ir2_band(i, kBandGain), q = ir2_band(i, kBandQ);
+    const int freq_to = ir2_sweep(i, kSweepFreqTarget), freq_start = ir2_sweep(i, kSweepFreqStart),
+              freq_end = ir2_sweep(i, kSweepFreqEnd), gain_to = ir2_sweep(i, kSweepGainTarget),
+              gain_start = ir2_sweep(i, kSweepGainStart), gain_end = ir2_sweep(i, kSweepGainEnd);
     Control mode_label = label(Box::Rect, px(426), plus_cell(40), plus_cell(433), plus_cell(56),
                                LabelText::Ir2BandMode, Align::Centre, mode);
     mode_label.value.index = i;
     const auto field_x = [](int n) { return 12 + kBandFieldStep * n; };
     return {
         knob(freq, px(14), px(40), kKnobImage, 0.5f),
-        small_knob(sweep, px(60), px(40), 0.5f),
-        small_knob(sweep + 1, px(106), px(40), 0.f),
-        small_knob(sweep + 2, px(152), px(40), 1.f),
+        small_knob(freq_to, px(60), px(40), 0.5f),
+        small_knob(freq_start, px(106), px(40), 0.f),
+        small_knob(freq_end, px(152), px(40), 1.f),
         knob(gain, px(198), px(40), kLevelKnobImage, 0.5f),
-        small_knob(sweep + 3, px(244), px(40), 0.5f, kSmallLevelKnobImage),
-        small_knob(sweep + 4, px(290), px(40), 0.f),
-        small_knob(sweep + 5, px(336), px(40), 1.f),
+        small_knob(gain_to, px(244), px(40), 0.5f, kSmallLevelKnobImage),
+        small_knob(gain_start, px(290), px(40), 0.f),
+        small_knob(gain_end, px(336), px(40), 1.f),
         knob(q, px(382), px(40), kKnobImage, 0.5f),
         mode_switch(mode, band, 428),
         button(on, Box::CentredInCell, px(474), px(38), kBandSwitchImage, 0.f),
-        band_field(field_x(0), reading(Source::Ir2Band, i, kFreq), Converter::Freq, freq),
-        band_field(field_x(1), reading(Source::Ir2Band, i, kFreqEnd), Converter::FreqToMod, sweep),
-        band_field(field_x(2), squared_times(Source::SquaredTimesIr2Env, sweep + 1), Converter::LengthMs),
-        band_field(field_x(3), squared_times(Source::SquaredTimesIr2Env, sweep + 2), Converter::LengthMs),
-        band_field(field_x(4), reading(Source::Ir2Band, i, kGain), Converter::Gain, gain),
-        band_field(field_x(5), reading(Source::Ir2Band, i, kGainEnd), Converter::GainModTo, sweep + 3),
-        band_field(field_x(6), squared_times(Source::SquaredTimesIr2Env, sweep + 4), Converter::LengthMs),
-        band_field(field_x(7), squared_times(Source::SquaredTimesIr2Env, sweep + 5), Converter::LengthMs),
-        band_field(field_x(8), reading(Source::Ir2Band, i, kQ), Converter::Q, q),
+        band_field(field_x(0), reading(Source::Ir2Band, i, kReadingFreq), Converter::Freq, freq),
+        band_field(field_x(1), reading(Source::Ir2Band, i, kReadingFreqEnd), Converter::FreqToMod, freq_to),
+        band_field(field_x(2), squared_times(Source::SquaredTimesIr2Env, freq_start), Converter::LengthMs),
+        band_field(field_x(3), squared_times(Source::SquaredTimesIr2Env, freq_end), Converter::LengthMs),
+        band_field(field_x(4), reading(Source::Ir2Band, i, kReadingGain), Converter::Gain, gain),
+        band_field(field_x(5), reading(Source::Ir2Band, i, kReadingGainEnd), Converter::GainModTo, gain_to),
+        band_field(field_x(6), squared_times(Source::SquaredTimesIr2Env, gain_start), Converter::LengthMs),
+        band_field(field_x(7), squared_times(Source::SquaredTimesIr2Env, gain_end), Converter::LengthMs),
+        band_field(field_x(8), reading(Source::Ir2Band, i, kReadingQ), Converter::Q, q),
         mode_label,
     };
 }
@@ -339,7 +345,7 @@ constexpr std::array<Control, 22> with_sweep_shape(int band) {
     const std::array<Control, 21> rows = ir2_band_controls(band);
     std::array<Control, 22> all{};
     std::copy(rows.begin(), rows.end(), all.begin());
-    all[21] = button(85 + (band - 1), Box::ImageHalf, px(143), px(26), 200, 0.f); // EQ2Frq<b>S
+    all[21] = button(kEQ2Frq1S + (band - 1), Box::ImageHalf, px(143), px(26), 200, 0.f);
     return all;
 }
 
@@ -383,16 +389,16 @@ constexpr std::array<Control, 40> all_bands_controls(const AllBandsMap& m) {
         rows[n++] = slider(m.gain_tag + i, px(65), px(28 + 16 * i), 194, m.gain + m.step * i);
     for (int i = 0; i < kBands; ++i)
         rows[n++] =
-            row_field(153, 160, i, reading(m.reading, i, kGain), Converter::Gain, m.gain + m.step * i);
+            row_field(153, 160, i, reading(m.reading, i, kReadingGain), Converter::Gain, m.gain + m.step * i);
     for (int i = 0; i < kBands; ++i)
         rows[n++] = slider(m.freq_tag + i, px(203), px(28 + 16 * i), 194, m.freq + m.step * i);
     for (int i = 0; i < kBands; ++i)
         rows[n++] =
-            row_field(291, 298, i, reading(m.reading, i, kFreq), Converter::Freq, m.freq + m.step * i);
+            row_field(291, 298, i, reading(m.reading, i, kReadingFreq), Converter::Freq, m.freq + m.step * i);
     for (int i = 0; i < kBands; ++i)
         rows[n++] = slider(m.q_tag + i, px(341), px(28 + 16 * i), 195, m.q + m.step * i);
     for (int i = 0; i < kBands; ++i)
-        rows[n++] = row_field(383, 390, i, reading(m.reading, i, kQ), Converter::Q, m.q + m.step * i);
+        rows[n++] = row_field(383, 390, i, reading(m.reading, i, kReadingQ), Converter::Q, m.q + m.step * i);
     for (int i = 0; i < kBands; ++i) {
         Control mode = menu(m.mode_tag + i, Box::Image, px(436), px(24 + 16 * i), 196, mode_entries(i + 1),
                             kSunkenText, param(m.mode + m.step * i, 2.f));
@@ -405,8 +411,11 @@ constexpr std::array<Control, 40> all_bands_controls(const AllBandsMap& m) {
     return rows;
 }
 
-constexpr AllBandsMap kIr2AllBands = {408, 413, 418, 423, 428, 134, 137, 136, 138, 135, 5, Source::Ir2Band};
-constexpr AllBandsMap kPostAllBands = {358, 363, 368, 373, 378, 193, 198, 195, 201, 194, 9, Source::PostBand};
+constexpr AllBandsMap kIr2AllBands = {408,    413,       418,           423,
+                                      428,    kIR2Flt1,  kIR2Gain1,     kIR2Freq1,
+                                      kIR2Q1, kIR2Mode1, kIrBandStride, Source::Ir2Band};
+constexpr AllBandsMap kPostAllBands = {
+    358, 363, 368, 373, 378, kFilter1, kGain1, kFreq1, kQ1, kMode1, kMasterBandStride, Source::PostBand};
 constexpr std::array kIr2AllBandsControls = all_bands_controls(kIr2AllBands);
 constexpr std::array kPostAllBandsControls = all_bands_controls(kPostAllBands);
 
@@ -416,13 +425,13 @@ constexpr auto kPostEqResetEntries = entry_texts(kPostEqResetMenu);
 constexpr std::array kPostEqImages = {143, 138, 142, 169};
 
 constexpr std::array kPostEqControls = {
-    button(192, Box::FromRightEdge, px(0), px(4), kSectionSwitchImage, 0.f), // Filters
-    knob(189, px(4), px(60), kKnobImage, 0.5f),                              // LFO1Rate
-    knob(190, px(50), px(60), kKnobImage, 0.5f),                             // LFO2Rate
+    button(kFilters, Box::FromRightEdge, px(0), px(4), kSectionSwitchImage, 0.f),
+    knob(kLFO1Rate, px(4), px(60), kKnobImage, 0.5f),
+    knob(kLFO2Rate, px(50), px(60), kKnobImage, 0.5f),
     display(px(1), plus_cell(60), plus_cell(9), plus_cell(76), from(Source::Lfo1Rate), Converter::LfoRate,
-            189),
+            kLFO1Rate),
     display(px(47), plus_cell(60), plus_cell(55), plus_cell(76), from(Source::Lfo2Rate), Converter::LfoRate,
-            190),
+            kLFO2Rate),
     menu(331, Box::Image, px(0), px(4), 169, kPostEqResetEntries, kOnlyImage),
     busy_lamp(568),
 };
@@ -431,33 +440,32 @@ constexpr std::array kPostBandImages = {136, 137, 138, 139, 133, 134, 135, 144};
 
 constexpr std::array<Control, 17> post_band_controls(int band) {
     const int i = band - 1;
-    const int t =
-        193 + 9 * i; // Filter#<b>, Mode #<b>, Freq #<b>, FrqMod#, FrqMPh#, Gain #, GainM#, GainMP#, Q #
+    const auto t = [i](int field) { return master_band(i, field); };
     const auto cell_x = [](int n) { return 16 + 46 * n; };
     const auto field = [&](int n, BandField f, Converter c, int follows) {
         return display(px(13 + 46 * n), plus_cell(40), plus_cell(20 + 46 * n), plus_cell(56),
                        reading(Source::PostBand, i, f), c, follows);
     };
     Control mode_label = label(Box::Rect, px(335), plus_cell(40), plus_cell(342), plus_cell(56),
-                               LabelText::PostBandMode, Align::Centre, t + 1);
+                               LabelText::PostBandMode, Align::Centre, t(kMasterBandMode));
     mode_label.value.index = i;
     return {
-        knob(t + 5, px(cell_x(0)), px(40), kLevelKnobImage, 0.5f),
-        small_knob(t + 6, px(cell_x(1)), px(40), 0.f),
-        small_knob(t + 7, px(cell_x(2)), px(40), 0.f),
-        knob(t + 2, px(cell_x(3)), px(40), kKnobImage, 0.5f),
-        small_knob(t + 3, px(cell_x(4)), px(40), 0.f),
-        small_knob(t + 4, px(cell_x(5)), px(40), 0.f),
-        knob(t + 8, px(cell_x(6)), px(40), kKnobImage, 0.5f),
-        mode_switch(t + 1, band, 338),
-        button(t, Box::CentredInCell, px(384), px(38), kBandSwitchImage, 0.f),
-        field(0, kGain, Converter::Gain, t + 5),
-        field(1, kGainMod, Converter::GainMod, t + 6),
-        field(2, kGainModPhase, Converter::UnityDegrees, t + 7),
-        field(3, kFreq, Converter::Freq, t + 2),
-        field(4, kFreqMod, Converter::FreqMod, t + 3),
-        field(5, kFreqModPhase, Converter::UnityDegrees, t + 4),
-        field(6, kQ, Converter::Q, t + 8),
+        knob(t(kMasterBandGain), px(cell_x(0)), px(40), kLevelKnobImage, 0.5f),
+        small_knob(t(kMasterBandGainMod), px(cell_x(1)), px(40), 0.f),
+        small_knob(t(kMasterBandGainModPhase), px(cell_x(2)), px(40), 0.f),
+        knob(t(kMasterBandFreq), px(cell_x(3)), px(40), kKnobImage, 0.5f),
+        small_knob(t(kMasterBandFreqMod), px(cell_x(4)), px(40), 0.f),
+        small_knob(t(kMasterBandFreqModPhase), px(cell_x(5)), px(40), 0.f),
+        knob(t(kMasterBandQ), px(cell_x(6)), px(40), kKnobImage, 0.5f),
+        mode_switch(t(kMasterBandMode), band, 338),
+        button(t(kMasterBandOn), Box::CentredInCell, px(384), px(38), kBandSwitchImage, 0.f),
+        field(0, kReadingGain, Converter::Gain, t(kMasterBandGain)),
+        field(1, kReadingGainMod, Converter::GainMod, t(kMasterBandGainMod)),
+        field(2, kReadingGainModPhase, Converter::UnityDegrees, t(kMasterBandGainModPhase)),
+        field(3, kReadingFreq, Converter::Freq, t(kMasterBandFreq)),
+        field(4, kReadingFreqMod, Converter::FreqMod, t(kMasterBandFreqMod)),
+        field(5, kReadingFreqModPhase, Converter::UnityDegrees, t(kMasterBandFreqModPhase)),
+        field(6, kReadingQ, Converter::Q, t(kMasterBandQ)),
         mode_label,
     };
 }
@@ -494,45 +502,45 @@ constexpr Coord kChainLabelTop = plus_cell(77); // a pixel higher than the switc
 
 constexpr Control chain_label() {
     Control c = label(Box::AfterImageHalf, plus_widths(510, 1, kRadioImage), kChainLabelTop, px(100), px(0),
-                      LabelText::ChainState, Align::Left, 262);
+                      LabelText::ChainState, Align::Left, kIRChain);
     c.image2 = kRadioImage;
-    c.value.index = 262;
+    c.value.index = kIRChain;
     return c;
 }
 
 constexpr std::array kMixerControls = {
-    knob(191, px(5), px(60), kKnobImage, 0.5f),                           // LFO3Rate
-    knob(6, px(51), px(60), kLevelKnobImage, 0.3f),                       // IRGain1
-    knob(105, px(97), px(60), kLevelKnobImage, 0.5f),                     // IRBal1
-    small_knob(106, px(141), px(60), 0.f),                                // IRBal1Md
-    small_knob(107, px(187), px(60), 0.f),                                // IRBal1Ph
-    knob(112, px(237), px(60), kLevelKnobImage, 0.3f),                    // IRGain2
-    knob(113, px(283), px(60), kLevelKnobImage, 0.5f),                    // IRBal2
-    small_knob(114, px(325), px(60), 0.f),                                // IRBal2Md
-    small_knob(115, px(371), px(60), 0.f),                                // IRBal2Ph
-    knob(102, px(421), px(60), kLevelKnobImage, 0.5f),                    // IR1/2Mix
-    small_knob(103, px(465), px(60), 0.f),                                // IRMixMod
-    knob(0, px(511), px(60), kKnobImage, 0.5f),                           // Gain
-    knob(1, px(557), px(60), kLevelKnobImage, 0.5f),                      // ReverbMix1
-    button(262, Box::ImageHalf, px(510), kChainRowTop, kRadioImage, 0.f), // IRChain
+    knob(kLFO3Rate, px(5), px(60), kKnobImage, 0.5f),
+    knob(kIRGain1, px(51), px(60), kLevelKnobImage, 0.3f),
+    knob(kIRBal1, px(97), px(60), kLevelKnobImage, 0.5f),
+    small_knob(kIRBal1Md, px(141), px(60), 0.f),
+    small_knob(kIRBal1Ph, px(187), px(60), 0.f),
+    knob(kIRGain2, px(237), px(60), kLevelKnobImage, 0.3f),
+    knob(kIRBal2, px(283), px(60), kLevelKnobImage, 0.5f),
+    small_knob(kIRBal2Md, px(325), px(60), 0.f),
+    small_knob(kIRBal2Ph, px(371), px(60), 0.f),
+    knob(kIR1To2Mix, px(421), px(60), kLevelKnobImage, 0.5f),
+    small_knob(kIRMixMod, px(465), px(60), 0.f),
+    knob(kGain, px(511), px(60), kKnobImage, 0.5f),
+    knob(kReverbMix1, px(557), px(60), kLevelKnobImage, 0.5f),
+    button(kIRChain, Box::ImageHalf, px(510), kChainRowTop, kRadioImage, 0.f),
     chain_label(),
-    mixer_field(1, 1, from(Source::Lfo3Stored), Converter::LfoRate1To10Hz, 191),
-    mixer_field(47, 1, param(6), Converter::DbIrGain),
-    mixer_field(93, 1, param(105), Converter::Balance),
-    mixer_field(138, 1, param(106), Converter::BalanceModLine1),
-    mixer_field(138, 2, param(106), Converter::BalanceModLine2),
-    mixer_field(184, 1, param(107), Converter::UnityDegrees),
-    mixer_field(233, 1, param(112), Converter::DbIrGain),
-    mixer_field(279, 1, param(113), Converter::Balance),
-    mixer_field(323, 1, param(114), Converter::BalanceModLine1),
-    mixer_field(323, 2, param(114), Converter::BalanceModLine2),
-    mixer_field(369, 1, param(115), Converter::UnityDegrees),
-    mixer_field(417, 1, param(102), Converter::Ir1Ir2Line1),
-    mixer_field(417, 2, param(102), Converter::Ir1Ir2Line2),
-    mixer_field(461, 1, param(103), Converter::Ir1Ir2ModLine1),
-    mixer_field(461, 2, param(103), Converter::Ir1Ir2ModLine2),
-    mixer_field(507, 1, param(0, 2.f), Converter::Db),
-    mixer_field(553, 1, param(1), Converter::DryWetDb),
+    mixer_field(1, 1, from(Source::Lfo3Stored), Converter::LfoRate1To10Hz, kLFO3Rate),
+    mixer_field(47, 1, param(kIRGain1), Converter::DbIrGain),
+    mixer_field(93, 1, param(kIRBal1), Converter::Balance),
+    mixer_field(138, 1, param(kIRBal1Md), Converter::BalanceModLine1),
+    mixer_field(138, 2, param(kIRBal1Md), Converter::BalanceModLine2),
+    mixer_field(184, 1, param(kIRBal1Ph), Converter::UnityDegrees),
+    mixer_field(233, 1, param(kIRGain2), Converter::DbIrGain),
+    mixer_field(279, 1, param(kIRBal2), Converter::Balance),
+    mixer_field(323, 1, param(kIRBal2Md), Converter::BalanceModLine1),
+    mixer_field(323, 2, param(kIRBal2Md), Converter::BalanceModLine2),
+    mixer_field(369, 1, param(kIRBal2Ph), Converter::UnityDegrees),
+    mixer_field(417, 1, param(kIR1To2Mix), Converter::Ir1Ir2Line1),
+    mixer_field(417, 2, param(kIR1To2Mix), Converter::Ir1Ir2Line2),
+    mixer_field(461, 1, param(kIRMixMod), Converter::Ir1Ir2ModLine1),
+    mixer_field(461, 2, param(kIRMixMod), Converter::Ir1Ir2ModLine2),
+    mixer_field(507, 1, param(kGain, 2.f), Converter::Db),
+    mixer_field(553, 1, param(kReverbMix1), Converter::DryWetDb),
     meter(px(88), 161, 163),
     meter(plus_widths(88, 1, 161), 162, 164),
     meter(plus_widths(269, 1, 161), 161, 163),
@@ -563,27 +571,26 @@ constexpr Control under_cell(int x, Value value, Converter converter) {
 }
 
 constexpr std::array kChorusImages = {136, 138, 139, 144};
-constexpr int kChorusParameters = 8;
 
 constexpr std::array<Control, 15> chorus_controls(int unit) {
-    const int b = 238 + kChorusParameters * unit; // Chr?FdB, Wdth, Dry, Wet, Dly, DlMd, DlRt, Tgle
+    const auto f = [unit](int master) { return master + kChorusFields * unit; }; // the unit's own index
     const auto col = [](int n) { return 16 + 46 * n; };
     return {
-        knob(b + 2, px(col(0)), px(40), kKnobImage, 1.f),
-        knob(b + 3, px(col(1)), px(40), kKnobImage, 0.8f),
-        button(b + 7, Box::CentredInCell, px(108), px(38), kBandSwitchImage, 0.f),
-        knob(b, px(col(4)), px(40), kKnobImage, 0.25f),
-        knob(b + 1, px(col(5)), px(40), kKnobImage, 0.75f),
-        knob(b + 4, px(col(6)), px(40), kKnobImage, 0.5f),
-        knob(b + 5, px(col(7)), px(40), kKnobImage, 0.5f),
-        small_knob(b + 6, px(col(8)), px(40), 0.5f),
-        under_cell(col(0), param(b + 2), Converter::Db),
-        under_cell(col(1), param(b + 3), Converter::Db),
-        under_cell(col(4), param(b), Converter::Db),
-        under_cell(col(5), param(b + 1), Converter::ChorusWidth),
-        under_cell(col(6), param(b + 4), Converter::ChorusDelayMs),
-        under_cell(col(7), param(b + 5), Converter::ChorusDelayModMs),
-        under_cell(col(8), param(b + 6), Converter::ChorusDelayModRateHz),
+        knob(f(kChrMDry), px(col(0)), px(40), kKnobImage, 1.f),
+        knob(f(kChrMWet), px(col(1)), px(40), kKnobImage, 0.8f),
+        button(f(kChrMTgle), Box::CentredInCell, px(108), px(38), kBandSwitchImage, 0.f),
+        knob(f(kChrMFdB), px(col(4)), px(40), kKnobImage, 0.25f),
+        knob(f(kChrMWdth), px(col(5)), px(40), kKnobImage, 0.75f),
+        knob(f(kChrMDly), px(col(6)), px(40), kKnobImage, 0.5f),
+        knob(f(kChrMDlMd), px(col(7)), px(40), kKnobImage, 0.5f),
+        small_knob(f(kChrMDlRt), px(col(8)), px(40), 0.5f),
+        under_cell(col(0), param(f(kChrMDry)), Converter::Db),
+        under_cell(col(1), param(f(kChrMWet)), Converter::Db),
+        under_cell(col(4), param(f(kChrMFdB)), Converter::Db),
+        under_cell(col(5), param(f(kChrMWdth)), Converter::ChorusWidth),
+        under_cell(col(6), param(f(kChrMDly)), Converter::ChorusDelayMs),
+        under_cell(col(7), param(f(kChrMDlMd)), Converter::ChorusDelayModMs),
+        under_cell(col(8), param(f(kChrMDlRt)), Converter::ChorusDelayModRateHz),
     };
 }
 
@@ -591,7 +598,6 @@ constexpr std::array<std::array<Control, 15>, 3> kChorusControls = {chorus_contr
                                                                     chorus_controls(2)};
 
 constexpr std::array kDelayImages = {136, 138, 139, 172, 191, 190};
-constexpr int kDelayParameters = 15;
 constexpr int kRightChannelShift = 322;
 
 constexpr Control note_menu(int delay, Channel channel) {
@@ -617,12 +623,12 @@ constexpr Control tempo_field(int delay, Channel channel) {
 }
 
 constexpr std::array<Control, 30> delay_controls(int delay) {
-    // DlyM LDry, LTgl, LDlM, LDlR, LFdB, LFBO, LWet, RTgl, RDlM, RDlR, RFdB, RFBO, RWet, -LkL, -LkR
-    const int b = 263 + kDelayParameters * delay;
-    const int dry = b, left_on = b + 1, left_depth = b + 2, left_rate = b + 3, left_fb = b + 4,
-              left_cross = b + 5, left_wet = b + 6, right_on = b + 7, right_depth = b + 8, right_rate = b + 9,
-              right_fb = b + 10, right_cross = b + 11, right_wet = b + 12, left_lock = b + 13,
-              right_lock = b + 14;
+    const int shift = kDelayFields * delay; // from the master delay's index to this delay's
+    const int dry = kDlyMLDry + shift, left_on = kDlyMLTgl + shift, left_depth = kDlyMLDlM + shift,
+              left_rate = kDlyMLDlR + shift, left_fb = kDlyMLFdB + shift, left_cross = kDlyMLFBO + shift,
+              left_wet = kDlyMLWet + shift, right_on = kDlyMRTgl + shift, right_depth = kDlyMRDlM + shift,
+              right_rate = kDlyMRDlR + shift, right_fb = kDlyMRFdB + shift, right_cross = kDlyMRFBO + shift,
+              right_wet = kDlyMRWet + shift, left_lock = kDlyMLkL + shift, right_lock = kDlyMLkR + shift;
     return {
         note_menu(delay, kLeftChannel),
         note_menu(delay, kRightChannel),
