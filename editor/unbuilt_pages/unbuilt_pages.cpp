@@ -739,48 +739,4 @@ const Page& delay_page(int delay) {
     return kDelayPages[unit_index(delay)];
 }
 
-using VSTGUI::CControlListener;
-using VSTGUI::CViewContainer;
-
-BuiltPage build_tab_ir_2(CViewContainer* page, CControlListener* listener, const PageValues& values) {
-    return build_page(ir2_page(), page, listener, values);
-}
-BuiltPage build_tab_ir2_eq(CViewContainer* page, CControlListener* listener, const PageValues& values) {
-    return build_page(ir2_eq_page(), page, listener, values);
-}
-BuiltPage build_tab_ir2_eq_band(int band, CViewContainer* page, CControlListener* listener,
-                                const PageValues& values) {
-    return build_page(ir2_eq_band_page(band), page, listener, values);
-}
-BuiltPage build_tab_ir2_eq_star(CViewContainer* page, CControlListener* listener, const PageValues& values) {
-    return build_page(ir2_eq_all_bands_page(), page, listener, values);
-}
-BuiltPage build_tab_eq(CViewContainer* page, CControlListener* listener, const PageValues& values) {
-    return build_page(post_eq_page(), page, listener, values);
-}
-BuiltPage build_tab_eq_band(int band, CViewContainer* page, CControlListener* listener,
-                            const PageValues& values) {
-    return build_page(post_eq_band_page(band), page, listener, values);
-}
-BuiltPage build_tab_eq_star(CViewContainer* page, CControlListener* listener, const PageValues& values) {
-    return build_page(post_eq_all_bands_page(), page, listener, values);
-}
-BuiltPage build_tab_mixer(CViewContainer* page, CControlListener* listener, const PageValues& values) {
-    return build_page(mixer_page(), page, listener, values);
-}
-BuiltPage build_tab_chorus(CViewContainer* page, CControlListener* listener, const PageValues& values) {
-    return build_page(chorus_section_page(), page, listener, values);
-}
-BuiltPage build_tab_chorus_unit(int unit, CViewContainer* page, CControlListener* listener,
-                                const PageValues& values) {
-    return build_page(chorus_page(unit), page, listener, values);
-}
-BuiltPage build_tab_delay(CViewContainer* page, CControlListener* listener, const PageValues& values) {
-    return build_page(delay_section_page(), page, listener, values);
-}
-BuiltPage build_tab_delay_unit(int delay, CViewContainer* page, CControlListener* listener,
-                               const PageValues& values, const BuildHooks& hooks) {
-    return build_page(delay_page(delay), page, listener, values, hooks);
-}
-
 } // namespace unbuilt_pages

@@ -1,7 +1,8 @@
 // The pages of the sections this edition does not show: the second IR slot and its EQ, the
-// post EQ, the mixer, the choruses and the delays. Each page is a table (page_table.h) and a
-// builder that fills a page container with it; the editor keeps what a builder returns so
-// that its binding and dispatch find the controls. No tab view of this edition holds them.
+// post EQ, the mixer, the choruses and the delays. Each page is a table (page_table.h); the
+// editor's builder of a page (set_up_tab_ir_2 and the others) fills its page container with
+// build_page(ir2_page(), container, listener, values) and keeps what it returns, so that its
+// binding and dispatch find the controls. No tab view of this edition holds them.
 //
 // Bands are numbered 1 to 5; chorus units and delays by unbuilt_pages::Delay (master, IR1, IR2).
 // Threads: the tables are constant data (any thread); the builders are [UI].
@@ -28,31 +29,5 @@ const Page& chorus_section_page(); // the chorus clipboard menu and busy lamp
 const Page& chorus_page(int unit); // one chorus: master, IR1 or IR2
 const Page& delay_section_page();  // the delay clipboard menu and busy lamp
 const Page& delay_page(int delay); // one stereo delay: master, IR1 or IR2
-
-// The builders, one per page (as the editor's set_up_tab_* members call them).
-BuiltPage build_tab_ir_2(VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                         const PageValues& values);
-BuiltPage build_tab_ir2_eq(VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                           const PageValues& values);
-BuiltPage build_tab_ir2_eq_band(int band, VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                                const PageValues& values);
-BuiltPage build_tab_ir2_eq_star(VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                                const PageValues& values);
-BuiltPage build_tab_eq(VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                       const PageValues& values);
-BuiltPage build_tab_eq_band(int band, VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                            const PageValues& values);
-BuiltPage build_tab_eq_star(VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                            const PageValues& values);
-BuiltPage build_tab_mixer(VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                          const PageValues& values);
-BuiltPage build_tab_chorus(VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                           const PageValues& values);
-BuiltPage build_tab_chorus_unit(int unit, VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                                const PageValues& values);
-BuiltPage build_tab_delay(VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                          const PageValues& values);
-BuiltPage build_tab_delay_unit(int delay, VSTGUI::CViewContainer* page, VSTGUI::CControlListener* listener,
-                               const PageValues& values, const BuildHooks& hooks = {});
 
 } // namespace unbuilt_pages

@@ -45,7 +45,7 @@ TEST(EnginePageValues, ReadTheCurrentProgramAndTheBands) {
     VSTGUI::setResourceFolderOverride(
         [] { return std::string(QV_BINARY_DIR) + "/QuorvellaneVesk.vst/Contents/Resources/"; });
     auto* container = new VSTGUI::CViewContainer(VSTGUI::CRect(0, 0, 599, 110), nullptr);
-    const BuiltPage page = build_tab_delay_unit(kIr2Delay, container, &listener, values);
+    const BuiltPage page = build_page(delay_page(kIr2Delay), container, &listener, values);
     EXPECT_FLOAT_EQ(page.control(480)->getValue(), 8.f); // "7/16     "
     EXPECT_STREQ(dynamic_cast<VSTGUI::CTextEdit*>(page.control(495))->getText(), "140.00");
     container->forget();

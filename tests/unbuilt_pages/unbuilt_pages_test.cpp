@@ -16,26 +16,27 @@ std::vector<std::pair<std::string, BuiltPage>> build_all(PageTest& t) {
     };
     CControlListener* l = &t.listener;
     const PageValues& v = t.values;
-    add("ir2", kMainPage, [&](CViewContainer* c) { return build_tab_ir_2(c, l, v); });
-    add("ir2 eq", kMainPage, [&](CViewContainer* c) { return build_tab_ir2_eq(c, l, v); });
+    add("ir2", kMainPage, [&](CViewContainer* c) { return build_page(ir2_page(), c, l, v); });
+    add("ir2 eq", kMainPage, [&](CViewContainer* c) { return build_page(ir2_eq_page(), c, l, v); });
     for (int b = 1; b <= 5; ++b)
         add("ir2 band " + std::to_string(b), kSubPage,
-            [&](CViewContainer* c) { return build_tab_ir2_eq_band(b, c, l, v); });
-    add("ir2 1-5", kSubPage, [&](CViewContainer* c) { return build_tab_ir2_eq_star(c, l, v); });
-    add("post eq", kMainPage, [&](CViewContainer* c) { return build_tab_eq(c, l, v); });
+            [&](CViewContainer* c) { return build_page(ir2_eq_band_page(b), c, l, v); });
+    add("ir2 1-5", kSubPage, [&](CViewContainer* c) { return build_page(ir2_eq_all_bands_page(), c, l, v); });
+    add("post eq", kMainPage, [&](CViewContainer* c) { return build_page(post_eq_page(), c, l, v); });
     for (int b = 1; b <= 5; ++b)
         add("post band " + std::to_string(b), kSubPage,
-            [&](CViewContainer* c) { return build_tab_eq_band(b, c, l, v); });
-    add("post 1-5", kSubPage, [&](CViewContainer* c) { return build_tab_eq_star(c, l, v); });
-    add("mixer", kMainPage, [&](CViewContainer* c) { return build_tab_mixer(c, l, v); });
-    add("chorus", kMainPage, [&](CViewContainer* c) { return build_tab_chorus(c, l, v); });
+            [&](CViewContainer* c) { return build_page(post_eq_band_page(b), c, l, v); });
+    add("post 1-5", kSubPage,
+        [&](CViewContainer* c) { return build_page(post_eq_all_bands_page(), c, l, v); });
+    add("mixer", kMainPage, [&](CViewContainer* c) { return build_page(mixer_page(), c, l, v); });
+    add("chorus", kMainPage, [&](CViewContainer* c) { return build_page(chorus_section_page(), c, l, v); });
     for (int u = 0; u < 3; ++u)
         add("chorus " + std::to_string(u), kSubPage,
-            [&](CViewContainer* c) { return build_tab_chorus_unit(u, c, l, v); });
-    add("delay", kMainPage, [&](CViewContainer* c) { return build_tab_delay(c, l, v); });
+            [&](CViewContainer* c) { return build_page(chorus_page(u), c, l, v); });
+    add("delay", kMainPage, [&](CViewContainer* c) { return build_page(delay_section_page(), c, l, v); });
     for (int d = 0; d < 3; ++d)
         add("delay " + std::to_string(d), kDelayPage,
-            [&](CViewContainer* c) { return build_tab_delay_unit(d, c, l, v); });
+            [&](CViewContainer* c) { return build_page(delay_page(d), c, l, v); });
     return all;
 }
 
@@ -79,7 +80,7 @@ TEST_F(PageTest, Ir2PagePlacesItsControlsAsTheIrPageWithItsDifferences) {
     values.ir2_length_ms = 4000.f;
     values.ir2_normalisation_gain = 0.5f;
     const BuiltPage page =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_ir_2(c, &listener, values); });
+        build(kMainPage, [&](CViewContainer* c) { return build_page(ir2_page(), c, &listener, values); });
     const struct {
         long tag;
         CRect rect;
@@ -154,8 +155,8 @@ TEST_F(PageTest, Ir2NameLabelsAndTopologyMenuFollowTheProgram) {
         values.parameters[110] = c.topology;
         values.ir2_a_path = c.a;
         values.ir2_b_path = c.b;
-        const BuiltPage page =
-            build(kMainPage, [&](CViewContainer* cont) { return build_tab_ir_2(cont, &listener, values); });
+        const BuiltPage page = build(
+            kMainPage, [&](CViewContainer* cont) { return build_page(ir2_page(), cont, &listener, values); });
         std::vector<const CTextLabel*> labels;
         for (const BuiltView& v : page.views)
             if (auto* l = dynamic_cast<const CTextLabel*>(v.view)) labels.push_back(l);
@@ -178,7 +179,7 @@ TEST_F(PageTest, Ir2EqContainerAndBandPages) {
     values.ir2_bands[2].freq_end_hz = 19.f;
     values.ir2_bands[2].mode_text = "Peak";
     const BuiltPage container =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_ir2_eq(c, &listener, values); });
+        build(kMainPage, [&](CViewContainer* c) { return build_page(ir2_eq_page(), c, &listener, values); });
     EXPECT_EQ(rect_of(container.control(133)), CRect(582, 4, 598, 20));
     EXPECT_EQ(rect_of(container.control(575)), CRect(6, 64, 38, 96));
     EXPECT_FLOAT_EQ(container.control(575)->getValue(), 0.25f);
@@ -187,8 +188,9 @@ TEST_F(PageTest, Ir2EqContainerAndBandPages) {
 
     for (int band = 1; band <= 5; ++band) {
         const int i = band - 1;
-        const BuiltPage page = build(
-            kSubPage, [&](CViewContainer* c) { return build_tab_ir2_eq_band(band, c, &listener, values); });
+        const BuiltPage page = build(kSubPage, [&](CViewContainer* c) {
+            return build_page(ir2_eq_band_page(band), c, &listener, values);
+        });
         // Band 1 uses the places of bands 2 to 5.
         EXPECT_EQ(rect_of(page.control(136 + 5 * i)), CRect(14, 40, 52, 78)) << band;
         EXPECT_EQ(rect_of(page.control(164 + 6 * i)), CRect(339, 43, 371, 75)) << band;
@@ -217,10 +219,12 @@ TEST_F(PageTest, AllBandsPagesOfIr2AndPostEq) {
     values.parameters[194 + 9 * 3] = 1.f;  // post band 4 mode
     values.parameters[193 + 9 * 4] = 1.f;  // post band 5 on
     values.post_bands[1].q = 2.25f;
-    const BuiltPage ir2 =
-        build(kSubPage, [&](CViewContainer* c) { return build_tab_ir2_eq_star(c, &listener, values); });
-    const BuiltPage post =
-        build(kSubPage, [&](CViewContainer* c) { return build_tab_eq_star(c, &listener, values); });
+    const BuiltPage ir2 = build(kSubPage, [&](CViewContainer* c) {
+        return build_page(ir2_eq_all_bands_page(), c, &listener, values);
+    });
+    const BuiltPage post = build(kSubPage, [&](CViewContainer* c) {
+        return build_page(post_eq_all_bands_page(), c, &listener, values);
+    });
     struct Row {
         long on, gain, freq, q, mode;
     };
@@ -261,7 +265,7 @@ TEST_F(PageTest, PostEqContainerAndBandPages) {
     values.post_bands[2].freq_mod_hz = 1500.f;
     values.post_bands[2].mode_text = "Peak";
     const BuiltPage container =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_eq(c, &listener, values); });
+        build(kMainPage, [&](CViewContainer* c) { return build_page(post_eq_page(), c, &listener, values); });
     EXPECT_EQ(rect_of(container.control(192)), CRect(582, 4, 598, 20));
     EXPECT_EQ(rect_of(container.control(189)), CRect(4, 60, 42, 98));
     EXPECT_EQ(rect_of(container.control(190)), CRect(50, 60, 88, 98));
@@ -272,8 +276,8 @@ TEST_F(PageTest, PostEqContainerAndBandPages) {
     EXPECT_STREQ(reset->getEntryText(0), "Reset Post EQ");
     EXPECT_EQ(container.control(574), nullptr);
 
-    const BuiltPage band3 =
-        build(kSubPage, [&](CViewContainer* c) { return build_tab_eq_band(3, c, &listener, values); });
+    const BuiltPage band3 = build(
+        kSubPage, [&](CViewContainer* c) { return build_page(post_eq_band_page(3), c, &listener, values); });
     EXPECT_EQ(rect_of(band3.control(216)), CRect(16, 40, 54, 78));   // Gain #3
     EXPECT_EQ(rect_of(band3.control(217)), CRect(65, 43, 97, 75));   // GainM#3, small
     EXPECT_EQ(rect_of(band3.control(219)), CRect(292, 40, 330, 78)); // Q #3
@@ -294,7 +298,7 @@ TEST_F(PageTest, MixerPage) {
     values.parameters[105] = 0.25f;
     values.parameters[262] = 0.f;
     const BuiltPage page =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_mixer(c, &listener, values); });
+        build(kMainPage, [&](CViewContainer* c) { return build_page(mixer_page(), c, &listener, values); });
     EXPECT_EQ(rect_of(page.control(191)), CRect(5, 60, 43, 98));
     EXPECT_EQ(rect_of(page.control(106)), CRect(144, 63, 176, 95));
     EXPECT_EQ(rect_of(page.control(1)), CRect(557, 60, 595, 98));
@@ -317,8 +321,8 @@ TEST_F(PageTest, MixerPage) {
 
     const auto chain_text = [&](float chain) {
         values.parameters[262] = chain;
-        const BuiltPage p =
-            build(kMainPage, [&](CViewContainer* c) { return build_tab_mixer(c, &listener, values); });
+        const BuiltPage p = build(
+            kMainPage, [&](CViewContainer* c) { return build_page(mixer_page(), c, &listener, values); });
         const auto* label = dynamic_cast<CTextLabel*>(p.showing(262).back());
         EXPECT_EQ(rect_of(label), CRect(523, 115, 599, 128));
         return std::string(label->getText());
@@ -327,13 +331,14 @@ TEST_F(PageTest, MixerPage) {
     EXPECT_EQ(chain_text(0.01f), "Chain IR1/IR2");
     values.parameters[0] = 0.f;
     const BuiltPage silent =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_mixer(c, &listener, values); });
+        build(kMainPage, [&](CViewContainer* c) { return build_page(mixer_page(), c, &listener, values); });
     EXPECT_EQ(shown_text(silent, fields[15]), "-oo dB");
 }
 
 TEST_F(PageTest, ChorusPagesAreOneFamilyShiftedByEight) {
-    const BuiltPage section =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_chorus(c, &listener, values); });
+    const BuiltPage section = build(kMainPage, [&](CViewContainer* c) {
+        return build_page(chorus_section_page(), c, &listener, values);
+    });
     auto* menu = dynamic_cast<COptionMenu*>(section.control(329));
     ASSERT_EQ(menu->getNbEntries(), 13);
     EXPECT_STREQ(menu->getEntryText(4), "Paste to IR1 Chorus from clipboard");
@@ -352,7 +357,7 @@ TEST_F(PageTest, ChorusPagesAreOneFamilyShiftedByEight) {
         values.parameters[static_cast<std::size_t>(b + 2)] = 1.f;
         values.parameters[static_cast<std::size_t>(b + 6)] = rates[unit];
         const BuiltPage page = build(
-            kSubPage, [&](CViewContainer* c) { return build_tab_chorus_unit(unit, c, &listener, values); });
+            kSubPage, [&](CViewContainer* c) { return build_page(chorus_page(unit), c, &listener, values); });
         std::vector<CRect> places;
         for (int k = 0; k < 8; ++k)
             places.push_back(rect_of(page.control(b + k)));
@@ -376,15 +381,15 @@ TEST_F(PageTest, DelayPagesWithNoteMenusAndTempoFields) {
     values.delays[kMasterDelay][kRightChannel] = {9, 16, 120.5f};
     values.parameters[263] = 1.f;
     values.parameters[268] = 0.25f;
-    const BuiltPage section =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_delay(c, &listener, values); });
+    const BuiltPage section = build(
+        kMainPage, [&](CViewContainer* c) { return build_page(delay_section_page(), c, &listener, values); });
     auto* clipboard = dynamic_cast<COptionMenu*>(section.control(330));
     ASSERT_EQ(clipboard->getNbEntries(), 13);
     EXPECT_STREQ(clipboard->getEntryText(10), "Reset IR2 delay");
     EXPECT_STREQ(clipboard->getEntryText(12), "Reset Program: IR1, IR2, Delays, Post EQ, Mixer");
 
     const BuiltPage master =
-        build(kDelayPage, [&](CViewContainer* c) { return build_tab_delay_unit(0, c, &listener, values); });
+        build(kDelayPage, [&](CViewContainer* c) { return build_page(delay_page(0), c, &listener, values); });
     auto* left_menu = dynamic_cast<COptionMenu*>(master.control(478));
     auto* right_menu = dynamic_cast<COptionMenu*>(master.control(484));
     ASSERT_TRUE(left_menu && right_menu);
@@ -413,7 +418,7 @@ TEST_F(PageTest, DelayPagesWithNoteMenusAndTempoFields) {
 
     // The IR2 delay: indices 30 further, its own menus and fields, the same places.
     const BuiltPage ir2 =
-        build(kDelayPage, [&](CViewContainer* c) { return build_tab_delay_unit(2, c, &listener, values); });
+        build(kDelayPage, [&](CViewContainer* c) { return build_page(delay_page(2), c, &listener, values); });
     for (int k = 0; k < 15; ++k)
         EXPECT_EQ(rect_of(ir2.control(293 + k)), rect_of(master.control(263 + k))) << k;
     EXPECT_NE(ir2.control(480), nullptr);
@@ -434,8 +439,9 @@ TEST_F(PageTest, DelayTempoUnderAbletonLiveIsALabelAndTheEngineWritesTheTempo) {
         if (auto* label = dynamic_cast<CTextLabel*>(field))
             label->setText(tempo_text(tempo > 200.f ? 120.f : tempo).c_str());
     };
-    const BuiltPage page = build(
-        kDelayPage, [&](CViewContainer* c) { return build_tab_delay_unit(1, c, &listener, values, hooks); });
+    const BuiltPage page = build(kDelayPage, [&](CViewContainer* c) {
+        return build_page(delay_page(1), c, &listener, values, hooks);
+    });
     EXPECT_EQ(page.control(492), nullptr);
     EXPECT_EQ(page.control(493), nullptr);
     std::vector<std::string> tempos;
@@ -455,7 +461,7 @@ TEST_F(PageTest, RefreshSetsEveryViewOfAParameterByItsRule) {
     values.ir2_normalisation_gain = 0.5f;
     values.parameters[111] = 1.f;
     const BuiltPage ir2 =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_ir_2(c, &listener, values); });
+        build(kMainPage, [&](CViewContainer* c) { return build_page(ir2_page(), c, &listener, values); });
     const std::size_t norm_display = display_rows(ir2)[9];
     values.parameters[111] = 0.f;
     const std::vector<CView*> set = refresh_parameter(ir2, 111, values);
@@ -465,15 +471,15 @@ TEST_F(PageTest, RefreshSetsEveryViewOfAParameterByItsRule) {
 
     values.parameters[262] = 1.f;
     const BuiltPage mixer =
-        build(kMainPage, [&](CViewContainer* c) { return build_tab_mixer(c, &listener, values); });
+        build(kMainPage, [&](CViewContainer* c) { return build_page(mixer_page(), c, &listener, values); });
     values.parameters[262] = 0.f;
     EXPECT_EQ(refresh_parameter(mixer, 262, values).size(), 2u);
     EXPECT_STREQ(dynamic_cast<CTextLabel*>(mixer.showing(262).back())->getText(), "Chain inactive");
 
     values.parameters[135 + 5] = 1.f; // IR2 band 2 mode
     values.ir2_bands[1].mode_text = "L. Shelf";
-    const BuiltPage band2 =
-        build(kSubPage, [&](CViewContainer* c) { return build_tab_ir2_eq_band(2, c, &listener, values); });
+    const BuiltPage band2 = build(
+        kSubPage, [&](CViewContainer* c) { return build_page(ir2_eq_band_page(2), c, &listener, values); });
     values.ir2_bands[1].mode_text = "L. Cut";
     values.parameters[135 + 5] = 0.5f;
     EXPECT_EQ(refresh_parameter(band2, 140, values).size(), 2u);

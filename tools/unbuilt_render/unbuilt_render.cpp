@@ -109,32 +109,40 @@ int main(int argc, char** argv) {
     const PageValues live = sample_values(true);
 
     std::vector<Rendered> pages;
-    pages.push_back(render("ir2", 150, [&](CViewContainer* p) { build_tab_ir_2(p, &listener, values); }));
     pages.push_back(
-        render("ir2_eq", 151, [&](CViewContainer* p) { build_tab_ir2_eq(p, &listener, values); }));
-    for (int b = 1; b <= 5; ++b)
-        pages.push_back(render("ir2_eq_band" + std::to_string(b), 159,
-                               [&](CViewContainer* p) { build_tab_ir2_eq_band(b, p, &listener, values); }));
-    pages.push_back(render("ir2_eq_all_bands", 192,
-                           [&](CViewContainer* p) { build_tab_ir2_eq_star(p, &listener, values); }));
-    pages.push_back(render("post_eq", 155, [&](CViewContainer* p) { build_tab_eq(p, &listener, values); }));
-    for (int b = 1; b <= 5; ++b)
-        pages.push_back(render("post_eq_band" + std::to_string(b), 156,
-                               [&](CViewContainer* p) { build_tab_eq_band(b, p, &listener, values); }));
-    pages.push_back(render("post_eq_all_bands", 192,
-                           [&](CViewContainer* p) { build_tab_eq_star(p, &listener, values); }));
-    pages.push_back(render("mixer", 157, [&](CViewContainer* p) { build_tab_mixer(p, &listener, values); }));
+        render("ir2", 150, [&](CViewContainer* p) { build_page(ir2_page(), p, &listener, values); }));
     pages.push_back(
-        render("chorus", 182, [&](CViewContainer* p) { build_tab_chorus(p, &listener, values); }));
+        render("ir2_eq", 151, [&](CViewContainer* p) { build_page(ir2_eq_page(), p, &listener, values); }));
+    for (int b = 1; b <= 5; ++b)
+        pages.push_back(render("ir2_eq_band" + std::to_string(b), 159, [&](CViewContainer* p) {
+            build_page(ir2_eq_band_page(b), p, &listener, values);
+        }));
+    pages.push_back(render("ir2_eq_all_bands", 192, [&](CViewContainer* p) {
+        build_page(ir2_eq_all_bands_page(), p, &listener, values);
+    }));
+    pages.push_back(
+        render("post_eq", 155, [&](CViewContainer* p) { build_page(post_eq_page(), p, &listener, values); }));
+    for (int b = 1; b <= 5; ++b)
+        pages.push_back(render("post_eq_band" + std::to_string(b), 156, [&](CViewContainer* p) {
+            build_page(post_eq_band_page(b), p, &listener, values);
+        }));
+    pages.push_back(render("post_eq_all_bands", 192, [&](CViewContainer* p) {
+        build_page(post_eq_all_bands_page(), p, &listener, values);
+    }));
+    pages.push_back(
+        render("mixer", 157, [&](CViewContainer* p) { build_page(mixer_page(), p, &listener, values); }));
+    pages.push_back(render(
+        "chorus", 182, [&](CViewContainer* p) { build_page(chorus_section_page(), p, &listener, values); }));
     for (int u = 0; u < 3; ++u)
         pages.push_back(render("chorus_unit" + std::to_string(u), 183,
-                               [&](CViewContainer* p) { build_tab_chorus_unit(u, p, &listener, values); }));
-    pages.push_back(render("delay", 184, [&](CViewContainer* p) { build_tab_delay(p, &listener, values); }));
+                               [&](CViewContainer* p) { build_page(chorus_page(u), p, &listener, values); }));
+    pages.push_back(render(
+        "delay", 184, [&](CViewContainer* p) { build_page(delay_section_page(), p, &listener, values); }));
     for (int d = 0; d < 3; ++d)
         pages.push_back(render("delay_unit" + std::to_string(d), 188,
-                               [&](CViewContainer* p) { build_tab_delay_unit(d, p, &listener, values); }));
+                               [&](CViewContainer* p) { build_page(delay_page(d), p, &listener, values); }));
     pages.push_back(render("delay_unit0_live", 188,
-                           [&](CViewContainer* p) { build_tab_delay_unit(0, p, &listener, live); }));
+                           [&](CViewContainer* p) { build_page(delay_page(0), p, &listener, live); }));
 
     // The sheet: every page under the other, 6 pixels apart.
     constexpr long kGap = 6;
