@@ -28,6 +28,9 @@ intptr fake_host_callback(AEffect* /*effect*/, int32 opcode, int32 /*index*/, in
     case vst::audioMasterAutomate:
         ++host.automated;
         return 0;
+    case vst::audioMasterIOChanged:
+        ++host.io_changed;
+        return 1;
     default:
         return 0;
     }

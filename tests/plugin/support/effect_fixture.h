@@ -15,7 +15,8 @@ namespace qvtest {
 struct FakeHost {
     std::string vendor = "Test Vendor";
     std::string product = "Test Host";
-    int automated = 0; // audioMasterAutomate calls
+    int automated = 0;  // audioMasterAutomate calls
+    int io_changed = 0; // audioMasterIOChanged calls
 };
 FakeHost& fake_host();
 intptr fake_host_callback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt);
