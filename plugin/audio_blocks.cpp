@@ -1,11 +1,13 @@
 #include "plugin/audio_blocks.h"
 
+#include "vecops/fir_state.h"
 #include "vecops/vector_ops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace plugin {
 
@@ -20,10 +22,10 @@ bool block_is_silent(const float* left, const float* right, int frames) {
     return true;
 }
 
-std::int64_t silence_threshold_frames(int ir_samples, int latency_samples, int half_rate_factor,
+std::int64_t silence_threshold_frames(int ir_samples, int half_rate_factor, int latency_frames,
                                       int filter_frames) {
     const std::int64_t factor = std::max(1, half_rate_factor);
-    return (std::int64_t{std::max(0, ir_samples)} + std::max(0, latency_samples)) * factor +
+    return std::int64_t{std::max(0, ir_samples)} * factor + std::max(0, latency_frames) +
            std::max(0, filter_frames);
 }
 
@@ -70,6 +72,26 @@ void process_delay_line_inplace(float* const* lines, int length, int& read_index
     }
     write_index = write;
     read_index = read;
+}
+
+std::array<float, kAntiAliasTaps> half_rate_anti_alias_taps(int half_rate_factor) {
+    const std::vector<double> design =
+        vecops::design_lowpass_blackman(2 * kAntiAliasTaps, 0.5 / std::max(1, half_rate_factor));
+    std::array<float, kAntiAliasTaps> taps{};
+    for (std::size_t i = 0; i < taps.size(); ++i)
+        taps[i] = static_cast<float>(2.0 * design[kAntiAliasTaps + i]);
+    return taps;
+}
+
+int half_rate_round_trip_frames(std::span<const float> taps) {
+    double moment = 0.0, sum = 0.0;
+    for (std::size_t n = 0; n < taps.size(); ++n) {
+        moment += static_cast<double>(n) * taps[n];
+        sum += taps[n];
+    }
+    const double filter_delay = sum != 0.0 ? moment / sum : 0.0;
+    constexpr double kHoldDelay = 0.5; // each processed frame is heard twice
+    return static_cast<int>(std::lround(2.0 * filter_delay + kHoldDelay));
 }
 
 HalfRateConverter::HalfRateConverter() {

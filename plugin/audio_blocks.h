@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace plugin {
 
@@ -32,10 +33,10 @@ MixGains mix_gains(float e, float gain_value);
 bool block_is_silent(const float* left, const float* right, int frames);
 
 // Host frames of silent input after which the output is certain to be silent too: the IR as
-// handed to the engines (pre-delay included) plus the convolution latency, both at the
-// processing rate and scaled to host frames, plus the anti-alias filters' length in host
+// handed to the engines (pre-delay included), at the processing rate and scaled to host
+// frames, plus the delay the host hears and the anti-alias filters' length, both in host
 // frames. [any thread]
-std::int64_t silence_threshold_frames(int ir_samples, int latency_samples, int half_rate_factor,
+std::int64_t silence_threshold_frames(int ir_samples, int half_rate_factor, int latency_frames,
                                       int filter_frames);
 
 // Counts silent host frames and decides when a block may pass through unprocessed.
@@ -68,6 +69,18 @@ void process_delay_line_inplace(float* const* lines, int length, int& read_index
                                 float* const* pair, int n);
 
 // ---- Half rate.
+
+// Taps of each half-rate anti-alias FIR (input and output side).
+constexpr int kAntiAliasTaps = 16;
+
+// The taps both anti-alias FIRs load: the second half of a 32-tap Blackman low-pass cut at
+// 0.5 / factor of the host rate, doubled so that the gain at DC is 1. [set-up]
+std::array<float, kAntiAliasTaps> half_rate_anti_alias_taps(int half_rate_factor);
+
+// Whole host frames by which a half-rate round trip delays the low frequencies: the delay at
+// DC of the input and of the output filter (`taps` each), plus half a frame for holding each
+// processed frame for two output frames, rounded. [any thread]
+int half_rate_round_trip_frames(std::span<const float> taps);
 
 // Halves the rate of a stream of steps and doubles it back. Kept input frames are those at even
 // positions of the whole stream, so steps of odd length keep their phase; each processed

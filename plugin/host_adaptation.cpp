@@ -1,5 +1,6 @@
 #include "plugin/host_adaptation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plugin {
@@ -49,12 +50,17 @@ LatencyChoice latency_choice(int stored) {
     if (choice.valid == 0) {
         choice.zero_latency = true;
         choice.base_length = 128;
-        choice.initial_delay = 0;
+        choice.convolution_latency = 0;
     } else {
         choice.base_length = choice.valid / 2;
-        choice.initial_delay = 2 * choice.base_length;
+        choice.convolution_latency = 2 * choice.base_length;
     }
     return choice;
+}
+
+int host_latency_frames(int convolution_latency, int half_rate_factor, int round_trip_frames) {
+    const int factor = std::max(1, half_rate_factor);
+    return std::max(0, convolution_latency) * factor + (factor > 1 ? std::max(0, round_trip_frames) : 0);
 }
 
 bool sample_rate_acceptable(float rate) {

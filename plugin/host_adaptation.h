@@ -23,12 +23,17 @@ HostKind detect_host(std::string_view vendor, std::string_view product);
 // is read as the next valid value above it (8192 at most); `valid` is that value, and the
 // caller writes it back when it differs from the stored one.
 struct LatencyChoice {
-    int valid = 0;             // the latency setting as used
-    bool zero_latency = false; // direct FIR head plus engines
-    int base_length = 128;     // B: half the latency, or 128 in zero-latency mode
-    int initial_delay = 0;     // reported to the host: 2B, or 0 in zero-latency mode
+    int valid = 0;               // the latency setting as used
+    bool zero_latency = false;   // direct FIR head plus engines
+    int base_length = 128;       // B: half the latency, or 128 in zero-latency mode
+    int convolution_latency = 0; // at the processing rate: 2B, or 0 in zero-latency mode
 };
 LatencyChoice latency_choice(int stored);
+
+// The delay the host hears, in host frames: the convolution latency runs at the processing
+// rate, so it counts `half_rate_factor` times, and at the half rate the converters' round trip
+// adds `round_trip_frames`.
+int host_latency_frames(int convolution_latency, int half_rate_factor, int round_trip_frames);
 
 // Host rates at or below 0, at or above 192,001 Hz, or not a number are refused.
 constexpr float kMaxSampleRateExclusive = 192001.0f;

@@ -78,7 +78,7 @@ std::string get_audio_file_name(bool true_stereo, void* owner) {
 Length render_length(const Geometry& g) {
     const int factor = std::max(1, g.half_rate_factor);
     const double ir_frames = std::floor(std::max(0.0, g.ir_ms) * std::max(0.0, g.host_rate) / 1000.0);
-    const double lead = static_cast<double>(std::max(0, g.latency_frames)) * factor;
+    const double lead = static_cast<double>(std::max(0, g.latency_frames));
     const double kept = ir_frames + static_cast<double>(std::max(0, g.pre_delay_frames)) * factor +
                         std::max(0, g.filter_frames);
     const double limit = std::min(3600.0 * std::max(1.0, g.host_rate), 1.0e9);

@@ -42,7 +42,7 @@ struct Geometry {
     int half_rate_factor = 1;   // 2 when the effect processes at half the host rate
     double ir_ms = 0.0;         // the response's IR length, after stretch and crop, without pre-delay
     int pre_delay_frames = 0;   // at the processing rate
-    int latency_frames = 0;     // at the processing rate: 2B with a fixed latency, else 0
+    int latency_frames = 0;     // host frames: the delay the host hears (the reported latency)
     int filter_frames = 0;      // host frames that the half-rate filters add to the tail
 };
 

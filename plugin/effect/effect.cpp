@@ -12,7 +12,6 @@
 #include "plugin/effect/effect_ir_thread.h"
 #include "plugin/plugin_programs.h"
 #include "vecops/denormal_guard.h"
-#include "vecops/fir_state.h"
 #include "vecops/vector_ops.h"
 
 #include <chrono>
@@ -233,11 +232,13 @@ void VST_Plugin::initial_plugin_startup() {
     }
     zero_latency = latency.zero_latency;
     base_block_length = latency.base_length;
-    setInitialDelay(latency.initial_delay);
+    report_latency(false); // the host reads it once the effect exists
 
     allocate_aligned_memory();
     initialise_fft(base_block_length);
     if (zero_latency) initialise_direct_fir(2 * base_block_length);
+    // Half rate drops every second frame in either mode: both need the filters against aliasing.
+    initialise_anti_alias_fir();
 
     ir_thread = std::make_unique<WorkerThread_01>(this);
     ir_thread->name = "IR Thread 1";
@@ -261,9 +262,9 @@ void VST_Plugin::allocate_aligned_memory() {
     mono_in.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
     mono_out.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
     if (!zero_latency) {
-        const int length = 2 * base_block_length + kMaxFrames;
+        const int length = convolution_latency() + kMaxFrames;
         dry_delay.allocate(kNumVstChannels, length, "Memory allocation error #14");
-        dry_delay_write = 2 * base_block_length;
+        dry_delay_write = convolution_latency();
         dry_delay_read = 0;
         dry_delay_length = length;
     }
@@ -290,19 +291,34 @@ void VST_Plugin::initialise_fft(int base_length) {
     engine_1b->set_start_position_samples_offset(d + 32736);
 }
 
+void VST_Plugin::make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps) {
+    try {
+        fir = std::make_unique<direct_fir>(kNumVstChannels, taps);
+    } catch (const std::exception& e) {
+        fir.reset();
+        report(e.what(), ": \nSeen during constructor");
+    }
+}
+
 void VST_Plugin::initialise_direct_fir(int taps) {
-    auto make = [&](std::unique_ptr<direct_fir>& fir, int n) {
-        try {
-            fir = std::make_unique<direct_fir>(kNumVstChannels, n);
-        } catch (const std::exception& e) {
-            fir.reset();
-            report(e.what(), ": \nSeen during constructor");
-        }
-    };
-    make(head_fir_a, taps);
-    make(head_fir_b, taps);
-    make(input_aa_fir, 16);
-    make(output_aa_fir, 16);
+    make_direct_fir(head_fir_a, taps);
+    make_direct_fir(head_fir_b, taps);
+}
+
+void VST_Plugin::initialise_anti_alias_fir() {
+    make_direct_fir(input_aa_fir, kAntiAliasTaps);
+    make_direct_fir(output_aa_fir, kAntiAliasTaps);
+}
+
+int VST_Plugin::host_latency() const {
+    return host_latency_frames(convolution_latency(), half_rate_factor, half_rate_round_trip);
+}
+
+void VST_Plugin::report_latency(bool tell_host) {
+    const int delay = host_latency();
+    if (delay == getAeffect()->initialDelay) return;
+    setInitialDelay(delay);
+    if (tell_host) ioChanged();
 }
 
 void VST_Plugin::init_delay() {
@@ -395,6 +411,7 @@ void VST_Plugin::setSampleRate(float rate) {
         const RateSetup setup = rate_setup(rate, rate_preference);
         half_rate_factor = setup.half_rate_factor;
         if (half_rate_factor == 2) configure_input_output_aa();
+        report_latency(true);
         processing_rate = setup.processing_rate;
         AudioEffectX::setSampleRate(rate);
         ir_scale = setup.ir_scale;
@@ -412,14 +429,11 @@ void VST_Plugin::setSampleRate(float rate) {
 }
 
 void VST_Plugin::configure_input_output_aa() {
-    // Second half of a 32-tap low-pass at a quarter of the host rate, doubled.
-    const std::vector<double> design = vecops::design_lowpass_blackman(32, 0.5 / half_rate_factor);
-    std::array<float, 16> taps{};
-    for (int i = 0; i < 16; ++i)
-        taps[static_cast<size_t>(i)] = static_cast<float>(2.0 * design[static_cast<size_t>(16 + i)]);
-    float* channels[2] = {taps.data(), taps.data()};
-    if (input_aa_fir) input_aa_fir->load_ir_data(channels, 16);
-    if (output_aa_fir) output_aa_fir->load_ir_data(channels, 16);
+    const std::array<float, kAntiAliasTaps> taps = half_rate_anti_alias_taps(half_rate_factor);
+    const float* channels[2] = {taps.data(), taps.data()};
+    if (input_aa_fir) input_aa_fir->load_ir_data(channels, kAntiAliasTaps);
+    if (output_aa_fir) output_aa_fir->load_ir_data(channels, kAntiAliasTaps);
+    half_rate_round_trip = half_rate_round_trip_frames(taps);
 }
 
 void VST_Plugin::resume() {

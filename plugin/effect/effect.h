@@ -50,7 +50,6 @@ constexpr int kNumVstChannels = 2;
 constexpr int kNumIrChannels = 4;
 constexpr int kDisplayPoints = 565;
 constexpr int kNumBands = 5;
-constexpr int kAntiAliasTaps = 16; // each half-rate anti-alias FIR
 constexpr int kVendorVersion = 1300;
 constexpr int kChannelFormatMonoMono = 0;
 constexpr int kChannelFormatMonoStereo = 1;
@@ -122,7 +121,20 @@ class VST_Plugin : public AudioEffectX {
     void free_aligned_memory();
     void initialise_fft(int base_length);
     void initialise_direct_fir(int taps);
+    // The half-rate anti-alias FIRs, made in both latency modes.
+    void initialise_anti_alias_fir();
     void configure_input_output_aa();
+
+    // ---- Latency.
+    // The convolution's latency at the processing rate: 2B, or 0 in zero-latency mode. The dry
+    // delay line delays the dry signal by as much. [any thread]
+    int convolution_latency() const { return zero_latency ? 0 : 2 * base_block_length; }
+    // The delay the host hears, in host frames: what is reported, what the silence bypass and
+    // the offline render count. [any thread]
+    int host_latency() const;
+    // Reports host_latency() as the initial delay when it changed, and then tells a running
+    // host when `tell_host`. [constructor, setSampleRate]
+    void report_latency(bool tell_host);
 
     // ---- Parameter helpers.
     void update_delay_master_num_den(); // [any thread]
@@ -332,6 +344,8 @@ class VST_Plugin : public AudioEffectX {
     bool lost_file_ask = true;
     plugin::SilenceGate silence_gate; // under the processing lock
     plugin::HalfRateConverter half_rate;
+    // Host frames the half-rate round trip delays the signal by (set with the filters' taps).
+    int half_rate_round_trip = 0;
     // Length of the IR the engines and FIRs hold (pre-delay included), and how often it changed.
     std::atomic<int> ir1_handed_length{0};
     std::atomic<unsigned> ir_swaps{0};
@@ -350,6 +364,8 @@ class VST_Plugin : public AudioEffectX {
     plugin::render::Length render_length();
     void render_pass(float** inputs, float** outputs, int frames);
     void construct_after_host_detection();
+    // Makes one direct FIR; a failure is reported and leaves it absent.
+    void make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps);
     void stop_ir_thread();
     void read_ir_gain_range();
     void append_folder(const std::string& folder);

@@ -85,9 +85,8 @@ std::int64_t VST_Plugin::silence_threshold() {
     const int ir1 = ir1_handed_length.load(std::memory_order_relaxed);
     const int ir2 = 0; // the second IR slot is not heard in this edition
     const int ir = current().get_parameter(kIRChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
-    const int latency = zero_latency ? 0 : 2 * base_block_length;
     const int filters = half_rate_factor == 2 ? 2 * (kAntiAliasTaps + 2) : 0;
-    return silence_threshold_frames(ir, latency, half_rate_factor, filters);
+    return silence_threshold_frames(ir, half_rate_factor, host_latency(), filters);
 }
 
 void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames) {
@@ -187,7 +186,8 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
         vecops::scale(g, wet[1], count);
     }
 
-    // 6. Dry, delayed by the reported latency in fixed-latency mode.
+    // 6. Dry, delayed as the wet signal is in fixed-latency mode (the half-rate round trip
+    // delays both alike).
     copy_frames(in[0], main_work[0], m);
     copy_frames(in[1], main_work[1], m);
     if (!zero_latency && m > 0)

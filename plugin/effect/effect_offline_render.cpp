@@ -85,7 +85,7 @@ render::Length VST_Plugin::render_length() {
     const double ir2 = ir2_length_ms.load();
     g.ir_ms = r.get_parameter(kIRChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
     g.pre_delay_frames = pre_delay_samples(r.get_parameter(kPreDelay1), processing_rate);
-    g.latency_frames = zero_latency ? 0 : 2 * base_block_length;
+    g.latency_frames = host_latency();
     g.filter_frames = half_rate_factor == 2 ? 2 * (kAntiAliasTaps + 2) : 0;
     return render::render_length(g);
 }

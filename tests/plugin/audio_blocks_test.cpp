@@ -48,10 +48,11 @@ TEST(RoadSilence, SilentOnlyWhenEverySampleIsZero) {
 
 TEST(RoadSilence, ThresholdCountsHostFramesWithLatencyAndPreDelay) {
     // 3 s IR with 100 ms pre-delay at 48 kHz, latency 2 x 512.
-    EXPECT_EQ(silence_threshold_frames(144000 + 4800, 1024, 1, 0), 149824);
-    // Half rate: everything at 48 kHz counts twice in 96 kHz host frames, plus the filters.
-    EXPECT_EQ(silence_threshold_frames(144000, 1024, 2, 64), 2 * 145024 + 64);
-    EXPECT_EQ(silence_threshold_frames(-5, -1, 0, -3), 0);
+    EXPECT_EQ(silence_threshold_frames(144000 + 4800, 1, 1024, 0), 149824);
+    // Half rate: the IR at 48 kHz counts twice in 96 kHz host frames; the delay the host hears
+    // (2 x 1024 host frames) and the filters are host frames already.
+    EXPECT_EQ(silence_threshold_frames(144000, 2, 2048, 64), 2 * 144000 + 2048 + 64);
+    EXPECT_EQ(silence_threshold_frames(-5, 0, -1, -3), 0);
 }
 
 TEST(RoadSilence, GatePlaysTheTailOutThenBypasses) {
@@ -125,4 +126,21 @@ TEST(RoadHalfRate, DecimatesIntoItsOwnBuffersAndHoldsAcrossOddSteps) {
         }
         t += n;
     }
+}
+
+TEST(RoadHalfRate, AntiAliasFiltersPassDcAndTheRoundTripDelayIsWholeFrames) {
+    const auto taps = half_rate_anti_alias_taps(2);
+    double dc = 0.0;
+    for (float t : taps)
+        dc += t;
+    EXPECT_NEAR(dc, 1.0, 1e-6);
+    EXPECT_GT(taps[0], taps[1]) << "the second half of the design: its peak first";
+    // The design delays DC by slightly less than nothing; with the hold's half frame the round
+    // trip stays under half a frame.
+    EXPECT_EQ(half_rate_round_trip_frames(taps), 0);
+    // Filters that delay by a quarter frame each: a quarter, a quarter and the hold's half.
+    const float quarter[] = {0.75f, 0.25f};
+    EXPECT_EQ(half_rate_round_trip_frames(quarter), 1);
+    const float pure_delay[] = {0.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(half_rate_round_trip_frames(pure_delay), 7); // 3 + 3 + 0.5, rounded up
 }

@@ -9,6 +9,7 @@
 #include "tools/factorygen/factory_content.h"
 #include "tools/irgen/irgen.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -246,6 +247,12 @@ Wav read_wav(const std::string& path) {
     return w;
 }
 
+// The first frame heard above the FFT's rounding noise, -1 when none.
+long first_heard(const std::vector<float>& x) {
+    const auto at = std::find_if(x.begin(), x.end(), [](float v) { return std::fabs(v) > 1e-4f; });
+    return at == x.end() ? -1 : static_cast<long>(at - x.begin());
+}
+
 // An effect playing a one-second decaying noise IR, its IR prepared.
 class ExportRig {
   public:
@@ -285,14 +292,10 @@ TEST(ExportEffect, WholeTailAtTheHostRateWithoutTheLatency) {
     EXPECT_EQ(w.rate, 48000);
     EXPECT_GE(w.frames(), 48000 + 2400); // the IR and its pre-delay
     float peak = 0.0f;
-    long first = -1;
-    for (long i = 0; i < w.frames(); ++i) {
-        const float v = std::fabs(w.channels[0][static_cast<std::size_t>(i)]);
-        peak = std::max(peak, v);
-        if (first < 0 && v > 1e-4f) first = i; // the FFT's rounding noise lies far below
-    }
-    EXPECT_FLOAT_EQ(peak, 1.0f); // normalised
-    EXPECT_NEAR(first, 2400, 2); // the pre-delay, without the 1,024 frames of latency
+    for (float v : w.channels[0])
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_FLOAT_EQ(peak, 1.0f);                      // normalised
+    EXPECT_NEAR(first_heard(w.channels[0]), 2400, 2); // the pre-delay, without the 1,024 frames of latency
     EXPECT_EQ(rig.fixture.messages_containing("Seen during"), 0);
 
     // A name of fewer than 5 characters renders and writes nothing.
@@ -307,6 +310,8 @@ TEST(ExportEffect, HalfRateRendersAtTheHostRate) {
     const Wav w = read_wav(rig.out("half.wav"));
     EXPECT_EQ(w.rate, 96000);
     EXPECT_GE(w.frames(), 96000 + 4800); // a second of IR at the host rate, not half of it
+    // The pre-delay at the host rate: the 2 x 256 frames the half-rate path delays by are dropped.
+    EXPECT_NEAR(first_heard(w.channels[0]), 4800, 2);
     // The response lasts as long as the IR: well past half a second it is still heard.
     double tail = 0.0;
     for (long i = 55000; i < 65000; ++i)

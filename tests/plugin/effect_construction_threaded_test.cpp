@@ -35,8 +35,9 @@ TEST(EffectConstruction, LatencyTable) {
         EXPECT_EQ(e.getAeffect()->initialDelay, row.delay);
         EXPECT_EQ(e.head_fir_a != nullptr, row.firs);
         EXPECT_EQ(e.head_fir_b != nullptr, row.firs);
-        EXPECT_EQ(e.input_aa_fir != nullptr, row.firs);
-        EXPECT_EQ(e.output_aa_fir != nullptr, row.firs);
+        // The half-rate anti-alias filters exist in both modes.
+        EXPECT_TRUE(e.input_aa_fir != nullptr);
+        EXPECT_TRUE(e.output_aa_fir != nullptr);
         EXPECT_EQ(e.dry_delay.allocated(), !row.zero);
         if (!row.zero) {
             EXPECT_EQ(e.dry_delay_length, 2 * row.b + plugin::kMaxFrames);

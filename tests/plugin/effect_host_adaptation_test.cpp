@@ -69,7 +69,7 @@ TEST(HostAdaptation, LatencyTable) {
         EXPECT_EQ(c.valid, row.valid) << row.stored;
         EXPECT_EQ(c.zero_latency, row.zero) << row.stored;
         EXPECT_EQ(c.base_length, row.b) << row.stored;
-        EXPECT_EQ(c.initial_delay, row.delay) << row.stored;
+        EXPECT_EQ(c.convolution_latency, row.delay) << row.stored;
         // B is always a power of two the engine accepts.
         EXPECT_EQ(c.base_length & (c.base_length - 1), 0) << row.stored;
         EXPECT_GE(c.base_length, 64);

@@ -93,7 +93,7 @@ TEST(ExportLength, CountsHostFramesWithPreDelayAndLatency) {
     half.half_rate_factor = 2;
     half.ir_ms = 1000.0;
     half.pre_delay_frames = 4800; // 100 ms at the processing rate
-    half.latency_frames = 1024;
+    half.latency_frames = 2048;   // as reported: 2 x 512 at the half rate
     half.filter_frames = 36;
     const Length h = render_length(half);
     EXPECT_EQ(h.lead, 2048);

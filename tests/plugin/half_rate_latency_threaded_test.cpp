@@ -153,7 +153,7 @@ double band_correlation(const std::vector<std::complex<double>>& a,
 // host frame, so its response depends on the impulse's phase: an impulse on a kept frame and
 // one on a dropped frame together give the path's time-invariant response, whose centre
 // (first moment) is its delay. Through an IR whose head is a unit impulse that centre must lie
-// within half a frame of the report, and nothing may come out before it.
+// within half a frame of the report, and nothing but the FFT's rounding may come out before it.
 TEST(HalfRateLatency, AnImpulseArrivesAtTheReportedLatencyInEveryMode) {
     for (const Mode& mode : kModes) {
         SCOPED_TRACE(mode.latency);
@@ -175,7 +175,8 @@ TEST(HalfRateLatency, AnImpulseArrivesAtTheReportedLatencyInEveryMode) {
             const auto& ka = a[static_cast<std::size_t>(c)];
             const auto& kb = b[static_cast<std::size_t>(c)];
             for (int i = 0; i < latency; ++i)
-                ASSERT_EQ(ka[static_cast<std::size_t>(i)], 0.0f) << "before the latency, frame " << i;
+                ASSERT_NEAR(ka[static_cast<std::size_t>(i)], 0.0f, 1e-6f)
+                    << "before the latency, frame " << i;
             EXPECT_GT(std::abs(ka[static_cast<std::size_t>(latency)]), 0.1f) << "the response starts at once";
             // The head of the response (the IR's tail starts 600 frames later).
             constexpr int kWindow = 48;
