@@ -3,7 +3,7 @@
 // channels, the tail plays out, half rate keeps the level, program changes mute the wet signal
 // and requests coalesce.
 #include "support/channel_wav.h"
-#include "support/effect_fixture.h"
+#include "support/audio_road.h"
 #include "irfile/levels.h"
 #include "plugin/effect/effect_ir_thread.h"
 #include "plugin/parameter_table.h"
@@ -23,8 +23,6 @@ using namespace qvtest;
 
 namespace {
 
-constexpr float kRate = 48000.0f;
-
 // A decaying pseudo-random IR (no isolated spikes), distinct per seed.
 std::vector<float> noise_ir(int length, unsigned seed) {
     std::vector<float> x(static_cast<std::size_t>(length));
@@ -37,84 +35,6 @@ std::vector<float> noise_ir(int length, unsigned seed) {
     }
     return x;
 }
-
-class Road {
-  public:
-    explicit Road(const std::string& latency, const std::string& srnorm = "0") {
-        fixture.set("Latency", latency);
-        fixture.set("SRNorm", srnorm);
-        effect = &fixture.make();
-        effect->ir1_handover_observer = [this](const float* const* ch, int length) {
-            std::lock_guard lock(mutex);
-            prepared.assign(4, {});
-            for (int c = 0; c < 4; ++c)
-                prepared[static_cast<std::size_t>(c)].assign(ch[c], ch[c] + length);
-        };
-    }
-
-    std::string file(const std::string& name, const Channels& channels, int rate = 48000) {
-        const std::string path = (fixture.dir().path() / name).string();
-        write_wav(path, channels, rate);
-        return path;
-    }
-
-    // Program 0 plays the pair wet only at unity; returns once the IR is prepared and handed over.
-    void load(const std::string& a, const std::string& b, float topology, float mix = 1.0f,
-              float rate = kRate) {
-        VST_Plugin_Program& r = effect->current();
-        std::snprintf(r.ir1_a_path(), 300, "%s", a.c_str());
-        std::snprintf(r.ir1_b_path(), 300, "%s", b.c_str());
-        effect->setParameter(plugin::kMixLock, 0.0f);
-        effect->setParameter(plugin::kGain, 0.5f);
-        effect->setParameter(plugin::kReverbMix1, mix);
-        effect->setParameter(plugin::kIROnOff1, 1.0f);
-        effect->setParameter(plugin::kIRTplgy1, topology);
-        effect->setParameter(plugin::kIRGain1, 0.5f); // IR gain 0 dB
-        effect->setParameter(plugin::kMasterSt, 0.0f);
-        effect->setParameter(plugin::kIR1St, 0.0f);
-        for (int i : {264, 270, 279, 285, 294, 300})
-            effect->setParameter(i, 0.0f);
-        const unsigned before = effect->ir_swaps.load();
-        effect->setSampleRate(rate);
-        wait_until(
-            [&] { return effect->ir_swaps.load() > before && !effect->program_change_pending.load(); });
-        // The swap mute is tested on its own; here every frame counts.
-        effect->first_block_after_swap = false;
-    }
-
-    template <typename Pred> static void wait_until(Pred done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), end) << "timed out";
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
-    // Runs the input through processReplacing in host blocks of `block` frames.
-    Channels run(const Channels& in, int block) {
-        const std::size_t frames = in[0].size();
-        Channels out(2, std::vector<float>(frames, 0.0f));
-        Channels copy = in; // the host's input buffers may be written by nobody but the host
-        for (std::size_t done = 0; done < frames; done += static_cast<std::size_t>(block)) {
-            const int n =
-                static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - done));
-            float* inputs[2] = {copy[0].data() + done, copy[1].data() + done};
-            float* outputs[2] = {out[0].data() + done, out[1].data() + done};
-            effect->processReplacing(inputs, outputs, n);
-        }
-        return out;
-    }
-
-    std::vector<float> ir(int c) {
-        std::lock_guard lock(mutex);
-        return prepared.at(static_cast<std::size_t>(c));
-    }
-
-    EffectFixture fixture;
-    VST_Plugin* effect = nullptr;
-    std::mutex mutex;
-    Channels prepared;
-};
 
 Channels impulses(std::size_t frames, float left, float right, std::size_t at = 0) {
     Channels in(2, std::vector<float>(frames, 0.0f));

@@ -3,23 +3,17 @@
 // response arrives, the fixed-latency path is filtered against aliasing as well as the
 // zero-latency one, rate changes update the report and tell the host, and host block sizes
 // do not change the output.
-#include "support/channel_wav.h"
-#include "support/effect_fixture.h"
-#include "plugin/parameter_table.h"
-#include "plugin/plugin_programs.h"
+#include "support/audio_road.h"
+#include "plugin/parameter_ids.h"
 #include "vecops/aligned.h"
 #include "vecops/real_fft.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <iostream>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace qvtest;
@@ -45,43 +39,14 @@ struct Mode {
 };
 const Mode kModes[] = {{"0", 0}, {"256", 512}, {"1024", 2048}};
 
-// One effect at 96 kHz with "SRNorm" "2", fully wet at unity, parallel stereo.
-class HalfRateRoad {
+// An effect at 96 kHz with "SRNorm" "2" and the given "Latency", fully wet at unity, parallel
+// stereo.
+class HalfRateRoad : public Road {
   public:
-    explicit HalfRateRoad(const char* latency) {
-        fixture.set("Latency", latency);
-        fixture.set("SRNorm", "2");
-        effect = &fixture.make();
-    }
+    explicit HalfRateRoad(const char* latency) : Road(latency, "2") {}
 
-    std::string file(const std::string& name, const Channels& channels, int rate) {
-        const std::string path = (fixture.dir().path() / name).string();
-        write_wav(path, channels, rate);
-        return path;
-    }
-
-    // Loads the IR pair as IR1-A and returns once it is prepared and handed over.
     void load(const std::string& path) {
-        VST_Plugin_Program& r = effect->current();
-        std::snprintf(r.ir1_a_path(), 300, "%s", path.c_str());
-        effect->setParameter(plugin::kParamMixLock, 0.0f);
-        effect->setParameter(plugin::kParamGain, 0.5f);
-        effect->setParameter(plugin::kParamMix, 1.0f);
-        effect->setParameter(plugin::kParamIr1OnOff, 1.0f);
-        effect->setParameter(4, 0.0f);               // topology: parallel stereo
-        effect->setParameter(6, 0.5f);               // IR gain 0 dB
-        effect->setParameter(104, 0.0f);             // output stereo
-        effect->setParameter(108, 0.0f);             // wet stereo
-        for (int i : {264, 270, 279, 285, 294, 300}) // delays off
-            effect->setParameter(i, 0.0f);
-        const unsigned before = effect->ir_swaps.load();
-        effect->setSampleRate(kHostRate);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(effect->ir_swaps.load() > before && !effect->program_change_pending.load())) {
-            ASSERT_LT(std::chrono::steady_clock::now(), end) << "IR not prepared";
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        effect->first_block_after_swap = false; // every frame counts here
+        Road::load(path, "", 0.0f, 1.0f, kHostRate);
         ASSERT_EQ(effect->half_rate_factor, 2);
     }
 
@@ -90,21 +55,8 @@ class HalfRateRoad {
     // From a cleared state, the input through processReplacing in host blocks of `block` frames.
     Channels run(const Channels& in, int block) {
         effect->silence_buffers();
-        const std::size_t frames = in[0].size();
-        Channels out(2, std::vector<float>(frames, 0.0f));
-        Channels copy = in;
-        for (std::size_t done = 0; done < frames; done += static_cast<std::size_t>(block)) {
-            const int n =
-                static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - done));
-            float* inputs[2] = {copy[0].data() + done, copy[1].data() + done};
-            float* outputs[2] = {out[0].data() + done, out[1].data() + done};
-            effect->processReplacing(inputs, outputs, n);
-        }
-        return out;
+        return Road::run(in, block);
     }
-
-    EffectFixture fixture;
-    VST_Plugin* effect = nullptr;
 };
 
 Channels silence(std::size_t frames) {
@@ -298,7 +250,7 @@ TEST(HalfRateLatency, HostBlockSizesDoNotChangeTheOutput) {
         SCOPED_TRACE(mode.latency);
         HalfRateRoad road(mode.latency);
         road.load(road.file("ir.wav", {decaying_noise(4800, 41), decaying_noise(4800, 42)}, kIrFileRate));
-        road.effect->setParameter(plugin::kParamMix, 0.75f); // dry and wet both heard
+        road.effect->setParameter(plugin::kReverbMix1, 0.75f); // dry and wet both heard
         Channels in = silence(static_cast<std::size_t>(road.reported()) + 16384);
         for (std::size_t c = 0; c < 2; ++c) {
             const auto noise = random_floats(8192, 43 + static_cast<unsigned>(c));
