@@ -411,7 +411,6 @@ void VST_Plugin::setSampleRate(float rate) {
         const RateSetup setup = rate_setup(rate, rate_preference);
         half_rate_factor = setup.half_rate_factor;
         if (half_rate_factor == 2) configure_input_output_aa();
-        report_latency(true);
         processing_rate = setup.processing_rate;
         AudioEffectX::setSampleRate(rate);
         ir_scale = setup.ir_scale;
@@ -422,6 +421,8 @@ void VST_Plugin::setSampleRate(float rate) {
             if (c) c->set_sample_rate(static_cast<float>(processing_rate));
         for (auto& d : delays)
             if (d) d->set_sample_rate(static_cast<float>(processing_rate));
+        // Last: a host told of the new delay may act on it at once, on a finished set-up.
+        report_latency(true);
     } catch (const std::exception& e) {
         processing_enabled = false;
         report(e.what(), ": \nSeen during setSampleRate");

@@ -34,6 +34,10 @@ class Road {
                 prepared[static_cast<std::size_t>(c)].assign(ch[c], ch[c] + length);
         };
     }
+    // The effect first: its IR thread may hand over an IR, into `prepared`, until it is joined.
+    ~Road() { fixture.destroy(); }
+    Road(const Road&) = delete;
+    Road& operator=(const Road&) = delete;
 
     std::string file(const std::string& name, const Channels& channels, int rate = 48000) {
         const std::string path = (fixture.dir().path() / name).string();
