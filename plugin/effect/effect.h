@@ -198,6 +198,10 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- The editor bridge (editor_bridge.cpp): each does nothing while no editor exists.
     SDEditor* sd_editor() const;
+    // Creates the editor and hands it to the interface (constructor); deletes it (destructor,
+    // after the IR thread has stopped).
+    void install_editor();
+    void remove_editor();
     void editor_set_vis_db(int floor_db);
     void editor_parameter_changed(int index, float value);
     void editor_program_selected();
