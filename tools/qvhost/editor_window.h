@@ -6,6 +6,7 @@
 #include "tools/qvhost/hosted_plugin.h"
 
 #include <string>
+#include <vector>
 
 namespace qvhost {
 
@@ -41,5 +42,9 @@ class EditorWindow {
 
 // Opens the editor, lets it paint and writes the window to `path`. Throws on failure.
 void snapshot_editor(HostedPlugin& plugin, const std::string& path);
+// One PNG per page: the main tabs (PREFIX-ir-edit.png, -ir-eq.png, -settings.png) and, with the
+// lower pane shown, its tabs (-browser.png, -presets.png), each chosen by a click on its tab.
+// Returns the files written.
+std::vector<std::string> snapshot_editor_pages(HostedPlugin& plugin, const std::string& prefix);
 
 } // namespace qvhost

@@ -38,7 +38,9 @@ const char* const kUsage =
     "  process IN OUT       IN.wav through the plug-in into OUT.wav (32-bit float) at IN's rate\n"
     "                       in blocks of --block frames, latency removed, plus --tail seconds\n"
     "  snapshot FILE.png    open the editor in a window of the X display (DISPLAY; xvfb-run\n"
-    "                       works) through the editor opcodes and save the window as PNG\n";
+    "                       works) through the editor opcodes and save the window as PNG\n"
+    "  snapshot-pages PREFIX  the same once per editor page, chosen by clicks on its tab:\n"
+    "                       PREFIX-ir-edit.png, -ir-eq.png, -settings.png, -browser.png, -presets.png\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -233,6 +235,9 @@ int run(int argc, char** argv) {
             const std::string path = argument();
             qvhost::snapshot_editor(plugin, path);
             std::cout << "editor snapshot: " << path << "\n";
+        } else if (command == "snapshot-pages") {
+            for (const std::string& path : qvhost::snapshot_editor_pages(plugin, argument()))
+                std::cout << "editor snapshot: " << path << "\n";
         } else
             throw UsageError("unknown command " + command);
     }
