@@ -630,9 +630,10 @@ void SDEditor::eq_view_position(long tag) {
     const bool ir1 = tag == kTagIr1EqViewPosition;
     CControl* knob = control(tag);
     if (!knob) return;
-    ir1 ? fx.update_ir1_filter_coeffs(0) : fx.update_ir2_filter_coeffs(0);
+    // The position first: the filter update computes the view there.
     const float v = knob->getValue();
-    (ir1 ? ir1_eq_view_position : ir2_eq_view_position) = v;
+    (ir1 ? ir1_eq_view_position : ir2_eq_view_position).store(v);
+    ir1 ? fx.update_ir1_filter_coeffs(0) : fx.update_ir2_filter_coeffs(0);
     if (vis_panel) {
         vis_panel->set_oc_dirty();
         vis_panel->invalid();

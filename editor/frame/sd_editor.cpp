@@ -136,7 +136,8 @@ SDEditor::SDEditor(VST_Plugin* effect) : EffectLink(effect), AEffGUIEditor(this)
     program_clipboard = std::make_unique<VST_Plugin_Program>();
     program_clipboard->reset();
     remembered_lower_tab = 1;
-    ir1_eq_view_position = ir2_eq_view_position = 0.0f;
+    ir1_eq_view_position = 0.0f;
+    ir2_eq_view_position = 0.0f;
     selected_ir1_channel = selected_ir2_channel = 0;
 
     const auto selection = try_setting([] { return extract_data_from_registry_int("IRVisSelectionMode"); });

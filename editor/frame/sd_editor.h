@@ -278,8 +278,9 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     // Flags and values (kept while closed).
     int remembered_lower_tab = 1; // Presets
     float zoom_multiplier = 1.0f;
-    float ir1_eq_view_position = 0.0f;
-    float ir2_eq_view_position = 0.0f;
+    // Read by the effect when it computes the EQ view on any thread.
+    std::atomic<float> ir1_eq_view_position{0.0f};
+    std::atomic<float> ir2_eq_view_position{0.0f};
     bool auto_pair = false;
     int selected_ir1_channel = 0;
     int selected_ir2_channel = 0;

@@ -203,6 +203,8 @@ class VST_Plugin : public AudioEffectX {
     void install_editor();
     void remove_editor();
     void editor_set_vis_db(int floor_db);
+    // The position along IR slot 1 or 2 at which the editor shows the EQ (0..1). [any thread]
+    float editor_eq_view_position(int slot) const;
     void editor_parameter_changed(int index, float value);
     void editor_program_selected();
     void editor_update_preset_names();

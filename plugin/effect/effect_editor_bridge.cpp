@@ -22,6 +22,12 @@ void VST_Plugin::editor_set_vis_db(int floor_db) {
     if (SDEditor* e = sd_editor()) e->set_vis_db(floor_db);
 }
 
+float VST_Plugin::editor_eq_view_position(int slot) const {
+    const SDEditor* e = sd_editor();
+    if (!e) return 0.0f;
+    return (slot == 1 ? e->ir1_eq_view_position : e->ir2_eq_view_position).load(std::memory_order_relaxed);
+}
+
 void VST_Plugin::editor_parameter_changed(int index, float value) {
     if (SDEditor* e = sd_editor()) e->setParameter(index, value);
 }
