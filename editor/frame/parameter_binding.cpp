@@ -237,40 +237,259 @@ void SDEditor::apply_binding(int index) {
         return;
     }
 
-    // The pages of the unbuilt sections: the primary control, its section switch, and the
-    // display-only field beside it, when all exist. None is built in this edition.
-    if (index == 0) {
-        CControl* knob = control(0);
-        CParamDisplay* display = display_slot(0);
-        if (!all({knob, display})) return;
-        set(knob, v);
-        set(display, 2.0f * v);
-        return;
+    // The pages of the unbuilt sections (none is built in this edition): their value fields are
+    // display-only fields without tags, in display_slot(index).
+    if (bind_unbuilt(index, v)) return;
+    CControl* primary = control(index);
+    if (!primary) return;
+    CControl* section_switch = nullptr;
+    bool has_switch = false;
+    for (const SwitchOf& s : kSectionSwitchOf)
+        if (s.index == index) {
+            has_switch = true;
+            section_switch = control(s.tag);
+        }
+    if (has_switch && !section_switch) return;
+    set(primary, v);
+    if (section_switch) set(section_switch, v);
+    if (CParamDisplay* display = display_slot(index)) set(display, v);
+}
+
+bool SDEditor::bind_unbuilt(int index, float v) {
+    VST_Plugin& fx = *plugin_;
+    auto all = [](std::initializer_list<const CView*> views) {
+        for (const CView* view : views)
+            if (!view) return false;
+        return true;
+    };
+    auto set = [this](CControl* c, float value) {
+        c->setValue(value);
+        AddControlToUpdateList(c);
+    };
+    auto mark_display = [this] {
+        if (!vis_panel) return;
+        vis_panel->set_oc_dirty();
+        AddControlToUpdateList(vis_panel);
+    };
+    // A filter getter of a band's first channel, under the effect's display lock.
+    auto getter = [&](plugin::BandBank& bank, int b, float (biquad_filter::*get)() const) {
+        platform::ScopedLock lock(fx.vis_data_lock);
+        const biquad_filter* f = bank[static_cast<size_t>(b)][0].get();
+        return f ? (f->*get)() : 0.0f;
+    };
+    // Primary control and its display (both required), then the display mark.
+    auto with_display = [&](float shown, bool display) {
+        CControl* primary = control(index);
+        CParamDisplay* field = display_slot(index);
+        if (!all({primary, field})) return true;
+        set(primary, v);
+        set(field, shown);
+        if (display) mark_display();
+        return true;
+    };
+    const float length2 = static_cast<float>(fx.ir2_length_ms.load());
+    const float full2 = static_cast<float>(fx.ir2_full_length_ms.load());
+
+    switch (index) {
+    case 0:
+        return with_display(2.0f * v, false);
+    case 109:
+    case 133:
+    case 192: {
+        const int tag = index == 109 ? 343 : index == 133 ? 345 : 346;
+        if (!all({control(index), control(tag)})) return true;
+        set(control(index), v);
+        set(control(tag), v);
+        if (index != 109) mark_display();
+        return true;
     }
-    if (index == kTopologyIndex2) {
-        if (!all({control(kTopologyIndex2), ir2_topology_menu})) return;
+    case kTopologyIndex2:
+        if (!all({control(kTopologyIndex2), ir2_topology_menu})) return true;
         set(control(kTopologyIndex2), v);
         set(ir2_topology_menu, topology_entry(v));
         mark_display();
-        return;
+        return true;
+    case 111: {
+        CControl* button = control(111);
+        CParamDisplay* field = display_slot(111);
+        if (!all({button, field})) return true;
+        set(button, v);
+        set(field, button->getValue() > 0.0f ? fx.ir2_normalisation_gain : 0.0f);
+        mark_display();
+        return true;
     }
-    if (index == 262) {
-        if (!all({control(262), mixer_chain_label, control(350), control(351)})) return;
+    case 117:
+        return with_display(v + 0.5f, true);
+    case 118:
+    case 119:
+        return with_display(v * v * full2, true);
+    case 121:
+        return with_display(kPreDelayMs * v, true);
+    case 122:
+    case 123:
+    case 125:
+    case 126:
+        return with_display(v * v * length2, true);
+    case 124:
+        return with_display(v, true);
+    case 120:
+    case 127:
+    case 128:
+    case 129:
+    case 130:
+    case 131:
+    case 132:
+        if (CControl* c = control(index)) {
+            set(c, v);
+            mark_display();
+        }
+        return true;
+    case 262: // the chain: button, its label and both section switches
+        if (!all({control(262), mixer_chain_label, control(350), control(351)})) return true;
         set(control(262), v);
         mixer_chain_label->setText(control(262)->getValue() > 0.0f ? "Chain IR1/IR2" : "Chain inactive");
         AddControlToUpdateList(mixer_chain_label);
         set(control(350), v);
         set(control(351), v);
-        return;
+        return true;
+    case 189:
+        return with_display(getter(fx.master_bands, 0, &biquad_filter::get_lfo1_rate_hz), false);
+    case 190:
+        return with_display(getter(fx.master_bands, 0, &biquad_filter::get_lfo2_rate_hz), false);
+    case 276:
+    case 277:
+    case 291:
+    case 292:
+    case 306:
+    case 307: {
+        CControl* lock = control(index);
+        if (!lock) return true;
+        set(lock, v);
+        if (lock->getValue() > 0.0f) {
+            const float tempo = fx.host_tempo;
+            switch (index) {
+            case 276:
+                fx.update_delay_master_tempo_l(tempo);
+                break;
+            case 277:
+                fx.update_delay_master_tempo_r(tempo);
+                break;
+            case 291:
+                fx.update_delay_ir1_tempo_l(tempo);
+                break;
+            case 292:
+                fx.update_delay_ir1_tempo_r(tempo);
+                break;
+            case 306:
+                fx.update_delay_ir2_tempo_l(tempo);
+                break;
+            default:
+                fx.update_delay_ir2_tempo_r(tempo);
+                break;
+            }
+        }
+        return true;
     }
-    CControl* primary = control(index);
-    if (!primary) return;
-    CControl* section_switch = nullptr;
-    for (const SwitchOf& s : kSectionSwitchOf)
-        if (s.index == index) section_switch = control(s.tag);
-    for (const SwitchOf& s : kSectionSwitchOf)
-        if (s.index == index && !section_switch) return;
-    set(primary, v);
-    if (section_switch) set(section_switch, v);
-    if (CParamDisplay* display = display_slot(index)) set(display, v);
+    default:
+        break;
+    }
+
+    // IR2 EQ bands, as IR1's with the IR2 bank and displays.
+    if (index >= 134 && index <= 158) {
+        const int k = (index - 134) / 5;
+        const int role = (index - 134) % 5;
+        CControl* primary = control(index);
+        if (role == 0) {
+            if (!all({primary, control(408 + k)})) return true;
+            set(primary, v);
+            set(control(408 + k), v);
+        } else if (role == 1) {
+            CTextLabel* label = ir2_band_mode_labels[static_cast<size_t>(k)];
+            if (!all({primary, label, control(428 + k)})) return true;
+            set(primary, v);
+            {
+                platform::ScopedLock lock(fx.vis_data_lock);
+                if (biquad_filter* f = fx.ir2_bands[static_cast<size_t>(k)][0].get())
+                    label->setText(f->get_mode_text_ret());
+            }
+            AddControlToUpdateList(label);
+            set(control(428 + k), 2.0f * v);
+        } else {
+            static constexpr int kSliderFirst[] = {0, 0, 418, 413, 423};
+            static constexpr float (biquad_filter::*kGet[])()
+                const = {nullptr, nullptr, &biquad_filter::get_freq_f0, &biquad_filter::get_gain_db,
+                         &biquad_filter::get_q};
+            CParamDisplay* field = display_slot(index);
+            CControl* slider = control(kSliderFirst[role] + k);
+            if (!all({primary, field, slider})) return true;
+            set(primary, v);
+            set(field, getter(fx.ir2_bands, k, kGet[role]));
+            set(slider, v);
+        }
+        mark_display();
+        return true;
+    }
+    if (index >= 159 && index <= 188) {
+        const int k = (index - 159) / 6;
+        const int role = (index - 159) % 6;
+        const float shown = role == 0   ? getter(fx.ir2_bands, k, &biquad_filter::get_freq_f0_end)
+                            : role == 3 ? getter(fx.ir2_bands, k, &biquad_filter::get_gain_db_end)
+                                        : v * v * length2;
+        return with_display(shown, true);
+    }
+    if (index >= 85 && index <= 89) {
+        if (CControl* c = control(index)) {
+            set(c, v);
+            mark_display();
+        }
+        return true;
+    }
+    // Master EQ bands: 193 + 9k .. 201 + 9k.
+    if (index >= 193 && index <= 237) {
+        const int k = (index - 193) / 9;
+        const int role = (index - 193) % 9;
+        CControl* primary = control(index);
+        switch (role) {
+        case 0:
+            if (!all({primary, control(358 + k)})) return true;
+            set(primary, v);
+            set(control(358 + k), v);
+            break;
+        case 1: {
+            CTextLabel* label = master_band_mode_labels[static_cast<size_t>(k)];
+            if (!all({primary, label, control(378 + k)})) return true;
+            set(primary, v);
+            {
+                platform::ScopedLock lock(fx.vis_data_lock);
+                if (biquad_filter* f = fx.master_bands[static_cast<size_t>(k)][0].get())
+                    label->setText(f->get_mode_text_ret());
+            }
+            AddControlToUpdateList(label);
+            set(control(378 + k), 2.0f * v);
+            break;
+        }
+        default: {
+            static constexpr float (biquad_filter::*kGet[])() const = {nullptr,
+                                                                       nullptr,
+                                                                       &biquad_filter::get_freq_f0,
+                                                                       &biquad_filter::get_freq_mod,
+                                                                       &biquad_filter::get_freq_mod_phase,
+                                                                       &biquad_filter::get_gain_db,
+                                                                       &biquad_filter::get_gain_db_mod,
+                                                                       &biquad_filter::get_gain_db_mod_phase,
+                                                                       &biquad_filter::get_q};
+            static constexpr int kSliderFirst[] = {0, 0, 368, 0, 0, 363, 0, 0, 373};
+            CParamDisplay* field = display_slot(index);
+            CControl* slider = kSliderFirst[role] ? control(kSliderFirst[role] + k) : nullptr;
+            if (!all({primary, field}) || (kSliderFirst[role] && !slider)) return true;
+            set(primary, v);
+            set(field, getter(fx.master_bands, k, kGet[role]));
+            if (slider) set(slider, v);
+            break;
+        }
+        }
+        mark_display();
+        return true;
+    }
+    return false;
 }

@@ -303,6 +303,8 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
 
   private:
     bool on_ui_thread() const;
+    // The bindings of the pages of the unbuilt sections; false for an index they do not cover.
+    bool bind_unbuilt(int index, float v);
     void run_posted_tasks();
     void apply_lamps();
     void apply_ir1_labels();

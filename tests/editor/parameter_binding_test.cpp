@@ -139,6 +139,29 @@ TEST_F(EditorFixture, BindingsOfUnbuiltPagesDoNothingAndLeaveTheDisplayAlone) {
     EXPECT_EQ(editor->redraw_queue().size(), 0u);
 }
 
+TEST_F(EditorFixture, PagesOfTheUnbuiltSectionsBindWhenTheirControlsExist) {
+    open();
+    CControl* knob = put_control(117);
+    auto* display = new CParamDisplay(CRect(0, 0, 30, 12));
+    editor->frame_if_open()->addView(display);
+    editor->display_slot(117) = display;
+    program().set_parameter(117, 0.25f);
+    editor->setParameter(117, 0.0f);
+    EXPECT_EQ(knob->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ(display->getValue(), 0.75f); // IR2 stretch as IR1's
+
+    CControl* gain = put_control(198); // master EQ band 1 gain
+    CControl* slider = put_control(363);
+    auto* gain_display = new CParamDisplay(CRect(0, 0, 30, 12));
+    editor->frame_if_open()->addView(gain_display);
+    editor->display_slot(198) = gain_display;
+    effect().setParameter(198, 0.8f);
+    editor->idle();
+    EXPECT_EQ(gain->getValue(), 0.8f);
+    EXPECT_EQ(slider->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ(gain_display->getValue(), effect().master_bands[0][0]->get_gain_db());
+}
+
 TEST_F(EditorFixture, OpeningShowsTheCurrentProgramThroughTheScreenUpdate) {
     make();
     effect().ir1_length_ms = 1000;
