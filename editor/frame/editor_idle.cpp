@@ -91,8 +91,9 @@ void SDEditor::RunScheduledUpdates() {
 void SDEditor::refresh_meters() {
     const long now = tick_source();
     // Unsigned difference: correct across a wrap of the tick count.
-    if (static_cast<unsigned long>(now - last_meter_tick) <= static_cast<unsigned long>(kMeterIntervalMs))
-        return;
+    const unsigned long elapsed =
+        static_cast<unsigned long>(now) - static_cast<unsigned long>(last_meter_tick);
+    if (elapsed <= static_cast<unsigned long>(kMeterIntervalMs)) return;
     last_meter_tick = tick_source();
     if (vis_panel && control(kMasterEqOn) && control(kMasterEqOn)->getValue() > 0.0f &&
         vis_panel->display_mode() == IrDisplayBase::kModeMasterEq) {

@@ -394,13 +394,15 @@ void SDEditor::set_up_all_tabs(CFrame* f) {
         CRect band_page_size;
         eq_band_tab_view->getTabViewSize(band_page_size);
         using Builder = void (SDEditor::*)(CViewContainer*);
-        constexpr Builder kBands[] = {&SDEditor::set_up_tab_ir1_eq_tab_1, &SDEditor::set_up_tab_ir1_eq_tab_2,
-                                      &SDEditor::set_up_tab_ir1_eq_tab_3, &SDEditor::set_up_tab_ir1_eq_tab_4,
-                                      &SDEditor::set_up_tab_ir1_eq_tab_5};
-        constexpr const char* kBandTitles[] = {"1", "2", "3", "4", "5"};
-        for (int b = 0; b < 5; ++b) {
+        static const std::array<Builder, 5> kBands = {
+            &SDEditor::set_up_tab_ir1_eq_tab_1, &SDEditor::set_up_tab_ir1_eq_tab_2,
+            &SDEditor::set_up_tab_ir1_eq_tab_3, &SDEditor::set_up_tab_ir1_eq_tab_4,
+            &SDEditor::set_up_tab_ir1_eq_tab_5};
+        static const std::array<const char*, 5> kBandTitles = {"1", "2", "3", "4", "5"};
+        for (std::size_t b = 0; b < kBands.size(); ++b) {
             auto* container = new CViewContainer(band_page_size, f, band_page.get());
-            (this->*kBands[b])(container);
+            const Builder build = kBands[b];
+            (this->*build)(container);
             eq_band_tab_view->addTab(container, kBandTitles[b]);
         }
         {

@@ -32,10 +32,16 @@ class XServer {
                 continue;
             name_ = ":" + std::to_string(n);
             std::string program = "Xvfb", screen = "800x800x24";
-            std::vector<char*> argv = {
-                program.data(),           name_.data(),  const_cast<char*>("-screen"),
-                const_cast<char*>("0"),   screen.data(), const_cast<char*>("-nolisten"),
-                const_cast<char*>("tcp"), nullptr};
+            std::vector<char*> argv = {program.data(),
+                                       name_.data(),
+                                       const_cast<char*>("-screen"),
+                                       const_cast<char*>("0"),
+                                       screen.data(),
+                                       const_cast<char*>("-nolisten"),
+                                       const_cast<char*>("tcp"),
+                                       const_cast<char*>("-extension"),
+                                       const_cast<char*>("MIT-SHM"),
+                                       nullptr};
             if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) {
                 pid_ = 0;
                 return;
