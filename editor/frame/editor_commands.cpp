@@ -13,6 +13,7 @@
 #include "plugin/plugin_programs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -129,9 +130,16 @@ bool SDEditor::set_program_path(std::size_t offset, const std::string& path) {
         return false;
     }
     platform::ScopedLock lock(plugin_->ir_computation_lock);
-    char* field = reinterpret_cast<char*>(current_program().bytes() + offset);
-    std::memset(field, 0, VST_Plugin_Program::kPathSize);
-    std::memcpy(field, path.data(), path.size());
+    // Word by word through the record's atomic access: readers that hold no lock (a host
+    // copying the bank) see each word old or new, never torn.
+    std::array<char, VST_Plugin_Program::kPathSize> field{};
+    std::memcpy(field.data(), path.data(), path.size());
+    VST_Plugin_Program& r = current_program();
+    for (std::size_t i = 0; i < field.size(); i += 4) {
+        std::int32_t word = 0;
+        std::memcpy(&word, field.data() + i, 4);
+        r.set_int(offset + i, word);
+    }
     return true;
 }
 
@@ -689,12 +697,12 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
     case kTagCurrentPresetMenu:
         switch (entry) {
         case 0: // copy
-            std::memcpy(program_clipboard->bytes(), current_program().bytes(), VST_Plugin_Program::kSize);
+            program_clipboard->assign_words(current_program());
             return;
         case 1: // paste
         {
             platform::ScopedLock lock(fx.ir_computation_lock);
-            std::memcpy(current_program().bytes(), program_clipboard->bytes(), VST_Plugin_Program::kSize);
+            current_program().assign_words(*program_clipboard);
         }
             reselect(number);
             return;
@@ -721,9 +729,9 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         VST_Plugin_Program held;
         {
             platform::ScopedLock lock(fx.ir_computation_lock);
-            std::memcpy(held.bytes(), current_program().bytes(), VST_Plugin_Program::kSize);
-            std::memcpy(current_program().bytes(), fx.program(entry).bytes(), VST_Plugin_Program::kSize);
-            std::memcpy(fx.program(entry).bytes(), held.bytes(), VST_Plugin_Program::kSize);
+            held.assign_words(current_program());
+            current_program().assign_words(fx.program(entry));
+            fx.program(entry).assign_words(held);
         }
         reselect(entry);
         reselect(number);

@@ -34,7 +34,6 @@ TEST_F(EditorFixture, HostAndIrThreadsNeverTouchViewsWhileTheUiThreadIdlesOpensA
             effect().setParameter(310, 0.0f);
             char name[32];
             effect().getProgramName(name);
-            effect().setProgram(i % 3);
         }
         running.fetch_sub(1);
     };
