@@ -266,6 +266,8 @@ struct FrameForget {
 } // namespace
 
 bool SDEditor::open(void* window) {
+    // A host that opens twice gets one window: the first is released, never leaked.
+    if (frame) close();
     ui_thread_.store(this_thread_key(), std::memory_order_relaxed);
     rect.bottom = lower_pane_hidden ? kHeightPaneHidden : kHeightPaneShown;
     redraw_queue_.clear();

@@ -180,4 +180,18 @@ TEST_F(EditorFixture, AFailingCommandIsReportedWithItsContextAndTheEditorGoesOn)
     EXPECT_EQ(program().get_parameter(5), 1.0f);
 }
 
+// A control whose value cannot be read: whatever it throws stays inside the dispatch.
+class ThrowingControl : public CControl {
+  public:
+    using CControl::CControl;
+    float getValue() const override { throw 42; }
+};
+
+TEST_F(EditorFixture, NothingThrownByAnActionEscapesIntoTheToolkit) {
+    open();
+    auto* odd = put(5, new ThrowingControl(CRect(0, 0, 10, 10), editor, 5));
+    EXPECT_NO_THROW(editor->valueChanged(odd));
+    EXPECT_EQ(fx.messages_containing(": Seen during valueChanged (tag 5)"), 1);
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include "editor_fixture.h"
 
 #include "editor/frame/pairing.h"
+#include "platform/additional_cocoa.h"
+#include "platform/settings.h"
 
 #include <filesystem>
 
@@ -196,12 +198,37 @@ TEST_F(Commands, HidingAndShowingTheLowerPaneResizesTheWindow) {
     EXPECT_EQ(editor->frame_if_open()->size.height(), 731);
 }
 
-TEST_F(Commands, TheInitialBankMenuRefusesAFileThatIsNotABank) {
+// A file panel that answers with a path of the test's choosing.
+class AnsweringPanels : public platform::FilePanelBackend {
+  public:
+    explicit AnsweringPanels(std::string answer) : answer_(std::move(answer)) {}
+    std::string run(const platform::FilePanelRequest&) override { return answer_; }
+
+  private:
+    std::string answer_;
+};
+
+TEST_F(Commands, TheInitialBankMenuTakesOnlyABankFile) {
+    const std::string wav = file("Hall_L.wav"), bank = file("Mine.fxb");
     open();
-    // The headless file panel cancels: the menu returns to the stored choice.
     CControl* menu = put_control(337);
+    platform::set_file_panel_backend(std::make_shared<AnsweringPanels>(wav));
     user_sets(menu, 3.0f);
-    EXPECT_EQ(menu->getValue(), 0.0f);
+    EXPECT_EQ(menu->getValue(), 0.0f); // back on the stored choice
+    EXPECT_EQ(extract_data_from_registry_initial_presets(), "0");
+    platform::set_file_panel_backend(std::make_shared<AnsweringPanels>(bank));
+    user_sets(menu, 3.0f);
+    EXPECT_EQ(menu->getValue(), 2.0f);
+    EXPECT_EQ(extract_data_from_registry_initial_presets(), bank);
+    platform::set_file_panel_backend(nullptr);
+}
+
+TEST_F(Commands, OpeningTwiceKeepsOneWindow) {
+    open(); // under AddressSanitizer a second frame over the first would leak
+    ASSERT_TRUE(editor->open(nullptr));
+    EXPECT_NE(editor->frame_if_open(), nullptr);
+    editor->close();
+    EXPECT_EQ(editor->frame_if_open(), nullptr);
 }
 
 TEST_F(Commands, TheEqViewPositionKnobSetsItsLabel) {
