@@ -356,95 +356,41 @@ void SDEditor::section_menu(long tag, int entry) {
     browser_update_gui_elements();
 }
 
+namespace {
+// The copy, paste and reset entries shared by the chorus and delay clipboard menus.
+template <class Scratch>
+void clipboard_entry(Scratch& clipboard, VST_Plugin_Program& r, int entry,
+                     const std::array<void (VST_Plugin_Program::*)(), 3>& resets) {
+    using Copy = void (Scratch::*)(const VST_Plugin_Program*);
+    using Paste = void (Scratch::*)(VST_Plugin_Program*) const;
+    static constexpr std::array<Copy, 3> kCopy = {&Scratch::copy_from_post, &Scratch::copy_from_ir1,
+                                                  &Scratch::copy_from_ir2};
+    static constexpr std::array<Paste, 3> kPaste = {&Scratch::paste_to_post, &Scratch::paste_to_ir1,
+                                                    &Scratch::paste_to_ir2};
+    if (entry >= 0 && entry <= 2) (clipboard.*kCopy[static_cast<std::size_t>(entry)])(&r);
+    if (entry >= 3 && entry <= 5) (clipboard.*kPaste[static_cast<std::size_t>(entry - 3)])(&r);
+    if (entry == 7)
+        for (auto reset : resets)
+            (r.*reset)();
+    if (entry >= 8 && entry <= 10) (r.*resets[static_cast<std::size_t>(entry - 8)])();
+    if (entry == 12) {
+        r.reset();
+        r.name()[0] = 0;
+    }
+}
+} // namespace
+
 void SDEditor::clipboard_menu(long tag, int entry) {
     VST_Plugin& fx = *plugin_;
     VST_Plugin_Program& r = current_program();
-    if (tag == 329 && fx.chorus_clipboard) {
-        auto& c = *fx.chorus_clipboard;
-        switch (entry) {
-        case 0:
-            c.copy_from_post(&r);
-            break;
-        case 1:
-            c.copy_from_ir1(&r);
-            break;
-        case 2:
-            c.copy_from_ir2(&r);
-            break;
-        case 3:
-            c.paste_to_post(&r);
-            break;
-        case 4:
-            c.paste_to_ir1(&r);
-            break;
-        case 5:
-            c.paste_to_ir2(&r);
-            break;
-        case 7:
-            r.reset_chorus_post();
-            r.reset_chorus_ir1();
-            r.reset_chorus_ir2();
-            break;
-        case 8:
-            r.reset_chorus_post();
-            break;
-        case 9:
-            r.reset_chorus_ir1();
-            break;
-        case 10:
-            r.reset_chorus_ir2();
-            break;
-        case 12:
-            r.reset();
-            r.name()[0] = 0;
-            break;
-        default:
-            break;
-        }
-    }
-    if (tag == 330 && fx.delay_clipboard) {
-        auto& d = *fx.delay_clipboard;
-        switch (entry) {
-        case 0:
-            d.copy_from_post(&r);
-            break;
-        case 1:
-            d.copy_from_ir1(&r);
-            break;
-        case 2:
-            d.copy_from_ir2(&r);
-            break;
-        case 3:
-            d.paste_to_post(&r);
-            break;
-        case 4:
-            d.paste_to_ir1(&r);
-            break;
-        case 5:
-            d.paste_to_ir2(&r);
-            break;
-        case 7:
-            r.reset_delay_master();
-            r.reset_delay_ir1();
-            r.reset_delay_ir2();
-            break;
-        case 8:
-            r.reset_delay_master();
-            break;
-        case 9:
-            r.reset_delay_ir1();
-            break;
-        case 10:
-            r.reset_delay_ir2();
-            break;
-        case 12:
-            r.reset();
-            r.name()[0] = 0;
-            break;
-        default:
-            break;
-        }
-    }
+    if (tag == kTagChorusClipboard && fx.chorus_clipboard)
+        clipboard_entry(*fx.chorus_clipboard, r, entry,
+                        {&VST_Plugin_Program::reset_chorus_post, &VST_Plugin_Program::reset_chorus_ir1,
+                         &VST_Plugin_Program::reset_chorus_ir2});
+    if (tag == kTagDelayClipboard && fx.delay_clipboard)
+        clipboard_entry(*fx.delay_clipboard, r, entry,
+                        {&VST_Plugin_Program::reset_delay_master, &VST_Plugin_Program::reset_delay_ir1,
+                         &VST_Plugin_Program::reset_delay_ir2});
 }
 
 // ---------------------------------------------------------------- preference menus

@@ -178,47 +178,36 @@ SlotLabels slot_label_texts(const char* prefix_a, const char* prefix_b, const st
 } // namespace
 
 void SDEditor::apply_ir1_labels() {
-    if (!plugin_ || !ir1_busy_lamps[0] || !ir1_busy_lamps[1] || !ir1a_label || !ir1b_label) return;
+    apply_slot_labels(1);
+}
+
+void SDEditor::apply_ir2_labels() {
+    apply_slot_labels(2);
+}
+
+void SDEditor::apply_slot_labels(int slot) {
+    const bool ir1 = slot == 1;
+    const auto& lamps = ir1 ? ir1_busy_lamps : ir2_busy_lamps;
+    CTextLabel* a_label = ir1 ? ir1a_label : ir2a_label;
+    CTextLabel* b_label = ir1 ? ir1b_label : ir2b_label;
+    if (!plugin_ || !lamps[0] || !lamps[1] || !a_label || !b_label) return;
     // The paths are read under the IR computation lock, never waiting for an IR pass to end:
     // while it runs, the labels are done at a later idle.
     std::unique_lock lock(plugin_->ir_computation_lock, std::try_to_lock);
     if (!lock.owns_lock()) {
-        tasks_.raise(kTaskIr1Labels);
+        tasks_.raise(ir1 ? kTaskIr1Labels : kTaskIr2Labels);
         return;
     }
     VST_Plugin_Program& r = plugin_->current();
     const SlotLabels t =
-        slot_label_texts("IR-A: ", "IR-B: ", r.ir1_a_path(), r.ir1_b_path(), r.get_parameter(4));
+        ir1 ? slot_label_texts("IR-A: ", "IR-B: ", r.ir1_a_path(), r.ir1_b_path(), r.get_parameter(4))
+            : slot_label_texts("IR2-A: ", "IR2-B: ", r.ir2_a_path(), r.ir2_b_path(), r.get_parameter(110));
     lock.unlock();
-    ir1a_label->setText(t.a.c_str());
-    ir1b_label->setText(t.b.c_str());
-    AddControlToUpdateList(ir1a_label);
-    AddControlToUpdateList(ir1b_label);
-    if (vis_panel) {
-        vis_panel->set_oc_dirty();
-        AddControlToUpdateList(vis_panel);
-    }
-}
-
-void SDEditor::apply_ir2_labels() {
-    if (!plugin_ || !ir2_busy_lamps[0] || !ir2_busy_lamps[1] || !ir2a_label || !ir2b_label) return;
-    std::unique_lock lock(plugin_->ir_computation_lock, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        tasks_.raise(kTaskIr2Labels);
-        return;
-    }
-    VST_Plugin_Program& r = plugin_->current();
-    const SlotLabels t =
-        slot_label_texts("IR2-A: ", "IR2-B: ", r.ir2_a_path(), r.ir2_b_path(), r.get_parameter(110));
-    lock.unlock();
-    ir2a_label->setText(t.a.c_str());
-    ir2b_label->setText(t.b.c_str());
-    AddControlToUpdateList(ir2a_label);
-    AddControlToUpdateList(ir2b_label);
-    if (vis_panel) {
-        vis_panel->set_oc_dirty();
-        AddControlToUpdateList(vis_panel);
-    }
+    a_label->setText(t.a.c_str());
+    b_label->setText(t.b.c_str());
+    AddControlToUpdateList(a_label);
+    AddControlToUpdateList(b_label);
+    mark_ir_display();
 }
 
 void SDEditor::apply_browser_refresh() {

@@ -39,23 +39,26 @@ constexpr SwitchOf kSectionSwitchOf[] = {{3, 342},   {109, 343}, {23, 344},  {13
 
 } // namespace
 
+bool SDEditor::all_exist(std::initializer_list<const CView*> views) {
+    for (const CView* v : views)
+        if (!v) return false;
+    return true;
+}
+
+void SDEditor::show(CControl* control, float value) {
+    control->setValue(value);
+    AddControlToUpdateList(control);
+}
+
+void SDEditor::mark_ir_display() {
+    if (!vis_panel) return;
+    vis_panel->set_oc_dirty();
+    AddControlToUpdateList(vis_panel);
+}
+
 void SDEditor::apply_binding(int index) {
     if (!frame || !plugin_ || index < 0 || index >= kNumBoundIndices) return;
 
-    auto all = [](std::initializer_list<const CView*> views) {
-        for (const CView* v : views)
-            if (!v) return false;
-        return true;
-    };
-    auto set = [this](CControl* c, float value) {
-        c->setValue(value);
-        AddControlToUpdateList(c);
-    };
-    auto mark_display = [this] {
-        if (!vis_panel) return;
-        vis_panel->set_oc_dirty();
-        AddControlToUpdateList(vis_panel);
-    };
     // The band filter getters read what the effect configured, under its display lock.
     auto band = [this](plugin::BandBank& bank, int b) -> biquad_filter* {
         return bank[static_cast<size_t>(b)][0].get();
@@ -69,35 +72,35 @@ void SDEditor::apply_binding(int index) {
     auto knob_and_field = [&](int field_tag, float shown, bool display) {
         CControl* knob = control(index);
         CControl* field = control(field_tag);
-        if (!all({knob, field})) return;
-        set(knob, v);
-        set(field, shown);
-        if (display) mark_display();
+        if (!all_exist({knob, field})) return;
+        show(knob, v);
+        show(field, shown);
+        if (display) mark_ir_display();
     };
     auto single = [&](CControl* c, bool display) {
         if (!c) return;
-        set(c, v);
-        if (display) mark_display();
+        show(c, v);
+        if (display) mark_ir_display();
     };
 
     switch (index) {
     case 1:
-        if (!all({control(1), ir1_mix_display})) return;
-        set(control(1), v);
-        set(ir1_mix_display, v);
+        if (!all_exist({control(1), ir1_mix_display})) return;
+        show(control(1), v);
+        show(ir1_mix_display, v);
         return;
     case 3:
-        if (!all({control(3), control(342)})) return;
-        set(control(3), v);
-        set(control(342), v);
-        mark_display();
+        if (!all_exist({control(3), control(342)})) return;
+        show(control(3), v);
+        show(control(342), v);
+        mark_ir_display();
         return;
     case kTopologyIndex1:
         selected_ir1_channel = 0;
-        if (!all({control(kTopologyIndex1), ir1_topology_menu})) return;
-        set(control(kTopologyIndex1), v);
-        set(ir1_topology_menu, topology_entry(v));
-        mark_display();
+        if (!all_exist({control(kTopologyIndex1), ir1_topology_menu})) return;
+        show(control(kTopologyIndex1), v);
+        show(ir1_topology_menu, topology_entry(v));
+        mark_ir_display();
         return;
     case 5:
     case 10:
@@ -143,17 +146,17 @@ void SDEditor::apply_binding(int index) {
         single(control(index), true);
         return;
     case 23:
-        if (!all({control(23), control(344)})) return;
-        set(control(23), v);
-        set(control(344), v);
-        mark_display();
+        if (!all_exist({control(23), control(344)})) return;
+        show(control(23), v);
+        show(control(344), v);
+        mark_ir_display();
         return;
     case kMixLockIndex:
         // Displays only: the mix controls show the mix as the lock presents it. Adopting the
         // locked mix belongs to the dispatch of the mix control, never to a display refresh.
         if (!control(kMixLockIndex)) return;
         apply_binding(1);
-        set(control(kMixLockIndex), v);
+        show(control(kMixLockIndex), v);
         return;
     case 104:
     case 108:
@@ -172,22 +175,22 @@ void SDEditor::apply_binding(int index) {
         switch (role) {
         case 0: { // on
             CControl* all_bands = control(kTagIr1AllBandsOnFirst + k);
-            if (!all({primary, all_bands})) return;
-            set(primary, v);
-            set(all_bands, v);
+            if (!all_exist({primary, all_bands})) return;
+            show(primary, v);
+            show(all_bands, v);
             break;
         }
         case 1: { // mode
             CTextLabel* label = ir1_band_mode_labels[static_cast<size_t>(k)];
             CControl* menu = control(kTagIr1AllBandsModeFirst + k);
-            if (!all({primary, label, menu})) return;
-            set(primary, v);
+            if (!all_exist({primary, label, menu})) return;
+            show(primary, v);
             {
                 platform::ScopedLock lock(fx.vis_data_lock);
                 if (biquad_filter* f = band(fx.ir1_bands, k)) label->setText(f->get_mode_text_ret());
             }
             AddControlToUpdateList(label);
-            set(menu, 2.0f * v);
+            show(menu, 2.0f * v);
             break;
         }
         default: { // frequency, gain, Q: knob and field, slider and field on the all-bands page
@@ -197,21 +200,21 @@ void SDEditor::apply_binding(int index) {
             CControl* field = control(kTagBandFieldFirst + 9 * k + kBandField[role]);
             CControl* slider = control(kSliderFirst[role] + k);
             CControl* star_field = control(kStarField[role] + k);
-            if (!all({primary, field, slider, star_field})) return;
+            if (!all_exist({primary, field, slider, star_field})) return;
             float shown = 0.0f;
             {
                 platform::ScopedLock lock(fx.vis_data_lock);
                 if (biquad_filter* f = band(fx.ir1_bands, k))
                     shown = role == 2 ? f->get_freq_f0() : role == 3 ? f->get_gain_db() : f->get_q();
             }
-            set(primary, v);
-            set(field, shown);
-            set(slider, v);
-            set(star_field, shown);
+            show(primary, v);
+            show(field, shown);
+            show(slider, v);
+            show(star_field, shown);
             break;
         }
         }
-        mark_display();
+        mark_ir_display();
         return;
     }
     if (index >= 49 && index <= 78) {
@@ -220,16 +223,16 @@ void SDEditor::apply_binding(int index) {
         static constexpr int kField[] = {1, 2, 3, 5, 6, 7}; // 522 + 9k + this
         CControl* primary = control(index);
         CControl* field = control(kTagBandFieldFirst + 9 * k + kField[role]);
-        if (!all({primary, field})) return;
+        if (!all_exist({primary, field})) return;
         float shown = v * v * length_ms;
         if (role == 0 || role == 3) {
             platform::ScopedLock lock(fx.vis_data_lock);
             if (biquad_filter* f = band(fx.ir1_bands, k))
                 shown = role == 0 ? f->get_freq_f0_end() : f->get_gain_db_end();
         }
-        set(primary, v);
-        set(field, shown);
-        mark_display();
+        show(primary, v);
+        show(field, shown);
+        mark_ir_display();
         return;
     }
     if ((index >= 80 && index <= 84) || (index >= 90 && index <= 94)) {
@@ -250,27 +253,13 @@ void SDEditor::apply_binding(int index) {
             section_switch = control(s.tag);
         }
     if (has_switch && !section_switch) return;
-    set(primary, v);
-    if (section_switch) set(section_switch, v);
-    if (CParamDisplay* display = display_slot(index)) set(display, v);
+    show(primary, v);
+    if (section_switch) show(section_switch, v);
+    if (CParamDisplay* display = display_slot(index)) show(display, v);
 }
 
 bool SDEditor::bind_unbuilt(int index, float v) {
     VST_Plugin& fx = *plugin_;
-    auto all = [](std::initializer_list<const CView*> views) {
-        for (const CView* view : views)
-            if (!view) return false;
-        return true;
-    };
-    auto set = [this](CControl* c, float value) {
-        c->setValue(value);
-        AddControlToUpdateList(c);
-    };
-    auto mark_display = [this] {
-        if (!vis_panel) return;
-        vis_panel->set_oc_dirty();
-        AddControlToUpdateList(vis_panel);
-    };
     // A filter getter of a band's first channel, under the effect's display lock.
     auto getter = [&](plugin::BandBank& bank, int b, float (biquad_filter::*get)() const) {
         platform::ScopedLock lock(fx.vis_data_lock);
@@ -281,10 +270,10 @@ bool SDEditor::bind_unbuilt(int index, float v) {
     auto with_display = [&](float shown, bool display) {
         CControl* primary = control(index);
         CParamDisplay* field = display_slot(index);
-        if (!all({primary, field})) return true;
-        set(primary, v);
-        set(field, shown);
-        if (display) mark_display();
+        if (!all_exist({primary, field})) return true;
+        show(primary, v);
+        show(field, shown);
+        if (display) mark_ir_display();
         return true;
     };
     const float length2 = static_cast<float>(fx.ir2_length_ms.load());
@@ -297,25 +286,25 @@ bool SDEditor::bind_unbuilt(int index, float v) {
     case 133:
     case 192: {
         const int tag = index == 109 ? 343 : index == 133 ? 345 : 346;
-        if (!all({control(index), control(tag)})) return true;
-        set(control(index), v);
-        set(control(tag), v);
-        if (index != 109) mark_display();
+        if (!all_exist({control(index), control(tag)})) return true;
+        show(control(index), v);
+        show(control(tag), v);
+        if (index != 109) mark_ir_display();
         return true;
     }
     case kTopologyIndex2:
-        if (!all({control(kTopologyIndex2), ir2_topology_menu})) return true;
-        set(control(kTopologyIndex2), v);
-        set(ir2_topology_menu, topology_entry(v));
-        mark_display();
+        if (!all_exist({control(kTopologyIndex2), ir2_topology_menu})) return true;
+        show(control(kTopologyIndex2), v);
+        show(ir2_topology_menu, topology_entry(v));
+        mark_ir_display();
         return true;
     case 111: {
         CControl* button = control(111);
         CParamDisplay* field = display_slot(111);
-        if (!all({button, field})) return true;
-        set(button, v);
-        set(field, button->getValue() > 0.0f ? fx.ir2_normalisation_gain : 0.0f);
-        mark_display();
+        if (!all_exist({button, field})) return true;
+        show(button, v);
+        show(field, button->getValue() > 0.0f ? fx.ir2_normalisation_gain : 0.0f);
+        mark_ir_display();
         return true;
     }
     case 117:
@@ -340,17 +329,17 @@ bool SDEditor::bind_unbuilt(int index, float v) {
     case 131:
     case 132:
         if (CControl* c = control(index)) {
-            set(c, v);
-            mark_display();
+            show(c, v);
+            mark_ir_display();
         }
         return true;
     case 262: // the chain: button, its label and both section switches
-        if (!all({control(262), mixer_chain_label, control(350), control(351)})) return true;
-        set(control(262), v);
+        if (!all_exist({control(262), mixer_chain_label, control(350), control(351)})) return true;
+        show(control(262), v);
         mixer_chain_label->setText(control(262)->getValue() > 0.0f ? "Chain IR1/IR2" : "Chain inactive");
         AddControlToUpdateList(mixer_chain_label);
-        set(control(350), v);
-        set(control(351), v);
+        show(control(350), v);
+        show(control(351), v);
         return true;
     case 189:
         return with_display(getter(fx.master_bands, 0, &biquad_filter::get_lfo1_rate_hz), false);
@@ -364,7 +353,7 @@ bool SDEditor::bind_unbuilt(int index, float v) {
     case 307: {
         CControl* lock = control(index);
         if (!lock) return true;
-        set(lock, v);
+        show(lock, v);
         if (lock->getValue() > 0.0f) {
             const float tempo = fx.host_tempo;
             switch (index) {
@@ -400,20 +389,20 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         const int role = (index - 134) % 5;
         CControl* primary = control(index);
         if (role == 0) {
-            if (!all({primary, control(408 + k)})) return true;
-            set(primary, v);
-            set(control(408 + k), v);
+            if (!all_exist({primary, control(408 + k)})) return true;
+            show(primary, v);
+            show(control(408 + k), v);
         } else if (role == 1) {
             CTextLabel* label = ir2_band_mode_labels[static_cast<size_t>(k)];
-            if (!all({primary, label, control(428 + k)})) return true;
-            set(primary, v);
+            if (!all_exist({primary, label, control(428 + k)})) return true;
+            show(primary, v);
             {
                 platform::ScopedLock lock(fx.vis_data_lock);
                 if (biquad_filter* f = fx.ir2_bands[static_cast<size_t>(k)][0].get())
                     label->setText(f->get_mode_text_ret());
             }
             AddControlToUpdateList(label);
-            set(control(428 + k), 2.0f * v);
+            show(control(428 + k), 2.0f * v);
         } else {
             static constexpr int kSliderFirst[] = {0, 0, 418, 413, 423};
             static constexpr float (biquad_filter::*kGet[])()
@@ -421,12 +410,12 @@ bool SDEditor::bind_unbuilt(int index, float v) {
                          &biquad_filter::get_q};
             CParamDisplay* field = display_slot(index);
             CControl* slider = control(kSliderFirst[role] + k);
-            if (!all({primary, field, slider})) return true;
-            set(primary, v);
-            set(field, getter(fx.ir2_bands, k, kGet[role]));
-            set(slider, v);
+            if (!all_exist({primary, field, slider})) return true;
+            show(primary, v);
+            show(field, getter(fx.ir2_bands, k, kGet[role]));
+            show(slider, v);
         }
-        mark_display();
+        mark_ir_display();
         return true;
     }
     if (index >= 159 && index <= 188) {
@@ -439,8 +428,8 @@ bool SDEditor::bind_unbuilt(int index, float v) {
     }
     if (index >= 85 && index <= 89) {
         if (CControl* c = control(index)) {
-            set(c, v);
-            mark_display();
+            show(c, v);
+            mark_ir_display();
         }
         return true;
     }
@@ -451,21 +440,21 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         CControl* primary = control(index);
         switch (role) {
         case 0:
-            if (!all({primary, control(358 + k)})) return true;
-            set(primary, v);
-            set(control(358 + k), v);
+            if (!all_exist({primary, control(358 + k)})) return true;
+            show(primary, v);
+            show(control(358 + k), v);
             break;
         case 1: {
             CTextLabel* label = master_band_mode_labels[static_cast<size_t>(k)];
-            if (!all({primary, label, control(378 + k)})) return true;
-            set(primary, v);
+            if (!all_exist({primary, label, control(378 + k)})) return true;
+            show(primary, v);
             {
                 platform::ScopedLock lock(fx.vis_data_lock);
                 if (biquad_filter* f = fx.master_bands[static_cast<size_t>(k)][0].get())
                     label->setText(f->get_mode_text_ret());
             }
             AddControlToUpdateList(label);
-            set(control(378 + k), 2.0f * v);
+            show(control(378 + k), 2.0f * v);
             break;
         }
         default: {
@@ -481,14 +470,14 @@ bool SDEditor::bind_unbuilt(int index, float v) {
             static constexpr int kSliderFirst[] = {0, 0, 368, 0, 0, 363, 0, 0, 373};
             CParamDisplay* field = display_slot(index);
             CControl* slider = kSliderFirst[role] ? control(kSliderFirst[role] + k) : nullptr;
-            if (!all({primary, field}) || (kSliderFirst[role] && !slider)) return true;
-            set(primary, v);
-            set(field, getter(fx.master_bands, k, kGet[role]));
-            if (slider) set(slider, v);
+            if (!all_exist({primary, field}) || (kSliderFirst[role] && !slider)) return true;
+            show(primary, v);
+            show(field, getter(fx.master_bands, k, kGet[role]));
+            if (slider) show(slider, v);
             break;
         }
         }
-        mark_display();
+        mark_ir_display();
         return true;
     }
     return false;

@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,10 +306,15 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     bool on_ui_thread() const;
     // The bindings of the pages of the unbuilt sections; false for an index they do not cover.
     bool bind_unbuilt(int index, float v);
+    // Binding steps: whether every control exists; a value set and queued; the display marked.
+    static bool all_exist(std::initializer_list<const VSTGUI::CView*> views);
+    void show(VSTGUI::CControl* control, float value);
+    void mark_ir_display();
     void run_posted_tasks();
     void apply_lamps();
     void apply_ir1_labels();
     void apply_ir2_labels();
+    void apply_slot_labels(int slot);
     void apply_browser_refresh();
     void apply_delay_note_menus(int section);
     void apply_delay_tempo();

@@ -127,20 +127,7 @@ TEST_F(EditorFixture, AClickInTheXWindowTogglesParameter3AndTheHostSeesIt) {
 
     const Window child =
         static_cast<Window>(reinterpret_cast<uintptr_t>(editor->frame_if_open()->getSystemWindow()));
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent e{};
-        e.xbutton.type = type;
-        e.xbutton.display = d;
-        e.xbutton.window = child;
-        e.xbutton.root = DefaultRootWindow(d);
-        e.xbutton.x = 308;
-        e.xbutton.y = 48;
-        e.xbutton.button = Button1;
-        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        e.xbutton.same_screen = True;
-        XSendEvent(d, child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-        XSync(d, False);
-    }
+    qvhost::send_left_click(d, child, 308, 48);
     for (int i = 0; i < 20 && program().get_parameter(3) == 0.0f; ++i) {
         editor->idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

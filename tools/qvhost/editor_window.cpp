@@ -82,24 +82,27 @@ unsigned long EditorWindow::editor_window() const {
     return child;
 }
 
-void EditorWindow::click(int x, int y) {
-    Display* d = dpy(display_);
-    const Window target = editor_window() ? editor_window() : parent_;
+void send_left_click(void* display, unsigned long window, int x, int y) {
+    Display* d = dpy(display);
     for (int type : {ButtonPress, ButtonRelease}) {
         XEvent e{};
         e.xbutton.type = type;
         e.xbutton.display = d;
-        e.xbutton.window = target;
+        e.xbutton.window = window;
         e.xbutton.root = DefaultRootWindow(d);
         e.xbutton.x = x;
         e.xbutton.y = y;
         e.xbutton.button = Button1;
         e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
         e.xbutton.same_screen = True;
-        XSendEvent(d, target, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        XSendEvent(d, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
         XSync(d, False);
-        idle(1);
     }
+}
+
+void EditorWindow::click(int x, int y) {
+    send_left_click(display_, editor_window() ? editor_window() : parent_, x, y);
+    idle(2);
 }
 
 bool EditorWindow::write_png(const std::string& path) {

@@ -40,6 +40,9 @@ class EditorWindow {
     int height_ = 0;
 };
 
+// Sends a left button press and release at (x, y) to `window` of `display` (a Display*).
+void send_left_click(void* display, unsigned long window, int x, int y);
+
 // Opens the editor, lets it paint and writes the window to `path`. Throws on failure.
 void snapshot_editor(HostedPlugin& plugin, const std::string& path);
 // One PNG per page: the main tabs (PREFIX-ir-edit.png, -ir-eq.png, -settings.png) and, with the
