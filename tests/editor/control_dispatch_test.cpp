@@ -4,7 +4,7 @@
 
 #include "dsp/biquad_filter.h"
 #include "editor/frame/typed_values.h"
-#include "irfile/maths.h"
+#include "irfile/levels.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "editor_fixture.h"
 
 #include "editor/frame/pairing.h"
-#include "platform/additional_cocoa.h"
+#include "platform/file_panels.h"
 #include "platform/settings.h"
 
 #include <filesystem>

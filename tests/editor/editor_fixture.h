@@ -5,7 +5,7 @@
 #include "editor/frame/sd_editor.h"
 #include "effect_fixture.h"
 #include "gui/vstgui.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 #include "plugin/plugin_programs.h"
 
 #include <gtest/gtest.h>
