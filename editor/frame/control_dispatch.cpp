@@ -11,43 +11,54 @@
 #include "platform/notice_queue.h"
 #include "platform/sync_primitives.h"
 #include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 
 #include <string>
 
 using namespace VSTGUI;
 using namespace editor;
+using namespace plugin;
 
 namespace {
 
-constexpr int kMixIndex = 1;
-constexpr int kWetLockIgIndex = 2;
-constexpr int kTopologyIndex1 = 4;
-constexpr int kTopologyIndex2 = 110;
-constexpr int kIr1EqOn = 23;
-constexpr int kReloadIr1 = 310;
-constexpr int kReloadIr2 = 319;
+constexpr int kMixIndex = kReverbMix1;
+constexpr int kWetLockIgIndex = kWetLockIg;
+constexpr int kTopologyIndex1 = kIRTplgy1;
+constexpr int kTopologyIndex2 = kIRTplgy2;
+constexpr int kIr1EqOn = kIR1Flt;
+constexpr int kReloadIr1 = kCommandReloadIr1A;
+constexpr int kReloadIr2 = kCommandReloadIr2A;
 constexpr float kDefaultMaxF0 = 22050.0f;
 
-// Alias tags: the parameter each stands for; mode menus send half their entry.
+// Alias tags: a run of five tags (one per band) standing for one field of each band; mode
+// menus send half their entry.
 struct Alias {
     int first_tag;
-    int parameters[5];
+    int (*parameter)(int band);
     bool half;
 };
 constexpr Alias kAliases[] = {
-    {358, {193, 202, 211, 220, 229}, false}, {363, {198, 207, 216, 225, 234}, false},
-    {368, {195, 204, 213, 222, 231}, false}, {373, {201, 210, 219, 228, 237}, false},
-    {378, {194, 203, 212, 221, 230}, true},  {383, {24, 29, 34, 39, 44}, false},
-    {388, {27, 32, 37, 42, 47}, false},      {393, {26, 31, 36, 41, 46}, false},
-    {398, {28, 33, 38, 43, 48}, false},      {403, {25, 30, 35, 40, 45}, true},
-    {408, {134, 139, 144, 149, 154}, false}, {413, {137, 142, 147, 152, 157}, false},
-    {418, {136, 141, 146, 151, 156}, false}, {423, {138, 143, 148, 153, 158}, false},
-    {428, {135, 140, 145, 150, 155}, true},
+    {kTagMasterAllBandsFirst, [](int b) { return master_band(b, kMasterBandOn); }, false},
+    {kTagMasterAllBandsGainFirst, [](int b) { return master_band(b, kMasterBandGain); }, false},
+    {kTagMasterAllBandsFreqFirst, [](int b) { return master_band(b, kMasterBandFreq); }, false},
+    {kTagMasterAllBandsQFirst, [](int b) { return master_band(b, kMasterBandQ); }, false},
+    {kTagMasterAllBandsModeFirst, [](int b) { return master_band(b, kMasterBandMode); }, true},
+    {kTagIr1AllBandsOnFirst, [](int b) { return ir1_band(b, kBandOn); }, false},
+    {kTagIr1AllBandsGainFirst, [](int b) { return ir1_band(b, kBandGain); }, false},
+    {kTagIr1AllBandsFreqFirst, [](int b) { return ir1_band(b, kBandFreq); }, false},
+    {kTagIr1AllBandsQFirst, [](int b) { return ir1_band(b, kBandQ); }, false},
+    {kTagIr1AllBandsModeFirst, [](int b) { return ir1_band(b, kBandMode); }, true},
+    {kTagIr2AllBandsFirst, [](int b) { return ir2_band(b, kBandOn); }, false},
+    {kTagIr2AllBandsGainFirst, [](int b) { return ir2_band(b, kBandGain); }, false},
+    {kTagIr2AllBandsFreqFirst, [](int b) { return ir2_band(b, kBandFreq); }, false},
+    {kTagIr2AllBandsQFirst, [](int b) { return ir2_band(b, kBandQ); }, false},
+    {kTagIr2AllBandsModeFirst, [](int b) { return ir2_band(b, kBandMode); }, true},
 };
-// Section switches 342..357 (none of 347..349 and 352..357 acts without its sub-tab view).
-constexpr int kSectionSwitchParameter[] = {3,   109, 23,  133, 192, 245, 253, 261,
-                                           262, 262, 264, 270, 279, 285, 294, 300};
+// Section switches 342..357, in tag order: the parameter each switches.
+constexpr int kSectionSwitchParameter[] = {kIROnOff1, kIROnOff2, kIR1Flt,   kIR2Flt,  kFilters,  kChrMTgle,
+                                           kChr1Tgle, kChr2Tgle, kIRChain,  kIRChain, kDlyMLTgl, kDlyMRTgl,
+                                           kDly1LTgl, kDly1RTgl, kDly2LTgl, kDly2RTgl};
 
 // The text of a typed field, or nothing when the control is not a text field.
 std::optional<std::string> field_text(CControl* control) {
@@ -88,8 +99,8 @@ bool SDEditor::dispatch_parameter_tag(CControl* control, long tag) {
     if (tag < 0 || tag >= kNumBoundIndices) return false;
     VST_Plugin& fx = *plugin_;
     switch (tag) {
-    case 100:
-    case 101:
+    case kProgramSelect:
+    case kNone:
         return true;
     case kMixIndex:
         // The mix as the lock presents it becomes program 0's locked mix. In the error state
@@ -138,17 +149,17 @@ bool SDEditor::dispatch_alias(CControl* control, long tag) {
     if (tag >= kTagSectionSwitchFirst && tag <= kTagSectionSwitchLast) {
         const int parameter = kSectionSwitchParameter[tag - kTagSectionSwitchFirst];
         // The chorus and delay switches act only with their sub-tab view, which they select.
-        if (tag >= 347 && tag <= 349) {
+        if (tag >= kTagSwitchChorusMaster && tag <= kTagSwitchChorusIr2) {
             if (!chorus_sub_tab_view) return true;
             plugin_->setParameterAutomated(parameter, control->getValue());
-            chorus_sub_tab_view->selectTab(tag - 347);
+            chorus_sub_tab_view->selectTab(tag - kTagSwitchChorusMaster);
             chorus_sub_tab_view->invalid();
             return true;
         }
-        if (tag >= 352) {
+        if (tag >= kTagSwitchDelayMasterL) {
             if (!delay_sub_tab_view) return true;
             plugin_->setParameterAutomated(parameter, control->getValue());
-            delay_sub_tab_view->selectTab((tag - 352) / 2);
+            delay_sub_tab_view->selectTab((tag - kTagSwitchDelayMasterL) / 2);
             delay_sub_tab_view->invalid();
             return true;
         }
@@ -158,7 +169,8 @@ bool SDEditor::dispatch_alias(CControl* control, long tag) {
     for (const Alias& a : kAliases) {
         if (tag < a.first_tag || tag >= a.first_tag + 5) continue;
         const float v = control->getValue();
-        plugin_->setParameterAutomated(a.parameters[tag - a.first_tag], a.half ? v * 0.5f : v);
+        plugin_->setParameterAutomated(a.parameter(static_cast<int>(tag - a.first_tag)),
+                                       a.half ? v * 0.5f : v);
         return true;
     }
     return false;
@@ -180,46 +192,46 @@ bool SDEditor::dispatch_typed_field(CControl* control, long tag) {
         return true;
     }
     if (tag >= kTagAllBandsGainField && tag < kTagAllBandsGainField + 5) {
-        process_user_gain_entry(control, 27 + 5 * static_cast<int>(tag - kTagAllBandsGainField));
+        process_user_gain_entry(control, ir1_band(static_cast<int>(tag - kTagAllBandsGainField), kBandGain));
         return true;
     }
     if (tag >= kTagAllBandsFreqField && tag < kTagAllBandsFreqField + 5) {
-        process_user_freq_entry(control, 26 + 5 * static_cast<int>(tag - kTagAllBandsFreqField));
+        process_user_freq_entry(control, ir1_band(static_cast<int>(tag - kTagAllBandsFreqField), kBandFreq));
         return true;
     }
     if (tag >= kTagAllBandsQField && tag < kTagAllBandsQField + 5) {
-        process_user_q_entry(control, 28 + 5 * static_cast<int>(tag - kTagAllBandsQField));
+        process_user_q_entry(control, ir1_band(static_cast<int>(tag - kTagAllBandsQField), kBandQ));
         return true;
     }
     if (tag >= kTagBandFieldFirst && tag <= kTagBandFieldLast) {
         const int b = static_cast<int>(tag - kTagBandFieldFirst) / 9;
         switch (static_cast<int>(tag - kTagBandFieldFirst) % 9) {
         case 0:
-            process_user_freq_entry(control, 26 + 5 * b);
+            process_user_freq_entry(control, ir1_band(b, kBandFreq));
             break;
         case 1:
-            process_user_freq_entry(control, 49 + 6 * b);
+            process_user_freq_entry(control, ir1_sweep(b, kSweepFreqTarget));
             break;
         case 2:
-            process_user_time_entry(control, 50 + 6 * b, 1);
+            process_user_time_entry(control, ir1_sweep(b, kSweepFreqStart), 1);
             break;
         case 3:
-            process_user_time_entry(control, 51 + 6 * b, 1);
+            process_user_time_entry(control, ir1_sweep(b, kSweepFreqEnd), 1);
             break;
         case 4:
-            process_user_gain_entry(control, 27 + 5 * b);
+            process_user_gain_entry(control, ir1_band(b, kBandGain));
             break;
         case 5:
-            process_user_gain_entry(control, 52 + 6 * b);
+            process_user_gain_entry(control, ir1_sweep(b, kSweepGainTarget));
             break;
         case 6:
-            process_user_time_entry(control, 53 + 6 * b, 1);
+            process_user_time_entry(control, ir1_sweep(b, kSweepGainStart), 1);
             break;
         case 7:
-            process_user_time_entry(control, 54 + 6 * b, 1);
+            process_user_time_entry(control, ir1_sweep(b, kSweepGainEnd), 1);
             break;
         default:
-            process_user_q_entry(control, 28 + 5 * b);
+            process_user_q_entry(control, ir1_band(b, kBandQ));
             break;
         }
         return true;
@@ -279,20 +291,24 @@ void SDEditor::dispatch_note_menu(CControl* control, long tag) {
         if (!band1) return;
         unity = band1->query_unity_range_freq_f0(frequency);
     }
-    plugin_->setParameterAutomated(26 + 5 * row, unity);
+    plugin_->setParameterAutomated(ir1_band(row, kBandFreq), unity);
 }
 
 void SDEditor::auto_enable_ir1_eq(long tag) {
     VST_Plugin& fx = *plugin_;
-    const bool eq_tag = (tag >= 24 && tag <= 78) || (tag >= 383 && tag <= 407) || (tag >= 507 && tag <= 521);
+    const bool eq_tag = (tag >= kIR1Flt1 && tag <= kIR1Gn5en) ||
+                        (tag >= kTagIr1AllBandsOnFirst && tag < kTagIr1AllBandsModeFirst + kNumEqBands) ||
+                        (tag >= kTagAllBandsGainField && tag < kTagAllBandsQField + kNumEqBands);
     if (!eq_tag) return;
     if (current_program().get_parameter(kIr1EqOn) == 0.0f) fx.setParameterAutomated(kIr1EqOn, 1.0f);
-    for (int b = 0; b < 5; ++b) {
-        const bool band_tag = (tag >= 25 + 5 * b && tag <= 28 + 5 * b) ||
-                              (tag >= 49 + 6 * b && tag <= 54 + 6 * b) || tag == 388 + b || tag == 393 + b ||
-                              tag == 398 + b || tag == 403 + b || tag == 507 + b || tag == 512 + b ||
-                              tag == 517 + b;
-        if (band_tag && current_program().get_parameter(24 + 5 * b) == 0.0f)
-            fx.setParameterAutomated(24 + 5 * b, 1.0f);
+    for (int b = 0; b < kNumEqBands; ++b) {
+        const bool band_tag = (tag >= ir1_band(b, kBandMode) && tag <= ir1_band(b, kBandQ)) ||
+                              (tag >= ir1_sweep(b, kSweepFreqTarget) && tag <= ir1_sweep(b, kSweepGainEnd)) ||
+                              tag == kTagIr1AllBandsGainFirst + b || tag == kTagIr1AllBandsFreqFirst + b ||
+                              tag == kTagIr1AllBandsQFirst + b || tag == kTagIr1AllBandsModeFirst + b ||
+                              tag == kTagAllBandsGainField + b || tag == kTagAllBandsFreqField + b ||
+                              tag == kTagAllBandsQField + b;
+        if (band_tag && current_program().get_parameter(ir1_band(b, kBandOn)) == 0.0f)
+            fx.setParameterAutomated(ir1_band(b, kBandOn), 1.0f);
     }
 }

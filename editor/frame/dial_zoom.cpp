@@ -3,6 +3,10 @@
 // finely all the time, and the EQ view position knobs keep a plain drag. [UI]
 #include "editor/frame/sd_editor.h"
 
+#include "plugin/parameter_ids.h"
+
+#include <iterator>
+
 #include <vector>
 
 using namespace VSTGUI;
@@ -13,24 +17,28 @@ constexpr float kViewPositionZoom = 1.0f;
 
 // Knob tags that take the factor; the delay pages' knobs are not among them.
 std::vector<int> zoomed_knob_tags() {
-    std::vector<int> tags = {1,   6,   7,   8,   9,   11,  12,  13,  14,  15,  16, // IR1 page
-                             112, 117, 118, 119, 121, 122, 123, 124, 125, 126,     // IR2 page
-                             0,   102, 103, 105, 106, 107, 113, 114, 115, 191,     // mixer (1, 6, 112 above)
-                             189, 190};                                            // master EQ LFO rates
-    for (int k = 0; k < 5; ++k) {
-        for (int t : {26, 27, 28})
-            tags.push_back(t + 5 * k); // IR1 band knobs
-        for (int t : {136, 137, 138})
-            tags.push_back(t + 5 * k); // IR2 band knobs
-        for (int s = 0; s < 6; ++s) {
-            tags.push_back(49 + 6 * k + s);
-            tags.push_back(159 + 6 * k + s);
+    using namespace plugin;
+    std::vector<int> tags = {kReverbMix1, kIRGain1,   kLength1,   kCropStrt1, kCropEnd1,  kPreDelay1,
+                             kAttack1,    kDecay1,    kSustain1,  kHold1,     kRelease1, // IR1 page
+                             kIRGain2,    kLength2,   kCropStrt2, kCropEnd2,  kPreDelay2, kAttack2,
+                             kDecay2,     kSustain2,  kHold2,     kRelease2, // IR2 page
+                             kGain,       kIR1To2Mix, kIRMixMod,  kIRBal1,    kIRBal1Md,  kIRBal1Ph,
+                             kIRBal2,     kIRBal2Md,  kIRBal2Ph,  kLFO3Rate, // mixer
+                             kLFO1Rate,   kLFO2Rate};                        // master EQ
+    for (int b = 0; b < kNumEqBands; ++b) {
+        for (int field : {kBandFreq, kBandGain, kBandQ}) {
+            tags.push_back(ir1_band(b, field));
+            tags.push_back(ir2_band(b, field));
         }
-        for (int m = 0; m < 7; ++m)
-            tags.push_back(195 + 9 * k + m); // master EQ band knobs
+        for (int field = kSweepFreqTarget; field <= kSweepGainEnd; ++field) {
+            tags.push_back(ir1_sweep(b, field));
+            tags.push_back(ir2_sweep(b, field));
+        }
+        for (int field = kMasterBandFreq; field <= kMasterBandQ; ++field)
+            tags.push_back(master_band(b, field));
     }
-    for (int t = 238; t <= 260; ++t)
-        if (t != 245 && t != 253) tags.push_back(t); // choruses (not their toggles)
+    for (int t = kChrMFdB; t <= kChr2Tgle; ++t)
+        if (t != kChrMTgle && t != kChr1Tgle && t != kChr2Tgle) tags.push_back(t); // not the toggles
     return tags;
 }
 
@@ -45,15 +53,16 @@ void SDEditor::set_dials_zoom_factor(float factor) {
          {static_cast<int>(editor::kTagIr1EqViewPosition), static_cast<int>(editor::kTagIr2EqViewPosition)})
         if (auto* knob = control_as<CKnob>(tag)) knob->setZoomFactor(kViewPositionZoom);
 
-    std::vector<int> sliders = {17, 18, 19, 127, 128, 129};
-    for (int t = 388; t <= 402; ++t)
-        sliders.push_back(t);
-    for (int t = 413; t <= 427; ++t)
-        sliders.push_back(t);
-    for (int t = 363; t <= 377; ++t)
-        sliders.push_back(t);
+    using namespace plugin;
+    // The envelope shape sliders drag finely all the time; the all-bands sliders with Shift.
+    constexpr int kShapeSliders[] = {kAtk1Shp, kDec1Shp, kRel1Shp, kAtk2Shp, kDec2Shp, kRel2Shp};
+    std::vector<int> sliders(std::begin(kShapeSliders), std::end(kShapeSliders));
+    for (int first : {editor::kTagIr1AllBandsGainFirst, editor::kTagIr2AllBandsGainFirst,
+                      editor::kTagMasterAllBandsGainFirst})
+        for (int t = first; t < first + 3 * kNumEqBands; ++t) // gain, frequency and Q runs
+            sliders.push_back(t);
     for (int tag : sliders)
         if (auto* slider = control_as<CSlider>(tag)) slider->setZoomFactor(f);
-    for (int tag : {17, 18, 19, 127, 128, 129})
+    for (int tag : kShapeSliders)
         if (auto* slider = control_as<CSlider>(tag)) slider->setZoomOverride(true);
 }

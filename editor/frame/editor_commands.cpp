@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 
 #include <algorithm>
@@ -24,14 +25,14 @@ using namespace editor;
 
 namespace {
 
-constexpr int kIrOnOff1 = 3;
-constexpr int kIrOnOff2 = 109;
-constexpr int kTopology1 = 4;
-constexpr int kTopology2 = 110;
-constexpr int kReloadIr1A = 310;
-constexpr int kReloadIr1B = 314;
-constexpr int kReloadIr2A = 319;
-constexpr int kReloadIr2B = 323;
+constexpr int kIrOnOff1 = plugin::kIROnOff1;
+constexpr int kIrOnOff2 = plugin::kIROnOff2;
+constexpr int kTopology1 = plugin::kIRTplgy1;
+constexpr int kTopology2 = plugin::kIRTplgy2;
+constexpr int kReloadIr1A = plugin::kCommandReloadIr1A;
+constexpr int kReloadIr1B = plugin::kCommandReloadIr1B;
+constexpr int kReloadIr2A = plugin::kCommandReloadIr2A;
+constexpr int kReloadIr2B = plugin::kCommandReloadIr2B;
 constexpr int kPathCrop = 55;
 constexpr int kMaxStoredSlots = 10;
 constexpr const char* kIrPanelTitle = "Select Impulse Response File (Wav, Aiff, SDIR)";
@@ -499,7 +500,7 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
     case kTagWetLockMenu:
         fx.wet_lock_preference = v;
         set_wet_lock_in_registry(v);
-        setParameter(1, fx.getParameter(1));
+        setParameter(plugin::kReverbMix1, fx.getParameter(plugin::kReverbMix1));
         return;
     case kTagAutoPairMenu:
         set_auto_pair_ts_in_registry(v);
@@ -544,8 +545,11 @@ void SDEditor::delay_command(CControl* control, long tag) {
     static constexpr int kNum[] = {1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16};
     static constexpr int kDen[] = {64, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
     // Numerator and denominator offsets of each delay channel: master, IR1, IR2; left, right.
-    static constexpr int kNumOffset[3][2] = {{2868, 2904}, {1844, 1892}, {1932, 1968}};
-    static constexpr int kDenOffset[3][2] = {{2872, 2908}, {1848, 1896}, {1936, 2832}};
+    using P = VST_Plugin_Program;
+    static constexpr std::size_t kNumOffset[3][2] = {
+        {P::kDlyMLNum, P::kDlyMRNum}, {P::kDly1LNum, P::kDly1RNum}, {P::kDly2LNum, P::kDly2RNum}};
+    static constexpr std::size_t kDenOffset[3][2] = {
+        {P::kDlyMLDen, P::kDlyMRDen}, {P::kDly1LDen, P::kDly1RDen}, {P::kDly2LDen, P::kDly2RDen}};
     VST_Plugin& fx = *plugin_;
     if ((tag >= 478 && tag <= 480) || (tag >= 484 && tag <= 486)) {
         const int section = static_cast<int>(tag >= 484 ? tag - 484 : tag - 478);
@@ -554,17 +558,18 @@ void SDEditor::delay_command(CControl* control, long tag) {
         const int num = entry >= 0 && entry < 14 ? kNum[entry] : 1;
         const int den = entry >= 0 && entry < 14 ? kDen[entry] : 1;
         VST_Plugin_Program& r = current_program();
-        r.set_int(static_cast<std::size_t>(kNumOffset[section][channel]), num);
-        r.set_int(static_cast<std::size_t>(kDenOffset[section][channel]), den);
+        r.set_int(kNumOffset[section][channel], num);
+        r.set_int(kDenOffset[section][channel], den);
         fx.update_delay_num_den(static_cast<plugin::Section>(section));
         control->invalid();
         return;
     }
     if (tag == 490 || tag == 491) {
         const int channel = tag == 491 ? 1 : 0;
-        static constexpr int kLock[] = {276, 277};
-        static constexpr int kTempo[] = {2864, 2900};
-        const float stored = current_program().get_float(static_cast<std::size_t>(kTempo[channel]));
+        static constexpr int kLock[] = {plugin::kDlyMLkL, plugin::kDlyMLkR};
+        static constexpr std::size_t kTempo[] = {VST_Plugin_Program::kDlyMLTempo,
+                                                 VST_Plugin_Program::kDlyMRTempo};
+        const float stored = current_program().get_float(kTempo[channel]);
         float tempo = stored;
         if (current_program().get_parameter(kLock[channel]) <= 0.0f) {
             if (auto* edit = dynamic_cast<CTextEdit*>(control)) {

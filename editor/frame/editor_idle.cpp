@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 
 #include <cstdio>
@@ -18,8 +19,10 @@ constexpr int kLabelCrop = 82;
 constexpr int kPathLabelCrop = 55;
 constexpr const char* kEjectHint = "Click eject to load impulse response audio file";
 // Tags of the master EQ's modulation-depth knobs (frequency, then gain), for its animation.
-constexpr int kMasterModDepthTags[] = {196, 205, 214, 223, 232, 199, 208, 217, 226, 235};
-constexpr int kMasterEqOn = 192;
+constexpr int kMasterModDepthTags[] = {plugin::kFrqMod1, plugin::kFrqMod2, plugin::kFrqMod3, plugin::kFrqMod4,
+                                       plugin::kFrqMod5, plugin::kGainM1,  plugin::kGainM2,  plugin::kGainM3,
+                                       plugin::kGainM4,  plugin::kGainM5};
+constexpr int kMasterEqOn = plugin::kFilters;
 // Delay note-value menus: left tags, right tags, by section.
 constexpr int kNoteMenuLeft[] = {478, 479, 480};
 constexpr int kNoteMenuRight[] = {484, 485, 486};
@@ -199,9 +202,10 @@ void SDEditor::apply_slot_labels(int slot) {
         return;
     }
     VST_Plugin_Program& r = plugin_->current();
-    const SlotLabels t =
-        ir1 ? slot_label_texts("IR-A: ", "IR-B: ", r.ir1_a_path(), r.ir1_b_path(), r.get_parameter(4))
-            : slot_label_texts("IR2-A: ", "IR2-B: ", r.ir2_a_path(), r.ir2_b_path(), r.get_parameter(110));
+    const SlotLabels t = ir1 ? slot_label_texts("IR-A: ", "IR-B: ", r.ir1_a_path(), r.ir1_b_path(),
+                                                r.get_parameter(plugin::kIRTplgy1))
+                             : slot_label_texts("IR2-A: ", "IR2-B: ", r.ir2_a_path(), r.ir2_b_path(),
+                                                r.get_parameter(plugin::kIRTplgy2));
     lock.unlock();
     a_label->setText(t.a.c_str());
     b_label->setText(t.b.c_str());
@@ -297,20 +301,26 @@ int note_menu_index(std::int32_t numerator, std::int32_t denominator) {
 } // namespace
 
 int SDEditor::calculate_delay_menu_index_master_l() {
-    return note_menu_index(current_program().get_int(2868), current_program().get_int(2872));
+    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDlyMLNum),
+                           current_program().get_int(VST_Plugin_Program::kDlyMLDen));
 }
 int SDEditor::calculate_delay_menu_index_master_r() {
-    return note_menu_index(current_program().get_int(2904), current_program().get_int(2908));
+    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDlyMRNum),
+                           current_program().get_int(VST_Plugin_Program::kDlyMRDen));
 }
 int SDEditor::calculate_delay_menu_index_ir1_l() {
-    return note_menu_index(current_program().get_int(1844), current_program().get_int(1848));
+    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly1LNum),
+                           current_program().get_int(VST_Plugin_Program::kDly1LDen));
 }
 int SDEditor::calculate_delay_menu_index_ir1_r() {
-    return note_menu_index(current_program().get_int(1892), current_program().get_int(1896));
+    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly1RNum),
+                           current_program().get_int(VST_Plugin_Program::kDly1RDen));
 }
 int SDEditor::calculate_delay_menu_index_ir2_l() {
-    return note_menu_index(current_program().get_int(1932), current_program().get_int(1936));
+    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly2LNum),
+                           current_program().get_int(VST_Plugin_Program::kDly2LDen));
 }
 int SDEditor::calculate_delay_menu_index_ir2_r() {
-    return note_menu_index(current_program().get_int(1968), current_program().get_int(2832));
+    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly2RNum),
+                           current_program().get_int(VST_Plugin_Program::kDly2RDen));
 }

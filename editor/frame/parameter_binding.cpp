@@ -7,6 +7,7 @@
 #include "dsp/biquad_filter.h"
 #include "irfile/levels.h"
 #include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 
 #include <initializer_list>
 
@@ -16,9 +17,9 @@ using namespace editor;
 namespace {
 
 constexpr int kBands = 5;
-constexpr int kTopologyIndex1 = 4;
-constexpr int kTopologyIndex2 = 110;
-constexpr int kMixLockIndex = 79;
+constexpr int kTopologyIndex1 = plugin::kIRTplgy1;
+constexpr int kTopologyIndex2 = plugin::kIRTplgy2;
+constexpr int kMixLockIndex = plugin::kMixLock;
 constexpr float kPreDelayMs = 500.0f;
 
 // The menu entry of a topology value: 0 parallel, 1 true stereo, 2 mono to stereo.
@@ -33,9 +34,15 @@ struct SwitchOf {
     int index;
     int tag;
 };
-constexpr SwitchOf kSectionSwitchOf[] = {{3, 342},   {109, 343}, {23, 344},  {133, 345}, {192, 346},
-                                         {245, 347}, {253, 348}, {261, 349}, {264, 352}, {270, 353},
-                                         {279, 354}, {285, 355}, {294, 356}, {300, 357}};
+using namespace plugin;
+constexpr SwitchOf kSectionSwitchOf[] = {
+    {kIROnOff1, kTagSwitchIr1On},        {kIROnOff2, kTagSwitchIr2On},
+    {kIR1Flt, kTagSwitchIr1Eq},          {kIR2Flt, kTagSwitchIr2Eq},
+    {kFilters, kTagSwitchMasterEq},      {kChrMTgle, kTagSwitchChorusMaster},
+    {kChr1Tgle, kTagSwitchChorusIr1},    {kChr2Tgle, kTagSwitchChorusIr2},
+    {kDlyMLTgl, kTagSwitchDelayMasterL}, {kDlyMRTgl, kTagSwitchDelayMasterR},
+    {kDly1LTgl, kTagSwitchDelayIr1L},    {kDly1RTgl, kTagSwitchDelayIr1R},
+    {kDly2LTgl, kTagSwitchDelayIr2L},    {kDly2RTgl, kTagSwitchDelayIr2R}};
 
 } // namespace
 
@@ -84,15 +91,15 @@ void SDEditor::apply_binding(int index) {
     };
 
     switch (index) {
-    case 1:
-        if (!all_exist({control(1), ir1_mix_display})) return;
-        show(control(1), v);
+    case plugin::kReverbMix1:
+        if (!all_exist({control(plugin::kReverbMix1), ir1_mix_display})) return;
+        show(control(plugin::kReverbMix1), v);
         show(ir1_mix_display, v);
         return;
-    case 3:
-        if (!all_exist({control(3), control(342)})) return;
-        show(control(3), v);
-        show(control(342), v);
+    case plugin::kIROnOff1:
+        if (!all_exist({control(plugin::kIROnOff1), control(kTagSwitchIr1On)})) return;
+        show(control(plugin::kIROnOff1), v);
+        show(control(kTagSwitchIr1On), v);
         mark_ir_display();
         return;
     case kTopologyIndex1:
@@ -102,65 +109,65 @@ void SDEditor::apply_binding(int index) {
         show(ir1_topology_menu, topology_entry(v));
         mark_ir_display();
         return;
-    case 5:
-    case 10:
+    case plugin::kIRNorm1:
+    case plugin::kIRRev1:
         single(control(index), true);
         return;
-    case 6:
+    case plugin::kIRGain1:
         knob_and_field(kTagIr1FieldGain,
                        irfile::get_db_gain_from_dual_scaling(v, fx.ir_gain_min, fx.ir_gain_max), false);
         return;
-    case 7:
+    case plugin::kLength1:
         knob_and_field(kTagIr1FieldLength, v + 0.5f, true);
         return;
-    case 8:
+    case plugin::kCropStrt1:
         knob_and_field(kTagIr1FieldCropStart, v * v * full_length_ms, true);
         return;
-    case 9:
+    case plugin::kCropEnd1:
         knob_and_field(kTagIr1FieldCropEnd, v * v * full_length_ms, true);
         return;
-    case 11:
+    case plugin::kPreDelay1:
         knob_and_field(kTagIr1FieldPreDelay, kPreDelayMs * v, true);
         return;
-    case 12:
+    case plugin::kAttack1:
         knob_and_field(kTagIr1FieldAttack, v * v * length_ms, true);
         return;
-    case 13:
+    case plugin::kDecay1:
         knob_and_field(kTagIr1FieldDecay, v * v * length_ms, true);
         return;
-    case 14:
+    case plugin::kSustain1:
         knob_and_field(kTagIr1FieldSustain, v, true);
         return;
-    case 15:
+    case plugin::kHold1:
         knob_and_field(kTagIr1FieldHold, v * v * length_ms, true);
         return;
-    case 16:
+    case plugin::kRelease1:
         knob_and_field(kTagIr1FieldRelease, v * v * length_ms, true);
         return;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
+    case plugin::kAtk1Shp:
+    case plugin::kDec1Shp:
+    case plugin::kRel1Shp:
+    case plugin::kAtk1ShpI:
+    case plugin::kDec1ShpI:
+    case plugin::kRel1ShpI:
         single(control(index), true);
         return;
-    case 23:
-        if (!all_exist({control(23), control(344)})) return;
-        show(control(23), v);
-        show(control(344), v);
+    case plugin::kIR1Flt:
+        if (!all_exist({control(plugin::kIR1Flt), control(kTagSwitchIr1Eq)})) return;
+        show(control(plugin::kIR1Flt), v);
+        show(control(kTagSwitchIr1Eq), v);
         mark_ir_display();
         return;
     case kMixLockIndex:
         // Displays only: the mix controls show the mix as the lock presents it. Adopting the
         // locked mix belongs to the dispatch of the mix control, never to a display refresh.
         if (!control(kMixLockIndex)) return;
-        apply_binding(1);
+        apply_binding(plugin::kReverbMix1);
         show(control(kMixLockIndex), v);
         return;
-    case 104:
-    case 108:
-    case 116:
+    case plugin::kMasterSt:
+    case plugin::kIR1St:
+    case plugin::kIR2St:
         single(control(index), false);
         return;
     default:
@@ -168,19 +175,19 @@ void SDEditor::apply_binding(int index) {
     }
 
     // IR1 EQ bands: 24 + 5k .. 28 + 5k, sweeps 49 + 6k .. 54 + 6k, toggles 80 + k and 90 + k.
-    if (index >= 24 && index <= 48) {
-        const int k = (index - 24) / 5;
-        const int role = (index - 24) % 5;
+    if (index >= plugin::kIR1Flt1 && index <= plugin::kIR1Q5) {
+        const int k = (index - plugin::kIR1Flt1) / plugin::kIrBandStride;
+        const int role = (index - plugin::kIR1Flt1) % plugin::kIrBandStride;
         CControl* primary = control(index);
         switch (role) {
-        case 0: { // on
+        case plugin::kGain: { // on
             CControl* all_bands = control(kTagIr1AllBandsOnFirst + k);
             if (!all_exist({primary, all_bands})) return;
             show(primary, v);
             show(all_bands, v);
             break;
         }
-        case 1: { // mode
+        case plugin::kReverbMix1: { // mode
             CTextLabel* label = ir1_band_mode_labels[static_cast<size_t>(k)];
             CControl* menu = control(kTagIr1AllBandsModeFirst + k);
             if (!all_exist({primary, label, menu})) return;
@@ -194,9 +201,11 @@ void SDEditor::apply_binding(int index) {
             break;
         }
         default: { // frequency, gain, Q: knob and field, slider and field on the all-bands page
-            static constexpr int kBandField[] = {0, 0, 0, 4, 8};         // 522 + 9k + this
-            static constexpr int kSliderFirst[] = {0, 0, 393, 388, 398}; // + k
-            static constexpr int kStarField[] = {0, 0, 512, 507, 517};   // + k
+            static constexpr int kBandField[] = {0, 0, 0, 4, 8}; // 522 + 9k + this
+            static constexpr int kSliderFirst[] = {0, 0, kTagIr1AllBandsFreqFirst, kTagIr1AllBandsGainFirst,
+                                                   kTagIr1AllBandsQFirst}; // + k
+            static constexpr int kStarField[] = {0, 0, kTagAllBandsFreqField, kTagAllBandsGainField,
+                                                 kTagAllBandsQField}; // + k
             CControl* field = control(kTagBandFieldFirst + 9 * k + kBandField[role]);
             CControl* slider = control(kSliderFirst[role] + k);
             CControl* star_field = control(kStarField[role] + k);
@@ -217,9 +226,11 @@ void SDEditor::apply_binding(int index) {
         mark_ir_display();
         return;
     }
-    if (index >= 49 && index <= 78) {
-        const int k = (index - 49) / 6;
-        const int role = (index - 49) % 6; // 0 freq target, 1-2 freq sweep, 3 gain target, 4-5 gain sweep
+    if (index >= plugin::kIR1Fq1to && index <= plugin::kIR1Gn5en) {
+        const int k = (index - plugin::kIR1Fq1to) / plugin::kIrSweepStride;
+        const int role =
+            (index - plugin::kIR1Fq1to) %
+            plugin::kIrSweepStride; // 0 freq target, 1-2 freq sweep, 3 gain target, 4-5 gain sweep
         static constexpr int kField[] = {1, 2, 3, 5, 6, 7}; // 522 + 9k + this
         CControl* primary = control(index);
         CControl* field = control(kTagBandFieldFirst + 9 * k + kField[role]);
@@ -235,7 +246,8 @@ void SDEditor::apply_binding(int index) {
         mark_ir_display();
         return;
     }
-    if ((index >= 80 && index <= 84) || (index >= 90 && index <= 94)) {
+    if ((index >= plugin::kEQ1Frq1S && index <= plugin::kEQ1Frq5S) ||
+        (index >= plugin::kEQ1Gn1S && index <= plugin::kEQ1Gn5S)) {
         single(control(index), true);
         return;
     }
@@ -280,16 +292,18 @@ bool SDEditor::bind_unbuilt(int index, float v) {
     const float full2 = static_cast<float>(fx.ir2_full_length_ms.load());
 
     switch (index) {
-    case 0:
+    case plugin::kGain:
         return with_display(2.0f * v, false);
-    case 109:
-    case 133:
-    case 192: {
-        const int tag = index == 109 ? 343 : index == 133 ? 345 : 346;
+    case plugin::kIROnOff2:
+    case plugin::kIR2Flt:
+    case plugin::kFilters: {
+        const int tag = index == plugin::kIROnOff2 ? kTagSwitchIr2On
+                        : index == plugin::kIR2Flt ? kTagSwitchIr2Eq
+                                                   : kTagSwitchMasterEq;
         if (!all_exist({control(index), control(tag)})) return true;
         show(control(index), v);
         show(control(tag), v);
-        if (index != 109) mark_ir_display();
+        if (index != plugin::kIROnOff2) mark_ir_display();
         return true;
     }
     case kTopologyIndex2:
@@ -298,78 +312,81 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         show(ir2_topology_menu, topology_entry(v));
         mark_ir_display();
         return true;
-    case 111: {
-        CControl* button = control(111);
-        CParamDisplay* field = display_slot(111);
+    case plugin::kIRNorm2: {
+        CControl* button = control(plugin::kIRNorm2);
+        CParamDisplay* field = display_slot(plugin::kIRNorm2);
         if (!all_exist({button, field})) return true;
         show(button, v);
         show(field, button->getValue() > 0.0f ? fx.ir2_normalisation_gain : 0.0f);
         mark_ir_display();
         return true;
     }
-    case 117:
+    case plugin::kLength2:
         return with_display(v + 0.5f, true);
-    case 118:
-    case 119:
+    case plugin::kCropStrt2:
+    case plugin::kCropEnd2:
         return with_display(v * v * full2, true);
-    case 121:
+    case plugin::kPreDelay2:
         return with_display(kPreDelayMs * v, true);
-    case 122:
-    case 123:
-    case 125:
-    case 126:
+    case plugin::kAttack2:
+    case plugin::kDecay2:
+    case plugin::kHold2:
+    case plugin::kRelease2:
         return with_display(v * v * length2, true);
-    case 124:
+    case plugin::kSustain2:
         return with_display(v, true);
-    case 120:
-    case 127:
-    case 128:
-    case 129:
-    case 130:
-    case 131:
-    case 132:
+    case plugin::kIRRev2:
+    case plugin::kAtk2Shp:
+    case plugin::kDec2Shp:
+    case plugin::kRel2Shp:
+    case plugin::kAtk2ShpI:
+    case plugin::kDec2ShpI:
+    case plugin::kRel2ShpI:
         if (CControl* c = control(index)) {
             show(c, v);
             mark_ir_display();
         }
         return true;
-    case 262: // the chain: button, its label and both section switches
-        if (!all_exist({control(262), mixer_chain_label, control(350), control(351)})) return true;
-        show(control(262), v);
-        mixer_chain_label->setText(control(262)->getValue() > 0.0f ? "Chain IR1/IR2" : "Chain inactive");
+    case plugin::kIRChain: // the chain: button, its label and both section switches
+        if (!all_exist({control(plugin::kIRChain), mixer_chain_label, control(kTagSwitchChainA),
+                        control(kTagSwitchChainB)}))
+            return true;
+        show(control(plugin::kIRChain), v);
+        mixer_chain_label->setText(control(plugin::kIRChain)->getValue() > 0.0f ? "Chain IR1/IR2"
+                                                                                : "Chain inactive");
         AddControlToUpdateList(mixer_chain_label);
-        show(control(350), v);
-        show(control(351), v);
+        show(control(kTagSwitchChainA), v);
+        show(control(kTagSwitchChainB), v);
         return true;
-    case 189:
+    case plugin::kLFO1Rate:
         return with_display(getter(fx.master_bands, 0, &biquad_filter::get_lfo1_rate_hz), false);
-    case 190:
+    case plugin::kLFO2Rate:
         return with_display(getter(fx.master_bands, 0, &biquad_filter::get_lfo2_rate_hz), false);
-    case 276:
-    case 277:
-    case 291:
-    case 292:
-    case 306:
-    case 307: {
+    case plugin::kDlyMLkL:
+    case plugin::kDlyMLkR:
+    case plugin::kDly1LkL:
+    case plugin::kDly1LkR:
+    case plugin::kDly2LkL:
+    case plugin::kDly2LkR: {
         CControl* lock = control(index);
         if (!lock) return true;
         show(lock, v);
         if (lock->getValue() > 0.0f) {
             const float tempo = fx.host_tempo;
             switch (index) {
-            case 276:
+            case plugin::kDlyMLkL:
                 fx.update_delay_master_tempo_l(tempo);
                 break;
-            case 277:
+            case plugin::kDlyMLkR:
                 fx.update_delay_master_tempo_r(tempo);
                 break;
-            case 291:
+            case plugin::kDly1LkL:
                 fx.update_delay_ir1_tempo_l(tempo);
                 break;
-            case 292:
+            case plugin::kDly1LkR:
                 fx.update_delay_ir1_tempo_r(tempo);
                 break;
-            case 306:
+            case plugin::kDly2LkL:
                 fx.update_delay_ir2_tempo_l(tempo);
                 break;
             default:
@@ -384,17 +401,17 @@ bool SDEditor::bind_unbuilt(int index, float v) {
     }
 
     // IR2 EQ bands, as IR1's with the IR2 bank and displays.
-    if (index >= 134 && index <= 158) {
-        const int k = (index - 134) / 5;
-        const int role = (index - 134) % 5;
+    if (index >= plugin::kIR2Flt1 && index <= plugin::kIR2Q5) {
+        const int k = (index - plugin::kIR2Flt1) / plugin::kIrBandStride;
+        const int role = (index - plugin::kIR2Flt1) % plugin::kIrBandStride;
         CControl* primary = control(index);
         if (role == 0) {
-            if (!all_exist({primary, control(408 + k)})) return true;
+            if (!all_exist({primary, control(kTagIr2AllBandsFirst + k)})) return true;
             show(primary, v);
-            show(control(408 + k), v);
+            show(control(kTagIr2AllBandsFirst + k), v);
         } else if (role == 1) {
             CTextLabel* label = ir2_band_mode_labels[static_cast<size_t>(k)];
-            if (!all_exist({primary, label, control(428 + k)})) return true;
+            if (!all_exist({primary, label, control(kTagIr2AllBandsModeFirst + k)})) return true;
             show(primary, v);
             {
                 platform::ScopedLock lock(fx.vis_data_lock);
@@ -402,9 +419,10 @@ bool SDEditor::bind_unbuilt(int index, float v) {
                     label->setText(f->get_mode_text_ret());
             }
             AddControlToUpdateList(label);
-            show(control(428 + k), 2.0f * v);
+            show(control(kTagIr2AllBandsModeFirst + k), 2.0f * v);
         } else {
-            static constexpr int kSliderFirst[] = {0, 0, 418, 413, 423};
+            static constexpr int kSliderFirst[] = {0, 0, kTagIr2AllBandsFreqFirst, kTagIr2AllBandsGainFirst,
+                                                   kTagIr2AllBandsQFirst};
             static constexpr float (biquad_filter::*kGet[])()
                 const = {nullptr, nullptr, &biquad_filter::get_freq_f0, &biquad_filter::get_gain_db,
                          &biquad_filter::get_q};
@@ -418,15 +436,15 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         mark_ir_display();
         return true;
     }
-    if (index >= 159 && index <= 188) {
-        const int k = (index - 159) / 6;
-        const int role = (index - 159) % 6;
+    if (index >= plugin::kIR2Fq1to && index <= plugin::kIR2Gn5en) {
+        const int k = (index - plugin::kIR2Fq1to) / plugin::kIrSweepStride;
+        const int role = (index - plugin::kIR2Fq1to) % plugin::kIrSweepStride;
         const float shown = role == 0   ? getter(fx.ir2_bands, k, &biquad_filter::get_freq_f0_end)
                             : role == 3 ? getter(fx.ir2_bands, k, &biquad_filter::get_gain_db_end)
                                         : v * v * length2;
         return with_display(shown, true);
     }
-    if (index >= 85 && index <= 89) {
+    if (index >= plugin::kEQ2Frq1S && index <= plugin::kEQ2Frq5S) {
         if (CControl* c = control(index)) {
             show(c, v);
             mark_ir_display();
@@ -434,19 +452,19 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         return true;
     }
     // Master EQ bands: 193 + 9k .. 201 + 9k.
-    if (index >= 193 && index <= 237) {
-        const int k = (index - 193) / 9;
-        const int role = (index - 193) % 9;
+    if (index >= plugin::kFilter1 && index <= plugin::kQ5) {
+        const int k = (index - plugin::kFilter1) / plugin::kMasterBandStride;
+        const int role = (index - plugin::kFilter1) % plugin::kMasterBandStride;
         CControl* primary = control(index);
         switch (role) {
-        case 0:
-            if (!all_exist({primary, control(358 + k)})) return true;
+        case plugin::kGain:
+            if (!all_exist({primary, control(kTagMasterAllBandsFirst + k)})) return true;
             show(primary, v);
-            show(control(358 + k), v);
+            show(control(kTagMasterAllBandsFirst + k), v);
             break;
-        case 1: {
+        case plugin::kReverbMix1: {
             CTextLabel* label = master_band_mode_labels[static_cast<size_t>(k)];
-            if (!all_exist({primary, label, control(378 + k)})) return true;
+            if (!all_exist({primary, label, control(kTagMasterAllBandsModeFirst + k)})) return true;
             show(primary, v);
             {
                 platform::ScopedLock lock(fx.vis_data_lock);
@@ -454,7 +472,7 @@ bool SDEditor::bind_unbuilt(int index, float v) {
                     label->setText(f->get_mode_text_ret());
             }
             AddControlToUpdateList(label);
-            show(control(378 + k), 2.0f * v);
+            show(control(kTagMasterAllBandsModeFirst + k), 2.0f * v);
             break;
         }
         default: {
@@ -467,7 +485,9 @@ bool SDEditor::bind_unbuilt(int index, float v) {
                                                                        &biquad_filter::get_gain_db_mod,
                                                                        &biquad_filter::get_gain_db_mod_phase,
                                                                        &biquad_filter::get_q};
-            static constexpr int kSliderFirst[] = {0, 0, 368, 0, 0, 363, 0, 0, 373};
+            static constexpr int kSliderFirst[] = {0, 0, kTagMasterAllBandsFreqFirst,
+                                                   0, 0, kTagMasterAllBandsGainFirst,
+                                                   0, 0, kTagMasterAllBandsQFirst};
             CParamDisplay* field = display_slot(index);
             CControl* slider = kSliderFirst[role] ? control(kSliderFirst[role] + k) : nullptr;
             if (!all_exist({primary, field}) || (kSliderFirst[role] && !slider)) return true;

@@ -7,6 +7,7 @@
 
 #include "platform/file_panels.h"
 #include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 
 #include <cstdio>
@@ -52,40 +53,40 @@ void step_into(SDEditor& e, std::size_t offset, int reload, bool next) {
 } // namespace
 
 void SDEditor::reload_ir1a_from_editor() {
-    choose_into(*this, VST_Plugin_Program::kIr1APath, 310);
+    choose_into(*this, VST_Plugin_Program::kIr1APath, plugin::kCommandReloadIr1A);
 }
 void SDEditor::reload_ir1b_from_editor() {
-    choose_into(*this, VST_Plugin_Program::kIr1BPath, 314);
+    choose_into(*this, VST_Plugin_Program::kIr1BPath, plugin::kCommandReloadIr1B);
 }
 void SDEditor::reload_ir2a_from_editor() {
-    choose_into(*this, VST_Plugin_Program::kIr2APath, 319);
+    choose_into(*this, VST_Plugin_Program::kIr2APath, plugin::kCommandReloadIr2A);
 }
 void SDEditor::reload_ir2b_from_editor() {
-    choose_into(*this, VST_Plugin_Program::kIr2BPath, 323);
+    choose_into(*this, VST_Plugin_Program::kIr2BPath, plugin::kCommandReloadIr2B);
 }
 void SDEditor::reload_ir1a_from_editor_prev_file() {
-    step_into(*this, VST_Plugin_Program::kIr1APath, 310, false);
+    step_into(*this, VST_Plugin_Program::kIr1APath, plugin::kCommandReloadIr1A, false);
 }
 void SDEditor::reload_ir1a_from_editor_next_file() {
-    step_into(*this, VST_Plugin_Program::kIr1APath, 310, true);
+    step_into(*this, VST_Plugin_Program::kIr1APath, plugin::kCommandReloadIr1A, true);
 }
 void SDEditor::reload_ir1b_from_editor_prev_file() {
-    step_into(*this, VST_Plugin_Program::kIr1BPath, 314, false);
+    step_into(*this, VST_Plugin_Program::kIr1BPath, plugin::kCommandReloadIr1B, false);
 }
 void SDEditor::reload_ir1b_from_editor_next_file() {
-    step_into(*this, VST_Plugin_Program::kIr1BPath, 314, true);
+    step_into(*this, VST_Plugin_Program::kIr1BPath, plugin::kCommandReloadIr1B, true);
 }
 void SDEditor::reload_ir2a_from_editor_prev_file() {
-    step_into(*this, VST_Plugin_Program::kIr2APath, 319, false);
+    step_into(*this, VST_Plugin_Program::kIr2APath, plugin::kCommandReloadIr2A, false);
 }
 void SDEditor::reload_ir2a_from_editor_next_file() {
-    step_into(*this, VST_Plugin_Program::kIr2APath, 319, true);
+    step_into(*this, VST_Plugin_Program::kIr2APath, plugin::kCommandReloadIr2A, true);
 }
 void SDEditor::reload_ir2b_from_editor_prev_file() {
-    step_into(*this, VST_Plugin_Program::kIr2BPath, 323, false);
+    step_into(*this, VST_Plugin_Program::kIr2BPath, plugin::kCommandReloadIr2B, false);
 }
 void SDEditor::reload_ir2b_from_editor_next_file() {
-    step_into(*this, VST_Plugin_Program::kIr2BPath, 323, true);
+    step_into(*this, VST_Plugin_Program::kIr2BPath, plugin::kCommandReloadIr2B, true);
 }
 
 // ---------------------------------------------------------------- browsers

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 #include "vst/editor_adapter.h"
 
@@ -62,12 +63,26 @@ struct SectionSwitch {
     CCoord x, y;
     int parameter;
 };
-constexpr SectionSwitch kSectionSwitches[] = {
-    {342, 111, 78, 3},   {343, 111, 120, 109}, {344, 156, 78, 23},   {345, 156, 120, 133},
-    {354, 198, 78, 279}, {355, 213, 78, 285},  {356, 198, 120, 294}, {357, 213, 120, 300},
-    {348, 261, 78, 253}, {349, 261, 120, 261}, {347, 388, 92, 245},  {346, 446, 92, 192},
-    {352, 497, 92, 264}, {353, 512, 92, 270},  {350, 74, 109, 262},  {351, 299, 81, 262},
-    {108, 330, 83, 108}, {116, 326, 121, 116}, {104, 578, 19, 104}};
+using namespace plugin;
+constexpr SectionSwitch kSectionSwitches[] = {{kTagSwitchIr1On, 111, 78, kIROnOff1},
+                                              {kTagSwitchIr2On, 111, 120, kIROnOff2},
+                                              {kTagSwitchIr1Eq, 156, 78, kIR1Flt},
+                                              {kTagSwitchIr2Eq, 156, 120, kIR2Flt},
+                                              {kTagSwitchDelayIr1L, 198, 78, kDly1LTgl},
+                                              {kTagSwitchDelayIr1R, 213, 78, kDly1RTgl},
+                                              {kTagSwitchDelayIr2L, 198, 120, kDly2LTgl},
+                                              {kTagSwitchDelayIr2R, 213, 120, kDly2RTgl},
+                                              {kTagSwitchChorusIr1, 261, 78, kChr1Tgle},
+                                              {kTagSwitchChorusIr2, 261, 120, kChr2Tgle},
+                                              {kTagSwitchChorusMaster, 388, 92, kChrMTgle},
+                                              {kTagSwitchMasterEq, 446, 92, kFilters},
+                                              {kTagSwitchDelayMasterL, 497, 92, kDlyMLTgl},
+                                              {kTagSwitchDelayMasterR, 512, 92, kDlyMRTgl},
+                                              {kTagSwitchChainA, 74, 109, kIRChain},
+                                              {kTagSwitchChainB, 299, 81, kIRChain},
+                                              {kIR1St, 330, 83, kIR1St},
+                                              {kIR2St, 326, 121, kIR2St},
+                                              {kMasterSt, 578, 19, kMasterSt}};
 
 // A bitmap released at the end of a scope.
 struct BitmapRef {

@@ -195,3 +195,32 @@ TEST_F(EditorFixture, NothingThrownByAnActionEscapesIntoTheToolkit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorFixture, DialZoomGivesKnobsAndSlidersTheFactorAndTheShapeSlidersFineDrag) {
+    open();
+    auto* gain = put(6, new CKnob(CRect(0, 0, 30, 30), editor, 6, nullptr, nullptr));
+    auto* view = put(574, new CKnob(CRect(0, 0, 30, 30), editor, 574, nullptr, nullptr));
+    auto* delay_knob = put(265, new CKnob(CRect(0, 0, 30, 30), editor, 265, nullptr, nullptr));
+    auto* shape = put(17, new CHorizontalSlider(CRect(0, 0, 40, 8), editor, 17, 0, 30, nullptr, nullptr));
+    auto* all_bands =
+        put(388, new CHorizontalSlider(CRect(0, 0, 40, 8), editor, 388, 0, 30, nullptr, nullptr));
+    auto* scroll = put(571, new CVerticalSlider(CRect(0, 0, 8, 40), editor, 571, 0, 30, nullptr, nullptr));
+    editor->set_dials_zoom_factor(8.0f);
+    EXPECT_EQ(gain->getZoomFactor(), 8.0f);
+    EXPECT_EQ(view->getZoomFactor(), 1.0f);
+    EXPECT_EQ(delay_knob->getZoomFactor(), 1.5f);
+    EXPECT_EQ(shape->getZoomFactor(), 8.0f);
+    EXPECT_TRUE(shape->getZoomOverride());
+    EXPECT_EQ(all_bands->getZoomFactor(), 8.0f);
+    EXPECT_FALSE(all_bands->getZoomOverride());
+    EXPECT_EQ(scroll->getZoomFactor(), 10.0f);
+    editor->zoom_multiplier = 2.0f;
+    editor->set_dials_zoom_factor(8.0f);
+    EXPECT_EQ(gain->getZoomFactor(), 16.0f);
+    EXPECT_EQ(all_bands->getZoomFactor(), 16.0f);
+    EXPECT_EQ(view->getZoomFactor(), 1.0f);
+}
+
+} // namespace
