@@ -1,6 +1,7 @@
 // The control dispatch: parameter tags, aliases, typed value fields, note menus and the
 // automatic switching-on of the IR1 equaliser.
 #include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
 
 #include "dsp/biquad_filter.h"
 #include "editor/frame/typed_values.h"
@@ -18,16 +19,16 @@ namespace {
 TEST_F(EditorFixture, ParameterTagsReachTheHostOnlyFor0To100) {
     open();
     const int before = qvtest::fake_host().automated;
-    user_sets(put_control(5), 1.0f);
-    EXPECT_EQ(program().get_parameter(5), 1.0f);
+    user_sets(put_control(plugin::kIRNorm1), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIRNorm1), 1.0f);
     EXPECT_EQ(qvtest::fake_host().automated, before + 1);
 
-    const float stored = program().get_parameter(150);
-    user_sets(put_control(150), 0.77f);
-    EXPECT_EQ(program().get_parameter(150), stored); // above 100: nothing at all
+    const float stored = program().get_parameter(plugin::kIR2Mode4);
+    user_sets(put_control(plugin::kIR2Mode4), 0.77f);
+    EXPECT_EQ(program().get_parameter(plugin::kIR2Mode4), stored); // above 100: nothing at all
     EXPECT_EQ(qvtest::fake_host().automated, before + 1);
-    user_sets(put_control(100), 0.5f);
-    user_sets(put_control(101), 0.5f);
+    user_sets(put_control(plugin::kProgramSelect), 0.5f);
+    user_sets(put_control(plugin::kNone), 0.5f);
     EXPECT_EQ(qvtest::fake_host().automated, before + 1);
 }
 
@@ -35,7 +36,7 @@ TEST_F(EditorFixture, InTheErrorStateTheMixKnobLeavesTheLockedMixAlone) {
     open();
     effect().program(0).set_float(VST_Plugin_Program::kLockedMix, 0.6f);
     effect().processing_enabled = false;
-    user_sets(put_control(1), 0.9f);
+    user_sets(put_control(plugin::kReverbMix1), 0.9f);
     EXPECT_FLOAT_EQ(effect().program(0).get_float(VST_Plugin_Program::kLockedMix), 0.6f);
 }
 
@@ -90,10 +91,10 @@ TEST_F(EditorFixture, TypedFieldsSetTheEffectWithoutTellingTheHost) {
     CTextEdit* field = put_field(496);
     field->setText("0.3");
     editor->valueChanged(field);
-    EXPECT_FLOAT_EQ(program().get_parameter(11), 0.6f);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kPreDelay1), 0.6f);
     field->setText("nan");
     editor->valueChanged(field);
-    EXPECT_FLOAT_EQ(program().get_parameter(11), 0.6f);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kPreDelay1), 0.6f);
     EXPECT_EQ(qvtest::fake_host().automated, before);
 }
 
@@ -110,7 +111,7 @@ TEST_F(EditorFixture, FrequencyFieldsTakeSmallNumbersAsKilohertz) {
     for (auto [text, hz] : {std::pair{"1.5", 1500.0f}, {"19.9", 19900.0f}, {"20", 20.0f}}) {
         field->setText(text);
         editor->valueChanged(field);
-        EXPECT_FLOAT_EQ(program().get_parameter(26), unity_of(hz)) << text;
+        EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Freq1), unity_of(hz)) << text;
     }
 }
 
@@ -120,46 +121,46 @@ TEST_F(EditorFixture, SweepTimesAreRelativeToTheFullIrLength) {
     CTextEdit* field = put_field(524); // band 1 frequency sweep start
     field->setText("5");
     editor->valueChanged(field);
-    EXPECT_FLOAT_EQ(program().get_parameter(50), 1.0f);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Fq1st), 1.0f);
     field->setText("0.5");
     editor->valueChanged(field);
-    EXPECT_FLOAT_EQ(program().get_parameter(50), 0.5f);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Fq1st), 0.5f);
 }
 
 TEST_F(EditorFixture, EditingABandSwitchesTheBandAndTheEqualiserOn) {
     open();
-    program().set_parameter(23, 0.0f);
-    program().set_parameter(34, 0.0f); // band 3 off
-    user_sets(put_control(390), 0.8f); // band 3 gain slider of the all-bands page
-    EXPECT_EQ(program().get_parameter(37), 0.8f);
-    EXPECT_EQ(program().get_parameter(23), 1.0f);
-    EXPECT_EQ(program().get_parameter(34), 1.0f);
+    program().set_parameter(plugin::kIR1Flt, 0.0f);
+    program().set_parameter(plugin::kIR1Flt3, 0.0f); // band 3 off
+    user_sets(put_control(390), 0.8f);               // band 3 gain slider of the all-bands page
+    EXPECT_EQ(program().get_parameter(plugin::kIR1Gain3), 0.8f);
+    EXPECT_EQ(program().get_parameter(plugin::kIR1Flt), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIR1Flt3), 1.0f);
 }
 
 TEST_F(EditorFixture, ABandSwitchOnlySwitchesTheEqualiserOn) {
     open();
     for (float v : {1.0f, 0.0f}) {
-        program().set_parameter(23, 0.0f);
-        program().set_parameter(29, 0.0f);
-        program().set_parameter(34, 0.0f);
-        user_sets(put_control(34), v); // band 3's own switch
-        EXPECT_EQ(program().get_parameter(23), 1.0f);
-        EXPECT_EQ(program().get_parameter(34), v);
-        EXPECT_EQ(program().get_parameter(29), 0.0f);
+        program().set_parameter(plugin::kIR1Flt, 0.0f);
+        program().set_parameter(plugin::kIR1Flt2, 0.0f);
+        program().set_parameter(plugin::kIR1Flt3, 0.0f);
+        user_sets(put_control(plugin::kIR1Flt3), v); // band 3's own switch
+        EXPECT_EQ(program().get_parameter(plugin::kIR1Flt), 1.0f);
+        EXPECT_EQ(program().get_parameter(plugin::kIR1Flt3), v);
+        EXPECT_EQ(program().get_parameter(plugin::kIR1Flt2), 0.0f);
     }
 }
 
 TEST_F(EditorFixture, ModeMenusSendHalfTheirEntry) {
     open();
     user_sets(put_control(404), 2.0f); // band 2 mode menu
-    EXPECT_EQ(program().get_parameter(30), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIR1Mode2), 1.0f);
 }
 
 TEST_F(EditorFixture, ANoteMenuSetsTheBandFrequency) {
     open();
     user_sets(put_control(797 + 9 + 4), 0.0f); // band 2, octave 4, note 0: 440 Hz
     const float expected = effect().ir1_bands[0][0]->query_unity_range_freq_f0(440.0f);
-    EXPECT_FLOAT_EQ(program().get_parameter(31), expected);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Freq2), expected);
 }
 
 TEST_F(EditorFixture, IgnoredTagsDoNothing) {
@@ -176,8 +177,8 @@ TEST_F(EditorFixture, AFailingCommandIsReportedWithItsContextAndTheEditorGoesOn)
     CControl* home = put_control(335);
     user_sets(home, 2.0f); // reads "HomePrefDir", which is missing
     EXPECT_EQ(fx.messages_containing(": Seen during default directory switch"), 1);
-    user_sets(put_control(5), 1.0f);
-    EXPECT_EQ(program().get_parameter(5), 1.0f);
+    user_sets(put_control(plugin::kIRNorm1), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIRNorm1), 1.0f);
 }
 
 // A control whose value cannot be read: whatever it throws stays inside the dispatch.

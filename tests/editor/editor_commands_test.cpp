@@ -1,6 +1,7 @@
 // The editor's commands with fixture folders: pairing, stepping by pairs past centre files,
 // topology switches, programs (no wrap, copy, paste, swap), path limits and the scroll bar.
 #include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
 
 #include "editor/frame/pairing.h"
 #include "platform/file_panels.h"
@@ -18,7 +19,7 @@ class Commands : public EditorFixture {
     std::string a_path() { return editor->program_path(VST_Plugin_Program::kIr1APath); }
     std::string b_path() { return editor->program_path(VST_Plugin_Program::kIr1BPath); }
     void true_stereo_with_auto_pair() {
-        program().set_parameter(4, 0.5f);
+        program().set_parameter(plugin::kIRTplgy1, 0.5f);
         editor->auto_pair = true;
     }
     qvtest::TempDir folder;
@@ -71,7 +72,7 @@ TEST_F(Commands, TheNextButtonStepsByPairsSkippingCentreFiles) {
     user_sets(put_control(312), 1.0f);
     EXPECT_EQ(a_path(), b_l);
     EXPECT_EQ(b_path(), b_r);
-    EXPECT_EQ(program().get_parameter(3), 1.0f); // the slot is switched on
+    EXPECT_EQ(program().get_parameter(plugin::kIROnOff1), 1.0f); // the slot is switched on
     user_sets(put_control(311), 1.0f);
     EXPECT_EQ(a_path(), a_l);
     EXPECT_EQ(b_path(), folder.str() + "/irs/A_R.wav");
@@ -80,7 +81,7 @@ TEST_F(Commands, TheNextButtonStepsByPairsSkippingCentreFiles) {
 TEST_F(Commands, WithoutAutoPairingAStepMovesOneFile) {
     const std::string a_l = file("A_L.wav"), a_r = file("A_R.wav");
     open();
-    program().set_parameter(4, 0.5f);
+    program().set_parameter(plugin::kIRTplgy1, 0.5f);
     editor->set_program_path(VST_Plugin_Program::kIr1APath, a_l);
     user_sets(put_control(312), 1.0f);
     EXPECT_EQ(a_path(), a_r);
@@ -92,12 +93,12 @@ TEST_F(Commands, WithoutAutoPairingAStepMovesOneFile) {
 TEST_F(Commands, TheBButtonsActOnlyInTrueStereo) {
     const std::string x = file("X.wav"), y = file("Y.wav");
     open();
-    program().set_parameter(4, 0.0f);
+    program().set_parameter(plugin::kIRTplgy1, 0.0f);
     editor->set_program_path(VST_Plugin_Program::kIr1BPath, x);
     user_sets(put_control(316), 1.0f);
     user_sets(put_control(313), 1.0f);
     EXPECT_EQ(b_path(), x);
-    program().set_parameter(4, 0.5f);
+    program().set_parameter(plugin::kIRTplgy1, 0.5f);
     user_sets(editor->control(316), 1.0f);
     EXPECT_EQ(b_path(), y);
     user_sets(editor->control(313), 1.0f);
@@ -112,11 +113,11 @@ TEST_F(Commands, TopologySwitchesPairOrEmptyFileB) {
     COptionMenu* menu = add_menu(4, 3);
     const unsigned requests = effect().ir_requests_made;
     user_sets(menu, 1.0f); // true stereo
-    EXPECT_EQ(program().get_parameter(4), 0.5f);
+    EXPECT_EQ(program().get_parameter(plugin::kIRTplgy1), 0.5f);
     EXPECT_EQ(b_path(), r);
     EXPECT_GT(effect().ir_requests_made, requests);
     user_sets(menu, 2.0f); // mono to stereo
-    EXPECT_EQ(program().get_parameter(4), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIRTplgy1), 1.0f);
     EXPECT_EQ(b_path(), "");
 }
 
@@ -146,23 +147,23 @@ TEST_F(Commands, CopyPasteAndSwapPrograms) {
     CControl* preset = put_control(584);
     CControl* swap = put_control(585);
     effect().setProgram(2);
-    program().set_parameter(7, 0.9f);
+    program().set_parameter(plugin::kLength1, 0.9f);
     user_sets(preset, 0.0f); // copy
     effect().setProgram(5);
-    program().set_parameter(7, 0.1f);
+    program().set_parameter(plugin::kLength1, 0.1f);
     user_sets(preset, 1.0f); // paste
     EXPECT_EQ(effect().getProgram(), 5);
-    EXPECT_EQ(effect().program(5).get_parameter(7), 0.9f);
+    EXPECT_EQ(effect().program(5).get_parameter(plugin::kLength1), 0.9f);
 
-    effect().program(9).set_parameter(7, 0.3f);
-    effect().program(5).set_parameter(7, 0.6f);
+    effect().program(9).set_parameter(plugin::kLength1, 0.3f);
+    effect().program(5).set_parameter(plugin::kLength1, 0.6f);
     user_sets(swap, 9.0f);
     EXPECT_EQ(effect().getProgram(), 5); // the current program number stays
-    EXPECT_EQ(effect().program(5).get_parameter(7), 0.3f);
-    EXPECT_EQ(effect().program(9).get_parameter(7), 0.6f);
+    EXPECT_EQ(effect().program(5).get_parameter(plugin::kLength1), 0.3f);
+    EXPECT_EQ(effect().program(9).get_parameter(plugin::kLength1), 0.6f);
     // The clipboard still holds the copy: paste again gives the copied program.
     user_sets(preset, 1.0f);
-    EXPECT_EQ(effect().program(5).get_parameter(7), 0.9f);
+    EXPECT_EQ(effect().program(5).get_parameter(plugin::kLength1), 0.9f);
 }
 
 TEST_F(Commands, TheCompactBarMenuSelectsPrograms) {

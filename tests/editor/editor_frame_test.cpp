@@ -1,6 +1,7 @@
 // The editor object: window sizes, opening and closing, the redraw queue, the hand-over from
 // other threads, the scheduled screen update, the meters, lamps and file labels.
 #include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
 
 #include "platform/settings.h"
 
@@ -76,7 +77,7 @@ TEST_F(EditorFixture, OpensAndClosesFiftyTimesKeepingTheLowerTab) {
 
 TEST_F(EditorFixture, OpeningBuildsTheDisplayAndHiddenSectionSwitchesShowingTheirParameters) {
     make();
-    program().set_parameter(3, 1.0f);
+    program().set_parameter(plugin::kIROnOff1, 1.0f);
     open();
     ASSERT_NE(editor->vis_panel, nullptr);
     EXPECT_EQ(editor->vis_panel->getTag(), 328);
@@ -91,10 +92,10 @@ TEST_F(EditorFixture, OpeningBuildsTheDisplayAndHiddenSectionSwitchesShowingThei
 
 TEST_F(EditorFixture, BindingsAreIgnoredOutsideTheIndexRangeAndWhileClosed) {
     make();
-    editor->setParameter(7, 0.0f); // closed: nothing recorded
+    editor->setParameter(plugin::kLength1, 0.0f); // closed: nothing recorded
     EXPECT_FALSE(editor->binding_pending(7));
     open();
-    CControl* knob = put_control(7);
+    CControl* knob = put_control(plugin::kLength1);
     CTextEdit* field = put_field(499);
     editor->idle();
     for (long index : {-1L, 308L, 310L, 323L, 100000L}) {
@@ -119,10 +120,10 @@ TEST_F(EditorFixture, AViewQueuedManyTimesIsInvalidatedOnceAndTheQueueEmpties) {
 
 TEST_F(EditorFixture, ABindingFromAnotherThreadWaitsForIdleAndThenShows) {
     open();
-    CControl* knob = put_control(14);
+    CControl* knob = put_control(plugin::kSustain1);
     CTextEdit* field = put_field(502);
-    program().set_parameter(14, 0.25f);
-    std::thread other([&] { editor->setParameter(14, 0.0f); });
+    program().set_parameter(plugin::kSustain1, 0.25f);
+    std::thread other([&] { editor->setParameter(plugin::kSustain1, 0.0f); });
     other.join();
     EXPECT_TRUE(editor->binding_pending(14));
     EXPECT_EQ(knob->getValue(), 0.0f); // untouched off the UI thread
@@ -218,7 +219,7 @@ TEST_P(SlotLabels, LampsAndLabelsPostedByTheIrThreadShowAfterIdle) {
     editor->ir1b_label = new CTextLabel(CRect(0, 12, 100, 24), "");
     editor->frame_if_open()->addView(editor->ir1a_label);
     editor->frame_if_open()->addView(editor->ir1b_label);
-    program().set_parameter(4, c.topology);
+    program().set_parameter(plugin::kIRTplgy1, c.topology);
     ASSERT_TRUE(editor->set_program_path(VST_Plugin_Program::kIr1APath, c.a_path));
     ASSERT_TRUE(editor->set_program_path(VST_Plugin_Program::kIr1BPath, c.b_path));
 

@@ -3,6 +3,7 @@
 // closes the window. Run under ThreadSanitizer: only the UI thread may touch views.
 #include "channel_wav.h"
 #include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
 
 #include <atomic>
 #include <thread>
@@ -40,8 +41,8 @@ TEST_F(EditorFixture, HostAndIrThreadsNeverTouchViewsWhileTheUiThreadIdlesOpensA
     std::thread a(host, 1u), b(host, 2u), c(reloads);
 
     auto build_controls = [&] {
-        put_control(5);
-        put_control(7);
+        put_control(plugin::kIRNorm1);
+        put_control(plugin::kLength1);
         put_field(499);
         for (auto*& lamp : editor->ir1_busy_lamps) {
             lamp = new CMovieBitmap(CRect(0, 0, 12, 12), nullptr, 327, 2, 12, nullptr);
@@ -70,9 +71,9 @@ TEST_F(EditorFixture, HostAndIrThreadsNeverTouchViewsWhileTheUiThreadIdlesOpensA
     for (int index = 0; index < 23; ++index)
         editor->setParameter(index, 0.0f);
     editor->idle();
-    EXPECT_EQ(editor->control(5)->getValue(), effect().getParameter(5));
-    EXPECT_EQ(editor->control(7)->getValue(), effect().getParameter(7));
-    EXPECT_FLOAT_EQ(editor->control(499)->getValue(), effect().getParameter(7) + 0.5f);
+    EXPECT_EQ(editor->control(5)->getValue(), effect().getParameter(plugin::kIRNorm1));
+    EXPECT_EQ(editor->control(7)->getValue(), effect().getParameter(plugin::kLength1));
+    EXPECT_FLOAT_EQ(editor->control(499)->getValue(), effect().getParameter(plugin::kLength1) + 0.5f);
     editor->close();
 }
 

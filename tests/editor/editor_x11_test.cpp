@@ -4,6 +4,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
 #include "tools/qvhost/editor_window.h"
 
 #include <X11/Xlib.h>
@@ -122,17 +123,17 @@ TEST_F(EditorFixture, AClickInTheXWindowTogglesParameter3AndTheHostSeesIt) {
     auto* button = new COnOffButton(CRect(300, 40, 316, 56), editor, 3, image);
     image->forget();
     put(3, button);
-    program().set_parameter(3, 0.0f);
+    program().set_parameter(plugin::kIROnOff1, 0.0f);
     const int before = qvtest::fake_host().automated;
 
     const Window child =
         static_cast<Window>(reinterpret_cast<uintptr_t>(editor->frame_if_open()->getSystemWindow()));
     qvhost::send_left_click(d, child, 308, 48);
-    for (int i = 0; i < 20 && program().get_parameter(3) == 0.0f; ++i) {
+    for (int i = 0; i < 20 && program().get_parameter(plugin::kIROnOff1) == 0.0f; ++i) {
         editor->idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(program().get_parameter(3), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIROnOff1), 1.0f);
     EXPECT_EQ(qvtest::fake_host().automated, before + 1);
     editor->idle();
     EXPECT_EQ(button->getValue(), 1.0f);

@@ -2,6 +2,7 @@
 // puts the controls of its binding in their slots, stores a value in the program, runs the
 // binding and reads what the controls show.
 #include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
 
 #include "dsp/biquad_filter.h"
 
@@ -35,28 +36,29 @@ TEST_P(Binding, ShowsTheEffectsValueInDisplayUnits) {
     EXPECT_TRUE(editor->redraw_queue().contains(shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ir1Page, Binding,
-                         ::testing::Values(BindingCase{"Length", 7, 0.5f, 0, 0, 499, 1.0f},
-                                           BindingCase{"PreDelay", 11, 1.0f, 0, 0, 496, 500.0f},
-                                           BindingCase{"CropStart", 8, 0.5f, 2000, 0, 497, 500.0f},
-                                           BindingCase{"CropEnd", 9, 1.0f, 2000, 0, 498, 2000.0f},
-                                           BindingCase{"Attack", 12, 0.5f, 0, 1000, 500, 250.0f},
-                                           BindingCase{"Release", 16, 0.5f, 0, 1000, 504, 250.0f},
-                                           BindingCase{"Sustain", 14, 0.3f, 0, 0, 502, 0.3f},
-                                           BindingCase{"GainMiddleIs0dB", 6, 0.5f, 0, 0, 505, 0.0f},
-                                           BindingCase{"SweepStart", 50, 0.5f, 0, 2000, 524, 500.0f},
-                                           BindingCase{"Normalise", 5, 1.0f, 0, 0, 5, 1.0f},
-                                           BindingCase{"ShapeSlider", 18, 0.7f, 0, 0, 18, 0.7f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ir1Page, Binding,
+    ::testing::Values(BindingCase{"Length", plugin::kLength1, 0.5f, 0, 0, 499, 1.0f},
+                      BindingCase{"PreDelay", plugin::kPreDelay1, 1.0f, 0, 0, 496, 500.0f},
+                      BindingCase{"CropStart", plugin::kCropStrt1, 0.5f, 2000, 0, 497, 500.0f},
+                      BindingCase{"CropEnd", plugin::kCropEnd1, 1.0f, 2000, 0, 498, 2000.0f},
+                      BindingCase{"Attack", plugin::kAttack1, 0.5f, 0, 1000, 500, 250.0f},
+                      BindingCase{"Release", plugin::kRelease1, 0.5f, 0, 1000, 504, 250.0f},
+                      BindingCase{"Sustain", plugin::kSustain1, 0.3f, 0, 0, 502, 0.3f},
+                      BindingCase{"GainMiddleIs0dB", plugin::kIRGain1, 0.5f, 0, 0, 505, 0.0f},
+                      BindingCase{"SweepStart", plugin::kIR1Fq1st, 0.5f, 0, 2000, 524, 500.0f},
+                      BindingCase{"Normalise", plugin::kIRNorm1, 1.0f, 0, 0, 5, 1.0f},
+                      BindingCase{"ShapeSlider", plugin::kDec1Shp, 0.7f, 0, 0, 18, 0.7f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorFixture, TopologyPutsTheMenuOnItsEntryAndResetsTheSelectedChannel) {
     open();
-    CControl* indicator = put_control(4);
+    CControl* indicator = put_control(plugin::kIRTplgy1);
     editor->ir1_topology_menu = add_menu(4, 3);
     for (auto [value, entry] : {std::pair{0.0f, 0.0f}, {0.3f, 1.0f}, {0.5f, 1.0f}, {1.0f, 2.0f}}) {
         editor->selected_ir1_channel = 3;
-        program().set_parameter(4, value);
-        editor->setParameter(4, 0.0f);
+        program().set_parameter(plugin::kIRTplgy1, value);
+        editor->setParameter(plugin::kIRTplgy1, 0.0f);
         EXPECT_EQ(indicator->getValue(), value);
         EXPECT_EQ(editor->ir1_topology_menu->getValue(), entry) << value;
         EXPECT_EQ(editor->selected_ir1_channel, 0);
@@ -65,10 +67,10 @@ TEST_F(EditorFixture, TopologyPutsTheMenuOnItsEntryAndResetsTheSelectedChannel) 
 
 TEST_F(EditorFixture, ABindingActsOnlyWhenAllItsControlsExist) {
     open();
-    CControl* knob = put_control(7); // field 499 missing
-    program().set_parameter(7, 0.8f);
+    CControl* knob = put_control(plugin::kLength1); // field 499 missing
+    program().set_parameter(plugin::kLength1, 0.8f);
     editor->vis_panel->take_oc_dirty();
-    editor->setParameter(7, 0.0f);
+    editor->setParameter(plugin::kLength1, 0.0f);
     EXPECT_EQ(knob->getValue(), 0.0f);
     EXPECT_FALSE(editor->vis_panel->is_oc_dirty());
     EXPECT_EQ(editor->redraw_queue().size(), 0u);
@@ -76,10 +78,10 @@ TEST_F(EditorFixture, ABindingActsOnlyWhenAllItsControlsExist) {
 
 TEST_F(EditorFixture, BindingsOfTheIrMarkTheDisplayAndQueueIt) {
     open();
-    put_control(10); // the reverse button: bound whenever it exists
-    program().set_parameter(10, 1.0f);
+    put_control(plugin::kIRRev1); // the reverse button: bound whenever it exists
+    program().set_parameter(plugin::kIRRev1, 1.0f);
     editor->vis_panel->take_oc_dirty();
-    editor->setParameter(10, 0.0f);
+    editor->setParameter(plugin::kIRRev1, 0.0f);
     EXPECT_TRUE(editor->vis_panel->is_oc_dirty());
     EXPECT_TRUE(editor->redraw_queue().contains(editor->vis_panel));
 }
@@ -103,11 +105,11 @@ TEST_F(EditorFixture, BandBindingsShowTheFilterUnitsOnBothPages) {
 
 TEST_F(EditorFixture, BandModeSetsTheLabelAndTheAllBandsMenu) {
     open();
-    CControl* mode_switch = put_control(25);
+    CControl* mode_switch = put_control(plugin::kIR1Mode1);
     editor->ir1_band_mode_labels[0] = put(100000, new CTextLabel(CRect(0, 0, 40, 12), ""));
     COptionMenu* menu = add_menu(403, 3);
     editor->slot(403) = menu;
-    effect().setParameter(25, 0.5f);
+    effect().setParameter(plugin::kIR1Mode1, 0.5f);
     editor->idle();
     EXPECT_EQ(mode_switch->getValue(), 0.5f);
     EXPECT_EQ(menu->getValue(), 1.0f);
@@ -116,16 +118,16 @@ TEST_F(EditorFixture, BandModeSetsTheLabelAndTheAllBandsMenu) {
 
 TEST_F(EditorFixture, MixLockRefreshesTheMixControlsWithoutRewritingTheProgram) {
     open();
-    CControl* mix = put_control(1);
+    CControl* mix = put_control(plugin::kReverbMix1);
     editor->ir1_mix_display = put(100001, new CParamDisplay(CRect(0, 0, 30, 12)));
-    CControl* lock = put_control(79);
-    const float stored_mix = program().get_parameter(1);
-    effect().program(0).set_parameter(79, 1.0f);
-    editor->setParameter(79, 0.0f);
-    EXPECT_EQ(lock->getValue(), effect().getParameter(79));
-    EXPECT_EQ(mix->getValue(), effect().getParameter(1));
-    EXPECT_EQ(editor->ir1_mix_display->getValue(), effect().getParameter(1));
-    EXPECT_EQ(program().get_parameter(1), stored_mix);
+    CControl* lock = put_control(plugin::kMixLock);
+    const float stored_mix = program().get_parameter(plugin::kReverbMix1);
+    effect().program(0).set_parameter(plugin::kMixLock, 1.0f);
+    editor->setParameter(plugin::kMixLock, 0.0f);
+    EXPECT_EQ(lock->getValue(), effect().getParameter(plugin::kMixLock));
+    EXPECT_EQ(mix->getValue(), effect().getParameter(plugin::kReverbMix1));
+    EXPECT_EQ(editor->ir1_mix_display->getValue(), effect().getParameter(plugin::kReverbMix1));
+    EXPECT_EQ(program().get_parameter(plugin::kReverbMix1), stored_mix);
     EXPECT_TRUE(editor->redraw_queue().contains(mix));
     EXPECT_TRUE(editor->redraw_queue().contains(lock));
 }
@@ -141,21 +143,21 @@ TEST_F(EditorFixture, BindingsOfUnbuiltPagesDoNothingAndLeaveTheDisplayAlone) {
 
 TEST_F(EditorFixture, PagesOfTheUnbuiltSectionsBindWhenTheirControlsExist) {
     open();
-    CControl* knob = put_control(117);
+    CControl* knob = put_control(plugin::kLength2);
     auto* display = new CParamDisplay(CRect(0, 0, 30, 12));
     editor->frame_if_open()->addView(display);
     editor->display_slot(117) = display;
-    program().set_parameter(117, 0.25f);
-    editor->setParameter(117, 0.0f);
+    program().set_parameter(plugin::kLength2, 0.25f);
+    editor->setParameter(plugin::kLength2, 0.0f);
     EXPECT_EQ(knob->getValue(), 0.25f);
     EXPECT_FLOAT_EQ(display->getValue(), 0.75f); // IR2 stretch as IR1's
 
-    CControl* gain = put_control(198); // master EQ band 1 gain
+    CControl* gain = put_control(plugin::kGain1); // master EQ band 1 gain
     CControl* slider = put_control(363);
     auto* gain_display = new CParamDisplay(CRect(0, 0, 30, 12));
     editor->frame_if_open()->addView(gain_display);
     editor->display_slot(198) = gain_display;
-    effect().setParameter(198, 0.8f);
+    effect().setParameter(plugin::kGain1, 0.8f);
     editor->idle();
     EXPECT_EQ(gain->getValue(), 0.8f);
     EXPECT_EQ(slider->getValue(), 0.8f);
@@ -165,10 +167,10 @@ TEST_F(EditorFixture, PagesOfTheUnbuiltSectionsBindWhenTheirControlsExist) {
 TEST_F(EditorFixture, OpeningShowsTheCurrentProgramThroughTheScreenUpdate) {
     make();
     effect().ir1_length_ms = 1000;
-    program().set_parameter(12, 0.5f);
+    program().set_parameter(plugin::kAttack1, 0.5f);
     // The controls of a page builder exist before the update of the opening runs.
     editor->open(nullptr);
-    CControl* knob = put_control(12);
+    CControl* knob = put_control(plugin::kAttack1);
     CTextEdit* field = put_field(500);
     editor->schedule_screen_update();
     editor->idle();
