@@ -15,12 +15,19 @@ namespace {
 constexpr const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// The faces live for the whole process: cairo keeps them in its caches.
+// The faces live for the whole process: cairo keeps them in its caches. The options are ours
+// alone and go when the library is unloaded (a host may load and unload the plug-in often).
 struct Faces {
     FT_Library library = nullptr;
     cairo_font_face_t* regular = nullptr;
     cairo_font_face_t* bold = nullptr;
     cairo_font_options_t* options = nullptr;
+    Faces() = default;
+    Faces(const Faces&) = delete;
+    Faces& operator=(const Faces&) = delete;
+    ~Faces() {
+        if (options) cairo_font_options_destroy(options);
+    }
 };
 
 cairo_font_face_t* load(FT_Library library, const char* path) {

@@ -91,6 +91,26 @@ class VST_Plugin_Program {
         word(offset).store(static_cast<std::uint32_t>(value), std::memory_order_relaxed);
     }
 
+    // ---- The whole record word by word through the same atomic access as the setters, for
+    // copies and comparisons made while another thread may store (each word is old or new).
+    // [any thread]
+    using Words = std::array<std::uint32_t, kSize / 4>;
+    Words words() const {
+        Words out;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = word(4 * i).load(std::memory_order_relaxed);
+        return out;
+    }
+    bool same_words(const Words& other) const {
+        for (std::size_t i = 0; i < other.size(); ++i)
+            if (word(4 * i).load(std::memory_order_relaxed) != other[i]) return false;
+        return true;
+    }
+    void assign_words(const VST_Plugin_Program& other) {
+        for (std::size_t offset = 0; offset < kSize; offset += 4)
+            word(offset).store(other.word(offset).load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+
     // ---- Parameters by index (0..307). 0.0 / false for indices without a field (100, 101,
     // outside 0..307). Index 79 is this record's mix-lock field; only program 0's counts.
     float get_parameter(int index) const;

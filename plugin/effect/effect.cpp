@@ -108,6 +108,7 @@ VST_Plugin::VST_Plugin(audioMasterCallback audioMaster)
     }
 
     // Whether or not construction failed: the editor, then the wetness check.
+    install_editor();
     editor_set_vis_db(-80);
     default_wetness_check();
 }
@@ -547,6 +548,8 @@ VST_Plugin::~VST_Plugin() {
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during destructor");
     }
+    // No thread calls into the editor any more; it goes while the effect is still whole.
+    remove_editor();
     free_raw_ir_caches();
     free_aligned_memory();
     deallocateArrangement(&input_arrangement);

@@ -210,7 +210,13 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- The editor bridge (editor_bridge.cpp): each does nothing while no editor exists.
     SDEditor* sd_editor() const;
+    // Creates the editor and hands it to the interface (constructor); deletes it (destructor,
+    // after the IR thread has stopped).
+    void install_editor();
+    void remove_editor();
     void editor_set_vis_db(int floor_db);
+    // The position along IR slot 1 or 2 at which the editor shows the EQ (0..1). [any thread]
+    float editor_eq_view_position(int slot) const;
     void editor_parameter_changed(int index, float value);
     void editor_program_selected();
     void editor_update_preset_names();

@@ -42,13 +42,13 @@ void configure_ir_band(VST_Plugin& effect, BandBank& bank, int band, int band_ba
 
 void VST_Plugin::update_ir1_filter_coeffs(int band) {
     configure_ir_band(*this, ir1_bands, band, kIR1Flt1, kIR1Fq1to);
-    // The editor's view-position knob (0 while there is no editor).
-    update_ir1_filter_view_coeffs(0.0f, ir1_length);
+    // The editor's view position (0 while there is no editor).
+    update_ir1_filter_view_coeffs(editor_eq_view_position(1), ir1_length);
 }
 
 void VST_Plugin::update_ir2_filter_coeffs(int band) {
     configure_ir_band(*this, ir2_bands, band, kIR2Flt1, kIR2Fq1to);
-    update_ir2_filter_view_coeffs(0.0f, ir2_length);
+    update_ir2_filter_view_coeffs(editor_eq_view_position(2), ir2_length);
 }
 
 void VST_Plugin::update_master_filter_coeffs(int band) {

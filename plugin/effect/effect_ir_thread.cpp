@@ -265,8 +265,6 @@ void VST_Plugin::free_raw_ir_caches() {
     ir1_raw_length = ir2_raw_length = 0;
 }
 
-void VST_Plugin::schedule_screen_update() {}
-
 // Re-sends the values whose display depends on the IR lengths, so the editor's binding
 // refreshes them.
 void VST_Plugin::do_screen_update() {

@@ -153,7 +153,8 @@ void VST_Plugin::setParameter(int32 index, float value) {
     try {
         current_program = &programs[static_cast<size_t>(curProgram)];
         VST_Plugin_Program& record = current();
-        const VST_Plugin_Program before = record;
+        // Word by word: another host thread may be storing into the record meanwhile.
+        const VST_Plugin_Program::Words before = record.words();
 
         // Store.
         if (index == kMixLock) {
@@ -198,7 +199,7 @@ void VST_Plugin::setParameter(int32 index, float value) {
         // IR change decision.
         const bool command = index == kCommandReloadIr1A || index == kCommandReloadIr1B ||
                              index == kCommandReloadIr2A || index == kCommandReloadIr2B;
-        const bool changed = std::memcmp(before.bytes(), record.bytes(), VST_Plugin_Program::kSize) != 0;
+        const bool changed = !record.same_words(before);
         bool requested = false;
         if ((changed || command) && !program_load) {
             bool ir1 = false, ir2 = false;

@@ -104,7 +104,7 @@ vst::intptr HostedPlugin::host_callback(vst::AEffect* effect, vst::int32 opcode,
     return host->answer(opcode, index, value, ptr, opt);
 }
 
-vst::intptr HostedPlugin::answer(vst::int32 opcode, vst::int32 index, vst::intptr /*value*/, void* ptr,
+vst::intptr HostedPlugin::answer(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                                  float opt) {
     ++calls_[opcode];
     auto copy_text = [ptr](const std::string& text) -> vst::intptr {
@@ -131,8 +131,10 @@ vst::intptr HostedPlugin::answer(vst::int32 opcode, vst::int32 index, vst::intpt
         return 1;
     case vst::audioMasterGetCurrentProcessLevel:
         return options_.process_level;
-    case vst::audioMasterIOChanged:
     case vst::audioMasterSizeWindow:
+        window_size_ = {static_cast<int>(index), static_cast<int>(value)};
+        return 1;
+    case vst::audioMasterIOChanged:
     case vst::audioMasterUpdateDisplay:
     case vst::audioMasterBeginEdit:
     case vst::audioMasterEndEdit:

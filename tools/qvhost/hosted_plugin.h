@@ -73,6 +73,8 @@ class HostedPlugin {
     // What the effect told the host.
     const std::vector<std::pair<int, float>>& automation() const { return automation_; }
     int host_calls(vst::int32 opcode) const;
+    // The editor window size the effect last asked for (0, 0 before any request).
+    std::pair<int, int> window_size() const { return window_size_; }
 
   private:
     static vst::intptr host_callback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
@@ -84,6 +86,7 @@ class HostedPlugin {
     vst::AEffect* effect_ = nullptr;
     std::vector<std::pair<int, float>> automation_;
     std::map<vst::int32, int> calls_;
+    std::pair<int, int> window_size_{0, 0};
 };
 
 // Four-character identifiers as text ("833p"); other values in hexadecimal.

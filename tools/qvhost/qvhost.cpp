@@ -2,6 +2,7 @@
 // drives it through the effect record only. Commands run in order on one instance.
 #include "tools/qvhost/hosted_plugin.h"
 #include "tools/qvhost/bank_commands.h"
+#include "tools/qvhost/editor_window.h"
 #include "tools/qvhost/process_command.h"
 
 #include <cerrno>
@@ -35,7 +36,11 @@ const char* const kUsage =
     "  save-fxb FILE        write the plug-in's bank chunk as an FXB bank FILE\n"
     "  ir FILE_A FILE_B     program 0's IR files, handed over in a bank chunk (FILE_B \"-\": none)\n"
     "  process IN OUT       IN.wav through the plug-in into OUT.wav (32-bit float) at IN's rate\n"
-    "                       in blocks of --block frames, latency removed, plus --tail seconds\n";
+    "                       in blocks of --block frames, latency removed, plus --tail seconds\n"
+    "  snapshot FILE.png    open the editor in a window of the X display (DISPLAY; xvfb-run\n"
+    "                       works) through the editor opcodes and save the window as PNG\n"
+    "  snapshot-pages PREFIX  the same once per editor page, chosen by clicks on its tab:\n"
+    "                       PREFIX-ir-edit.png, -ir-eq.png, -settings.png, -browser.png, -presets.png\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -226,6 +231,13 @@ int run(int argc, char** argv) {
                       << " channels, " << report.sample_rate << " Hz, blocks of " << report.block_size
                       << ", latency " << report.latency << ") into " << report.output_frames
                       << " frames: " << out << "\n";
+        } else if (command == "snapshot") {
+            const std::string path = argument();
+            qvhost::snapshot_editor(plugin, path);
+            std::cout << "editor snapshot: " << path << "\n";
+        } else if (command == "snapshot-pages") {
+            for (const std::string& path : qvhost::snapshot_editor_pages(plugin, argument()))
+                std::cout << "editor snapshot: " << path << "\n";
         } else
             throw UsageError("unknown command " + command);
     }

@@ -1,0 +1,314 @@
+// The control dispatch: every change the user makes at a control ends here, keyed by the
+// control's tag. Parameter tags go to the effect (through the host's automation for 0..100),
+// alias tags to the parameter they stand for, typed fields through their converters, note
+// menus to a band frequency; the editor's own commands are in editor_commands.cpp. [UI]
+#include "editor/frame/sd_editor.h"
+
+#include "dsp/biquad_filter.h"
+#include "editor/frame/pairing.h"
+#include "editor/frame/typed_values.h"
+#include "irfile/levels.h"
+#include "platform/notice_queue.h"
+#include "platform/sync_primitives.h"
+#include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
+#include "plugin/plugin_programs.h"
+
+#include <string>
+
+using namespace VSTGUI;
+using namespace editor;
+using namespace plugin;
+
+namespace {
+
+constexpr int kMixIndex = kReverbMix1;
+constexpr int kWetLockIgIndex = kWetLockIg;
+constexpr int kTopologyIndex1 = kIRTplgy1;
+constexpr int kTopologyIndex2 = kIRTplgy2;
+constexpr int kIr1EqOn = kIR1Flt;
+constexpr int kReloadIr1 = kCommandReloadIr1A;
+constexpr int kReloadIr2 = kCommandReloadIr2A;
+constexpr float kDefaultMaxF0 = 22050.0f;
+
+// Alias tags: a run of five tags (one per band) standing for one field of each band; mode
+// menus send half their entry.
+struct Alias {
+    int first_tag;
+    int (*parameter)(int band);
+    bool half;
+};
+constexpr Alias kAliases[] = {
+    {kTagMasterAllBandsFirst, [](int b) { return master_band(b, kMasterBandOn); }, false},
+    {kTagMasterAllBandsGainFirst, [](int b) { return master_band(b, kMasterBandGain); }, false},
+    {kTagMasterAllBandsFreqFirst, [](int b) { return master_band(b, kMasterBandFreq); }, false},
+    {kTagMasterAllBandsQFirst, [](int b) { return master_band(b, kMasterBandQ); }, false},
+    {kTagMasterAllBandsModeFirst, [](int b) { return master_band(b, kMasterBandMode); }, true},
+    {kTagIr1AllBandsOnFirst, [](int b) { return ir1_band(b, kBandOn); }, false},
+    {kTagIr1AllBandsGainFirst, [](int b) { return ir1_band(b, kBandGain); }, false},
+    {kTagIr1AllBandsFreqFirst, [](int b) { return ir1_band(b, kBandFreq); }, false},
+    {kTagIr1AllBandsQFirst, [](int b) { return ir1_band(b, kBandQ); }, false},
+    {kTagIr1AllBandsModeFirst, [](int b) { return ir1_band(b, kBandMode); }, true},
+    {kTagIr2AllBandsFirst, [](int b) { return ir2_band(b, kBandOn); }, false},
+    {kTagIr2AllBandsGainFirst, [](int b) { return ir2_band(b, kBandGain); }, false},
+    {kTagIr2AllBandsFreqFirst, [](int b) { return ir2_band(b, kBandFreq); }, false},
+    {kTagIr2AllBandsQFirst, [](int b) { return ir2_band(b, kBandQ); }, false},
+    {kTagIr2AllBandsModeFirst, [](int b) { return ir2_band(b, kBandMode); }, true},
+};
+// Section switches 342..357, in tag order: the parameter each switches.
+constexpr int kSectionSwitchParameter[] = {kIROnOff1, kIROnOff2, kIR1Flt,   kIR2Flt,  kFilters,  kChrMTgle,
+                                           kChr1Tgle, kChr2Tgle, kIRChain,  kIRChain, kDlyMLTgl, kDlyMRTgl,
+                                           kDly1LTgl, kDly1RTgl, kDly2LTgl, kDly2RTgl};
+
+// The text of a typed field, or nothing when the control is not a text field.
+std::optional<std::string> field_text(CControl* control) {
+    if (auto* edit = dynamic_cast<CTextEdit*>(control)) return std::string(edit->getText());
+    return std::nullopt;
+}
+
+} // namespace
+
+void SDEditor::show_failure(const std::string& text, const std::string& context) const {
+    const std::string message = text + context;
+    MessageBoxA(nullptr, message.c_str(), plugin::kCaption, 0);
+}
+
+void SDEditor::valueChanged(CControl* control) {
+    if (!control || !plugin_) return;
+    const long tag = control->getTag();
+    // Nothing escapes into the toolkit or the host: a failure is reported and the editor goes on.
+    try {
+        try {
+            if (!run_command(control, tag) && !dispatch_parameter_tag(control, tag) &&
+                !dispatch_alias(control, tag))
+                dispatch_typed_field(control, tag);
+        } catch (const std::exception& e) {
+            show_failure(e.what(), ": Seen during valueChanged (tag " + std::to_string(tag) + ")");
+            return;
+        }
+        auto_enable_ir1_eq(tag);
+        if (tag >= kTagNoteMenuFirst && tag <= kTagNoteMenuLast) dispatch_note_menu(control, tag);
+    } catch (const std::exception& e) {
+        show_failure(e.what(), ": Seen during valueChanged (tag " + std::to_string(tag) + ")");
+    } catch (...) {
+        show_failure("Unknown failure", ": Seen during valueChanged (tag " + std::to_string(tag) + ")");
+    }
+}
+
+bool SDEditor::dispatch_parameter_tag(CControl* control, long tag) {
+    if (tag < 0 || tag >= kNumBoundIndices) return false;
+    VST_Plugin& fx = *plugin_;
+    switch (tag) {
+    case kProgramSelect:
+    case kNone:
+        return true;
+    case kMixIndex:
+        // The mix as the lock presents it becomes program 0's locked mix. In the error state
+        // getParameter answers 0, which must not overwrite the stored value.
+        if (fx.processing_enabled)
+            fx.program(0).set_float(VST_Plugin_Program::kLockedMix, fx.getParameter(kMixIndex));
+        fx.setParameterAutomated(kMixIndex, control->getValue());
+        return true;
+    case kWetLockIgIndex:
+        if (CControl* c = this->control(kWetLockIgIndex)) fx.setParameter(kWetLockIgIndex, c->getValue());
+        return true;
+    case kTopologyIndex1:
+        topology_changed(1, control->getValue());
+        return true;
+    case kTopologyIndex2:
+        topology_changed(2, control->getValue());
+        return true;
+    default:
+        fx.setParameterAutomated(static_cast<int32>(tag), control->getValue());
+        return true;
+    }
+}
+
+void SDEditor::topology_changed(int slot, float entry) {
+    VST_Plugin& fx = *plugin_;
+    const int index = slot == 1 ? kTopologyIndex1 : kTopologyIndex2;
+    const int reload = slot == 1 ? kReloadIr1 : kReloadIr2;
+    const std::size_t a_path = slot == 1 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr2APath;
+    const std::size_t b_path = slot == 1 ? VST_Plugin_Program::kIr1BPath : VST_Plugin_Program::kIr2BPath;
+    fx.setParameterAutomated(index, entry * 0.5f);
+    const float topology = current_program().get_parameter(index);
+    const bool true_stereo = topology != 0.0f && topology != 1.0f;
+    if (auto_pair && true_stereo) {
+        const std::string partner = check_for_file_pair_file(program_path(a_path));
+        if (!partner.empty() && set_program_path(b_path, partner)) fx.setParameter(reload, 0.0f);
+    }
+    if (!true_stereo) {
+        set_program_path(b_path, "");
+        fx.setParameter(reload, 0.0f);
+    }
+    fx.setParameter(reload, 0.0f);
+    browser_update_gui_elements();
+}
+
+bool SDEditor::dispatch_alias(CControl* control, long tag) {
+    if (tag >= kTagSectionSwitchFirst && tag <= kTagSectionSwitchLast) {
+        const int parameter = kSectionSwitchParameter[tag - kTagSectionSwitchFirst];
+        // The chorus and delay switches act only with their sub-tab view, which they select.
+        if (tag >= kTagSwitchChorusMaster && tag <= kTagSwitchChorusIr2) {
+            if (!chorus_sub_tab_view) return true;
+            plugin_->setParameterAutomated(parameter, control->getValue());
+            chorus_sub_tab_view->selectTab(tag - kTagSwitchChorusMaster);
+            chorus_sub_tab_view->invalid();
+            return true;
+        }
+        if (tag >= kTagSwitchDelayMasterL) {
+            if (!delay_sub_tab_view) return true;
+            plugin_->setParameterAutomated(parameter, control->getValue());
+            delay_sub_tab_view->selectTab((tag - kTagSwitchDelayMasterL) / 2);
+            delay_sub_tab_view->invalid();
+            return true;
+        }
+        plugin_->setParameterAutomated(parameter, control->getValue());
+        return true;
+    }
+    for (const Alias& a : kAliases) {
+        if (tag < a.first_tag || tag >= a.first_tag + 5) continue;
+        const float v = control->getValue();
+        plugin_->setParameterAutomated(a.parameter(static_cast<int>(tag - a.first_tag)),
+                                       a.half ? v * 0.5f : v);
+        return true;
+    }
+    return false;
+}
+
+bool SDEditor::dispatch_typed_field(CControl* control, long tag) {
+    if (tag >= kTagIr1FieldFirst && tag <= kTagIr1FieldLast) {
+        const auto text = field_text(control);
+        if (!text) return true;
+        const auto t = read_typed_number(*text);
+        if (!t) return true;
+        Ir1Lengths lengths;
+        lengths.full_length_ms = static_cast<float>(plugin_->ir1_full_length_ms.load());
+        lengths.length_ms = static_cast<float>(plugin_->ir1_length_ms.load());
+        lengths.gain_min_db = plugin_->ir_gain_min;
+        lengths.gain_max_db = plugin_->ir_gain_max;
+        if (const auto write = ir1_field_value(static_cast<int>(tag), *t, lengths))
+            plugin_->setParameter(write->index, write->value);
+        return true;
+    }
+    if (tag >= kTagAllBandsGainField && tag < kTagAllBandsGainField + 5) {
+        process_user_gain_entry(control, ir1_band(static_cast<int>(tag - kTagAllBandsGainField), kBandGain));
+        return true;
+    }
+    if (tag >= kTagAllBandsFreqField && tag < kTagAllBandsFreqField + 5) {
+        process_user_freq_entry(control, ir1_band(static_cast<int>(tag - kTagAllBandsFreqField), kBandFreq));
+        return true;
+    }
+    if (tag >= kTagAllBandsQField && tag < kTagAllBandsQField + 5) {
+        process_user_q_entry(control, ir1_band(static_cast<int>(tag - kTagAllBandsQField), kBandQ));
+        return true;
+    }
+    if (tag >= kTagBandFieldFirst && tag <= kTagBandFieldLast) {
+        const int b = static_cast<int>(tag - kTagBandFieldFirst) / 9;
+        switch (static_cast<int>(tag - kTagBandFieldFirst) % 9) {
+        case 0:
+            process_user_freq_entry(control, ir1_band(b, kBandFreq));
+            break;
+        case 1:
+            process_user_freq_entry(control, ir1_sweep(b, kSweepFreqTarget));
+            break;
+        case 2:
+            process_user_time_entry(control, ir1_sweep(b, kSweepFreqStart), 1);
+            break;
+        case 3:
+            process_user_time_entry(control, ir1_sweep(b, kSweepFreqEnd), 1);
+            break;
+        case 4:
+            process_user_gain_entry(control, ir1_band(b, kBandGain));
+            break;
+        case 5:
+            process_user_gain_entry(control, ir1_sweep(b, kSweepGainTarget));
+            break;
+        case 6:
+            process_user_time_entry(control, ir1_sweep(b, kSweepGainStart), 1);
+            break;
+        case 7:
+            process_user_time_entry(control, ir1_sweep(b, kSweepGainEnd), 1);
+            break;
+        default:
+            process_user_q_entry(control, ir1_band(b, kBandQ));
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+void SDEditor::process_user_freq_entry(CControl* field, int index) {
+    const auto text = field_text(field);
+    const auto typed = text ? read_typed_number(*text) : std::nullopt;
+    if (!typed) return;
+    const int rate = plugin_->processing_rate.load();
+    biquad_filter filter;
+    filter.set_freq_fs(static_cast<float>(rate));
+    filter.set_freq_max_f0(plugin_->rate_preference.normalisation_off ? static_cast<float>(rate / 2)
+                                                                      : kDefaultMaxF0);
+    filter.set_freq_f0(typed_frequency_hz(*typed));
+    plugin_->setParameterAutomated(index, filter.get_unity_range_freq_f0());
+}
+
+void SDEditor::process_user_gain_entry(CControl* field, int index) {
+    const auto text = field_text(field);
+    const auto typed = text ? read_typed_number(*text) : std::nullopt;
+    if (!typed) return;
+    biquad_filter filter;
+    filter.set_gain_db(*typed);
+    plugin_->setParameterAutomated(index, filter.get_unity_range_gain_db());
+}
+
+void SDEditor::process_user_q_entry(CControl* field, int index) {
+    const auto text = field_text(field);
+    const auto typed = text ? read_typed_number(*text) : std::nullopt;
+    if (!typed) return;
+    biquad_filter filter;
+    filter.set_q(*typed);
+    plugin_->setParameterAutomated(index, filter.get_unity_range_q());
+}
+
+void SDEditor::process_user_time_entry(CControl* field, int index, int slot) {
+    if (slot != 1 && slot != 2) return;
+    const auto text = field_text(field);
+    const auto typed = text ? read_typed_number(*text) : std::nullopt;
+    if (!typed) return;
+    const int length_ms = slot == 1 ? plugin_->ir1_full_length_ms.load() : plugin_->ir2_full_length_ms.load();
+    if (const auto v = time_to_unity(*typed, static_cast<float>(length_ms))) plugin_->setParameter(index, *v);
+}
+
+void SDEditor::dispatch_note_menu(CControl* control, long tag) {
+    const int row = static_cast<int>(tag - kTagNoteMenuFirst) / kNotesPerBand;
+    const int octave = static_cast<int>(tag - kTagNoteMenuFirst) % kNotesPerBand;
+    const int note = static_cast<int>(control->getValue());
+    const float frequency = irfile::convert_note_to_frequency(note, octave, 0);
+    float unity = 0.0f;
+    {
+        platform::ScopedLock lock(plugin_->vis_data_lock);
+        biquad_filter_upsampling* band1 = plugin_->ir1_bands[0][0].get();
+        if (!band1) return;
+        unity = band1->query_unity_range_freq_f0(frequency);
+    }
+    plugin_->setParameterAutomated(ir1_band(row, kBandFreq), unity);
+}
+
+void SDEditor::auto_enable_ir1_eq(long tag) {
+    VST_Plugin& fx = *plugin_;
+    const bool eq_tag = (tag >= kIR1Flt1 && tag <= kIR1Gn5en) ||
+                        (tag >= kTagIr1AllBandsOnFirst && tag < kTagIr1AllBandsModeFirst + kNumEqBands) ||
+                        (tag >= kTagAllBandsGainField && tag < kTagAllBandsQField + kNumEqBands);
+    if (!eq_tag) return;
+    if (current_program().get_parameter(kIr1EqOn) == 0.0f) fx.setParameterAutomated(kIr1EqOn, 1.0f);
+    for (int b = 0; b < kNumEqBands; ++b) {
+        const bool band_tag = (tag >= ir1_band(b, kBandMode) && tag <= ir1_band(b, kBandQ)) ||
+                              (tag >= ir1_sweep(b, kSweepFreqTarget) && tag <= ir1_sweep(b, kSweepGainEnd)) ||
+                              tag == kTagIr1AllBandsGainFirst + b || tag == kTagIr1AllBandsFreqFirst + b ||
+                              tag == kTagIr1AllBandsQFirst + b || tag == kTagIr1AllBandsModeFirst + b ||
+                              tag == kTagAllBandsGainField + b || tag == kTagAllBandsFreqField + b ||
+                              tag == kTagAllBandsQField + b;
+        if (band_tag && current_program().get_parameter(ir1_band(b, kBandOn)) == 0.0f)
+            fx.setParameterAutomated(ir1_band(b, kBandOn), 1.0f);
+    }
+}

@@ -1,0 +1,948 @@
+// The editor's own commands (tags from 308 up that are not aliases, typed fields or note
+// menus): IR slot files, section menus, preference menus, programs and banks, the IR file
+// browser, the EQ view position and the lower pane. [UI]
+#include "editor/frame/sd_editor.h"
+
+#include "editor/frame/pairing.h"
+#include "platform/file_panels.h"
+#include "platform/notice_queue.h"
+#include "platform/sync_primitives.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
+#include "plugin/plugin_programs.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+using namespace VSTGUI;
+using namespace editor;
+
+namespace {
+
+constexpr int kIrOnOff1 = plugin::kIROnOff1;
+constexpr int kIrOnOff2 = plugin::kIROnOff2;
+constexpr int kTopology1 = plugin::kIRTplgy1;
+constexpr int kTopology2 = plugin::kIRTplgy2;
+constexpr int kReloadIr1A = plugin::kCommandReloadIr1A;
+constexpr int kReloadIr1B = plugin::kCommandReloadIr1B;
+constexpr int kReloadIr2A = plugin::kCommandReloadIr2A;
+constexpr int kReloadIr2B = plugin::kCommandReloadIr2B;
+constexpr int kPathCrop = 55;
+constexpr int kMaxStoredSlots = 10;
+constexpr const char* kIrPanelTitle = "Select Impulse Response File (Wav, Aiff, SDIR)";
+constexpr const char* kVolumesFolder = "/Volumes";
+constexpr const char* kFilterPlaceholder = "File Filter Text";
+
+bool is_true_stereo(float topology) {
+    return topology != 0.0f && topology != 1.0f;
+}
+
+int entry_of(CControl* control) {
+    return static_cast<int>(control->getValue());
+}
+
+void notice(const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), plugin::kCaption, 0);
+}
+
+bool ask(const char* text, const char* caption = plugin::kCaption) {
+    return MessageBoxA(nullptr, text, caption, 1) == 1;
+}
+
+bool has_fxb_extension(const std::string& path) {
+    return path.size() >= 4 && to_lower_ascii(path.substr(path.size() - 4)) == ".fxb";
+}
+
+// The context a failing command shows, or null for the general message.
+const char* command_context(long tag) {
+    switch (tag) {
+    case 310:
+    case 314:
+    case 319:
+    case 323:
+        return ": Seen during eject";
+    case 311:
+        return ": Seen during ir1a arrow left";
+    case 312:
+        return ": Seen during ir1a arrow right";
+    case 315:
+        return ": Seen during ir1b arrow left";
+    case 316:
+        return ": Seen during ir1b arrow right";
+    case 320:
+        return ": Seen during ir2a arrow left";
+    case 321:
+        return ": Seen during ir2a arrow right";
+    case 324:
+        return ": Seen during ir2b arrow left";
+    case 325:
+        return ": Seen during ir2b arrow right";
+    case 333:
+        return ": Seen during latency switch";
+    case 334:
+        return ": Seen during default SR Normalisation switch";
+    case 335:
+        return ": Seen during default directory switch";
+    case 336:
+        return ": Seen during wet lock switch";
+    case 337:
+        return ": Seen during default initial preset switch";
+    case 338:
+        return ": Seen during default auto true selection stereo switch";
+    case 339:
+        return ": Seen during dials mode switch";
+    case 478:
+        return ": Seen during delay value switch (master left)";
+    case 479:
+        return ": Seen during delay value switch (ir1 left)";
+    case 480:
+        return ": Seen during delay value switch (ir2 left)";
+    case 484:
+        return ": Seen during delay value switch (master right)";
+    case 485:
+        return ": Seen during delay value switch (ir1 right)";
+    case 486:
+        return ": Seen during delay value switch (ir2 right)";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- program paths
+
+std::string SDEditor::program_path(std::size_t offset) {
+    // The IR thread reads the paths while it prepares: both sides hold the computation lock.
+    platform::ScopedLock lock(plugin_->ir_computation_lock);
+    return std::string(reinterpret_cast<const char*>(current_program().bytes() + offset));
+}
+
+bool SDEditor::set_program_path(std::size_t offset, const std::string& path) {
+    if (path.size() >= VST_Plugin_Program::kPathSize) {
+        notice("The file path is too long (" + std::to_string(path.size()) + " bytes; at most " +
+               std::to_string(VST_Plugin_Program::kPathSize - 1) + "): " + path);
+        return false;
+    }
+    platform::ScopedLock lock(plugin_->ir_computation_lock);
+    // Word by word through the record's atomic access: readers that hold no lock (a host
+    // copying the bank) see each word old or new, never torn.
+    std::array<char, VST_Plugin_Program::kPathSize> field{};
+    std::memcpy(field.data(), path.data(), path.size());
+    VST_Plugin_Program& r = current_program();
+    for (std::size_t i = 0; i < field.size(); i += 4) {
+        std::int32_t word = 0;
+        std::memcpy(&word, field.data() + i, 4);
+        r.set_int(offset + i, word);
+    }
+    return true;
+}
+
+void SDEditor::home_folder_rule(const std::string& path) {
+    const int home = extract_data_from_registry_home_pref();
+    if (home == 0 || home == 1) plugin_->plugin_ir_folder = get_file_path(path);
+}
+
+// ---------------------------------------------------------------- dispatch of commands
+
+bool SDEditor::run_command(CControl* control, long tag) {
+    if (tag < kTagAbout) return false;
+    try {
+        if (tag <= kTagIr2BNext && tag != kTagIr1ResetMenu) {
+            if (tag != kTagAbout) ir_slot_command(tag);
+        } else if (tag == kTagIr1ResetMenu || tag == kTagIr2Menu || (tag >= 329 && tag <= 332)) {
+            if (this->control(tag)) section_menu(tag, entry_of(control));
+        } else if (tag >= kTagLatencyMenu && tag <= kTagVisSelectionMenu) {
+            if (tag == kTagInitialPresetsMenu)
+                program_command(control, tag, entry_of(control));
+            else if (tag != kTagIgnored340 && this->control(tag))
+                settings_menu(control, tag, entry_of(control));
+        } else if (tag >= kTagSectionSwitchFirst && tag <= 432) {
+            return false; // aliases
+        } else if (tag >= kTagDelayNoteFirst && tag <= 495) {
+            delay_command(control, tag);
+        } else if (tag >= kTagIr1FieldFirst && tag <= kTagBandFieldLast) {
+            return false; // typed fields
+        } else if (tag == kTagIr1EqViewPosition || tag == kTagIr2EqViewPosition) {
+            eq_view_position(tag);
+        } else if (tag == kTagProgramName || tag == kTagProgramPrevious || tag == kTagProgramNext ||
+                   (tag >= kTagPresetsPageMenu && tag <= kTagFactoryMenu) || tag == kTagCompactMenu ||
+                   tag == kTagShowLowerPane ||
+                   (tag >= kTagProgramLineFirst && tag < kTagProgramRadioFirst + kNumPrograms)) {
+            program_command(control, tag, entry_of(control));
+        } else if ((tag >= kTagBrowserFilter && tag <= kTagBrowserSubmenuHolder) ||
+                   tag == kTagBrowserParent || (tag >= kTagBrowserLineFirst && tag < kTagProgramLineFirst)) {
+            browser_command(control, tag, entry_of(control));
+        }
+        // Everything else from 308 up (ignored ranges, note menus) has no command.
+    } catch (const std::exception& e) {
+        const char* context = command_context(tag);
+        if (!context) throw;
+        show_failure(e.what(), context);
+    }
+    return tag < kTagNoteMenuFirst || tag > kTagNoteMenuLast;
+}
+
+// ---------------------------------------------------------------- IR slots
+
+void SDEditor::ir_slot_command(long tag) {
+    VST_Plugin& fx = *plugin_;
+    const bool ir1 = tag <= kTagIr1BNext;
+    const int on_off = ir1 ? kIrOnOff1 : kIrOnOff2;
+    const int reload_a = ir1 ? kReloadIr1A : kReloadIr2A;
+    const int reload_b = ir1 ? kReloadIr1B : kReloadIr2B;
+    const std::size_t a_path = ir1 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr2APath;
+    const std::size_t b_path = ir1 ? VST_Plugin_Program::kIr1BPath : VST_Plugin_Program::kIr2BPath;
+    const bool true_stereo = is_true_stereo(current_program().get_parameter(ir1 ? kTopology1 : kTopology2));
+    const int action = static_cast<int>(tag - (ir1 ? kTagIr1AClear : kTagIr2AClear));
+    switch (action) {
+    case 0: // clear A
+        set_program_path(a_path, "");
+        fx.setParameter(reload_a, 0.0f);
+        browser_update_gui_elements();
+        return;
+    case 1: // eject A: the open panel
+        extract_data_from_registry_home_pref();
+        fx.setParameter(on_off, 1.0f);
+        home_folder_rule(program_path(a_path));
+        ir1 ? reload_ir1a_from_editor() : reload_ir2a_from_editor();
+        if (auto_pair && true_stereo) {
+            const std::string partner = check_for_file_pair_file(program_path(a_path));
+            if (!partner.empty() && set_program_path(b_path, partner)) fx.setParameter(reload_a, 0.0f);
+        }
+        browser_update_gui_elements();
+        return;
+    case 2: // previous A
+    case 3: // next A
+        step_slot_a(ir1, action == 3);
+        fx.setParameter(on_off, 1.0f);
+        browser_update_gui_elements();
+        return;
+    case 4: // clear B
+        if (!true_stereo) return;
+        set_program_path(b_path, "");
+        fx.setParameter(reload_b, 0.0f);
+        browser_update_gui_elements();
+        return;
+    case 5: // eject B
+        if (!true_stereo) return;
+        home_folder_rule(program_path(b_path));
+        ir1 ? reload_ir1b_from_editor() : reload_ir2b_from_editor();
+        fx.setParameter(on_off, 1.0f);
+        browser_update_gui_elements();
+        return;
+    case 6: // previous B
+    case 7: // next B
+        if (true_stereo) {
+            if (action == 7)
+                ir1 ? reload_ir1b_from_editor_next_file() : reload_ir2b_from_editor_next_file();
+            else
+                ir1 ? reload_ir1b_from_editor_prev_file() : reload_ir2b_from_editor_prev_file();
+            fx.setParameter(on_off, 1.0f);
+        }
+        browser_update_gui_elements();
+        return;
+    default:
+        return;
+    }
+}
+
+void SDEditor::step_slot_a(bool ir1, bool forwards) {
+    auto back = [&] { ir1 ? reload_ir1a_from_editor_prev_file() : reload_ir2a_from_editor_prev_file(); };
+    auto fore = [&] { ir1 ? reload_ir1a_from_editor_next_file() : reload_ir2a_from_editor_next_file(); };
+    auto step = [&](bool f) { f ? fore() : back(); };
+    const std::size_t a_path = ir1 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr2APath;
+    const std::size_t b_path = ir1 ? VST_Plugin_Program::kIr1BPath : VST_Plugin_Program::kIr2BPath;
+    const int reload = ir1 ? kReloadIr1A : kReloadIr2A;
+    const bool true_stereo = is_true_stereo(current_program().get_parameter(ir1 ? kTopology1 : kTopology2));
+    if (!auto_pair || !true_stereo || check_for_file_pair_file(program_path(a_path)).empty()) {
+        step(forwards);
+        return;
+    }
+    // The current A file is one of a pair: move by pairs, skipping centre files.
+    auto centre = [&] { return check_for_file_this_is_centre_file(program_path(a_path)); };
+    auto partner = [&] { return check_for_file_pair_file(program_path(a_path)); };
+    step(forwards);
+    if (centre()) step(forwards);
+    step(forwards);
+    if (!forwards && centre()) step(forwards);
+    std::string p = partner();
+    if (forwards && p.empty()) {
+        step(true);
+        p = partner();
+    }
+    if (p.empty()) {
+        step(!forwards);
+        return;
+    }
+    if (set_program_path(b_path, p)) plugin_->setParameter(reload, 0.0f);
+}
+
+// ---------------------------------------------------------------- section menus
+
+void SDEditor::section_menu(long tag, int entry) {
+    VST_Plugin& fx = *plugin_;
+    VST_Plugin_Program& r = current_program();
+    bool display = false;
+    {
+        platform::ScopedLock lock(fx.ir_computation_lock);
+        switch (tag) {
+        case kTagIr1ResetMenu:
+            if (entry == 0) r.reset_ir1();
+            if (entry == 1) r.reset_ir1_eq();
+            display = true;
+            break;
+        case kTagIr2Menu:
+            switch (entry) {
+            case 0:
+                r.push_ir2_to_ir1();
+                break;
+            case 1:
+                r.push_ir2_to_ir1_except_eq_and_chorus_and_delay();
+                break;
+            case 2:
+                r.push_ir2_to_ir1_except_mixer();
+                break;
+            case 3:
+                r.push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_mixer();
+                break;
+            case 5:
+                r.reset_ir2();
+                break;
+            case 6:
+                r.reset_ir2_except_eq_and_chorus_and_delay();
+                break;
+            case 7:
+                r.reset_ir2_except_eq_and_chorus_and_delay_and_mixer();
+                break;
+            case 8:
+                r.reset_ir2_eq();
+                break;
+            case 10:
+                r.reset();
+                r.name()[0] = 0;
+                break;
+            default:
+                break;
+            }
+            display = true;
+            break;
+        case 331:
+            if (entry == 0) r.reset_post_eq();
+            if (entry == 2) {
+                r.reset();
+                r.name()[0] = 0;
+            }
+            break;
+        case 332:
+            if (entry == 0) r.reset_mixer();
+            if (entry == 2) {
+                r.reset();
+                r.name()[0] = 0;
+            }
+            break;
+        default: // 329 chorus and 330 delay clipboards
+            clipboard_menu(tag, entry);
+            break;
+        }
+    }
+    fx.setProgram(fx.getProgram());
+    if (display) fx.updateDisplay();
+    browser_update_gui_elements();
+}
+
+namespace {
+// The copy, paste and reset entries shared by the chorus and delay clipboard menus.
+template <class Scratch>
+void clipboard_entry(Scratch& clipboard, VST_Plugin_Program& r, int entry,
+                     const std::array<void (VST_Plugin_Program::*)(), 3>& resets) {
+    using Copy = void (Scratch::*)(const VST_Plugin_Program*);
+    using Paste = void (Scratch::*)(VST_Plugin_Program*) const;
+    static constexpr std::array<Copy, 3> kCopy = {&Scratch::copy_from_post, &Scratch::copy_from_ir1,
+                                                  &Scratch::copy_from_ir2};
+    static constexpr std::array<Paste, 3> kPaste = {&Scratch::paste_to_post, &Scratch::paste_to_ir1,
+                                                    &Scratch::paste_to_ir2};
+    if (entry >= 0 && entry <= 2) (clipboard.*kCopy[static_cast<std::size_t>(entry)])(&r);
+    if (entry >= 3 && entry <= 5) (clipboard.*kPaste[static_cast<std::size_t>(entry - 3)])(&r);
+    if (entry == 7)
+        for (auto reset : resets)
+            (r.*reset)();
+    if (entry >= 8 && entry <= 10) (r.*resets[static_cast<std::size_t>(entry - 8)])();
+    if (entry == 12) {
+        r.reset();
+        r.name()[0] = 0;
+    }
+}
+} // namespace
+
+void SDEditor::clipboard_menu(long tag, int entry) {
+    VST_Plugin& fx = *plugin_;
+    VST_Plugin_Program& r = current_program();
+    if (tag == kTagChorusClipboard && fx.chorus_clipboard)
+        clipboard_entry(*fx.chorus_clipboard, r, entry,
+                        {&VST_Plugin_Program::reset_chorus_post, &VST_Plugin_Program::reset_chorus_ir1,
+                         &VST_Plugin_Program::reset_chorus_ir2});
+    if (tag == kTagDelayClipboard && fx.delay_clipboard)
+        clipboard_entry(*fx.delay_clipboard, r, entry,
+                        {&VST_Plugin_Program::reset_delay_master, &VST_Plugin_Program::reset_delay_ir1,
+                         &VST_Plugin_Program::reset_delay_ir2});
+}
+
+// ---------------------------------------------------------------- preference menus
+
+void SDEditor::settings_menu(CControl* control, long tag, int v) {
+    VST_Plugin& fx = *plugin_;
+    auto* menu = dynamic_cast<COptionMenu*>(control);
+    switch (tag) {
+    case kTagLatencyMenu: {
+        const int latency = v == 0 ? 0 : 64 << v;
+        const bool running = fx.zero_latency ? latency == 0 : 2 * fx.base_block_length == latency;
+        set_latency_in_registry(latency);
+        if (menu) menu->setFontColor(running ? kBlackCColor : kRedCColor);
+        control->invalid();
+        if (running) return;
+        if (latency == 0) {
+            if (frame && frame->getSystemWindow())
+                notice("Zero latency mode will be set next time the plugin is loaded.");
+            return;
+        }
+        const float rate = fx.getSampleRate();
+        char text[300];
+        std::snprintf(
+            text, sizeof text,
+            "A latency of %i samples (%.2fms delay at the current samping rate of %iHz) will be used the "
+            "next time the plugin is started.",
+            latency, static_cast<double>(latency) * 1000.0 / static_cast<double>(rate),
+            static_cast<int>(rate));
+        if (frame && frame->getSystemWindow()) notice(text);
+        return;
+    }
+    case kTagSrNormMenu: {
+        static constexpr const char* kValues[] = {"0", "1", "2"};
+        static constexpr const char* kNotices[] = {
+            "The sample rate setting of the host will not affect the gain or filter behaviour of "
+            "Quorvellane. IRs "
+            "will be scaled relative to the host sample rate to ensure that the output convolution amplitude "
+            "is "
+            "equal regardless of the host or soundcard sample rate setting, and filters are always limited "
+            "to a "
+            "maximum frequency of 22 kHz. \n\nThis is a system-wide setting and you should re-load your "
+            "project "
+            "files before resuming work if more than one instance of Quorvellane is loaded.",
+            "The sample rate of the host can affect the gain and filter settings of Quorvellane. IRs will be "
+            "normalised with respect to their amplitude only. Running at different host or soundcard sample "
+            "rates "
+            "will cause the convolution of IRs to result in differing amplitudes. Filters are limited to the "
+            "Nyquist of the host sample rate instead of being fixed to 22 kHz.\n\nFor example, running "
+            "Quorvellane "
+            "in a host set to 88.2 kHz will result in the convolved audio output being twice as loud as if "
+            "set to "
+            "44.1 khz using the same IR. This mode of operation is included for compatibility with "
+            "Quorvellane "
+            "versions 1.240 and below.\n\nThis is a system-wide setting and you should re-load your project "
+            "files "
+            "before resuming work if more than one instance of Quorvellane is loaded.",
+            "Quorvellane will run at half the host sample rate when the host is running at sample rates "
+            "greater "
+            "than 48 kHz. Audio is downsampled to half rate, processed, and then upsampled to reduce CPU "
+            "consumption. For example, 48 kHz runs at 48 kHz, 88.2 kHz runs at 44.1 kHz, 96 kHz runs at 48 "
+            "kHz, "
+            "192 kHz runs at 96 kHz.\n\nThis is a system-wide setting and you should re-load your project "
+            "files "
+            "before resuming work if more than one instance of Quorvellane is loaded."};
+        if (v < 0 || v > 2) return;
+        set_sr_gain_in_registry(kValues[v]);
+        fx.rate_preference.normalisation_off = v == 1;
+        fx.rate_preference.half_rate = v == 2;
+        notice(kNotices[v]);
+        // Applied at once; the audio path must not run while the rate state changes under it.
+        platform::ScopedLock lock(fx.processing_lock);
+        fx.setSampleRate(fx.getSampleRate());
+        return;
+    }
+    case kTagHomePrefMenu:
+        switch (v) {
+        case 0:
+            fx.plugin_ir_folder.clear();
+            set_home_pref_in_registry(0);
+            return;
+        case 1:
+            set_home_pref_in_registry(1);
+            return;
+        case 2:
+            fx.plugin_ir_folder = extract_data_from_registry_home_pref_dir();
+            set_home_pref_in_registry(2);
+            notice("The home IR directory is currently set to:\n" + fx.plugin_ir_folder);
+            return;
+        case 3: {
+            const std::string d = get_directory_name(nullptr, fx.owner_handle);
+            if (d.empty()) {
+                control->setValue(static_cast<float>(extract_data_from_registry_home_pref()));
+                control->invalid();
+                return;
+            }
+            set_home_pref_dir_in_registry(d);
+            control->setValue(2.0f);
+            control->invalid();
+            set_home_pref_in_registry(2);
+            fx.plugin_ir_folder = extract_data_from_registry_home_pref_dir();
+            return;
+        }
+        default:
+            return;
+        }
+    case kTagWetLockMenu:
+        fx.wet_lock_preference = v;
+        set_wet_lock_in_registry(v);
+        setParameter(plugin::kReverbMix1, fx.getParameter(plugin::kReverbMix1));
+        return;
+    case kTagAutoPairMenu:
+        set_auto_pair_ts_in_registry(v);
+        auto_pair = v != 0;
+        if (v == 1)
+            notice("When in true stereo mode and auto pairing is selected,\n"
+                   "loading a true impulse response of the format\n"
+                   "<name>Left.<extension> or <name>L.<extension>\n"
+                   "will result in auto pairing seeking an appropriate file named\n"
+                   "<name>Right.<extension> or <name>R.<extension>\n"
+                   "for paired loading. This is only active when loading files into\n"
+                   "the IR-A containers when using the eject\n"
+                   "or left/right spinner buttons.\n\n"
+                   "The IR-B controls do not automatically pair files\n"
+                   "to enable rapid auditioning of alternative pairings for true stereo\n"
+                   "impulse responses.");
+        return;
+    case kTagDialsModeMenu: {
+        static constexpr const char* kModes[] = {"Circular dials mode selected. ",
+                                                 "Relative circular dials mode selected. ",
+                                                 "Linear (slider) mode selected. Holding shift while "
+                                                 "dragging in this mode allows for finer control. "};
+        if (v < 0 || v > 2) return;
+        set_dials_mode_in_registry(v);
+        setKnobMode(v);
+        notice(std::string(kModes[v]) +
+               "You may need to restart Quorvellane for this change to take effect depending on your host.");
+        return;
+    }
+    case kTagVisSelectionMenu:
+        set_data_in_registry_int("IRVisSelectionMode", v);
+        channel_selection = v == 0;
+        return;
+    default:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------- delay menus and tempo fields
+
+void SDEditor::delay_command(CControl* control, long tag) {
+    static constexpr int kNum[] = {1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16};
+    static constexpr int kDen[] = {64, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+    // Numerator and denominator offsets of each delay channel: master, IR1, IR2; left, right.
+    using P = VST_Plugin_Program;
+    static constexpr std::size_t kNumOffset[3][2] = {
+        {P::kDlyMLNum, P::kDlyMRNum}, {P::kDly1LNum, P::kDly1RNum}, {P::kDly2LNum, P::kDly2RNum}};
+    static constexpr std::size_t kDenOffset[3][2] = {
+        {P::kDlyMLDen, P::kDlyMRDen}, {P::kDly1LDen, P::kDly1RDen}, {P::kDly2LDen, P::kDly2RDen}};
+    VST_Plugin& fx = *plugin_;
+    if ((tag >= 478 && tag <= 480) || (tag >= 484 && tag <= 486)) {
+        const int section = static_cast<int>(tag >= 484 ? tag - 484 : tag - 478);
+        const int channel = tag >= 484 ? 1 : 0;
+        const int entry = entry_of(control);
+        const int num = entry >= 0 && entry < 14 ? kNum[entry] : 1;
+        const int den = entry >= 0 && entry < 14 ? kDen[entry] : 1;
+        VST_Plugin_Program& r = current_program();
+        r.set_int(kNumOffset[section][channel], num);
+        r.set_int(kDenOffset[section][channel], den);
+        fx.update_delay_num_den(static_cast<plugin::Section>(section));
+        control->invalid();
+        return;
+    }
+    if (tag == 490 || tag == 491) {
+        const int channel = tag == 491 ? 1 : 0;
+        static constexpr int kLock[] = {plugin::kDlyMLkL, plugin::kDlyMLkR};
+        static constexpr std::size_t kTempo[] = {VST_Plugin_Program::kDlyMLTempo,
+                                                 VST_Plugin_Program::kDlyMRTempo};
+        const float stored = current_program().get_float(kTempo[channel]);
+        float tempo = stored;
+        if (current_program().get_parameter(kLock[channel]) <= 0.0f) {
+            if (auto* edit = dynamic_cast<CTextEdit*>(control)) {
+                float typed = 0.0f;
+                if (std::sscanf(edit->getText(), "%f", &typed) == 1 && std::isfinite(typed) && typed > 0.0f)
+                    tempo = typed;
+            }
+        }
+        channel == 0 ? fx.update_delay_master_tempo_l(tempo) : fx.update_delay_master_tempo_r(tempo);
+    }
+}
+
+// ---------------------------------------------------------------- EQ view position
+
+void SDEditor::eq_view_position(long tag) {
+    VST_Plugin& fx = *plugin_;
+    const bool ir1 = tag == kTagIr1EqViewPosition;
+    CControl* knob = control(tag);
+    if (!knob) return;
+    // The position first: the filter update computes the view there.
+    const float v = knob->getValue();
+    (ir1 ? ir1_eq_view_position : ir2_eq_view_position).store(v);
+    ir1 ? fx.update_ir1_filter_coeffs(0) : fx.update_ir2_filter_coeffs(0);
+    if (vis_panel) {
+        vis_panel->set_oc_dirty();
+        vis_panel->invalid();
+    }
+    CTextLabel* label = ir1 ? ir1_eq_view_label : ir2_eq_view_label;
+    if (!label) return;
+    const int length_ms = ir1 ? fx.ir1_length_ms.load() : fx.ir2_length_ms.load();
+    char text[64];
+    if (v == 0.0f)
+        std::snprintf(text, sizeof text, "Start EQ");
+    else if (v == 1.0f)
+        std::snprintf(text, sizeof text, "Final EQ");
+    else
+        std::snprintf(text, sizeof text, "%.3fs", std::fabs(static_cast<double>(v) * length_ms / 1000.0));
+    label->setText(text);
+    label->invalid();
+}
+
+// ---------------------------------------------------------------- programs and banks
+
+void SDEditor::program_command(CControl* control, long tag, int entry) {
+    VST_Plugin& fx = *plugin_;
+    const int number = fx.getProgram();
+    auto reselect = [&](int program) {
+        fx.setProgram(program);
+        fx.setProgramName(fx.program(program).name());
+        fx.updateDisplay();
+    };
+    switch (tag) {
+    case kTagProgramName:
+        if (auto* edit = dynamic_cast<CTextEdit*>(control)) {
+            std::string name = edit->getText();
+            fx.setProgramName(name.data());
+            fx.updateDisplay();
+        }
+        return;
+    case kTagProgramPrevious:
+        if (number > 0) fx.setProgram(number - 1);
+        return;
+    case kTagProgramNext:
+        if (number < fx.getNumPrograms() - 1) fx.setProgram(number + 1);
+        return;
+    case kTagInitialPresetsMenu:
+        if (!this->control(tag)) return;
+        initial_presets_menu(control, entry);
+        return;
+    case kTagPresetsPageMenu:
+        if (entry == 7) {
+            lower_pane_hidden = true;
+            do_resize_ui();
+        }
+        return;
+    case kTagCurrentPresetMenu:
+        switch (entry) {
+        case 0: // copy
+            program_clipboard->assign_words(current_program());
+            return;
+        case 1: // paste
+        {
+            platform::ScopedLock lock(fx.ir_computation_lock);
+            current_program().assign_words(*program_clipboard);
+        }
+            reselect(number);
+            return;
+        case 2:
+            if (!ask("Are you sure you wish to clear the current preset?")) return;
+            {
+                platform::ScopedLock lock(fx.ir_computation_lock);
+                current_program().reset();
+            }
+            reselect(number);
+            return;
+        case 6:
+            fx.write_ir_to_file();
+            return;
+        case 7:
+            fx.preview_mixdown();
+            return;
+        default:
+            return;
+        }
+    case kTagSwapMenu: {
+        if (entry < 0 || entry >= fx.getNumPrograms()) return;
+        // Exchanged through a temporary: the copy clipboard keeps what the user copied.
+        VST_Plugin_Program held;
+        {
+            platform::ScopedLock lock(fx.ir_computation_lock);
+            held.assign_words(current_program());
+            current_program().assign_words(fx.program(entry));
+            fx.program(entry).assign_words(held);
+        }
+        reselect(entry);
+        reselect(number);
+        return;
+    }
+    case kTagCurrentBankMenu:
+        switch (entry) {
+        case 0:
+            browser_presets_load_fxb();
+            return;
+        case 1:
+            browser_presets_export_fxb();
+            return;
+        case 5:
+            browser_presets_load_factory_fxb();
+            return;
+        case 6:
+            browser_presets_clear_fxb();
+            return;
+        case 8:
+            fx.create_sequential_bank();
+            return;
+        default:
+            return;
+        }
+    case kTagRecentBanksMenu:
+        if (entry >= 0 && entry < kMaxStoredSlots) {
+            const std::string p = extract_data_from_registry_preset_recent_file(entry);
+            if (!p.empty() && check_file_path(p)) browser_presets_load_fxb(p);
+        } else if (entry == 11) {
+            for (int i = 0; i < kMaxStoredSlots; ++i)
+                set_browser_preset_recent_in_registry("", i);
+            refresh_recent_menus();
+        }
+        return;
+    case kTagClearRecentMenu:
+        if (entry >= 0 && entry < kMaxStoredSlots) browser_presets_remove_recent(entry);
+        refresh_recent_menus();
+        return;
+    case kTagUserBankMenu: {
+        const std::string p = extract_data_from_registry_string("UserFXB" + std::to_string(entry));
+        if (check_file_path(p) && has_fxb_extension(p)) browser_presets_load_fxb(p);
+        return;
+    }
+    case kTagChooseUserBankMenu: {
+        const std::string p = get_ir_file_name_to_load(nullptr, "", fx.owner_handle,
+                                                       fx.plugin_ir_folder.c_str(), kIrPanelTitle);
+        if (!p.empty() && has_fxb_extension(p))
+            set_data_in_registry_string("UserFXB" + std::to_string(entry), p);
+        populate_coptionmenu_preset_banks_user_defined();
+        return;
+    }
+    case kTagClearUserBankMenu:
+        if (ask("Clear entry?", "Pallisandrex: Quorvellane")) {
+            set_data_in_registry_string("UserFXB" + std::to_string(entry), "");
+            populate_coptionmenu_preset_banks_user_defined();
+        }
+        return;
+    case kTagFactoryMenu:
+        if (entry == 0) browser_presets_load_factory_fxb();
+        return;
+    case kTagCompactMenu:
+        if (entry == 2) browser_presets_load_fxb();
+        if (entry >= 4 && entry < 4 + kNumPrograms) fx.setProgram(entry - 4);
+        return;
+    case kTagShowLowerPane:
+        control->setValue(0.0f);
+        lower_pane_hidden = false;
+        do_resize_ui();
+        return;
+    default:
+        break;
+    }
+    if (tag >= kTagProgramLineFirst && tag < kTagProgramRadioFirst + kNumPrograms) {
+        if (!this->control(tag)) return;
+        const int program = static_cast<int>(tag < kTagProgramRadioFirst ? tag - kTagProgramLineFirst
+                                                                         : tag - kTagProgramRadioFirst);
+        fx.setProgram(program);
+        browser_update_update_all_presets_radios();
+    }
+}
+
+void SDEditor::initial_presets_menu(CControl* control, int entry) {
+    auto show_stored = [&] {
+        const std::string stored = extract_data_from_registry_initial_presets();
+        control->setValue(stored == "0" ? 0.0f : stored == "1" ? 1.0f : 2.0f);
+        control->invalid();
+        return stored;
+    };
+    switch (entry) {
+    case 0:
+        set_initial_presets_in_registry("0");
+        return;
+    case 1:
+        set_initial_presets_in_registry("1");
+        return;
+    case 2: {
+        const std::string stored = show_stored();
+        if (stored == "0" || stored == "1")
+            notice("No user selected presets file is saved (choose set default to set an fxb bank file).");
+        else
+            notice("User selected presets file: " + stored);
+        return;
+    }
+    case 3: {
+        // Only a bank file can be an initial bank.
+        const std::string p = get_ir_file_name_to_load(nullptr, "", plugin_->owner_handle, "", kIrPanelTitle);
+        if (!p.empty() && check_file_path(p) && has_fxb_extension(p)) {
+            set_initial_presets_in_registry(p);
+            control->setValue(2.0f);
+            control->invalid();
+            return;
+        }
+        show_stored();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void SDEditor::refresh_recent_menus() {
+    auto* recent = control_as<COptionMenu>(kTagRecentBanksMenu);
+    auto* clear = control_as<COptionMenu>(kTagClearRecentMenu);
+    for (int i = 0; i < kMaxStoredSlots; ++i) {
+        const std::string p = extract_data_from_registry_preset_recent_file(i);
+        const std::string text = !p.empty() && check_file_path(p) ? get_filename_from_path_mac(p) : "Empty";
+        if (recent && i < recent->getNbEntries()) recent->setEntry(i, text.c_str());
+        if (clear && i < clear->getNbEntries()) clear->setEntry(i, text.c_str());
+    }
+}
+
+// ---------------------------------------------------------------- IR file browser
+
+void SDEditor::browser_refresh() {
+    if (browser_path_label) {
+        browser_path_label->setText(crop_file_name(browser_directory, kPathCrop).c_str());
+        browser_path_label->invalid();
+    }
+    populate_filenames_vector_from_current_path();
+    browser_update_gui_elements();
+    browser_turn_off_all_radios();
+    browser_scroll_offset = 0;
+    if (CControl* bar = control(kTagBrowserScrollBar)) {
+        bar->setValue(1.0f);
+        bar->invalid();
+    }
+    browser_update_gui_elements();
+}
+
+float SDEditor::browser_bar_value() const {
+    const int rows = static_cast<int>(browser_names.size());
+    const int n = std::max(rows - kBrowserRows, 0);
+    // With every row shown the bar rests at the top.
+    return n == 0 ? 1.0f : 1.0f - static_cast<float>(browser_scroll_offset) / static_cast<float>(n);
+}
+
+void SDEditor::browser_command(CControl* control, long tag, int entry) {
+    const int rows = static_cast<int>(browser_names.size());
+    const int n = std::max(rows - kBrowserRows, 0);
+    CControl* bar = this->control(kTagBrowserScrollBar);
+    auto show_bar = [&] {
+        if (!bar) return;
+        bar->setValue(browser_bar_value());
+        bar->invalid();
+    };
+    switch (tag) {
+    case kTagBrowserFilter:
+        if (auto* edit = dynamic_cast<CTextEdit*>(control)) {
+            if (std::string(edit->getText()).empty()) {
+                edit->setText(kFilterPlaceholder);
+                edit->invalid();
+            }
+            browser_filter_text = edit->getText();
+        }
+        browser_scroll_offset = 0;
+        if (bar) {
+            bar->setValue(1.0f);
+            bar->invalid();
+        }
+        populate_filenames_vector_from_current_path();
+        browser_update_gui_elements();
+        return;
+    case kTagBrowserScrollBar:
+        browser_scroll_offset =
+            static_cast<int>(std::floor(n * (1.0 - static_cast<double>(control->getValue()))));
+        show_bar();
+        browser_update_gui_elements();
+        return;
+    case kTagBrowserScrollUp:
+        browser_scroll_offset = std::max(browser_scroll_offset - 1, 0);
+        show_bar();
+        browser_update_gui_elements();
+        return;
+    case kTagBrowserScrollDown:
+        if (rows > kBrowserRows - 1) {
+            browser_scroll_offset = std::max(std::min(browser_scroll_offset + 1, rows - kBrowserRows), 0);
+            show_bar();
+        }
+        browser_update_gui_elements();
+        return;
+    case kTagBrowserLocationMenu:
+        if (!this->control(tag)) return;
+        if (entry == 4) browser_directory = kVolumesFolder;
+        if (entry == 6 || entry == 7) {
+            const std::string path =
+                program_path(entry == 6 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr1BPath);
+            if (!path.empty()) browser_directory = get_file_path_no_slash(path);
+        }
+        if (entry == 9) {
+            lower_pane_hidden = true;
+            do_resize_ui();
+        }
+        browser_refresh();
+        return;
+    case kTagBrowserLoadSaved: {
+        const std::string d = extract_data_from_registry_home_browser_dir(entry);
+        if (!d.empty() && check_dir_path(d)) {
+            browser_directory = d;
+            browser_refresh();
+        }
+        return;
+    }
+    case kTagBrowserSetSearch: {
+        const std::string d = get_directory_name(nullptr, plugin_->owner_handle);
+        if (entry < kMaxStoredSlots && !d.empty()) set_search_dir_in_registry(d, entry);
+        browser_update_favouries_menus();
+        return;
+    }
+    case kTagBrowserDeleteSearch:
+        if (entry < kMaxStoredSlots) set_search_dir_in_registry("", entry);
+        browser_update_favouries_menus();
+        return;
+    case kTagBrowserSaveLocation:
+        if (!this->control(kTagBrowserLoadSaved) || browser_directory.empty()) return;
+        if (!extract_data_from_registry_home_browser_dir(entry).empty() &&
+            !ask("Are you sure you wish to overwrite this location?"))
+            return;
+        set_browser_dir_in_registry(browser_directory, entry);
+        browser_update_favouries_menus();
+        return;
+    case kTagBrowserDeleteSaved:
+        if (!ask("Are you sure you wish to delete this location?")) return;
+        set_browser_dir_in_registry("", entry);
+        browser_update_favouries_menus();
+        return;
+    case kTagBrowserParent:
+        browser_back_clicked();
+        return;
+    default:
+        break;
+    }
+    // Rows past the end of the listing show nothing, and clicks on them do nothing.
+    if (tag >= kTagBrowserLineFirst && tag < kTagBrowserRadioFirst) {
+        const int line = static_cast<int>(tag - kTagBrowserLineFirst);
+        if (this->control(tag) && browser_scroll_offset + line < rows) browser_line_clicked(line);
+        return;
+    }
+    if (tag >= kTagBrowserRadioFirst && tag < kTagProgramLineFirst) {
+        const int radio = static_cast<int>(tag - kTagBrowserRadioFirst);
+        if (this->control(tag) && browser_scroll_offset + radio / 2 < rows) browser_radio_clicked(radio);
+    }
+}

@@ -1,0 +1,227 @@
+// The control dispatch: parameter tags, aliases, typed value fields, note menus and the
+// automatic switching-on of the IR1 equaliser.
+#include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
+
+#include "dsp/biquad_filter.h"
+#include "editor/frame/typed_values.h"
+#include "irfile/levels.h"
+
+#include <cmath>
+
+using namespace edtest;
+using editor::ir1_field_value;
+using editor::Ir1Lengths;
+using editor::read_typed_number;
+
+namespace {
+
+TEST_F(EditorFixture, ParameterTagsReachTheHostOnlyFor0To100) {
+    open();
+    const int before = qvtest::fake_host().automated;
+    user_sets(put_control(plugin::kIRNorm1), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIRNorm1), 1.0f);
+    EXPECT_EQ(qvtest::fake_host().automated, before + 1);
+
+    const float stored = program().get_parameter(plugin::kIR2Mode4);
+    user_sets(put_control(plugin::kIR2Mode4), 0.77f);
+    EXPECT_EQ(program().get_parameter(plugin::kIR2Mode4), stored); // above 100: nothing at all
+    EXPECT_EQ(qvtest::fake_host().automated, before + 1);
+    user_sets(put_control(plugin::kProgramSelect), 0.5f);
+    user_sets(put_control(plugin::kNone), 0.5f);
+    EXPECT_EQ(qvtest::fake_host().automated, before + 1);
+}
+
+TEST_F(EditorFixture, InTheErrorStateTheMixKnobLeavesTheLockedMixAlone) {
+    open();
+    effect().program(0).set_float(VST_Plugin_Program::kLockedMix, 0.6f);
+    effect().processing_enabled = false;
+    user_sets(put_control(plugin::kReverbMix1), 0.9f);
+    EXPECT_FLOAT_EQ(effect().program(0).get_float(VST_Plugin_Program::kLockedMix), 0.6f);
+}
+
+TEST(TypedNumbers, OnlyFiniteNumbersAtTheStartAreRead) {
+    EXPECT_EQ(read_typed_number("0.3"), 0.3f);
+    EXPECT_EQ(read_typed_number("  1.5 s"), 1.5f);
+    EXPECT_EQ(read_typed_number("-2"), -2.0f);
+    for (const char* refused : {"", "abc", "s1", "nan", "NAN", "inf", "-infinity", "1e40"})
+        EXPECT_FALSE(read_typed_number(refused).has_value()) << refused;
+    const std::string long_text(5000, '7'); // far beyond any fixed buffer: overflows to inf
+    EXPECT_FALSE(read_typed_number(long_text).has_value());
+    EXPECT_EQ(read_typed_number(std::string("12") + std::string(4000, ' ')), 12.0f);
+}
+
+struct FieldCase {
+    int tag;
+    float typed;
+    int index; // -1: nothing sent
+    float value;
+};
+
+TEST(TypedFields, Ir1PageFieldsConvertToTheirParameter) {
+    Ir1Lengths l;
+    l.full_length_ms = 2000.0f;
+    l.length_ms = 1000.0f;
+    l.gain_min_db = -50.0f;
+    l.gain_max_db = 50.0f;
+    const FieldCase cases[] = {
+        {496, 0.3f, 11, 0.6f},   {496, 0.7f, 11, 1.0f},  {496, -0.1f, -1, 0.0f}, {499, 150.0f, 7, 1.0f},
+        {499, 50.0f, 7, 0.0f},   {499, 100.0f, 7, 0.5f}, {497, 0.5f, 8, 0.5f},   {497, 9.0f, 8, 1.0f},
+        {498, -1.0f, -1, 0.0f},  {500, 0.25f, 12, 0.5f}, {504, 1.0f, 16, 1.0f},  {502, 3.0f, 14, 1.0f},
+        {502, -20.0f, 14, 0.1f}, {505, 0.0f, 6, 0.5f},   {505, 50.0f, 6, 1.0f},  {505, 80.0f, 6, 1.0f},
+        {505, -25.0f, 6, 0.25f}, {505, -60.0f, 6, 0.0f}, {505, 25.0f, 6, 0.75f}, {506, 1.0f, -1, 0.0f},
+    };
+    for (const FieldCase& c : cases) {
+        const auto w = ir1_field_value(c.tag, c.typed, l);
+        if (c.index < 0) {
+            EXPECT_FALSE(w.has_value()) << c.tag << " " << c.typed;
+            continue;
+        }
+        ASSERT_TRUE(w.has_value()) << c.tag << " " << c.typed;
+        EXPECT_EQ(w->index, c.index);
+        EXPECT_NEAR(w->value, c.value, 1e-5f) << c.tag << " " << c.typed;
+    }
+    l.length_ms = 0.0f; // no IR: envelope times send nothing
+    EXPECT_FALSE(ir1_field_value(500, 0.1f, l).has_value());
+}
+
+TEST_F(EditorFixture, TypedFieldsSetTheEffectWithoutTellingTheHost) {
+    open();
+    const int before = qvtest::fake_host().automated;
+    CTextEdit* field = put_field(496);
+    field->setText("0.3");
+    editor->valueChanged(field);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kPreDelay1), 0.6f);
+    field->setText("nan");
+    editor->valueChanged(field);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kPreDelay1), 0.6f);
+    EXPECT_EQ(qvtest::fake_host().automated, before);
+}
+
+TEST_F(EditorFixture, FrequencyFieldsTakeSmallNumbersAsKilohertz) {
+    open();
+    CTextEdit* field = put_field(522); // band 1 frequency
+    auto unity_of = [&](float hz) {
+        biquad_filter f;
+        f.set_freq_fs(static_cast<float>(effect().processing_rate.load()));
+        f.set_freq_max_f0(22050.0f);
+        f.set_freq_f0(hz);
+        return f.get_unity_range_freq_f0();
+    };
+    for (auto [text, hz] : {std::pair{"1.5", 1500.0f}, {"19.9", 19900.0f}, {"20", 20.0f}}) {
+        field->setText(text);
+        editor->valueChanged(field);
+        EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Freq1), unity_of(hz)) << text;
+    }
+}
+
+TEST_F(EditorFixture, SweepTimesAreRelativeToTheFullIrLength) {
+    open();
+    effect().ir1_full_length_ms = 2000;
+    CTextEdit* field = put_field(524); // band 1 frequency sweep start
+    field->setText("5");
+    editor->valueChanged(field);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Fq1st), 1.0f);
+    field->setText("0.5");
+    editor->valueChanged(field);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Fq1st), 0.5f);
+}
+
+TEST_F(EditorFixture, EditingABandSwitchesTheBandAndTheEqualiserOn) {
+    open();
+    program().set_parameter(plugin::kIR1Flt, 0.0f);
+    program().set_parameter(plugin::kIR1Flt3, 0.0f); // band 3 off
+    user_sets(put_control(390), 0.8f);               // band 3 gain slider of the all-bands page
+    EXPECT_EQ(program().get_parameter(plugin::kIR1Gain3), 0.8f);
+    EXPECT_EQ(program().get_parameter(plugin::kIR1Flt), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIR1Flt3), 1.0f);
+}
+
+TEST_F(EditorFixture, ABandSwitchOnlySwitchesTheEqualiserOn) {
+    open();
+    for (float v : {1.0f, 0.0f}) {
+        program().set_parameter(plugin::kIR1Flt, 0.0f);
+        program().set_parameter(plugin::kIR1Flt2, 0.0f);
+        program().set_parameter(plugin::kIR1Flt3, 0.0f);
+        user_sets(put_control(plugin::kIR1Flt3), v); // band 3's own switch
+        EXPECT_EQ(program().get_parameter(plugin::kIR1Flt), 1.0f);
+        EXPECT_EQ(program().get_parameter(plugin::kIR1Flt3), v);
+        EXPECT_EQ(program().get_parameter(plugin::kIR1Flt2), 0.0f);
+    }
+}
+
+TEST_F(EditorFixture, ModeMenusSendHalfTheirEntry) {
+    open();
+    user_sets(put_control(404), 2.0f); // band 2 mode menu
+    EXPECT_EQ(program().get_parameter(plugin::kIR1Mode2), 1.0f);
+}
+
+TEST_F(EditorFixture, ANoteMenuSetsTheBandFrequency) {
+    open();
+    user_sets(put_control(797 + 9 + 4), 0.0f); // band 2, octave 4, note 0: 440 Hz
+    const float expected = effect().ir1_bands[0][0]->query_unity_range_freq_f0(440.0f);
+    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Freq2), expected);
+}
+
+TEST_F(EditorFixture, IgnoredTagsDoNothing) {
+    open();
+    std::vector<unsigned char> before(program().bytes(), program().bytes() + VST_Plugin_Program::kSize);
+    for (long tag : {308L, 327L, 328L, 340L, 450L, 506L, 740L, 796L, 842L, -5L})
+        user_sets(put_control(tag), 1.0f);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), program().bytes()));
+}
+
+TEST_F(EditorFixture, AFailingCommandIsReportedWithItsContextAndTheEditorGoesOn) {
+    fx.remove("HomePrefDir");
+    open();
+    CControl* home = put_control(335);
+    user_sets(home, 2.0f); // reads "HomePrefDir", which is missing
+    EXPECT_EQ(fx.messages_containing(": Seen during default directory switch"), 1);
+    user_sets(put_control(plugin::kIRNorm1), 1.0f);
+    EXPECT_EQ(program().get_parameter(plugin::kIRNorm1), 1.0f);
+}
+
+// A control whose value cannot be read: whatever it throws stays inside the dispatch.
+class ThrowingControl : public CControl {
+  public:
+    using CControl::CControl;
+    float getValue() const override { throw 42; }
+};
+
+TEST_F(EditorFixture, NothingThrownByAnActionEscapesIntoTheToolkit) {
+    open();
+    auto* odd = put(5, new ThrowingControl(CRect(0, 0, 10, 10), editor, 5));
+    EXPECT_NO_THROW(editor->valueChanged(odd));
+    EXPECT_EQ(fx.messages_containing(": Seen during valueChanged (tag 5)"), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorFixture, DialZoomGivesKnobsAndSlidersTheFactorAndTheShapeSlidersFineDrag) {
+    open();
+    auto* gain = put(6, new CKnob(CRect(0, 0, 30, 30), editor, 6, nullptr, nullptr));
+    auto* view = put(574, new CKnob(CRect(0, 0, 30, 30), editor, 574, nullptr, nullptr));
+    auto* delay_knob = put(265, new CKnob(CRect(0, 0, 30, 30), editor, 265, nullptr, nullptr));
+    auto* shape = put(17, new CHorizontalSlider(CRect(0, 0, 40, 8), editor, 17, 0, 30, nullptr, nullptr));
+    auto* all_bands =
+        put(388, new CHorizontalSlider(CRect(0, 0, 40, 8), editor, 388, 0, 30, nullptr, nullptr));
+    auto* scroll = put(571, new CVerticalSlider(CRect(0, 0, 8, 40), editor, 571, 0, 30, nullptr, nullptr));
+    editor->set_dials_zoom_factor(8.0f);
+    EXPECT_EQ(gain->getZoomFactor(), 8.0f);
+    EXPECT_EQ(view->getZoomFactor(), 1.0f);
+    EXPECT_EQ(delay_knob->getZoomFactor(), 1.5f);
+    EXPECT_EQ(shape->getZoomFactor(), 8.0f);
+    EXPECT_TRUE(shape->getZoomOverride());
+    EXPECT_EQ(all_bands->getZoomFactor(), 8.0f);
+    EXPECT_FALSE(all_bands->getZoomOverride());
+    EXPECT_EQ(scroll->getZoomFactor(), 10.0f);
+    editor->zoom_multiplier = 2.0f;
+    editor->set_dials_zoom_factor(8.0f);
+    EXPECT_EQ(gain->getZoomFactor(), 16.0f);
+    EXPECT_EQ(all_bands->getZoomFactor(), 16.0f);
+    EXPECT_EQ(view->getZoomFactor(), 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The editor's commands with fixture folders: pairing, stepping by pairs past centre files,
+// topology switches, programs (no wrap, copy, paste, swap), path limits and the scroll bar.
+#include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
+
+#include "editor/frame/pairing.h"
+#include "platform/file_panels.h"
+#include "platform/settings.h"
+
+#include <filesystem>
+
+using namespace edtest;
+
+namespace {
+
+class Commands : public EditorFixture {
+  protected:
+    std::string file(const std::string& name) { return folder.write("irs/" + name, "x").string(); }
+    std::string a_path() { return editor->program_path(VST_Plugin_Program::kIr1APath); }
+    std::string b_path() { return editor->program_path(VST_Plugin_Program::kIr1BPath); }
+    void true_stereo_with_auto_pair() {
+        program().set_parameter(plugin::kIRTplgy1, 0.5f);
+        editor->auto_pair = true;
+    }
+    qvtest::TempDir folder;
+};
+
+TEST_F(Commands, PairingFindsTheExistingPartner) {
+    const std::string l = file("Hall_L.wav"), r = file("Hall_R.wav");
+    const std::string left = file("Plate Left.aif"), right = file("Plate Right.aif");
+    file("Room-l.WAV");
+    const std::string room_r = file("Room-r.WAV");
+    EXPECT_EQ(check_for_file_pair_file(l), r);
+    EXPECT_EQ(check_for_file_pair_file(r), l);
+    EXPECT_EQ(check_for_file_pair_file(left), right);
+    EXPECT_EQ(check_for_file_pair_file(folder.str() + "/irs/Room-l.WAV"), room_r);
+    EXPECT_EQ(check_for_file_pair_file(file("Solo_L.wav")), "");
+    EXPECT_EQ(check_for_file_pair_file(file("Plate LeFt.aif")), "");
+    std::filesystem::create_directories(folder.path() / "irs" / "Dir_R.wav");
+    EXPECT_EQ(check_for_file_pair_file(file("Dir_L.wav")), ""); // the partner is a folder
+    EXPECT_EQ(check_for_file_pair_file(""), "");
+}
+
+TEST_F(Commands, CentreFilesAreRecognisedByName) {
+    for (const char* centre : {"/IRs/HallC.wav", "/IRs/Hall Centre.aif", "/IRs/Hall_CENTER.wav"})
+        EXPECT_TRUE(check_for_file_this_is_centre_file(centre)) << centre;
+    for (const char* other : {"/IRs/Hall_cEntre.wav", "/IRs/Hall_L.wav", ""})
+        EXPECT_FALSE(check_for_file_this_is_centre_file(other)) << other;
+}
+
+TEST_F(Commands, SteppingFollowsByteOrderWithoutWrapping) {
+    const std::string hidden = file(".hidden.wav"), upper_a = file("A.wav"), upper_b = file("B.wav"),
+                      lower_b = file("b.wav");
+    file("notes.txt");
+    std::filesystem::create_directories(folder.path() / "irs" / "sub");
+    folder.write("irs/sub/C.wav", "x");
+    EXPECT_EQ(get_next_prev_file(hidden, true), upper_a);
+    EXPECT_EQ(get_next_prev_file(upper_b, true), lower_b);
+    EXPECT_EQ(get_next_prev_file(lower_b, true), "");
+    EXPECT_EQ(get_next_prev_file(hidden, false), "");
+    EXPECT_EQ(get_next_prev_file(folder.str() + "/irs/gone.wav", true), "");
+}
+
+TEST_F(Commands, TheNextButtonStepsByPairsSkippingCentreFiles) {
+    const std::string a_l = file("A_L.wav");
+    file("A_R.wav");
+    file("BC.wav"); // a centre file between the pairs
+    const std::string b_l = file("B_L.wav"), b_r = file("B_R.wav");
+    open();
+    true_stereo_with_auto_pair();
+    ASSERT_TRUE(editor->set_program_path(VST_Plugin_Program::kIr1APath, a_l));
+    user_sets(put_control(312), 1.0f);
+    EXPECT_EQ(a_path(), b_l);
+    EXPECT_EQ(b_path(), b_r);
+    EXPECT_EQ(program().get_parameter(plugin::kIROnOff1), 1.0f); // the slot is switched on
+    user_sets(put_control(311), 1.0f);
+    EXPECT_EQ(a_path(), a_l);
+    EXPECT_EQ(b_path(), folder.str() + "/irs/A_R.wav");
+}
+
+TEST_F(Commands, WithoutAutoPairingAStepMovesOneFile) {
+    const std::string a_l = file("A_L.wav"), a_r = file("A_R.wav");
+    open();
+    program().set_parameter(plugin::kIRTplgy1, 0.5f);
+    editor->set_program_path(VST_Plugin_Program::kIr1APath, a_l);
+    user_sets(put_control(312), 1.0f);
+    EXPECT_EQ(a_path(), a_r);
+    EXPECT_EQ(b_path(), "");
+    user_sets(put_control(312), 1.0f); // at the end: stays
+    EXPECT_EQ(a_path(), a_r);
+}
+
+TEST_F(Commands, TheBButtonsActOnlyInTrueStereo) {
+    const std::string x = file("X.wav"), y = file("Y.wav");
+    open();
+    program().set_parameter(plugin::kIRTplgy1, 0.0f);
+    editor->set_program_path(VST_Plugin_Program::kIr1BPath, x);
+    user_sets(put_control(316), 1.0f);
+    user_sets(put_control(313), 1.0f);
+    EXPECT_EQ(b_path(), x);
+    program().set_parameter(plugin::kIRTplgy1, 0.5f);
+    user_sets(editor->control(316), 1.0f);
+    EXPECT_EQ(b_path(), y);
+    user_sets(editor->control(313), 1.0f);
+    EXPECT_EQ(b_path(), "");
+}
+
+TEST_F(Commands, TopologySwitchesPairOrEmptyFileB) {
+    const std::string l = file("Hall_L.wav"), r = file("Hall_R.wav");
+    open();
+    editor->auto_pair = true;
+    editor->set_program_path(VST_Plugin_Program::kIr1APath, l);
+    COptionMenu* menu = add_menu(4, 3);
+    const unsigned requests = effect().ir_requests_made;
+    user_sets(menu, 1.0f); // true stereo
+    EXPECT_EQ(program().get_parameter(plugin::kIRTplgy1), 0.5f);
+    EXPECT_EQ(b_path(), r);
+    EXPECT_GT(effect().ir_requests_made, requests);
+    user_sets(menu, 2.0f); // mono to stereo
+    EXPECT_EQ(program().get_parameter(plugin::kIRTplgy1), 1.0f);
+    EXPECT_EQ(b_path(), "");
+}
+
+TEST_F(Commands, APathOf300BytesOrMoreIsRefusedWithANotice) {
+    open();
+    editor->set_program_path(VST_Plugin_Program::kIr1APath, "/kept.wav");
+    EXPECT_FALSE(editor->set_program_path(VST_Plugin_Program::kIr1APath, "/" + std::string(299, 'a')));
+    EXPECT_EQ(a_path(), "/kept.wav");
+    EXPECT_EQ(fx.messages_containing("too long"), 1);
+    EXPECT_TRUE(editor->set_program_path(VST_Plugin_Program::kIr1APath, "/" + std::string(298, 'a')));
+}
+
+TEST_F(Commands, PreviousAndNextProgramDoNotWrap) {
+    open();
+    effect().setProgram(0);
+    user_sets(put_control(568), 1.0f);
+    EXPECT_EQ(effect().getProgram(), 0);
+    user_sets(put_control(569), 1.0f);
+    EXPECT_EQ(effect().getProgram(), 1);
+    effect().setProgram(47);
+    user_sets(editor->control(569), 1.0f);
+    EXPECT_EQ(effect().getProgram(), 47);
+}
+
+TEST_F(Commands, CopyPasteAndSwapPrograms) {
+    open();
+    CControl* preset = put_control(584);
+    CControl* swap = put_control(585);
+    effect().setProgram(2);
+    program().set_parameter(plugin::kLength1, 0.9f);
+    user_sets(preset, 0.0f); // copy
+    effect().setProgram(5);
+    program().set_parameter(plugin::kLength1, 0.1f);
+    user_sets(preset, 1.0f); // paste
+    EXPECT_EQ(effect().getProgram(), 5);
+    EXPECT_EQ(effect().program(5).get_parameter(plugin::kLength1), 0.9f);
+
+    effect().program(9).set_parameter(plugin::kLength1, 0.3f);
+    effect().program(5).set_parameter(plugin::kLength1, 0.6f);
+    user_sets(swap, 9.0f);
+    EXPECT_EQ(effect().getProgram(), 5); // the current program number stays
+    EXPECT_EQ(effect().program(5).get_parameter(plugin::kLength1), 0.3f);
+    EXPECT_EQ(effect().program(9).get_parameter(plugin::kLength1), 0.6f);
+    // The clipboard still holds the copy: paste again gives the copied program.
+    user_sets(preset, 1.0f);
+    EXPECT_EQ(effect().program(5).get_parameter(plugin::kLength1), 0.9f);
+}
+
+TEST_F(Commands, TheCompactBarMenuSelectsPrograms) {
+    open();
+    CControl* menu = put_control(594);
+    user_sets(menu, 4.0f);
+    EXPECT_EQ(effect().getProgram(), 0);
+    user_sets(menu, 51.0f);
+    EXPECT_EQ(effect().getProgram(), 47);
+}
+
+TEST_F(Commands, TheScrollBarRestsAtTheTopWithFifteenRowsOrFewer) {
+    open();
+    editor->browser_names.assign(10, "x");
+    CControl* bar = put_control(571);
+    user_sets(bar, 0.3f);
+    EXPECT_EQ(editor->browser_scroll_offset, 0);
+    EXPECT_EQ(bar->getValue(), 1.0f); // not 0 / 0
+    editor->browser_names.assign(25, "x");
+    user_sets(bar, 0.0f); // bottom
+    EXPECT_EQ(editor->browser_scroll_offset, 10);
+    user_sets(put_control(572), 1.0f);
+    EXPECT_EQ(editor->browser_scroll_offset, 9);
+    EXPECT_FLOAT_EQ(bar->getValue(), 0.1f);
+}
+
+TEST_F(Commands, HidingAndShowingTheLowerPaneResizesTheWindow) {
+    open();
+    CControl* location = put_control(576);
+    user_sets(location, 9.0f);
+    EXPECT_EQ(editor->frame_if_open()->size.height(), 423);
+    user_sets(put_control(595), 1.0f);
+    EXPECT_EQ(editor->frame_if_open()->size.height(), 731);
+}
+
+// A file panel that answers with a path of the test's choosing.
+class AnsweringPanels : public platform::FilePanelBackend {
+  public:
+    explicit AnsweringPanels(std::string answer) : answer_(std::move(answer)) {}
+    std::string run(const platform::FilePanelRequest&) override { return answer_; }
+
+  private:
+    std::string answer_;
+};
+
+TEST_F(Commands, TheInitialBankMenuTakesOnlyABankFile) {
+    const std::string wav = file("Hall_L.wav"), bank = file("Mine.fxb");
+    open();
+    CControl* menu = put_control(337);
+    platform::set_file_panel_backend(std::make_shared<AnsweringPanels>(wav));
+    user_sets(menu, 3.0f);
+    EXPECT_EQ(menu->getValue(), 0.0f); // back on the stored choice
+    EXPECT_EQ(extract_data_from_registry_initial_presets(), "0");
+    platform::set_file_panel_backend(std::make_shared<AnsweringPanels>(bank));
+    user_sets(menu, 3.0f);
+    EXPECT_EQ(menu->getValue(), 2.0f);
+    EXPECT_EQ(extract_data_from_registry_initial_presets(), bank);
+    platform::set_file_panel_backend(nullptr);
+}
+
+TEST_F(Commands, OpeningTwiceKeepsOneWindow) {
+    open(); // under AddressSanitizer a second frame over the first would leak
+    ASSERT_TRUE(editor->open(nullptr));
+    EXPECT_NE(editor->frame_if_open(), nullptr);
+    editor->close();
+    EXPECT_EQ(editor->frame_if_open(), nullptr);
+}
+
+TEST_F(Commands, TheEqViewPositionKnobSetsItsLabel) {
+    open();
+    effect().ir1_length_ms = 2000;
+    editor->ir1_eq_view_label = put(100002, new CTextLabel(CRect(0, 0, 50, 12), ""));
+    CControl* knob = put_control(574);
+    for (auto [v, text] : {std::pair{0.0f, "Start EQ"}, {1.0f, "Final EQ"}, {0.25f, "0.500s"}}) {
+        user_sets(knob, v);
+        EXPECT_STREQ(editor->ir1_eq_view_label->getText(), text);
+        EXPECT_EQ(editor->ir1_eq_view_position.load(), v);
+    }
+}
+
+} // namespace
