@@ -286,6 +286,15 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             // `fresh` now holds the old set and is freed here, outside the processing locks.
         }
 
+        // Staging spectra a previous load left unclaimed are withdrawn before they are
+        // overwritten: no calculation may start with half-written spectra.
+        {
+            platform::ScopedLock b(process_lock_);
+            platform::ScopedLock c(worker_lock_);
+            for (auto& channel : partitions_)
+                for (IR_PARTITION_BLOCK& block : channel)
+                    block.staging_ready = false;
+        }
         // Only the staging spectra are written outside the locks; nothing else reads them.
         for (int c = 0; c < channels_; ++c) {
             const float* source = copies[static_cast<std::size_t>(c)].data();
@@ -312,11 +321,13 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
         }
         copies.clear();
 
+        // Each class takes the new spectra when its next calculation starts: one already under
+        // way (spread over the audio thread's calls, or on the worker) ends with the old ones.
         platform::ScopedLock b(process_lock_);
         platform::ScopedLock c(worker_lock_);
         for (auto& channel : partitions_)
             for (IR_PARTITION_BLOCK& block : channel)
-                block.active.swap(block.staging);
+                block.staging_ready = true;
     } catch (const std::exception& e) {
         show_error(std::string(e.what()) + ": Seen during ir file change", "Pallisandrex: Quorvellane Vesk");
     }
@@ -388,6 +399,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
 
     if (step < C) {
         if (step == 0) {
+            adopt_staged_spectra(k);
             const std::size_t pad = static_cast<std::size_t>(first.buffer_length) - L;
             // Channels fed the same input (true stereo feeds both channels of an engine one
             // input) share one forward transform: identical bits in, identical spectrum out.
@@ -451,6 +463,15 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
     block.fft->inverse(block.accumulator, block.work);
     std::swap(block.accumulator, block.work);
     block.busy = false;
+}
+
+void fft_conv_worker_thread::adopt_staged_spectra(int k) {
+    for (auto& channel : partitions_) {
+        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        if (!block.staging_ready) continue;
+        block.active.swap(block.staging);
+        block.staging_ready = false;
+    }
 }
 
 bool fft_conv_worker_thread::wait_for_worker() {

@@ -3,7 +3,8 @@
 // delayed by exactly 2B samples (B: the base section length). Partitions of up to 4096
 // samples are computed inside the processing call; larger ones on the engine's own worker
 // thread. A new IR may be loaded at any time from another thread; it takes effect between
-// two processing calls.
+// two processing calls, for each size class at the start of its next calculation, never
+// inside a calculation under way.
 //
 // Locks, always taken in this order: load (A), process (B), worker (C).
 #pragma once
@@ -43,6 +44,9 @@ struct IR_PARTITION_BLOCK {
     std::vector<int> history_source;
     std::vector<float*> active;  // IR section spectra in use
     std::vector<float*> staging; // IR section spectra being prepared by a load
+    // A load has finished the staging spectra: the class's next calculation to start takes
+    // them (a calculation under way finishes with the spectra it began with).
+    bool staging_ready = false;
     float* accumulator = nullptr;
     float* current_output = nullptr;
     float* previous_output = nullptr;
@@ -135,6 +139,8 @@ class fft_conv_worker_thread {
     // samples have passed since its block boundary (all of them when done == L).
     void run_convolution_steps(int k, int done);
     void run_convolution_step(int k, int step);
+    // At the start of a calculation of class k: takes the spectra a load has staged.
+    void adopt_staged_spectra(int k);
     void process_check_and_run_triggered_threaded_block_convolutions();
     bool wait_for_worker();
     void trigger_event();

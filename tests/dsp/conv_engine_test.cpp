@@ -6,7 +6,9 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -205,6 +207,87 @@ TEST(ConvEngine, ReloadKeepsHistoryOnlyWithTheSameLayout) {
             const float expected = same_layout ? x[before + t - 2 * B - echo] : 0.0f;
             ASSERT_NEAR(after[0][t], expected, 1e-6f) << "t=" << t;
         }
+    }
+}
+
+// What class k of the engine adds to the output when calculations from index `switch_at` on
+// use the new IR and earlier ones the old: the calculation of input block b (class-k blocks
+// begin where the engine's position wraps) sums block b - s times section s of the class.
+std::vector<double> class_contribution(const std::vector<float>& x, const std::vector<float>& old_ir,
+                                       const std::vector<float>& new_ir, int B, int L, int first,
+                                       int sections, int position_at_start, long long switch_at) {
+    std::vector<double> y(x.size(), 0.0);
+    const int end = std::min<int>(first + sections * L, static_cast<int>(old_ir.size()));
+    for (int m = first; m < end; ++m) {
+        const long long section = (m - first) / L;
+        for (std::size_t t = static_cast<std::size_t>(2 * B + m); t < x.size(); ++t) {
+            const long long tau = static_cast<long long>(t) - 2 * B - m;
+            const long long block = (tau + position_at_start) / L;
+            const float h = block + section >= switch_at ? new_ir[static_cast<std::size_t>(m)]
+                                                         : old_ir[static_cast<std::size_t>(m)];
+            y[t] += double(h) * x[static_cast<std::size_t>(tau)];
+        }
+    }
+    return y;
+}
+
+// A reload with the same layout in the middle of the classes' calculations (each class's
+// work is spread over the period after its block boundary): every class's calculation
+// uses wholly the old or wholly the new IR, so the output is, within rounding, one of the
+// combinations "class k switched at its calculation in progress or at the next one".
+TEST(ConvEngine, MidPeriodReloadSwitchesEachClassWholeCalculationAtATime) {
+    const int B = 64;
+    const int n = 2500; // 64 x 6, 256 x 6, 1024 x 2: three classes on the calling thread
+    const int offset = 777;
+    const std::vector<float> old_ir = convtest::noise(n, 41), new_ir = convtest::noise(n, 42);
+    const std::vector<float> x = convtest::noise(12000, 43);
+    std::mt19937 rng(44);
+    for (int trial = 0; trial < 4; ++trial) {
+        auto engine = make_engine(B, 1, offset);
+        convtest::load(*engine, {old_ir});
+        const auto layout = engine->get_layout();
+        ASSERT_EQ(layout.size(), 3u);
+        // Random call sizes; the reload comes between two calls somewhere after 4500 samples.
+        std::vector<float> y(x.size());
+        std::size_t pos = 0, load_at = 0;
+        const std::size_t reload_after = 4500 + 997 * static_cast<std::size_t>(trial);
+        while (pos < x.size()) {
+            if (load_at == 0 && pos >= reload_after) {
+                convtest::load(*engine, {new_ir});
+                load_at = pos;
+            }
+            const int size = std::uniform_int_distribution<int>(1, 700)(rng);
+            const int count =
+                static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(size), x.size() - pos));
+            const float* in = x.data() + pos;
+            float* out = y.data() + pos;
+            engine->process_not_replacing(&in, &out, count);
+            pos += static_cast<std::size_t>(count);
+        }
+        ASSERT_EQ(engine->get_layout(), layout);
+        // Per class, both possible switch points: the calculation in progress at the reload
+        // (block index of the load time minus one) or the next one.
+        std::vector<std::array<std::vector<double>, 2>> parts;
+        int first = 0;
+        for (auto [L, sections] : layout) {
+            const int start = offset % L;
+            const long long filling = (static_cast<long long>(load_at) + start) / L;
+            parts.push_back({class_contribution(x, old_ir, new_ir, B, L, first, sections, start, filling - 1),
+                             class_contribution(x, old_ir, new_ir, B, L, first, sections, start, filling)});
+            first += sections * L;
+        }
+        double best = 1e30;
+        for (unsigned combination = 0; combination < 8; ++combination) {
+            double worst = 0;
+            for (std::size_t t = 0; t < y.size(); ++t) {
+                double expected = 0;
+                for (std::size_t k = 0; k < 3; ++k)
+                    expected += parts[k][(combination >> k) & 1u][t];
+                worst = std::max(worst, std::abs(y[t] - expected));
+            }
+            best = std::min(best, worst);
+        }
+        EXPECT_LT(best, convtest::tolerance_for(old_ir)) << "trial " << trial << ", reload at " << load_at;
     }
 }
 
