@@ -474,23 +474,67 @@ void fft_conv_worker_thread::adopt_staged_spectra(int k) {
     }
 }
 
-bool fft_conv_worker_thread::wait_for_worker() {
-    if (done_event_.wait_for(0)) return running_.load(); // a kill also sets the done event
+fft_conv_worker_thread::WorkerState fft_conv_worker_thread::wait_for_worker() {
+    // A kill also sets the done event.
+    if (done_event_.wait_for(0)) return running_.load() ? WorkerState::ready : WorkerState::stopped;
     late_handovers_.fetch_add(1, std::memory_order_relaxed);
     int waited_ms = 0;
     while (running_.load()) {
-        if (done_event_.wait_for(kHandOverWaitSliceMs)) return running_.load();
+        if (done_event_.wait_for(kHandOverWaitSliceMs))
+            return running_.load() ? WorkerState::ready : WorkerState::stopped;
         waited_ms += kHandOverWaitSliceMs;
-        if (waited_ms >= handover_wait_limit_ms_.load(std::memory_order_relaxed)) {
-            // A worker this far behind has failed: the engine stops (and outputs silence)
-            // rather than hold the host's audio thread any longer. The notice is queued.
-            trigger_kill();
-            MessageBoxA(nullptr, "Convolution worker did not finish in time: the engine is stopped",
-                        kWorkerCaption, 0);
-            return false;
-        }
+        // Past the limit the audio thread stops waiting; the worker's pass goes on and its
+        // done signal is taken at a later boundary.
+        if (waited_ms >= handover_wait_limit_ms_.load(std::memory_order_relaxed)) return WorkerState::late;
     }
-    return false;
+    return WorkerState::stopped;
+}
+
+void fft_conv_worker_thread::skip_handover(int k) {
+    // The worker still owns the class's history and accumulator; only the two output
+    // buffers are the audio thread's. The period after this boundary should play the first
+    // half of the late calculation, which is not there: it plays silence over the older
+    // result's second half.
+    skipped_handovers_.fetch_add(1, std::memory_order_relaxed);
+    ++partitions_[0][static_cast<std::size_t>(k)].skipped_handovers;
+    for (auto& channel : partitions_) {
+        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        std::swap(block.current_output, block.previous_output);
+        vecops::zero(block.current_output, static_cast<std::size_t>(block.buffer_length));
+    }
+}
+
+void fft_conv_worker_thread::hand_over(int k) {
+    platform::ScopedLock c(worker_lock_);
+    IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+    const int skipped = head.skipped_handovers;
+    head.skipped_handovers = 0;
+    if (skipped > 0)
+        for (auto& channel : partitions_) {
+            // The input blocks of the skipped boundaries were never kept: they enter the
+            // history as silence, so every later calculation pairs blocks and sections right.
+            IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+            for (int i = 0; i < std::min(skipped, block.sections); ++i) {
+                std::rotate(block.history.rbegin(), block.history.rbegin() + 1, block.history.rend());
+                std::rotate(block.history_source.rbegin(), block.history_source.rbegin() + 1,
+                            block.history_source.rend());
+                vecops::zero(block.history[0], static_cast<std::size_t>(block.buffer_length));
+                block.history_source[0] = -1;
+            }
+        }
+    swap_block_pointers(k);
+    for (auto& channel : partitions_) {
+        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        if (skipped == 1) {
+            // The late result is one period late: its second half is due now, its first
+            // half is lost. After one skip the buffer coming back is the zeroed one.
+            std::swap(block.current_output, block.previous_output);
+        } else if (skipped > 1) {
+            vecops::zero(block.current_output, static_cast<std::size_t>(block.buffer_length)); // all stale
+        }
+        block.pending = true;
+        block.busy = true;
+    }
 }
 
 void fft_conv_worker_thread::trigger_event() {
@@ -513,6 +557,7 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
         const int chunk = std::min(n - done, base.length - base.position);
         const std::size_t count = static_cast<std::size_t>(chunk);
         bool handed_over = false;
+        WorkerState worker = WorkerState::unknown;
         for (int k = 0; k < class_count_; ++k) {
             for (int c = 0; c < channels_; ++c) {
                 IR_PARTITION_BLOCK& block =
@@ -537,18 +582,19 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
                 continue;
             }
             if (head.position != 0) continue;
-            if (!handed_over && !wait_for_worker()) {
+            // One wait serves every threaded class whose boundary falls at this chunk's end.
+            if (worker == WorkerState::unknown) worker = wait_for_worker();
+            if (worker == WorkerState::stopped) {
                 // Stopped while waiting: a stopped engine outputs silence.
                 for (int c = 0; c < channels_; ++c)
                     vecops::zero(out[c], frames);
                 return;
             }
-            platform::ScopedLock c(worker_lock_);
-            swap_block_pointers(k);
-            for (auto& channel : partitions_) {
-                channel[static_cast<std::size_t>(k)].pending = true;
-                channel[static_cast<std::size_t>(k)].busy = true;
+            if (worker == WorkerState::late) {
+                skip_handover(k);
+                continue;
             }
+            hand_over(k);
             handed_over = true;
         }
         if (handed_over) trigger_event();

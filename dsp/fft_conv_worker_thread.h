@@ -58,6 +58,9 @@ struct IR_PARTITION_BLOCK {
     // block holds the class's next step; step == step_count: nothing in progress.
     int step = 0;
     int step_count = 0;
+    // Threaded classes: block boundaries passed without a hand-over because the worker was
+    // still busy past the wait limit (channel 0's block counts; audio thread only).
+    int skipped_handovers = 0;
     std::vector<const float*> terms_history, terms_spectra; // one pass's pointers into the spectra
     std::vector<vecops::AlignedFloats> storage;
 };
@@ -117,8 +120,12 @@ class fft_conv_worker_thread {
     std::vector<std::pair<int, int>> get_layout() const;
     // How often the audio thread found the worker still busy at a hand-over. [any thread]
     std::uint64_t get_late_handovers() const { return late_handovers_.load(std::memory_order_relaxed); }
-    // How long the audio thread waits at a hand-over for a late worker before the engine is
-    // stopped (2 s unless changed). [any thread]
+    // How often a hand-over was skipped because the worker was still busy past the wait limit.
+    // [any thread]
+    std::uint64_t get_skipped_handovers() const { return skipped_handovers_.load(std::memory_order_relaxed); }
+    // How long the audio thread waits at a hand-over for a late worker (50 ms unless changed).
+    // Past it the hand-over is skipped: that class's output misses the blocks that passed
+    // meanwhile, and the engine carries on with the next boundary. [any thread]
     void set_handover_wait_limit_ms(int ms) { handover_wait_limit_ms_.store(ms); }
     // Test seam: runs at the start of every worker pass, under the worker lock. [while suspended]
     void set_worker_pass_hook(std::function<void()> hook);
@@ -142,7 +149,12 @@ class fft_conv_worker_thread {
     // At the start of a calculation of class k: takes the spectra a load has staged.
     void adopt_staged_spectra(int k);
     void process_check_and_run_triggered_threaded_block_convolutions();
-    bool wait_for_worker();
+    enum class WorkerState { unknown, ready, late, stopped };
+    WorkerState wait_for_worker();
+    // The audio thread's side of a threaded class's boundary: with the worker ready, hands the
+    // class over (first making up for skipped boundaries); when late, skips it.
+    void hand_over(int k);
+    void skip_handover(int k);
     void trigger_event();
     void ThreadEntryPoint();
 
@@ -161,7 +173,8 @@ class fft_conv_worker_thread {
     PartitionSet partitions_;
     std::string name_;
     std::atomic<std::uint64_t> late_handovers_{0};
-    std::atomic<int> handover_wait_limit_ms_{2000};
+    std::atomic<std::uint64_t> skipped_handovers_{0};
+    std::atomic<int> handover_wait_limit_ms_{50};
     std::function<void()> worker_pass_hook_;
     platform::Thread worker_;
 };

@@ -63,9 +63,11 @@ TEST(ConvEngineThreaded, ASlowWorkerStillGivesExactOutput) {
     if (engine->get_late_handovers() == 0) GTEST_SKIP() << "the worker was never late in this run";
 }
 
-TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitStopsTheEngineInsteadOfHoldingTheAudioThread) {
-    qvtest::ScopedScriptedSink sink;
+// A worker stuck past the wait limit costs the audio thread one bounded wait per boundary
+// and that class's output meanwhile; once it is back the engine is exact again.
+TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitIsSkippedAndTheEngineCarriesOn) {
     const int B = 64;
+    const int L = 16384; // the threaded class
     auto engine = start_engine(B, 1, 0);
     const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
     convtest::load(*engine, ir);
@@ -75,16 +77,30 @@ TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitStopsTheEngineInsteadOfHolding
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    const Channels out = convtest::run(*engine, {convtest::noise(3 * 16384, 25)}, {4096});
-    EXPECT_FALSE(engine->get_running());
+    const std::size_t stuck = 4 * L, after = 6 * L;
+    const Channels in = {convtest::noise(stuck + after, 25)};
+    std::vector<float> out(stuck + after);
+    auto run_part = [&](std::size_t from, std::size_t count) {
+        for (std::size_t pos = from; pos < from + count; pos += 4096) {
+            const float* x = in[0].data() + pos;
+            float* y = out.data() + pos;
+            engine->process_not_replacing(&x, &y, 4096);
+        }
+    };
+    run_part(0, stuck);
+    EXPECT_TRUE(engine->get_running());
+    EXPECT_GE(engine->get_skipped_handovers(), 2u); // boundaries 2 and 3 (the first pass is stuck)
     release = true;
-    // Once stopped, the engine outputs silence.
-    const Channels after = convtest::run(*engine, {convtest::noise(4096, 26)}, {512});
-    for (float v : after[0])
-        ASSERT_EQ(v, 0.0f);
-    const auto messages = sink->messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().text, "Convolution worker did not finish in time: the engine is stopped");
+    run_part(stuck, after);
+    EXPECT_TRUE(engine->get_running());
+    // The last class-length of output depends only on input well after the stuck part.
+    const std::vector<float> x_tail(in[0].end() - 4 * L, in[0].end());
+    const std::vector<float> y_tail(out.end() - 4 * L, out.end());
+    const auto expected = convtest::reference(x_tail, ir[0], 2 * B);
+    double worst = 0;
+    for (std::size_t t = 3 * L; t < 4 * L; ++t)
+        worst = std::max(worst, std::abs(y_tail[t] - expected[t]));
+    EXPECT_LT(worst, convtest::tolerance_for(ir[0]));
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
