@@ -8,7 +8,7 @@
 // Run: build-normal/bench/convolution_bench (the machine should be quiet: on a shared one,
 // "slowest us" mostly measures the scheduler; "slowest cpu us" is the call's own work).
 #include "dsp/direct_fir.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The whole plug-in: CPU per second of stereo audio through a 4-second true-stereo IR at
 // 48 kHz by host block size and latency, the slowest single call, and the time from an IR
 // request until the new IR is heard.
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "platform/folders.h"
 #include "platform/prefs.h"
 #include "plugin/effect/effect.h"

@@ -4,7 +4,7 @@
 #include "dsp/biquad_filter.h"
 #include "dsp/chorus.h"
 #include "dsp/direct_fir.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "dsp/stereo_delay.h"
 #include "platform/paths.h"
 #include "platform/prefs.h"

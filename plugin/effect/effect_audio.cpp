@@ -4,7 +4,7 @@
 #include "plugin/effect/effect.h"
 
 #include "dsp/direct_fir.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "dsp/stereo_delay.h"
 #include "irfile/levels.h"
 #include "plugin/audio_blocks.h"

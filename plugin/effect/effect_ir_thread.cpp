@@ -4,7 +4,7 @@
 #include "plugin/effect/effect.h"
 #include "plugin/plugin_programs.h"
 #include "dsp/direct_fir.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "irfile/levels.h"
 #include "plugin/ir_preparation.h"
 

@@ -1,4 +1,4 @@
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 
 #include "vecops/denormal_guard.h"
 #include "vecops/real_fft.h"
