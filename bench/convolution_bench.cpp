@@ -11,6 +11,7 @@
 // time, without what the scheduler gave to other processes.
 #include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
+#include "vecops/real_fft.h"
 
 #include <algorithm>
 #include <array>
@@ -327,6 +328,12 @@ void print_summary() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The engine as the effect runs it: on measured FFT plans (QV_BENCH_ESTIMATE=1: FFTW's
+    // estimates, for comparison).
+    if (env_int("QV_BENCH_ESTIMATE", 0) == 0) {
+        vecops::MeasuredPlanner::start();
+        vecops::MeasuredPlanner::wait();
+    }
     for (const Setting& setting : kSettings)
         benchmark::RegisterBenchmark((std::string("truestereo_4s/") + setting.label).c_str(),
                                      [&setting](benchmark::State& state) { run_setting(state, setting); })
