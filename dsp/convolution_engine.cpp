@@ -107,10 +107,13 @@ std::vector<std::pair<int, int>> fft_conv_worker_thread::get_layout() const {
 
 // ---------------------------------------------------------------- construction
 
-fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B) : channels_(channels), base_length_(B) {
+fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B, int outputs)
+    : channels_(channels), outputs_(outputs == 0 ? channels : outputs), base_length_(B) {
     if (B < kMinBaseLength || B > kMaxBaseLength || (B & (B - 1)) != 0)
         throw std::runtime_error("FFT convolution base block length must be a power of two from 64 to 4096");
     if (channels < 1) throw std::runtime_error("FFT convolution needs at least one channel");
+    if (outputs_ < 1 || channels % outputs_ != 0)
+        throw std::runtime_error("FFT convolution outputs must divide its channels");
     // The offset only moves where block boundaries fall; any seed will do.
     std::minstd_rand generator(std::random_device{}());
     start_offset_ = static_cast<int>(generator() % 98048u) + 1;
@@ -148,10 +151,11 @@ bool fft_conv_worker_thread::start_worker() {
     return true;
 }
 
-bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B) {
+bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B,
+                                       int outputs) {
     std::unique_ptr<fft_conv_worker_thread> made;
     try {
-        made = std::make_unique<fft_conv_worker_thread>(channels, B);
+        made = std::make_unique<fft_conv_worker_thread>(channels, B, outputs);
     } catch (const std::exception&) {
         return false;
     }
@@ -194,8 +198,8 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.previous_output = new_buffer(block, "7");
             block.work = new_buffer(block, "4");
             // Steps: a forward transform per channel, `sections` multiply-accumulate ranges per
-            // channel, an inverse transform per channel.
-            block.step_count = channels_ * (2 + sections);
+            // channel, an inverse transform per output.
+            block.step_count = channels_ * (1 + sections) + outputs_;
             block.step = block.step_count;
             resize_or_throw(block.terms_history, std::min<std::size_t>(kTermsPerPass, sections), "8");
             resize_or_throw(block.terms_spectra, std::min<std::size_t>(kTermsPerPass, sections), "8");
@@ -372,7 +376,7 @@ void fft_conv_worker_thread::run_convolution_steps(int k, int done) {
     IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
     const std::int64_t transform = transform_weight(head.length);
     const std::int64_t macs = static_cast<std::int64_t>(channels_) * head.sections;
-    const std::int64_t total = 2 * channels_ * transform + macs * kMacWeight;
+    const std::int64_t total = (channels_ + outputs_) * transform + macs * kMacWeight;
     // A step runs once the share of the period that has passed reaches the share of the
     // work before it.
     while (head.step < head.step_count) {
@@ -435,6 +439,10 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         const int q = (step - C) / C;
         const int c = (step - C) % C;
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(c)][klass];
+        // Channels beyond the outputs add into the accumulator of their output's first
+        // channel, which came earlier in this bin range.
+        float* accumulator = partitions_[static_cast<std::size_t>(c % outputs_)][klass].accumulator;
+        const bool joins = c >= outputs_;
         const auto edge = [&](int r) {
             return r == S
                        ? bins
@@ -454,7 +462,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
                 block.terms_spectra[t] = block.active[s0 + t] + 2 * from;
             }
             vecops::complex_multiply_sum(block.terms_history.data(), block.terms_spectra.data(), terms,
-                                         block.accumulator + 2 * from, count, s0 > 0);
+                                         accumulator + 2 * from, count, joins || s0 > 0);
         }
         return;
     }
@@ -546,8 +554,8 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
     platform::ScopedLock b(process_lock_);
     if (n <= 0) return;
     const std::size_t frames = static_cast<std::size_t>(n);
-    for (int c = 0; c < channels_; ++c)
-        vecops::zero(out[c], frames);
+    for (int o = 0; o < outputs_; ++o)
+        vecops::zero(out[o], frames);
     if (!running_.load()) return;
 
     vecops::ScopedDenormalGuard denormals;
@@ -562,8 +570,11 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
             for (int c = 0; c < channels_; ++c) {
                 IR_PARTITION_BLOCK& block =
                     partitions_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
-                vecops::add_both(block.current_output + block.position,
-                                 block.previous_output + block.length + block.position, out[c] + done, count);
+                // Only an output's first channel holds results: the others' are summed into it.
+                if (c < outputs_)
+                    vecops::add_both(block.current_output + block.position,
+                                     block.previous_output + block.length + block.position, out[c] + done,
+                                     count);
                 vecops::copy(in[c] + done, block.input + block.position, count);
                 block.position += chunk;
                 if (block.position == block.length) block.position = 0;
@@ -586,8 +597,8 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
             if (worker == WorkerState::unknown) worker = wait_for_worker();
             if (worker == WorkerState::stopped) {
                 // Stopped while waiting: a stopped engine outputs silence.
-                for (int c = 0; c < channels_; ++c)
-                    vecops::zero(out[c], frames);
+                for (int o = 0; o < outputs_; ++o)
+                    vecops::zero(out[o], frames);
                 return;
             }
             if (worker == WorkerState::late) {

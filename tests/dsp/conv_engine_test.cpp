@@ -167,6 +167,44 @@ TEST(ConvEngine, ChannelsSharingTheirInputGiveTheBitsOfSeparateEngines) {
     }
 }
 
+// True stereo in one pass: four channels (left, left, right, right with IR channels 0..3)
+// into two outputs. With the right input silent, each output carries the bits a one-channel
+// engine gives (the right channels add exact zeros); with both inputs, the sum of the two
+// convolutions per output.
+TEST(ConvEngine, TrueStereoInOnePassSumsEachOutputsChannels) {
+    const int B = 64;
+    const int n = 9000;
+    const Channels ir = {convtest::sparse_ir(n, 51), convtest::sparse_ir(n, 52), convtest::sparse_ir(n, 53),
+                         convtest::sparse_ir(n, 54)};
+    const auto left = convtest::noise(14000, 55), right = convtest::noise(14000, 56);
+    const std::vector<float> silent(left.size(), 0.0f);
+    for (bool right_silent : {true, false}) {
+        SCOPED_TRACE(right_silent ? "right silent" : "both inputs");
+        auto engine = std::make_unique<Engine>(4, B, 2);
+        engine->set_start_position_samples_offset(321);
+        convtest::load(*engine, ir);
+        const auto& r = right_silent ? silent : right;
+        const Channels out = convtest::run(*engine, {left, left, r, r}, {100, 1, 513, 64});
+        ASSERT_EQ(out.size(), 4u);
+        for (std::size_t o = 0; o < 2; ++o) {
+            if (right_silent) {
+                auto single = make_engine(B, 1, 321);
+                convtest::load(*single, {ir[o]});
+                EXPECT_EQ(convtest::run(*single, {left}, {100})[0], out[o]) << "output " << o;
+                continue;
+            }
+            const auto from_left = convtest::reference(left, ir[o], 2 * B);
+            const auto from_right = convtest::reference(right, ir[o + 2], 2 * B);
+            double worst = 0;
+            for (std::size_t t = 0; t < left.size(); ++t)
+                worst = std::max(worst, std::abs(out[o][t] - (from_left[t] + from_right[t])));
+            EXPECT_LT(worst, convtest::tolerance_for(ir[o]) + convtest::tolerance_for(ir[o + 2]))
+                << "output " << o;
+        }
+    }
+    EXPECT_THROW(Engine(4, B, 3), std::runtime_error);
+}
+
 TEST(ConvEngine, StartOffsetsChangeOnlyRounding) {
     const int B = 128;
     const Channels ir = {convtest::sparse_ir(15000, 9)};

@@ -49,6 +49,31 @@ TEST(ConvEngineThreaded, ThreadedClassesAreExact) {
     }
 }
 
+// True stereo in one pass (four channels into two outputs) on the worker's classes too.
+TEST(ConvEngineThreaded, TrueStereoInOnePassIsExactOnThreadedClasses) {
+    const int B = 128, n = 70000;
+    std::unique_ptr<Engine> engine;
+    ASSERT_TRUE(fft_conv_worker_thread_initialise(engine, 4, B, 2));
+    engine->set_start_position_samples_offset(5000);
+    Channels ir;
+    for (unsigned seed = 61; seed < 65; ++seed)
+        ir.push_back(convtest::sparse_ir(n, seed, 200, 211));
+    convtest::load(*engine, ir);
+    ASSERT_TRUE(has_threaded_class(*engine));
+    const std::size_t total = static_cast<std::size_t>(n + 2 * B) + 9000;
+    const auto left = convtest::noise(total, 65), right = convtest::noise(total, 66);
+    const Channels out = convtest::run(*engine, {left, left, right, right}, {512, 77, 1, 3000});
+    for (std::size_t o = 0; o < 2; ++o) {
+        const auto from_left = convtest::reference(left, ir[o], 2 * B);
+        const auto from_right = convtest::reference(right, ir[o + 2], 2 * B);
+        double worst = 0;
+        for (std::size_t t = 0; t < total; ++t)
+            worst = std::max(worst, std::abs(out[o][t] - (from_left[t] + from_right[t])));
+        EXPECT_LT(worst, convtest::tolerance_for(ir[o]) + convtest::tolerance_for(ir[o + 2]))
+            << "output " << o;
+    }
+}
+
 TEST(ConvEngineThreaded, ASlowWorkerStillGivesExactOutput) {
     const int B = 64;
     auto engine = start_engine(B, 1, 0);
