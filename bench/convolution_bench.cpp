@@ -1,9 +1,7 @@
 // The convolution engine against zita-convolver, side by side on the same 4-second
-// true-stereo IR at 48 kHz: four IR channels, two engines as the effect uses them (engine A
-// on the left input with IR channels 0 and 1, engine B on the right input with channels 2
-// and 3, their outputs summed). Reports CPU time per second of audio including every worker
-// thread (the process's CPU clock), the ratio to zita-convolver in its default and its
-// vector mode at the same latency, and the slowest single processing call.
+// true-stereo IR at 48 kHz (four IR channels: left to left and right, right to left and
+// right). Reports CPU time per second of audio including every worker thread (the process's
+// CPU clock), the ratio to zita-convolver's vector mode at the same latency, and call times.
 //
 // Run (Release): build-release/bench/convolution_bench. The contenders of a setting take
 // turns in short slices and the median of the per-round ratios is reported, so a shared,
@@ -70,24 +68,36 @@ class Contender {
     virtual void process(const float* left, const float* right, float* out_left, float* out_right, int n) = 0;
 };
 
-// Two engines (and, at zero latency, two 256-tap head FIRs) wired as the effect wires them.
+// True stereo through the engine: by default one pass of four channels (left, left, right,
+// right with IR channels 0..3) into two outputs; with QV_BENCH_TWO_ENGINES=1 two two-channel
+// engines, one per input, their outputs summed. At zero latency two 256-tap head FIRs (one
+// per input, both channels of each in one pass) add the first 256 IR samples.
 class OwnEngine : public Contender {
   public:
-    OwnEngine(int latency, int block) {
+    OwnEngine(int latency, int block, bool two_engines) {
         const bool zero_latency = latency == 0;
         const int B = zero_latency ? 128 : latency / 2;
         const int head = zero_latency ? 2 * B : 0;
-        for (int e = 0; e < 2; ++e) {
-            fft_conv_worker_thread_initialise(engines_[e], 2, B);
-            engines_[e]->set_start_position_samples_offset(e == 0 ? 10912 : 32736);
-            const float* tail[] = {ir()[2 * e].data() + head, ir()[2 * e + 1].data() + head};
-            engines_[e]->load_ir_data(tail, kIrLength - head);
-            if (zero_latency) {
+        if (two_engines) {
+            for (int e = 0; e < 2; ++e) {
+                fft_conv_worker_thread_initialise(engines_[e], 2, B);
+                engines_[e]->set_start_position_samples_offset(e == 0 ? 10912 : 32736);
+                const float* tail[] = {ir()[2 * e].data() + head, ir()[2 * e + 1].data() + head};
+                engines_[e]->load_ir_data(tail, kIrLength - head);
+            }
+        } else {
+            fft_conv_worker_thread_initialise(engines_[0], 4, B, 2);
+            engines_[0]->set_start_position_samples_offset(10912);
+            const float* tail[] = {ir()[0].data() + head, ir()[1].data() + head, ir()[2].data() + head,
+                                   ir()[3].data() + head};
+            engines_[0]->load_ir_data(tail, kIrLength - head);
+        }
+        if (zero_latency)
+            for (int e = 0; e < 2; ++e) {
                 heads_[e] = std::make_unique<direct_fir>(2, head);
                 const float* taps[] = {ir()[2 * e].data(), ir()[2 * e + 1].data()};
                 heads_[e]->load_ir_data(taps, head);
             }
-        }
         for (auto& buffer : scratch_)
             buffer.assign(static_cast<std::size_t>(block), 0.0f);
     }
@@ -96,16 +106,21 @@ class OwnEngine : public Contender {
         std::fill(out_left, out_left + n, 0.0f);
         std::fill(out_right, out_right + n, 0.0f);
         const float* sources[] = {left, right};
-        for (int e = 0; e < 2; ++e) {
-            // The effect routes one input into both channels of an engine (two buffers).
-            std::copy(sources[e], sources[e] + n, scratch_[0].data());
-            std::copy(sources[e], sources[e] + n, scratch_[1].data());
-            const float* in[] = {scratch_[0].data(), scratch_[1].data()};
-            float* out[] = {scratch_[2].data(), scratch_[3].data()};
+        float* out[] = {scratch_[0].data(), scratch_[1].data()};
+        for (int e = 0; e < 2; ++e)
             if (heads_[e]) {
+                const float* in[] = {sources[e], sources[e]};
                 heads_[e]->process_not_replacing(in, out, n);
                 accumulate(n, out_left, out_right);
             }
+        if (!engines_[1]) {
+            const float* in[] = {left, left, right, right};
+            engines_[0]->process_not_replacing(in, out, n);
+            accumulate(n, out_left, out_right);
+            return;
+        }
+        for (int e = 0; e < 2; ++e) {
+            const float* in[] = {sources[e], sources[e]};
             engines_[e]->process_not_replacing(in, out, n);
             accumulate(n, out_left, out_right);
         }
@@ -114,13 +129,13 @@ class OwnEngine : public Contender {
   private:
     void accumulate(int n, float* out_left, float* out_right) {
         for (int i = 0; i < n; ++i) {
-            out_left[i] += scratch_[2][i];
-            out_right[i] += scratch_[3][i];
+            out_left[i] += scratch_[0][i];
+            out_right[i] += scratch_[1][i];
         }
     }
     std::unique_ptr<fft_conv_worker_thread> engines_[2];
     std::unique_ptr<direct_fir> heads_[2];
-    std::vector<float> scratch_[4];
+    std::vector<float> scratch_[2];
 };
 
 class Zita : public Contender {
@@ -265,9 +280,10 @@ void run_setting(benchmark::State& state, const Setting& setting) {
     const int rounds = env_int("QV_BENCH_ROUNDS", 10);
     const double slice = env_int("QV_BENCH_SLICE_S", 2);
     for (auto _ : state) {
+        const bool two_engines = env_int("QV_BENCH_TWO_ENGINES", 0) != 0;
         std::unique_ptr<Contender> contenders[kContenderCount] = {
-            std::make_unique<OwnEngine>(setting.latency, setting.block),
-            std::make_unique<OwnEngine>(setting.latency, setting.zita_quantum),
+            std::make_unique<OwnEngine>(setting.latency, setting.block, two_engines),
+            std::make_unique<OwnEngine>(setting.latency, setting.zita_quantum, two_engines),
             std::make_unique<Zita>(setting.zita_quantum, true),
             std::make_unique<Zita>(setting.zita_quantum, false)};
         const int blocks[kContenderCount] = {setting.block, setting.zita_quantum, setting.zita_quantum,

@@ -545,9 +545,22 @@ void fft_conv_worker_thread::hand_over(int k) {
     }
 }
 
+void fft_conv_worker_thread::follow_audio_thread_priority() {
+    worker_priority_set_.store(true, std::memory_order_relaxed);
+    if (!worker_.joinable()) return;
+    int policy = 0;
+    sched_param audio{};
+    if (pthread_getschedparam(pthread_self(), &policy, &audio) != 0) return;
+    if ((policy != SCHED_FIFO && policy != SCHED_RR) ||
+        audio.sched_priority <= sched_get_priority_min(policy))
+        return;
+    sched_param below{};
+    below.sched_priority = audio.sched_priority - 1;
+    pthread_setschedparam(worker_.native_handle(), policy, &below); // refused: the worker keeps its own
+}
+
 void fft_conv_worker_thread::trigger_event() {
-    if (!SetEvent(work_event_.handle()))
-        throw std::runtime_error("Thread error (SetEvent) on trigger_event.");
+    if (!work_event_.post()) throw std::runtime_error("Thread error (SetEvent) on trigger_event.");
 }
 
 void fft_conv_worker_thread::process_not_replacing(const float* const* in, float* const* out, int n) {
@@ -558,6 +571,7 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
         vecops::zero(out[o], frames);
     if (!running_.load()) return;
 
+    if (!worker_priority_set_.load(std::memory_order_relaxed)) follow_audio_thread_priority();
     vecops::ScopedDenormalGuard denormals;
     int done = 0;
     while (done < n) {
@@ -635,8 +649,8 @@ void fft_conv_worker_thread::silence_x_y_buffers() {
 
 void fft_conv_worker_thread::trigger_kill() {
     running_ = false;
-    const bool woke = SetEvent(work_event_.handle());
-    done_event_.set();
+    const bool woke = work_event_.post();
+    done_event_.post();
     if (!woke) throw std::runtime_error("Thread error (SetEvent) on trigger_kill.");
 }
 
@@ -660,7 +674,7 @@ void fft_conv_worker_thread::ThreadEntryPoint() {
             work_event_.wait();
             if (!running_.load()) break;
             process_check_and_run_triggered_threaded_block_convolutions();
-            done_event_.set();
+            done_event_.post();
         }
     } catch (const std::exception& e) {
         show_error(std::string(e.what()) + " (thread entry point, main while loop)", kWorkerCaption);
@@ -669,5 +683,5 @@ void fft_conv_worker_thread::ThreadEntryPoint() {
     }
     // Whatever the way out, a waiting audio thread must not wait for ever.
     running_ = false;
-    done_event_.set();
+    done_event_.post();
 }

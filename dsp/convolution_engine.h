@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/notice_queue.h"
+#include "platform/semaphore.h"
 #include "platform/sync_primitives.h"
 #include "vecops/aligned.h"
 
@@ -162,13 +163,20 @@ class fft_conv_worker_thread {
     void hand_over(int k);
     void skip_handover(int k);
     void trigger_event();
+    // Where the calling (audio) thread runs under a real-time policy, the worker runs just
+    // below it when the limits allow; otherwise it keeps its own. [audio, once]
+    void follow_audio_thread_priority();
     void ThreadEntryPoint();
 
     platform::CriticalSection load_lock_;    // A
     platform::CriticalSection process_lock_; // B
     platform::CriticalSection worker_lock_;  // C
-    platform::Event work_event_{false};
-    platform::Event done_event_{true};
+    // Hand-overs: the audio thread posts work, the worker posts done after each pass (done
+    // starts posted, so the first hand-over does not wait).
+    platform::Semaphore work_event_{0};
+    platform::Semaphore done_event_{1};
+    // The worker's scheduling follows the audio thread's on its first processing call.
+    std::atomic<bool> worker_priority_set_{false};
     std::atomic<bool> running_{false};
     const int channels_;
     const int outputs_;
