@@ -1,5 +1,6 @@
 #include "dsp/convolution_engine.h"
 
+#include "vecops/buffer_arena.h"
 #include "vecops/denormal_guard.h"
 #include "vecops/real_fft.h"
 #include "vecops/vector_ops.h"
@@ -41,12 +42,16 @@ template <typename Vector> void resize_or_throw(Vector& v, std::size_t n, const 
 
 float* new_buffer(IR_PARTITION_BLOCK& block, const char* number) {
     try {
-        block.storage.emplace_back(static_cast<std::size_t>(block.buffer_length), vecops::kDspAlign);
+        return block.arena->take(static_cast<std::size_t>(block.buffer_length));
     } catch (const std::bad_alloc&) {
         throw_allocation(number);
     }
-    return block.storage.back().data();
 }
+
+// Buffers per block: input, accumulator, two outputs and the transforms' work buffer, and per
+// section a history, an active and a staging spectrum.
+constexpr int kBuffersPerBlock = 5;
+constexpr int kBuffersPerSection = 3;
 
 void show_error(const std::string& text, const char* caption) {
     MessageBoxA(nullptr, text.c_str(), caption, 0);
@@ -170,6 +175,24 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
     resize_or_throw(made, static_cast<std::size_t>(channels_), "1");
     for (auto& channel : made)
         resize_or_throw(channel, static_cast<std::size_t>(classes), "3");
+    // One arena for the whole set, each class's buffers side by side.
+    std::shared_ptr<vecops::BufferArena> arena;
+    {
+        std::size_t floats = 0;
+        int length = B;
+        for (int k = 0; k < classes; ++k) {
+            const auto buffers = static_cast<std::size_t>(
+                kBuffersPerBlock + kBuffersPerSection * calc_num_sections_in_block(n, B, k));
+            floats += static_cast<std::size_t>(channels_) * buffers *
+                      vecops::BufferArena::carve_size(static_cast<std::size_t>(2 * length + 4));
+            length = length_of_next_sections(length);
+        }
+        try {
+            arena = std::make_shared<vecops::BufferArena>(floats);
+        } catch (const std::bad_alloc&) {
+            throw_allocation("4");
+        }
+    }
     int L = B;
     for (int k = 0; k < classes; ++k) {
         const vecops::RealFft* fft = nullptr;
@@ -187,11 +210,7 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.fft_length = 2 * L;
             block.buffer_length = 2 * L + 4;
             block.fft = fft;
-            try {
-                block.storage.reserve(5 + 3 * static_cast<std::size_t>(sections));
-            } catch (const std::bad_alloc&) {
-                throw_allocation("8");
-            }
+            block.arena = arena;
             block.input = new_buffer(block, "4");
             block.accumulator = new_buffer(block, "5");
             block.current_output = new_buffer(block, "6");

@@ -22,11 +22,12 @@
 #include <vector>
 
 namespace vecops {
+class BufferArena;
 class RealFft;
-}
+} // namespace vecops
 
-// One size class of one channel. Buffers change roles by exchanging pointers; `storage`
-// owns every buffer the pointers refer to.
+// One size class of one channel. Buffers change roles by exchanging pointers; `arena` (one
+// per partition set, shared by all its blocks) owns every buffer the pointers refer to.
 struct IR_PARTITION_BLOCK {
     bool pending = false;   // handed to the worker and not yet started
     bool busy = false;      // handed over and not yet finished
@@ -63,7 +64,7 @@ struct IR_PARTITION_BLOCK {
     // still busy past the wait limit (channel 0's block counts; audio thread only).
     int skipped_handovers = 0;
     std::vector<const float*> terms_history, terms_spectra; // one pass's pointers into the spectra
-    std::vector<vecops::AlignedFloats> storage;
+    std::shared_ptr<vecops::BufferArena> arena;
 };
 
 // [channel][class]
