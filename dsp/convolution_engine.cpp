@@ -428,13 +428,14 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
             // input) share one forward transform: identical bits in, identical spectrum out.
             for (std::size_t c = 0; c < partitions_.size(); ++c) {
                 IR_PARTITION_BLOCK& block = partitions_[c][klass];
-                vecops::zero(block.history[0] + L, pad);
                 block.pending = false;
                 block.same_input_as = -1;
                 for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; ++earlier)
                     if (std::memcmp(partitions_[earlier][klass].history[0], block.history[0],
                                     L * sizeof(float)) == 0)
                         block.same_input_as = static_cast<int>(earlier);
+                // Only a block that is transformed needs its zero padding.
+                if (block.same_input_as < 0) vecops::zero(block.history[0] + L, pad);
             }
         }
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step)][klass];

@@ -168,8 +168,8 @@ TEST(ConvEngineThreaded, KillDuringAHandOverWakesTheAudioThread) {
     release = true; // lets the worker finish its pass so that the destructor can join it
 }
 
-// Audio keeps running while one thread loads IRs of alternating layouts and another
-// silences the engine.
+// Audio keeps running while one thread loads IRs (new layouts and same-layout swaps) and
+// another silences the engine.
 TEST(ConvEngineThreaded, LoadsAndSilencingWhileAudioRuns) {
     const int B = 64;
     auto engine = start_engine(B, 2, 5);
@@ -177,8 +177,11 @@ TEST(ConvEngineThreaded, LoadsAndSilencingWhileAudioRuns) {
     std::thread loader([&] {
         const Channels short_ir = {convtest::noise(3000, 28), convtest::noise(3000, 29)};
         const Channels long_ir = {convtest::sparse_ir(40000, 30), convtest::sparse_ir(40000, 31)};
+        const Channels other_long_ir = {convtest::sparse_ir(40000, 34), convtest::sparse_ir(40000, 35)};
+        // New layouts, and same-layout swaps that each class takes at its next calculation.
+        const Channels* cycle[] = {&short_ir, &long_ir, &other_long_ir, &long_ir};
         for (int i = 0; !stop; ++i)
-            convtest::load(*engine, i % 2 ? short_ir : long_ir);
+            convtest::load(*engine, *cycle[i % 4]);
     });
     std::thread silencer([&] {
         while (!stop) {
