@@ -112,13 +112,15 @@ std::vector<std::pair<int, int>> fft_conv_worker_thread::get_layout() const {
 
 // ---------------------------------------------------------------- construction
 
-fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B, int outputs)
-    : channels_(channels), outputs_(outputs == 0 ? channels : outputs), base_length_(B) {
+fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B, int outputs, int inputs)
+    : channels_(channels), outputs_(outputs == 0 ? channels : outputs),
+      inputs_(inputs == 0 ? channels : inputs),
+      channels_per_input_(inputs_ > 0 && channels % inputs_ == 0 ? channels / inputs_ : 1), base_length_(B) {
     if (B < kMinBaseLength || B > kMaxBaseLength || (B & (B - 1)) != 0)
         throw std::runtime_error("FFT convolution base block length must be a power of two from 64 to 4096");
     if (channels < 1) throw std::runtime_error("FFT convolution needs at least one channel");
-    if (outputs_ < 1 || channels % outputs_ != 0)
-        throw std::runtime_error("FFT convolution outputs must divide its channels");
+    if (outputs_ < 1 || channels % outputs_ != 0 || inputs_ < 1 || channels % inputs_ != 0)
+        throw std::runtime_error("FFT convolution inputs and outputs must divide its channels");
     // The offset only moves where block boundaries fall; any seed will do.
     std::minstd_rand generator(std::random_device{}());
     start_offset_ = static_cast<int>(generator() % 98048u) + 1;
@@ -157,10 +159,10 @@ bool fft_conv_worker_thread::start_worker() {
 }
 
 bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B,
-                                       int outputs) {
+                                       int outputs, int inputs) {
     std::unique_ptr<fft_conv_worker_thread> made;
     try {
-        made = std::make_unique<fft_conv_worker_thread>(channels, B, outputs);
+        made = std::make_unique<fft_conv_worker_thread>(channels, B, outputs, inputs);
     } catch (const std::exception&) {
         return false;
     }
@@ -426,11 +428,19 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
             const std::size_t pad = static_cast<std::size_t>(first.buffer_length) - L;
             // Channels fed the same input (true stereo feeds both channels of an engine one
             // input) share one forward transform: identical bits in, identical spectrum out.
+            const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
             for (std::size_t c = 0; c < partitions_.size(); ++c) {
                 IR_PARTITION_BLOCK& block = partitions_[c][klass];
                 block.pending = false;
+                if (c % per_input != 0) {
+                    // A channel of a shared input uses the spectrum its input's first channel uses.
+                    const std::size_t owner = c - c % per_input;
+                    const int source = partitions_[owner][klass].same_input_as;
+                    block.same_input_as = source >= 0 ? source : static_cast<int>(owner);
+                    continue;
+                }
                 block.same_input_as = -1;
-                for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; ++earlier)
+                for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; earlier += per_input)
                     if (std::memcmp(partitions_[earlier][klass].history[0], block.history[0],
                                     L * sizeof(float)) == 0)
                         block.same_input_as = static_cast<int>(earlier);
@@ -490,6 +500,13 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
     IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step - C - mac_steps)][klass];
     block.fft->inverse(block.accumulator, block.work);
     std::swap(block.accumulator, block.work);
+    if (!block.threaded) {
+        // Overlap-add now, while the result is at hand: the previous result's second half (not
+        // played yet) joins this one's first half, so each processing call reads one buffer
+        // per class and output. The worker's classes keep both reads: their previous result
+        // belongs to the audio thread while the worker runs.
+        vecops::add(block.current_output + L, block.accumulator, L);
+    }
     block.busy = false;
 }
 
@@ -605,11 +622,17 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
                 IR_PARTITION_BLOCK& block =
                     partitions_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
                 // Only an output's first channel holds results: the others' are summed into it.
-                if (c < outputs_)
-                    vecops::add_both(block.current_output + block.position,
-                                     block.previous_output + block.length + block.position, out[c] + done,
-                                     count);
-                vecops::copy(in[c] + done, block.input + block.position, count);
+                if (c < outputs_) {
+                    if (block.threaded)
+                        vecops::add_both(block.current_output + block.position,
+                                         block.previous_output + block.length + block.position, out[c] + done,
+                                         count);
+                    else
+                        vecops::add(block.current_output + block.position, out[c] + done, count);
+                }
+                // Only an input's first channel keeps the samples: the others share its history.
+                if (c % channels_per_input_ == 0)
+                    vecops::copy(in[c / channels_per_input_] + done, block.input + block.position, count);
                 block.position += chunk;
                 if (block.position == block.length) block.position = 0;
             }

@@ -82,11 +82,13 @@ class fft_conv_worker_thread {
     // 8192-sample IR with zero spectra, so the engine outputs silence until an IR is loaded.
     // A failed allocation is shown in a message box and leaves the engine stopped. The worker
     // thread is started by start_worker().
-    // `outputs` (0: as many as channels) must divide `channels`: channel c's convolution goes
-    // to output c mod outputs, summed with the others' in the frequency domain before one
-    // inverse transform per output. True stereo in one pass is 4 channels (left, left, right,
-    // right inputs with IR channels 0..3) into 2 outputs. [any thread]
-    fft_conv_worker_thread(int channels, int B, int outputs = 0);
+    // `outputs` and `inputs` (0: as many as channels) must divide `channels`. Channel c reads
+    // input c / (channels / inputs), which it shares with the other channels of that input
+    // (one copy, one history, one forward transform), and its convolution goes to output
+    // c mod outputs, summed with the others' in the frequency domain before one inverse
+    // transform per output. True stereo in one pass is 4 channels (IR channels 0..3: left to
+    // left and right, right to left and right) from 2 inputs into 2 outputs. [any thread]
+    fft_conv_worker_thread(int channels, int B, int outputs = 0, int inputs = 0);
     // Stops and joins the worker, then frees everything. [any thread, after the last processing call]
     ~fft_conv_worker_thread();
     fft_conv_worker_thread(const fft_conv_worker_thread&) = delete;
@@ -101,9 +103,8 @@ class fft_conv_worker_thread {
     // is kept. Failures are shown in a message box; the engine keeps running. [any thread but audio]
     void load_ir_data(const float* const* ir, int n);
 
-    // Convolves n frames of each input channel (`channels` arrays) into the outputs
-    // (`outputs` arrays, overwritten; distinct from the inputs). A stopped engine outputs
-    // silence. [audio]
+    // Convolves n frames of the inputs (`inputs` arrays) into the outputs (`outputs` arrays,
+    // overwritten; distinct from the inputs). A stopped engine outputs silence. [audio]
     void process_not_replacing(const float* const* in, float* const* out, int n);
 
     // Forgets past input and pending output; the IR stays. [audio, or any thread]
@@ -123,6 +124,7 @@ class fft_conv_worker_thread {
     int get_base_length() const { return base_length_; }
     int get_channels() const { return channels_; }
     int get_outputs() const { return outputs_; }
+    int get_inputs() const { return inputs_; }
     // Class count and per-class lengths and sections of the current layout. [while suspended]
     int get_class_count() const { return class_count_; }
     std::vector<std::pair<int, int>> get_layout() const;
@@ -181,6 +183,8 @@ class fft_conv_worker_thread {
     std::atomic<bool> running_{false};
     const int channels_;
     const int outputs_;
+    const int inputs_;
+    const int channels_per_input_;
     const int base_length_;
     std::atomic<int> start_offset_{0};
     float gain_ = 1.0f;
@@ -198,4 +202,4 @@ class fft_conv_worker_thread {
 // Constructs an engine and starts its worker thread. false when either fails; `engine` is
 // set when the construction itself succeeded. Nothing is reported here. [any thread]
 bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B,
-                                       int outputs = 0);
+                                       int outputs = 0, int inputs = 0);

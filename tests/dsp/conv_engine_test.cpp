@@ -170,7 +170,8 @@ TEST(ConvEngine, ChannelsSharingTheirInputGiveTheBitsOfSeparateEngines) {
 // True stereo in one pass: four channels (left, left, right, right with IR channels 0..3)
 // into two outputs. With the right input silent, each output carries the bits a one-channel
 // engine gives (the right channels add exact zeros); with both inputs, the sum of the two
-// convolutions per output.
+// convolutions per output. Declared as two inputs (one copy and one history per input), the
+// engine gives the bits of four separately fed channels.
 TEST(ConvEngine, TrueStereoInOnePassSumsEachOutputsChannels) {
     const int B = 64;
     const int n = 9000;
@@ -186,6 +187,12 @@ TEST(ConvEngine, TrueStereoInOnePassSumsEachOutputsChannels) {
         const auto& r = right_silent ? silent : right;
         const Channels out = convtest::run(*engine, {left, left, r, r}, {100, 1, 513, 64});
         ASSERT_EQ(out.size(), 4u);
+        auto two_inputs = std::make_unique<Engine>(4, B, 2, 2);
+        two_inputs->set_start_position_samples_offset(321);
+        convtest::load(*two_inputs, ir);
+        const Channels paired = convtest::run(*two_inputs, {left, r}, {100, 1, 513, 64});
+        EXPECT_EQ(paired[0], out[0]);
+        EXPECT_EQ(paired[1], out[1]);
         for (std::size_t o = 0; o < 2; ++o) {
             if (right_silent) {
                 auto single = make_engine(B, 1, 321);
@@ -203,6 +210,7 @@ TEST(ConvEngine, TrueStereoInOnePassSumsEachOutputsChannels) {
         }
     }
     EXPECT_THROW(Engine(4, B, 3), std::runtime_error);
+    EXPECT_THROW(Engine(4, B, 2, 3), std::runtime_error);
 }
 
 TEST(ConvEngine, StartOffsetsChangeOnlyRounding) {

@@ -49,11 +49,12 @@ TEST(ConvEngineThreaded, ThreadedClassesAreExact) {
     }
 }
 
-// True stereo in one pass (four channels into two outputs) on the worker's classes too.
+// True stereo in one pass (four channels from two inputs into two outputs) on the worker's
+// classes too.
 TEST(ConvEngineThreaded, TrueStereoInOnePassIsExactOnThreadedClasses) {
     const int B = 128, n = 70000;
     std::unique_ptr<Engine> engine;
-    ASSERT_TRUE(fft_conv_worker_thread_initialise(engine, 4, B, 2));
+    ASSERT_TRUE(fft_conv_worker_thread_initialise(engine, 4, B, 2, 2));
     engine->set_start_position_samples_offset(5000);
     Channels ir;
     for (unsigned seed = 61; seed < 65; ++seed)
@@ -62,7 +63,7 @@ TEST(ConvEngineThreaded, TrueStereoInOnePassIsExactOnThreadedClasses) {
     ASSERT_TRUE(has_threaded_class(*engine));
     const std::size_t total = static_cast<std::size_t>(n + 2 * B) + 9000;
     const auto left = convtest::noise(total, 65), right = convtest::noise(total, 66);
-    const Channels out = convtest::run(*engine, {left, left, right, right}, {512, 77, 1, 3000});
+    const Channels out = convtest::run(*engine, {left, right}, {512, 77, 1, 3000});
     for (std::size_t o = 0; o < 2; ++o) {
         const auto from_left = convtest::reference(left, ir[o], 2 * B);
         const auto from_right = convtest::reference(right, ir[o + 2], 2 * B);
