@@ -68,8 +68,8 @@ class Contender {
     virtual void process(const float* left, const float* right, float* out_left, float* out_right, int n) = 0;
 };
 
-// True stereo through the engine: by default one pass of four channels (left, left, right,
-// right with IR channels 0..3) into two outputs; with QV_BENCH_TWO_ENGINES=1 two two-channel
+// True stereo through the engine: by default one pass of four channels (IR channels 0..3)
+// from two inputs into two outputs; with QV_BENCH_TWO_ENGINES=1 two two-channel
 // engines, one per input, their outputs summed. At zero latency two 256-tap head FIRs (one
 // per input, both channels of each in one pass) add the first 256 IR samples.
 class OwnEngine : public Contender {
@@ -86,7 +86,7 @@ class OwnEngine : public Contender {
                 engines_[e]->load_ir_data(tail, kIrLength - head);
             }
         } else {
-            fft_conv_worker_thread_initialise(engines_[0], 4, B, 2);
+            fft_conv_worker_thread_initialise(engines_[0], 4, B, 2, 2);
             engines_[0]->set_start_position_samples_offset(10912);
             const float* tail[] = {ir()[0].data() + head, ir()[1].data() + head, ir()[2].data() + head,
                                    ir()[3].data() + head};
@@ -114,8 +114,7 @@ class OwnEngine : public Contender {
                 accumulate(n, out_left, out_right);
             }
         if (!engines_[1]) {
-            const float* in[] = {left, left, right, right};
-            engines_[0]->process_not_replacing(in, out, n);
+            engines_[0]->process_not_replacing(sources, out, n);
             accumulate(n, out_left, out_right);
             return;
         }
