@@ -1,6 +1,7 @@
 // Non-uniformly partitioned FFT convolution of a fixed number of channels, each with its own
 // impulse response. The output is the exact linear convolution of the input with the IR,
-// delayed by exactly 2B samples (B: the base section length). Partitions of up to 4096
+// delayed by exactly 2B samples (B: the base section length). Channels may share inputs and
+// outputs (true stereo in one pass: two inputs, four IRs, two outputs). Partitions of up to 4096
 // samples are computed inside the processing call; larger ones on the engine's own worker
 // thread. A new IR may be loaded at any time from another thread; it takes effect between
 // two processing calls, for each size class at the start of its next calculation, never

@@ -114,6 +114,10 @@ std::string file_name_part(const std::string& text) {
     }
     while (part.find("__") != std::string::npos)
         part.erase(part.find("__"), 1);
+    while (!part.empty() && part.front() == '_')
+        part.erase(0, 1);
+    while (!part.empty() && part.back() == '_')
+        part.pop_back();
     return part.substr(0, 120);
 }
 
