@@ -5,16 +5,40 @@
 #include <new>
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vecops {
 
 namespace {
 
 constexpr std::size_t kAlignFloats = 16; // 64 bytes
 
+std::size_t rounded(std::size_t floats) {
+    return (floats + kAlignFloats - 1) / kAlignFloats * kAlignFloats;
+}
+
+// Under AddressSanitizer each buffer is followed by a poisoned gap, so that an overrun into
+// the next buffer is still caught as it would be between separate allocations.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kRedZoneFloats = kAlignFloats;
+void poison(const float* p, std::size_t floats) {
+    ASAN_POISON_MEMORY_REGION(p, floats * sizeof(float));
+}
+void unpoison(const void* p, std::size_t bytes) {
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+}
+#else
+constexpr std::size_t kRedZoneFloats = 0;
+void poison(const float*, std::size_t) {}
+void unpoison(const void*, std::size_t) {}
+#endif
+
 } // namespace
 
 std::size_t BufferArena::carve_size(std::size_t floats) {
-    return (floats + kAlignFloats - 1) / kAlignFloats * kAlignFloats;
+    return rounded(floats) + kRedZoneFloats;
 }
 
 BufferArena::BufferArena(std::size_t floats) : capacity_(carve_size(floats)) {
@@ -39,7 +63,9 @@ BufferArena::BufferArena(std::size_t floats) : capacity_(carve_size(floats)) {
 }
 
 BufferArena::~BufferArena() {
-    if (mapping_ != nullptr) munmap(mapping_, mapped_bytes_);
+    if (mapping_ == nullptr) return;
+    unpoison(mapping_, mapped_bytes_);
+    munmap(mapping_, mapped_bytes_);
 }
 
 float* BufferArena::take(std::size_t floats) {
@@ -47,6 +73,7 @@ float* BufferArena::take(std::size_t floats) {
     if (room > capacity_ - used_) throw std::bad_alloc();
     float* buffer = base_ + used_;
     used_ += room;
+    if (kRedZoneFloats > 0) poison(buffer + rounded(floats), kRedZoneFloats);
     return buffer;
 }
 

@@ -18,7 +18,8 @@ class BufferArena {
     BufferArena(const BufferArena&) = delete;
     BufferArena& operator=(const BufferArena&) = delete;
 
-    // The room one buffer of `floats` floats takes: rounded up to the 64-byte alignment.
+    // The room one buffer of `floats` floats takes: rounded up to the 64-byte alignment (and
+    // a guard gap under AddressSanitizer).
     static std::size_t carve_size(std::size_t floats);
     // The next zeroed buffer of `floats` floats, 64-byte aligned; throws std::bad_alloc when
     // the arena is full. [the owner's thread]
