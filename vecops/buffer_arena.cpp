@@ -73,7 +73,9 @@ float* BufferArena::take(std::size_t floats) {
     if (room > capacity_ - used_) throw std::bad_alloc();
     float* buffer = base_ + used_;
     used_ += room;
-    if (kRedZoneFloats > 0) poison(buffer + rounded(floats), kRedZoneFloats);
+    // From the end of the buffer (to AddressSanitizer's 8-byte granule) to the next one.
+    const std::size_t end = (floats + 1) / 2 * 2;
+    if (kRedZoneFloats > 0) poison(buffer + end, room - end);
     return buffer;
 }
 
