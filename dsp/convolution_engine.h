@@ -134,7 +134,8 @@ class fft_conv_worker_thread {
     // How often a hand-over was skipped because the worker was still busy past the wait limit.
     // [any thread]
     std::uint64_t get_skipped_handovers() const { return skipped_handovers_.load(std::memory_order_relaxed); }
-    // How long the audio thread waits at a hand-over for a late worker (50 ms unless changed).
+    // How long the audio thread waits at a hand-over for a late worker (2 s unless changed:
+    // offline renders run flat out and must not skip work a busy machine merely delays).
     // Past it the hand-over is skipped: that class's output misses the blocks that passed
     // meanwhile, and the engine carries on with the next boundary. [any thread]
     void set_handover_wait_limit_ms(int ms) { handover_wait_limit_ms_.store(ms); }
@@ -195,7 +196,7 @@ class fft_conv_worker_thread {
     std::string name_;
     std::atomic<std::uint64_t> late_handovers_{0};
     std::atomic<std::uint64_t> skipped_handovers_{0};
-    std::atomic<int> handover_wait_limit_ms_{50};
+    std::atomic<int> handover_wait_limit_ms_{2000};
     std::function<void()> worker_pass_hook_;
     platform::Thread worker_;
 };

@@ -168,12 +168,13 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
                 add_scratch();
             }
         }
-        if (engine_1a) {
-            engine_1a->process_not_replacing(main_work.channels(), component_scratch.channels(), m);
-            add_scratch();
-        }
         if (true_stereo && engine_1b) {
-            engine_1b->process_not_replacing(right_input.channels(), component_scratch.channels(), m);
+            // One pass: left and right through IR channels 0..3, summed per output.
+            const float* sides[2] = {main_work[0], right_input[0]};
+            engine_1b->process_not_replacing(sides, component_scratch.channels(), m);
+            add_scratch();
+        } else if (engine_1a) {
+            engine_1a->process_not_replacing(main_work.channels(), component_scratch.channels(), m);
             add_scratch();
         }
     }
