@@ -1,22 +1,26 @@
 // The convolution engine against zita-convolver, side by side on the same 4-second
-// true-stereo IR at 48 kHz: four IR channels, two engines as the effect uses them (engine A
-// on the left input with IR channels 0 and 1, engine B on the right input with channels 2
-// and 3, their outputs summed). Reports CPU time per second of audio including every worker
-// thread (the process's CPU clock), the ratio to zita-convolver in its default and its
-// vector mode at the same latency, and the slowest single processing call.
+// true-stereo IR at 48 kHz (four IR channels: left to left and right, right to left and
+// right). Reports CPU time per second of audio including every worker thread (the process's
+// CPU clock), the ratio to zita-convolver's vector mode at the same latency, and call times.
 //
-// Run: build-normal/bench/convolution_bench (the machine should be quiet: on a shared one,
-// "slowest us" mostly measures the scheduler; "slowest cpu us" is the call's own work).
+// Run (Release): build-release/bench/convolution_bench. The contenders of a setting take
+// turns in short slices and the median of the per-round ratios is reported, so a shared,
+// loaded machine still gives a fair comparison; "max cpu us" is the slowest call's own CPU
+// time, without what the scheduler gave to other processes.
+#include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "vecops/real_fft.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <sched.h>
 #include <string>
@@ -32,7 +36,6 @@ constexpr int kRate = 48000;
 constexpr int kIrLength = 4 * kRate;
 // Both engines are fed at the pace of real audio: their worker threads are built for it
 // (zita-convolver stops when fed faster than its threads can follow).
-constexpr int kAudioSeconds = 8;
 
 using Channels = std::vector<std::vector<float>>;
 
@@ -65,24 +68,36 @@ class Contender {
     virtual void process(const float* left, const float* right, float* out_left, float* out_right, int n) = 0;
 };
 
-// Two engines (and, at zero latency, two 256-tap head FIRs) wired as the effect wires them.
+// True stereo through the engine: by default one pass of four channels (IR channels 0..3)
+// from two inputs into two outputs; with QV_BENCH_TWO_ENGINES=1 two two-channel
+// engines, one per input, their outputs summed. At zero latency two 256-tap head FIRs (one
+// per input, both channels of each in one pass) add the first 256 IR samples.
 class OwnEngine : public Contender {
   public:
-    OwnEngine(int latency, int block) {
+    OwnEngine(int latency, int block, bool two_engines) {
         const bool zero_latency = latency == 0;
         const int B = zero_latency ? 128 : latency / 2;
         const int head = zero_latency ? 2 * B : 0;
-        for (int e = 0; e < 2; ++e) {
-            fft_conv_worker_thread_initialise(engines_[e], 2, B);
-            engines_[e]->set_start_position_samples_offset(e == 0 ? 10912 : 32736);
-            const float* tail[] = {ir()[2 * e].data() + head, ir()[2 * e + 1].data() + head};
-            engines_[e]->load_ir_data(tail, kIrLength - head);
-            if (zero_latency) {
+        if (two_engines) {
+            for (int e = 0; e < 2; ++e) {
+                fft_conv_worker_thread_initialise(engines_[e], 2, B);
+                engines_[e]->set_start_position_samples_offset(e == 0 ? 10912 : 32736);
+                const float* tail[] = {ir()[2 * e].data() + head, ir()[2 * e + 1].data() + head};
+                engines_[e]->load_ir_data(tail, kIrLength - head);
+            }
+        } else {
+            fft_conv_worker_thread_initialise(engines_[0], 4, B, 2, 2);
+            engines_[0]->set_start_position_samples_offset(10912);
+            const float* tail[] = {ir()[0].data() + head, ir()[1].data() + head, ir()[2].data() + head,
+                                   ir()[3].data() + head};
+            engines_[0]->load_ir_data(tail, kIrLength - head);
+        }
+        if (zero_latency)
+            for (int e = 0; e < 2; ++e) {
                 heads_[e] = std::make_unique<direct_fir>(2, head);
                 const float* taps[] = {ir()[2 * e].data(), ir()[2 * e + 1].data()};
                 heads_[e]->load_ir_data(taps, head);
             }
-        }
         for (auto& buffer : scratch_)
             buffer.assign(static_cast<std::size_t>(block), 0.0f);
     }
@@ -91,16 +106,20 @@ class OwnEngine : public Contender {
         std::fill(out_left, out_left + n, 0.0f);
         std::fill(out_right, out_right + n, 0.0f);
         const float* sources[] = {left, right};
-        for (int e = 0; e < 2; ++e) {
-            // The effect routes one input into both channels of an engine (two buffers).
-            std::copy(sources[e], sources[e] + n, scratch_[0].data());
-            std::copy(sources[e], sources[e] + n, scratch_[1].data());
-            const float* in[] = {scratch_[0].data(), scratch_[1].data()};
-            float* out[] = {scratch_[2].data(), scratch_[3].data()};
+        float* out[] = {scratch_[0].data(), scratch_[1].data()};
+        for (int e = 0; e < 2; ++e)
             if (heads_[e]) {
+                const float* in[] = {sources[e], sources[e]};
                 heads_[e]->process_not_replacing(in, out, n);
                 accumulate(n, out_left, out_right);
             }
+        if (!engines_[1]) {
+            engines_[0]->process_not_replacing(sources, out, n);
+            accumulate(n, out_left, out_right);
+            return;
+        }
+        for (int e = 0; e < 2; ++e) {
+            const float* in[] = {sources[e], sources[e]};
             engines_[e]->process_not_replacing(in, out, n);
             accumulate(n, out_left, out_right);
         }
@@ -109,13 +128,13 @@ class OwnEngine : public Contender {
   private:
     void accumulate(int n, float* out_left, float* out_right) {
         for (int i = 0; i < n; ++i) {
-            out_left[i] += scratch_[2][i];
-            out_right[i] += scratch_[3][i];
+            out_left[i] += scratch_[0][i];
+            out_right[i] += scratch_[1][i];
         }
     }
     std::unique_ptr<fft_conv_worker_thread> engines_[2];
     std::unique_ptr<direct_fir> heads_[2];
-    std::vector<float> scratch_[4];
+    std::vector<float> scratch_[2];
 };
 
 class Zita : public Contender {
@@ -147,77 +166,78 @@ class Zita : public Contender {
     Convproc proc_;
 };
 
-struct Figures {
-    double cpu_per_second = 0;
-    double slowest_call_us = 0;
-    // The slowest call in this thread's CPU time: what the contender itself did, without the
-    // time the scheduler gave to other processes (the machine may be shared).
+// One contender's share of a run: CPU time and audio time summed over its slices, and every
+// call's time.
+struct Tally {
+    double cpu_seconds = 0;
+    double audio_seconds = 0;
     double slowest_call_cpu_us = 0;
-    double mean_call_us = 0;
-    double call_us_999 = 0; // 99.9th percentile of the call times: spikes the scheduler did not make
+    std::vector<double> call_us;
+    std::vector<double> slice_cpu_per_second; // one per slice, in round order
 };
 
-std::map<std::string, Figures>& results() {
-    static std::map<std::string, Figures> table;
-    return table;
+// Settings read from the environment, so that a quick look and a careful run use one program.
+int env_int(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
 }
 
-// Feeds kAudioSeconds of noise through the contender in blocks of `block` frames.
-Figures measure(Contender& contender, int block) {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-    std::vector<float> left(static_cast<std::size_t>(kRate)), right(left.size()), out_left(block),
-        out_right(block);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        left[i] = dist(rng);
-        right[i] = dist(rng);
-    }
-    const long frames = static_cast<long>(kAudioSeconds) * kRate;
-    const long blocks = frames / block;
-    // One second of warm-up, so that every class has run before the clocks start.
-    for (long b = 0; b < kRate / block; ++b)
-        contender.process(left.data() + (b * block) % kRate, right.data() + (b * block) % kRate,
-                          out_left.data(), out_right.data(), block);
-    Figures figures;
-    double total_us = 0;
-    std::vector<double> call_us;
-    call_us.reserve(static_cast<std::size_t>(blocks));
-    // The process's CPU clock counts every worker thread, but also this thread's pacing:
-    // its sleeps and wake-ups cost more the more calls there are, whoever is measured. Only
-    // this thread's time inside the processing calls is kept of it.
+// One slice: `seconds` of noise through the contender in blocks of `block` frames, each block
+// handed over when its audio would arrive. The process's CPU clock counts every worker
+// thread, but also this thread's pacing (sleeps and wake-ups, which cost more the more calls
+// there are, whoever is measured): only this thread's time inside the calls is kept of it.
+void run_slice(Contender& contender, int block, double seconds, long& next_block, Tally& tally) {
+    static const Channels input = [] {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+        Channels noise(2, std::vector<float>(static_cast<std::size_t>(kRate)));
+        for (auto& channel : noise)
+            for (float& v : channel)
+                v = dist(rng);
+        return noise;
+    }();
+    std::vector<float> out_left(static_cast<std::size_t>(block)), out_right(out_left.size());
+    const long blocks = static_cast<long>(seconds * kRate / block);
     double own_thread_in_calls = 0;
     const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double own_thread_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
-    for (long b = 0; b < blocks; ++b) {
-        // Real-time pace: each block is handed over when its audio would arrive.
+    for (long b = 0; b < blocks; ++b, ++next_block) {
         std::this_thread::sleep_until(start + std::chrono::nanoseconds(b * block * 1000000000LL / kRate));
-        const std::size_t offset = static_cast<std::size_t>((b * block) % (kRate - block));
+        const std::size_t offset = static_cast<std::size_t>((next_block * block) % (kRate - block));
         const auto t0 = std::chrono::steady_clock::now();
         const double call_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
-        contender.process(left.data() + offset, right.data() + offset, out_left.data(), out_right.data(),
-                          block);
+        contender.process(input[0].data() + offset, input[1].data() + offset, out_left.data(),
+                          out_right.data(), block);
         const double call_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
         own_thread_in_calls += call_cpu;
-        figures.slowest_call_cpu_us = std::max(figures.slowest_call_cpu_us, call_cpu * 1e6);
-        const double us =
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        figures.slowest_call_us = std::max(figures.slowest_call_us, us);
-        total_us += us;
-        call_us.push_back(us);
+        tally.slowest_call_cpu_us = std::max(tally.slowest_call_cpu_us, call_cpu * 1e6);
+        tally.call_us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         benchmark::DoNotOptimize(out_left.data());
     }
     const double own_thread_outside_calls =
         cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - own_thread_start - own_thread_in_calls;
-    figures.cpu_per_second = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls) /
-                             (static_cast<double>(blocks) * block / kRate);
-    figures.mean_call_us = total_us / static_cast<double>(blocks);
-    if (!call_us.empty()) {
-        const auto nth = call_us.begin() + static_cast<std::ptrdiff_t>(call_us.size() * 999 / 1000);
-        std::nth_element(call_us.begin(), nth, call_us.end());
-        figures.call_us_999 = *nth;
-    }
-    return figures;
+    const double cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls;
+    const double audio = static_cast<double>(blocks) * block / kRate;
+    tally.cpu_seconds += cpu;
+    tally.audio_seconds += audio;
+    tally.slice_cpu_per_second.push_back(cpu / audio);
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    const auto nth =
+        values.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(values.size() - 1) * fraction);
+    std::nth_element(values.begin(), nth, values.end());
+    return *nth;
 }
 
 struct Setting {
@@ -236,51 +256,86 @@ const Setting kSettings[] = {
 };
 
 // The engine runs twice: in host-sized calls (`block`), and in calls of zita-convolver's own
-// size, which it needs (its latency is its call size), so that both pay the same per-call
+// size, which zita needs (its latency is its call size), so that both pay the same per-call
 // costs, caches cold after each wait among them.
-const char* const kContenders[] = {"engine", "zita", "zita vector", "engine@zita"};
+const char* const kContenders[] = {"engine", "engine@zita", "zita vector", "zita"};
 constexpr int kContenderCount = 4;
+constexpr int kVector = 2;
 
-void run_case(benchmark::State& state, const Setting& setting, int which) {
+struct Row {
+    Tally tally;
+    int block = 0;
+};
+std::map<std::string, std::array<Row, kContenderCount>>& results() {
+    static std::map<std::string, std::array<Row, kContenderCount>> table;
+    return table;
+}
+
+// The contenders of one setting side by side, interleaved in short slices (QV_BENCH_ROUNDS
+// rounds, default 10, of QV_BENCH_SLICE_S seconds each, default 2): a load that changes
+// while the run lasts reaches every contender alike. Each round gives a ratio to zita's
+// vector mode; the median of those ratios is reported.
+void run_setting(benchmark::State& state, const Setting& setting) {
+    const int rounds = env_int("QV_BENCH_ROUNDS", 10);
+    const double slice = env_int("QV_BENCH_SLICE_S", 2);
     for (auto _ : state) {
-        std::unique_ptr<Contender> contender;
-        int block = setting.block;
-        if (which == 3) block = setting.zita_quantum;
-        if (which == 0 || which == 3) {
-            contender = std::make_unique<OwnEngine>(setting.latency, block);
-        } else {
-            block = setting.zita_quantum;
-            contender = std::make_unique<Zita>(setting.zita_quantum, which == 2);
+        const bool two_engines = env_int("QV_BENCH_TWO_ENGINES", 0) != 0;
+        std::unique_ptr<Contender> contenders[kContenderCount] = {
+            std::make_unique<OwnEngine>(setting.latency, setting.block, two_engines),
+            std::make_unique<OwnEngine>(setting.latency, setting.zita_quantum, two_engines),
+            std::make_unique<Zita>(setting.zita_quantum, true),
+            std::make_unique<Zita>(setting.zita_quantum, false)};
+        const int blocks[kContenderCount] = {setting.block, setting.zita_quantum, setting.zita_quantum,
+                                             setting.zita_quantum};
+        auto& rows = results()[setting.label];
+        long next_block[kContenderCount] = {};
+        // Half a second each first, so that every class has run before the clocks start.
+        for (int which = 0; which < kContenderCount; ++which) {
+            Tally warm_up;
+            run_slice(*contenders[which], blocks[which], 0.5, next_block[which], warm_up);
+            rows[static_cast<std::size_t>(which)].block = blocks[which];
         }
-        const Figures figures = measure(*contender, block);
-        state.counters["cpu_per_audio_second"] = figures.cpu_per_second;
-        state.counters["slowest_call_us"] = figures.slowest_call_us;
-        state.counters["slowest_call_cpu_us"] = figures.slowest_call_cpu_us;
-        state.counters["mean_call_us"] = figures.mean_call_us;
-        state.counters["call_us_p99.9"] = figures.call_us_999;
-        results()[std::string(setting.label) + "|" + kContenders[which]] = figures;
+        for (int round = 0; round < rounds; ++round)
+            for (int which = 0; which < kContenderCount; ++which)
+                run_slice(*contenders[which], blocks[which], slice, next_block[which],
+                          rows[static_cast<std::size_t>(which)].tally);
+        for (int which = 0; which < kContenderCount; ++which) {
+            const Tally& t = rows[static_cast<std::size_t>(which)].tally;
+            state.counters[std::string(kContenders[which]) + " cpu/s"] = t.cpu_seconds / t.audio_seconds;
+        }
     }
 }
 
 void print_summary() {
-    std::printf("\n%-14s %-12s %6s %10s %8s %10s %11s %13s %8s %9s %10s\n", "setting", "contender", "block",
-                "CPU s/s", "vs zita", "vs vector", "slowest us", "slowest cpu us", "mean us", "max/mean",
-                "p99.9/mean");
+    std::printf(
+        "\nmedian of per-round ratios to zita vector (rounds interleaved); call times over all rounds\n");
+    std::printf("%-13s %-12s %6s %9s %9s %11s %9s %10s %9s %10s\n", "setting", "contender", "block",
+                "CPU s/s", "vs vector", "(min..max)", "mean us", "p99.9/mean", "max/mean", "max cpu us");
     for (const Setting& setting : kSettings) {
-        const std::string key = setting.label;
-        const Figures& zita = results()[key + "|zita"];
-        const Figures& vector = results()[key + "|zita vector"];
+        auto found = results().find(setting.label);
+        if (found == results().end()) continue;
+        const auto& rows = found->second;
+        const Tally& vector = rows[kVector].tally;
         for (int which = 0; which < kContenderCount; ++which) {
-            const char* name = kContenders[which];
-            const Figures& f = results()[key + "|" + name];
-            std::printf("%-14s %-12s %6d %10.5f %8.2f %10.2f %11.1f %13.1f %8.1f %9.1f %10.1f\n",
-                        setting.label, name, which == 0 ? setting.block : setting.zita_quantum,
-                        f.cpu_per_second,
-                        zita.cpu_per_second > 0 ? f.cpu_per_second / zita.cpu_per_second : 0.0,
-                        vector.cpu_per_second > 0 ? f.cpu_per_second / vector.cpu_per_second : 0.0,
-                        f.slowest_call_us, f.slowest_call_cpu_us, f.mean_call_us,
-                        f.mean_call_us > 0 ? f.slowest_call_us / f.mean_call_us : 0.0,
-                        f.mean_call_us > 0 ? f.call_us_999 / f.mean_call_us : 0.0);
+            const Row& row = rows[static_cast<std::size_t>(which)];
+            const Tally& t = row.tally;
+            std::vector<double> ratios;
+            for (std::size_t r = 0;
+                 r < t.slice_cpu_per_second.size() && r < vector.slice_cpu_per_second.size(); ++r)
+                if (vector.slice_cpu_per_second[r] > 0)
+                    ratios.push_back(t.slice_cpu_per_second[r] / vector.slice_cpu_per_second[r]);
+            const double mean = t.call_us.empty() ? 0
+                                                  : std::accumulate(t.call_us.begin(), t.call_us.end(), 0.0) /
+                                                        static_cast<double>(t.call_us.size());
+            const double slowest =
+                t.call_us.empty() ? 0 : *std::max_element(t.call_us.begin(), t.call_us.end());
+            std::printf("%-13s %-12s %6d %9.5f %9.2f %5.2f..%-5.2f %9.1f %10.1f %9.1f %10.1f\n",
+                        setting.label, kContenders[which], row.block,
+                        t.audio_seconds > 0 ? t.cpu_seconds / t.audio_seconds : 0.0, median(ratios),
+                        ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
+                        ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), mean,
+                        mean > 0 ? percentile(t.call_us, 0.999) / mean : 0.0, mean > 0 ? slowest / mean : 0.0,
+                        t.slowest_call_cpu_us);
         }
     }
 }
@@ -288,15 +343,17 @@ void print_summary() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The engine as the effect runs it: on measured FFT plans (QV_BENCH_ESTIMATE=1: FFTW's
+    // estimates, for comparison).
+    if (env_int("QV_BENCH_ESTIMATE", 0) == 0) {
+        vecops::MeasuredPlanner::start();
+        vecops::MeasuredPlanner::wait();
+    }
     for (const Setting& setting : kSettings)
-        for (int which = 0; which < kContenderCount; ++which) {
-            static const char* const names[] = {"engine", "zita", "zita_vector", "engine_at_zita_block"};
-            benchmark::RegisterBenchmark(
-                (std::string("truestereo_4s/") + setting.label + "/" + names[which]).c_str(),
-                [&setting, which](benchmark::State& state) { run_case(state, setting, which); })
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
-        }
+        benchmark::RegisterBenchmark((std::string("truestereo_4s/") + setting.label).c_str(),
+                                     [&setting](benchmark::State& state) { run_setting(state, setting); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,7 @@
 // The whole plug-in: CPU per second of stereo audio through a 4-second true-stereo IR at
 // 48 kHz by host block size and latency, the slowest single call, and the time from an IR
 // request until the new IR is heard.
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "platform/folders.h"
 #include "platform/prefs.h"
 #include "plugin/effect/effect.h"
@@ -111,9 +111,9 @@ class BenchEffect {
     fs::path root_;
 };
 
-double process_cpu_seconds() {
+double cpu_seconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
@@ -168,7 +168,12 @@ void measure(benchmark::State& state, bool paced) {
         long waiting_calls = 0, over_budget = 0;
         const double budget = static_cast<double>(block) / kRate;
         const std::uint64_t late_before = late_handovers(effect);
-        const double cpu_start = process_cpu_seconds();
+        // The process's CPU clock counts every thread (the engines' workers included), but also
+        // this thread's pacing, which is the host's cost, not the plug-in's: of this thread
+        // only its time inside the calls is kept.
+        double own_thread_in_calls = 0.0;
+        const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double own_thread_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         const auto start = std::chrono::steady_clock::now();
         for (long b = 0; b < blocks; ++b) {
             if (paced)
@@ -176,7 +181,9 @@ void measure(benchmark::State& state, bool paced) {
                                               std::chrono::nanoseconds(b * block * 1000000000LL / kRate));
             const std::uint64_t late = late_handovers(effect);
             const auto t0 = std::chrono::steady_clock::now();
+            const double call_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
             call(b);
+            own_thread_in_calls += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             total += seconds;
@@ -189,7 +196,10 @@ void measure(benchmark::State& state, bool paced) {
             }
         }
         const double audio_seconds = static_cast<double>(blocks) * block / kRate;
-        state.counters["cpu_per_audio_second"] = (process_cpu_seconds() - cpu_start) / audio_seconds;
+        const double own_thread_outside_calls =
+            cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - own_thread_start - own_thread_in_calls;
+        state.counters["cpu_per_audio_second"] =
+            (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls) / audio_seconds;
         state.counters["audio_thread_per_second"] = total / audio_seconds;
         state.counters["slowest_call_us"] = std::max(slowest_wait, slowest_other) * 1e6;
         state.counters["slowest_no_wait_us"] = slowest_other * 1e6;

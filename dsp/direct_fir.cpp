@@ -2,6 +2,7 @@
 
 #include "vecops/vector_ops.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -55,6 +56,12 @@ void direct_fir::load_ir_data(const float* const* ir, int n) {
 void direct_fir::process_not_replacing(const float* const* in, float* const* out, int n) {
     platform::ScopedLock lock(lock_);
     if (n <= 0) return;
+    const std::size_t frames = static_cast<std::size_t>(n);
+    // True stereo feeds both channels one input (in two buffers): one pass serves both.
+    if (channels_ == 2 && (in[0] == in[1] || std::memcmp(in[0], in[1], frames * sizeof(float)) == 0)) {
+        vecops::FirState::process_shared_input(states_[0], states_[1], in[0], out[0], out[1], frames);
+        return;
+    }
     for (int c = 0; c < channels_; ++c)
         states_[static_cast<std::size_t>(c)].process(in[c], out[c], static_cast<std::size_t>(n));
 }

@@ -27,6 +27,12 @@ class FirState {
     // out[i] = sum over k of taps[k] x input[i - k], with the history before in[0]; `in` and
     // `out` may be the same buffer. Allocates nothing. [audio]
     void process(const float* in, float* out, std::size_t n);
+    // Two filters of the same length fed the same input (true stereo feeds both channels of a
+    // head FIR one input): one pass reads the input once for both. The bits are those of
+    // a.process(in, out_a, n) and b.process(in, out_b, n); the outputs must not be `in`.
+    // Allocates nothing. [audio]
+    static void process_shared_input(FirState& a, FirState& b, const float* in, float* out_a, float* out_b,
+                                     std::size_t n);
 
   private:
     static constexpr std::size_t kChunk = 256;

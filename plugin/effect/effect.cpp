@@ -4,7 +4,7 @@
 #include "dsp/biquad_filter.h"
 #include "dsp/chorus.h"
 #include "dsp/direct_fir.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "dsp/stereo_delay.h"
 #include "platform/paths.h"
 #include "platform/prefs.h"
@@ -284,7 +284,9 @@ void VST_Plugin::free_aligned_memory() {
 void VST_Plugin::initialise_fft(int base_length) {
     if (!fft_conv_worker_thread_initialise(engine_1a, kNumVstChannels, base_length))
         throw std::runtime_error("FFT convolution thread worker 1a creation error");
-    if (!fft_conv_worker_thread_initialise(engine_1b, kNumVstChannels, base_length))
+    // True stereo in one pass: both inputs, all four IR channels, both outputs.
+    if (!fft_conv_worker_thread_initialise(engine_1b, 2 * kNumVstChannels, base_length, kNumVstChannels,
+                                           kNumVstChannels))
         throw std::runtime_error("FFT convolution thread worker 1b creation error");
     // Spread the two engines' large partitions apart in time.
     const int d = (std::rand() % 32768) / 4;

@@ -332,7 +332,9 @@ class VST_Plugin : public AudioEffectX {
     platform::CriticalSection ir_computation_lock;
     platform::CriticalSection processing_lock;
 
-    // Convolution engines and direct FIRs.
+    // Convolution engines and direct FIRs. Engine 1a: IR1's pair of channels on the stereo
+    // and mono topologies; engine 1b: true stereo in one pass (two inputs, four IR channels,
+    // two outputs).
     std::unique_ptr<fft_conv_worker_thread> engine_1a, engine_1b;
     std::unique_ptr<direct_fir> head_fir_a, head_fir_b, input_aa_fir, output_aa_fir;
 

@@ -4,7 +4,7 @@
 #include "plugin/effect/effect.h"
 
 #include "dsp/direct_fir.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "dsp/stereo_delay.h"
 #include "irfile/levels.h"
 #include "plugin/audio_blocks.h"
@@ -167,12 +167,13 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
                 add_scratch();
             }
         }
-        if (engine_1a) {
-            engine_1a->process_not_replacing(main_work.channels(), component_scratch.channels(), m);
-            add_scratch();
-        }
         if (true_stereo && engine_1b) {
-            engine_1b->process_not_replacing(right_input.channels(), component_scratch.channels(), m);
+            // One pass: left and right through IR channels 0..3, summed per output.
+            const float* sides[2] = {main_work[0], right_input[0]};
+            engine_1b->process_not_replacing(sides, component_scratch.channels(), m);
+            add_scratch();
+        } else if (engine_1a) {
+            engine_1a->process_not_replacing(main_work.channels(), component_scratch.channels(), m);
             add_scratch();
         }
     }

@@ -4,7 +4,7 @@
 #include "plugin/effect/effect.h"
 #include "plugin/plugin_programs.h"
 #include "dsp/direct_fir.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "irfile/levels.h"
 #include "plugin/ir_preparation.h"
 
@@ -251,9 +251,13 @@ void VST_Plugin::set_ir_1_sample_frames(float** channels, int length) {
     if (true_stereo && head_fir_b) head_fir_b->load_ir_data(channels + 2, head);
     const int rest = std::max(0, length - h);
     const float* rest_a[2] = {channels[0] + head, channels[1] + head};
-    const float* rest_b[2] = {channels[2] + head, channels[3] + head};
+    // Engine 1a keeps file A's pair whatever the topology, ready for a switch away from true
+    // stereo; engine 1b takes all four channels in true stereo.
     if (engine_1a) engine_1a->load_ir_data(rest_a, rest);
-    if (true_stereo && engine_1b) engine_1b->load_ir_data(rest_b, rest);
+    if (true_stereo && engine_1b) {
+        const float* rest_all[4] = {rest_a[0], rest_a[1], channels[2] + head, channels[3] + head};
+        engine_1b->load_ir_data(rest_all, rest);
+    }
     ir1_handed_length.store(length);
     if (ir1_handover_observer) ir1_handover_observer(channels, length);
     ir_swaps.fetch_add(1);

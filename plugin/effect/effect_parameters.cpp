@@ -4,7 +4,7 @@
 
 #include "dsp/biquad_filter.h"
 #include "dsp/chorus.h"
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "dsp/stereo_delay.h"
 #include "irfile/levels.h"
 #include "plugin/effect/effect_ir_thread.h"

@@ -6,7 +6,9 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -165,6 +167,52 @@ TEST(ConvEngine, ChannelsSharingTheirInputGiveTheBitsOfSeparateEngines) {
     }
 }
 
+// True stereo in one pass: four channels (left, left, right, right with IR channels 0..3)
+// into two outputs. With the right input silent, each output carries the bits a one-channel
+// engine gives (the right channels add exact zeros); with both inputs, the sum of the two
+// convolutions per output. Declared as two inputs (one copy and one history per input), the
+// engine gives the bits of four separately fed channels.
+TEST(ConvEngine, TrueStereoInOnePassSumsEachOutputsChannels) {
+    const int B = 64;
+    const int n = 9000;
+    const Channels ir = {convtest::sparse_ir(n, 51), convtest::sparse_ir(n, 52), convtest::sparse_ir(n, 53),
+                         convtest::sparse_ir(n, 54)};
+    const auto left = convtest::noise(14000, 55), right = convtest::noise(14000, 56);
+    const std::vector<float> silent(left.size(), 0.0f);
+    for (bool right_silent : {true, false}) {
+        SCOPED_TRACE(right_silent ? "right silent" : "both inputs");
+        auto engine = std::make_unique<Engine>(4, B, 2);
+        engine->set_start_position_samples_offset(321);
+        convtest::load(*engine, ir);
+        const auto& r = right_silent ? silent : right;
+        const Channels out = convtest::run(*engine, {left, left, r, r}, {100, 1, 513, 64});
+        ASSERT_EQ(out.size(), 4u);
+        auto two_inputs = std::make_unique<Engine>(4, B, 2, 2);
+        two_inputs->set_start_position_samples_offset(321);
+        convtest::load(*two_inputs, ir);
+        const Channels paired = convtest::run(*two_inputs, {left, r}, {100, 1, 513, 64});
+        EXPECT_EQ(paired[0], out[0]);
+        EXPECT_EQ(paired[1], out[1]);
+        for (std::size_t o = 0; o < 2; ++o) {
+            if (right_silent) {
+                auto single = make_engine(B, 1, 321);
+                convtest::load(*single, {ir[o]});
+                EXPECT_EQ(convtest::run(*single, {left}, {100})[0], out[o]) << "output " << o;
+                continue;
+            }
+            const auto from_left = convtest::reference(left, ir[o], 2 * B);
+            const auto from_right = convtest::reference(right, ir[o + 2], 2 * B);
+            double worst = 0;
+            for (std::size_t t = 0; t < left.size(); ++t)
+                worst = std::max(worst, std::abs(out[o][t] - (from_left[t] + from_right[t])));
+            EXPECT_LT(worst, convtest::tolerance_for(ir[o]) + convtest::tolerance_for(ir[o + 2]))
+                << "output " << o;
+        }
+    }
+    EXPECT_THROW(Engine(4, B, 3), std::runtime_error);
+    EXPECT_THROW(Engine(4, B, 2, 3), std::runtime_error);
+}
+
 TEST(ConvEngine, StartOffsetsChangeOnlyRounding) {
     const int B = 128;
     const Channels ir = {convtest::sparse_ir(15000, 9)};
@@ -205,6 +253,87 @@ TEST(ConvEngine, ReloadKeepsHistoryOnlyWithTheSameLayout) {
             const float expected = same_layout ? x[before + t - 2 * B - echo] : 0.0f;
             ASSERT_NEAR(after[0][t], expected, 1e-6f) << "t=" << t;
         }
+    }
+}
+
+// What class k of the engine adds to the output when calculations from index `switch_at` on
+// use the new IR and earlier ones the old: the calculation of input block b (class-k blocks
+// begin where the engine's position wraps) sums block b - s times section s of the class.
+std::vector<double> class_contribution(const std::vector<float>& x, const std::vector<float>& old_ir,
+                                       const std::vector<float>& new_ir, int B, int L, int first,
+                                       int sections, int position_at_start, long long switch_at) {
+    std::vector<double> y(x.size(), 0.0);
+    const int end = std::min<int>(first + sections * L, static_cast<int>(old_ir.size()));
+    for (int m = first; m < end; ++m) {
+        const long long section = (m - first) / L;
+        for (std::size_t t = static_cast<std::size_t>(2 * B + m); t < x.size(); ++t) {
+            const long long tau = static_cast<long long>(t) - 2 * B - m;
+            const long long block = (tau + position_at_start) / L;
+            const float h = block + section >= switch_at ? new_ir[static_cast<std::size_t>(m)]
+                                                         : old_ir[static_cast<std::size_t>(m)];
+            y[t] += double(h) * x[static_cast<std::size_t>(tau)];
+        }
+    }
+    return y;
+}
+
+// A reload with the same layout in the middle of the classes' calculations (each class's
+// work is spread over the period after its block boundary): every class's calculation
+// uses wholly the old or wholly the new IR, so the output is, within rounding, one of the
+// combinations "class k switched at its calculation in progress or at the next one".
+TEST(ConvEngine, MidPeriodReloadSwitchesEachClassWholeCalculationAtATime) {
+    const int B = 64;
+    const int n = 2500; // 64 x 6, 256 x 6, 1024 x 2: three classes on the calling thread
+    const int offset = 777;
+    const std::vector<float> old_ir = convtest::noise(n, 41), new_ir = convtest::noise(n, 42);
+    const std::vector<float> x = convtest::noise(12000, 43);
+    std::mt19937 rng(44);
+    for (int trial = 0; trial < 4; ++trial) {
+        auto engine = make_engine(B, 1, offset);
+        convtest::load(*engine, {old_ir});
+        const auto layout = engine->get_layout();
+        ASSERT_EQ(layout.size(), 3u);
+        // Random call sizes; the reload comes between two calls somewhere after 4500 samples.
+        std::vector<float> y(x.size());
+        std::size_t pos = 0, load_at = 0;
+        const std::size_t reload_after = 4500 + 997 * static_cast<std::size_t>(trial);
+        while (pos < x.size()) {
+            if (load_at == 0 && pos >= reload_after) {
+                convtest::load(*engine, {new_ir});
+                load_at = pos;
+            }
+            const int size = std::uniform_int_distribution<int>(1, 700)(rng);
+            const int count =
+                static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(size), x.size() - pos));
+            const float* in = x.data() + pos;
+            float* out = y.data() + pos;
+            engine->process_not_replacing(&in, &out, count);
+            pos += static_cast<std::size_t>(count);
+        }
+        ASSERT_EQ(engine->get_layout(), layout);
+        // Per class, both possible switch points: the calculation in progress at the reload
+        // (block index of the load time minus one) or the next one.
+        std::vector<std::array<std::vector<double>, 2>> parts;
+        int first = 0;
+        for (auto [L, sections] : layout) {
+            const int start = offset % L;
+            const long long filling = (static_cast<long long>(load_at) + start) / L;
+            parts.push_back({class_contribution(x, old_ir, new_ir, B, L, first, sections, start, filling - 1),
+                             class_contribution(x, old_ir, new_ir, B, L, first, sections, start, filling)});
+            first += sections * L;
+        }
+        double best = 1e30;
+        for (unsigned combination = 0; combination < 8; ++combination) {
+            double worst = 0;
+            for (std::size_t t = 0; t < y.size(); ++t) {
+                double expected = 0;
+                for (std::size_t k = 0; k < 3; ++k)
+                    expected += parts[k][(combination >> k) & 1u][t];
+                worst = std::max(worst, std::abs(y[t] - expected));
+            }
+            best = std::min(best, worst);
+        }
+        EXPECT_LT(best, convtest::tolerance_for(old_ir)) << "trial " << trial << ", reload at " << load_at;
     }
 }
 

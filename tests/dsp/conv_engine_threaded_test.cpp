@@ -49,6 +49,32 @@ TEST(ConvEngineThreaded, ThreadedClassesAreExact) {
     }
 }
 
+// True stereo in one pass (four channels from two inputs into two outputs) on the worker's
+// classes too.
+TEST(ConvEngineThreaded, TrueStereoInOnePassIsExactOnThreadedClasses) {
+    const int B = 128, n = 70000;
+    std::unique_ptr<Engine> engine;
+    ASSERT_TRUE(fft_conv_worker_thread_initialise(engine, 4, B, 2, 2));
+    engine->set_start_position_samples_offset(5000);
+    Channels ir;
+    for (unsigned seed = 61; seed < 65; ++seed)
+        ir.push_back(convtest::sparse_ir(n, seed, 200, 211));
+    convtest::load(*engine, ir);
+    ASSERT_TRUE(has_threaded_class(*engine));
+    const std::size_t total = static_cast<std::size_t>(n + 2 * B) + 9000;
+    const auto left = convtest::noise(total, 65), right = convtest::noise(total, 66);
+    const Channels out = convtest::run(*engine, {left, right}, {512, 77, 1, 3000});
+    for (std::size_t o = 0; o < 2; ++o) {
+        const auto from_left = convtest::reference(left, ir[o], 2 * B);
+        const auto from_right = convtest::reference(right, ir[o + 2], 2 * B);
+        double worst = 0;
+        for (std::size_t t = 0; t < total; ++t)
+            worst = std::max(worst, std::abs(out[o][t] - (from_left[t] + from_right[t])));
+        EXPECT_LT(worst, convtest::tolerance_for(ir[o]) + convtest::tolerance_for(ir[o + 2]))
+            << "output " << o;
+    }
+}
+
 TEST(ConvEngineThreaded, ASlowWorkerStillGivesExactOutput) {
     const int B = 64;
     auto engine = start_engine(B, 1, 0);
@@ -63,9 +89,11 @@ TEST(ConvEngineThreaded, ASlowWorkerStillGivesExactOutput) {
     if (engine->get_late_handovers() == 0) GTEST_SKIP() << "the worker was never late in this run";
 }
 
-TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitStopsTheEngineInsteadOfHoldingTheAudioThread) {
-    qvtest::ScopedScriptedSink sink;
+// A worker stuck past the wait limit costs the audio thread one bounded wait per boundary
+// and that class's output meanwhile; once it is back the engine is exact again.
+TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitIsSkippedAndTheEngineCarriesOn) {
     const int B = 64;
+    const int L = 16384; // the threaded class
     auto engine = start_engine(B, 1, 0);
     const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
     convtest::load(*engine, ir);
@@ -75,16 +103,30 @@ TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitStopsTheEngineInsteadOfHolding
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    const Channels out = convtest::run(*engine, {convtest::noise(3 * 16384, 25)}, {4096});
-    EXPECT_FALSE(engine->get_running());
+    const std::size_t stuck = 4 * L, after = 6 * L;
+    const Channels in = {convtest::noise(stuck + after, 25)};
+    std::vector<float> out(stuck + after);
+    auto run_part = [&](std::size_t from, std::size_t count) {
+        for (std::size_t pos = from; pos < from + count; pos += 4096) {
+            const float* x = in[0].data() + pos;
+            float* y = out.data() + pos;
+            engine->process_not_replacing(&x, &y, 4096);
+        }
+    };
+    run_part(0, stuck);
+    EXPECT_TRUE(engine->get_running());
+    EXPECT_GE(engine->get_skipped_handovers(), 2u); // boundaries 2 and 3 (the first pass is stuck)
     release = true;
-    // Once stopped, the engine outputs silence.
-    const Channels after = convtest::run(*engine, {convtest::noise(4096, 26)}, {512});
-    for (float v : after[0])
-        ASSERT_EQ(v, 0.0f);
-    const auto messages = sink->messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().text, "Convolution worker did not finish in time: the engine is stopped");
+    run_part(stuck, after);
+    EXPECT_TRUE(engine->get_running());
+    // The last class-length of output depends only on input well after the stuck part.
+    const std::vector<float> x_tail(in[0].end() - 4 * L, in[0].end());
+    const std::vector<float> y_tail(out.end() - 4 * L, out.end());
+    const auto expected = convtest::reference(x_tail, ir[0], 2 * B);
+    double worst = 0;
+    for (std::size_t t = 3 * L; t < 4 * L; ++t)
+        worst = std::max(worst, std::abs(y_tail[t] - expected[t]));
+    EXPECT_LT(worst, convtest::tolerance_for(ir[0]));
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -127,8 +169,8 @@ TEST(ConvEngineThreaded, KillDuringAHandOverWakesTheAudioThread) {
     release = true; // lets the worker finish its pass so that the destructor can join it
 }
 
-// Audio keeps running while one thread loads IRs of alternating layouts and another
-// silences the engine.
+// Audio keeps running while one thread loads IRs (new layouts and same-layout swaps) and
+// another silences the engine.
 TEST(ConvEngineThreaded, LoadsAndSilencingWhileAudioRuns) {
     const int B = 64;
     auto engine = start_engine(B, 2, 5);
@@ -136,8 +178,11 @@ TEST(ConvEngineThreaded, LoadsAndSilencingWhileAudioRuns) {
     std::thread loader([&] {
         const Channels short_ir = {convtest::noise(3000, 28), convtest::noise(3000, 29)};
         const Channels long_ir = {convtest::sparse_ir(40000, 30), convtest::sparse_ir(40000, 31)};
+        const Channels other_long_ir = {convtest::sparse_ir(40000, 34), convtest::sparse_ir(40000, 35)};
+        // New layouts, and same-layout swaps that each class takes at its next calculation.
+        const Channels* cycle[] = {&short_ir, &long_ir, &other_long_ir, &long_ir};
         for (int i = 0; !stop; ++i)
-            convtest::load(*engine, i % 2 ? short_ir : long_ir);
+            convtest::load(*engine, *cycle[i % 4]);
     });
     std::thread silencer([&] {
         while (!stop) {

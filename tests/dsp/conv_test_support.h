@@ -3,7 +3,7 @@
 // in calls of given sizes.
 #pragma once
 
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 #include "test_support.h"
 
 #include <algorithm>

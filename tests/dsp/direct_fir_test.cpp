@@ -94,6 +94,29 @@ TEST(DirectFir, BlockSizesAndInPlaceProcessingGiveTheSameBits) {
     }
 }
 
+// Channels fed the same input are filtered in one pass; when the inputs part and join again
+// each channel must still see its own past. Every channel gives the bits of a FIR of its own.
+TEST(DirectFir, ChannelsSharingTheirInputGiveTheBitsOfSeparateFilters) {
+    const int taps = 256;
+    const auto h0 = random_floats(taps, 7), h1 = random_floats(taps, 8);
+    std::vector<std::vector<float>> in = {random_floats(4000, 9), {}};
+    in[1] = in[0];
+    const auto other = random_floats(4000, 10);
+    std::copy(other.begin() + 1500, other.begin() + 2500, in[1].begin() + 1500); // parts, then joins
+    direct_fir both(2, taps);
+    const float* ir[] = {h0.data(), h1.data()};
+    both.load_ir_data(ir, taps);
+    const auto out = run(both, in, {64, 1, 300, 37});
+    for (int c = 0; c < 2; ++c) {
+        direct_fir single(2, taps);
+        const float* own[] = {ir[c], ir[c]};
+        single.load_ir_data(own, taps);
+        const std::vector<std::vector<float>> own_in = {in[static_cast<std::size_t>(c)],
+                                                        random_floats(4000, 11)};
+        EXPECT_EQ(run(single, own_in, {64})[0], out[static_cast<std::size_t>(c)]) << "channel " << c;
+    }
+}
+
 TEST(DirectFir, NewTapsApplyToInputAlreadyReceived) {
     direct_fir fir(2, 4);
     const std::vector<std::vector<float>> ramp = {{1, 2, 3, 4}, {5, 6, 7, 8}};

@@ -1,5 +1,6 @@
-#include "dsp/fft_conv_worker_thread.h"
+#include "dsp/convolution_engine.h"
 
+#include "vecops/buffer_arena.h"
 #include "vecops/denormal_guard.h"
 #include "vecops/real_fft.h"
 #include "vecops/vector_ops.h"
@@ -41,12 +42,16 @@ template <typename Vector> void resize_or_throw(Vector& v, std::size_t n, const 
 
 float* new_buffer(IR_PARTITION_BLOCK& block, const char* number) {
     try {
-        block.storage.emplace_back(static_cast<std::size_t>(block.buffer_length), vecops::kDspAlign);
+        return block.arena->take(static_cast<std::size_t>(block.buffer_length));
     } catch (const std::bad_alloc&) {
         throw_allocation(number);
     }
-    return block.storage.back().data();
 }
+
+// Buffers per block: input, accumulator, two outputs and the transforms' work buffer, and per
+// section a history, an active and a staging spectrum.
+constexpr int kBuffersPerBlock = 5;
+constexpr int kBuffersPerSection = 3;
 
 void show_error(const std::string& text, const char* caption) {
     MessageBoxA(nullptr, text.c_str(), caption, 0);
@@ -107,10 +112,15 @@ std::vector<std::pair<int, int>> fft_conv_worker_thread::get_layout() const {
 
 // ---------------------------------------------------------------- construction
 
-fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B) : channels_(channels), base_length_(B) {
+fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B, int outputs, int inputs)
+    : channels_(channels), outputs_(outputs == 0 ? channels : outputs),
+      inputs_(inputs == 0 ? channels : inputs),
+      channels_per_input_(inputs_ > 0 && channels % inputs_ == 0 ? channels / inputs_ : 1), base_length_(B) {
     if (B < kMinBaseLength || B > kMaxBaseLength || (B & (B - 1)) != 0)
         throw std::runtime_error("FFT convolution base block length must be a power of two from 64 to 4096");
     if (channels < 1) throw std::runtime_error("FFT convolution needs at least one channel");
+    if (outputs_ < 1 || channels % outputs_ != 0 || inputs_ < 1 || channels % inputs_ != 0)
+        throw std::runtime_error("FFT convolution inputs and outputs must divide its channels");
     // The offset only moves where block boundaries fall; any seed will do.
     std::minstd_rand generator(std::random_device{}());
     start_offset_ = static_cast<int>(generator() % 98048u) + 1;
@@ -148,10 +158,11 @@ bool fft_conv_worker_thread::start_worker() {
     return true;
 }
 
-bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B) {
+bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B,
+                                       int outputs, int inputs) {
     std::unique_ptr<fft_conv_worker_thread> made;
     try {
-        made = std::make_unique<fft_conv_worker_thread>(channels, B);
+        made = std::make_unique<fft_conv_worker_thread>(channels, B, outputs, inputs);
     } catch (const std::exception&) {
         return false;
     }
@@ -166,6 +177,24 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
     resize_or_throw(made, static_cast<std::size_t>(channels_), "1");
     for (auto& channel : made)
         resize_or_throw(channel, static_cast<std::size_t>(classes), "3");
+    // One arena for the whole set, each class's buffers side by side.
+    std::shared_ptr<vecops::BufferArena> arena;
+    {
+        std::size_t floats = 0;
+        int length = B;
+        for (int k = 0; k < classes; ++k) {
+            const auto buffers = static_cast<std::size_t>(
+                kBuffersPerBlock + kBuffersPerSection * calc_num_sections_in_block(n, B, k));
+            floats += static_cast<std::size_t>(channels_) * buffers *
+                      vecops::BufferArena::carve_size(static_cast<std::size_t>(2 * length + 4));
+            length = length_of_next_sections(length);
+        }
+        try {
+            arena = std::make_shared<vecops::BufferArena>(floats);
+        } catch (const std::bad_alloc&) {
+            throw_allocation("4");
+        }
+    }
     int L = B;
     for (int k = 0; k < classes; ++k) {
         const vecops::RealFft* fft = nullptr;
@@ -183,19 +212,15 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.fft_length = 2 * L;
             block.buffer_length = 2 * L + 4;
             block.fft = fft;
-            try {
-                block.storage.reserve(5 + 3 * static_cast<std::size_t>(sections));
-            } catch (const std::bad_alloc&) {
-                throw_allocation("8");
-            }
+            block.arena = arena;
             block.input = new_buffer(block, "4");
             block.accumulator = new_buffer(block, "5");
             block.current_output = new_buffer(block, "6");
             block.previous_output = new_buffer(block, "7");
             block.work = new_buffer(block, "4");
             // Steps: a forward transform per channel, `sections` multiply-accumulate ranges per
-            // channel, an inverse transform per channel.
-            block.step_count = channels_ * (2 + sections);
+            // channel, an inverse transform per output.
+            block.step_count = channels_ * (1 + sections) + outputs_;
             block.step = block.step_count;
             resize_or_throw(block.terms_history, std::min<std::size_t>(kTermsPerPass, sections), "8");
             resize_or_throw(block.terms_spectra, std::min<std::size_t>(kTermsPerPass, sections), "8");
@@ -286,6 +311,15 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             // `fresh` now holds the old set and is freed here, outside the processing locks.
         }
 
+        // Staging spectra a previous load left unclaimed are withdrawn before they are
+        // overwritten: no calculation may start with half-written spectra.
+        {
+            platform::ScopedLock b(process_lock_);
+            platform::ScopedLock c(worker_lock_);
+            for (auto& channel : partitions_)
+                for (IR_PARTITION_BLOCK& block : channel)
+                    block.staging_ready = false;
+        }
         // Only the staging spectra are written outside the locks; nothing else reads them.
         for (int c = 0; c < channels_; ++c) {
             const float* source = copies[static_cast<std::size_t>(c)].data();
@@ -312,11 +346,13 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
         }
         copies.clear();
 
+        // Each class takes the new spectra when its next calculation starts: one already under
+        // way (spread over the audio thread's calls, or on the worker) ends with the old ones.
         platform::ScopedLock b(process_lock_);
         platform::ScopedLock c(worker_lock_);
         for (auto& channel : partitions_)
             for (IR_PARTITION_BLOCK& block : channel)
-                block.active.swap(block.staging);
+                block.staging_ready = true;
     } catch (const std::exception& e) {
         show_error(std::string(e.what()) + ": Seen during ir file change", "Pallisandrex: Quorvellane Vesk");
     }
@@ -361,7 +397,7 @@ void fft_conv_worker_thread::run_convolution_steps(int k, int done) {
     IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
     const std::int64_t transform = transform_weight(head.length);
     const std::int64_t macs = static_cast<std::int64_t>(channels_) * head.sections;
-    const std::int64_t total = 2 * channels_ * transform + macs * kMacWeight;
+    const std::int64_t total = (channels_ + outputs_) * transform + macs * kMacWeight;
     // A step runs once the share of the period that has passed reaches the share of the
     // work before it.
     while (head.step < head.step_count) {
@@ -388,18 +424,28 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
 
     if (step < C) {
         if (step == 0) {
+            adopt_staged_spectra(k);
             const std::size_t pad = static_cast<std::size_t>(first.buffer_length) - L;
             // Channels fed the same input (true stereo feeds both channels of an engine one
             // input) share one forward transform: identical bits in, identical spectrum out.
+            const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
             for (std::size_t c = 0; c < partitions_.size(); ++c) {
                 IR_PARTITION_BLOCK& block = partitions_[c][klass];
-                vecops::zero(block.history[0] + L, pad);
                 block.pending = false;
+                if (c % per_input != 0) {
+                    // A channel of a shared input uses the spectrum its input's first channel uses.
+                    const std::size_t owner = c - c % per_input;
+                    const int source = partitions_[owner][klass].same_input_as;
+                    block.same_input_as = source >= 0 ? source : static_cast<int>(owner);
+                    continue;
+                }
                 block.same_input_as = -1;
-                for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; ++earlier)
+                for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; earlier += per_input)
                     if (std::memcmp(partitions_[earlier][klass].history[0], block.history[0],
                                     L * sizeof(float)) == 0)
                         block.same_input_as = static_cast<int>(earlier);
+                // Only a block that is transformed needs its zero padding.
+                if (block.same_input_as < 0) vecops::zero(block.history[0] + L, pad);
             }
         }
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step)][klass];
@@ -423,6 +469,10 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         const int q = (step - C) / C;
         const int c = (step - C) % C;
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(c)][klass];
+        // Channels beyond the outputs add into the accumulator of their output's first
+        // channel, which came earlier in this bin range.
+        float* accumulator = partitions_[static_cast<std::size_t>(c % outputs_)][klass].accumulator;
+        const bool joins = c >= outputs_;
         const auto edge = [&](int r) {
             return r == S
                        ? bins
@@ -442,7 +492,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
                 block.terms_spectra[t] = block.active[s0 + t] + 2 * from;
             }
             vecops::complex_multiply_sum(block.terms_history.data(), block.terms_spectra.data(), terms,
-                                         block.accumulator + 2 * from, count, s0 > 0);
+                                         accumulator + 2 * from, count, joins || s0 > 0);
         }
         return;
     }
@@ -450,41 +500,115 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
     IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step - C - mac_steps)][klass];
     block.fft->inverse(block.accumulator, block.work);
     std::swap(block.accumulator, block.work);
+    if (!block.threaded) {
+        // Overlap-add now, while the result is at hand: the previous result's second half (not
+        // played yet) joins this one's first half, so each processing call reads one buffer
+        // per class and output. The worker's classes keep both reads: their previous result
+        // belongs to the audio thread while the worker runs.
+        vecops::add(block.current_output + L, block.accumulator, L);
+    }
     block.busy = false;
 }
 
-bool fft_conv_worker_thread::wait_for_worker() {
-    if (done_event_.wait_for(0)) return running_.load(); // a kill also sets the done event
+void fft_conv_worker_thread::adopt_staged_spectra(int k) {
+    for (auto& channel : partitions_) {
+        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        if (!block.staging_ready) continue;
+        block.active.swap(block.staging);
+        block.staging_ready = false;
+    }
+}
+
+fft_conv_worker_thread::WorkerState fft_conv_worker_thread::wait_for_worker() {
+    // A kill also sets the done event.
+    if (done_event_.wait_for(0)) return running_.load() ? WorkerState::ready : WorkerState::stopped;
     late_handovers_.fetch_add(1, std::memory_order_relaxed);
     int waited_ms = 0;
     while (running_.load()) {
-        if (done_event_.wait_for(kHandOverWaitSliceMs)) return running_.load();
+        if (done_event_.wait_for(kHandOverWaitSliceMs))
+            return running_.load() ? WorkerState::ready : WorkerState::stopped;
         waited_ms += kHandOverWaitSliceMs;
-        if (waited_ms >= handover_wait_limit_ms_.load(std::memory_order_relaxed)) {
-            // A worker this far behind has failed: the engine stops (and outputs silence)
-            // rather than hold the host's audio thread any longer. The notice is queued.
-            trigger_kill();
-            MessageBoxA(nullptr, "Convolution worker did not finish in time: the engine is stopped",
-                        kWorkerCaption, 0);
-            return false;
-        }
+        // Past the limit the audio thread stops waiting; the worker's pass goes on and its
+        // done signal is taken at a later boundary.
+        if (waited_ms >= handover_wait_limit_ms_.load(std::memory_order_relaxed)) return WorkerState::late;
     }
-    return false;
+    return WorkerState::stopped;
+}
+
+void fft_conv_worker_thread::skip_handover(int k) {
+    // The worker still owns the class's history and accumulator; only the two output
+    // buffers are the audio thread's. The period after this boundary should play the first
+    // half of the late calculation, which is not there: it plays silence over the older
+    // result's second half.
+    skipped_handovers_.fetch_add(1, std::memory_order_relaxed);
+    ++partitions_[0][static_cast<std::size_t>(k)].skipped_handovers;
+    for (auto& channel : partitions_) {
+        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        std::swap(block.current_output, block.previous_output);
+        vecops::zero(block.current_output, static_cast<std::size_t>(block.buffer_length));
+    }
+}
+
+void fft_conv_worker_thread::hand_over(int k) {
+    platform::ScopedLock c(worker_lock_);
+    IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+    const int skipped = head.skipped_handovers;
+    head.skipped_handovers = 0;
+    if (skipped > 0)
+        for (auto& channel : partitions_) {
+            // The input blocks of the skipped boundaries were never kept: they enter the
+            // history as silence, so every later calculation pairs blocks and sections right.
+            IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+            for (int i = 0; i < std::min(skipped, block.sections); ++i) {
+                std::rotate(block.history.rbegin(), block.history.rbegin() + 1, block.history.rend());
+                std::rotate(block.history_source.rbegin(), block.history_source.rbegin() + 1,
+                            block.history_source.rend());
+                vecops::zero(block.history[0], static_cast<std::size_t>(block.buffer_length));
+                block.history_source[0] = -1;
+            }
+        }
+    swap_block_pointers(k);
+    for (auto& channel : partitions_) {
+        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        if (skipped == 1) {
+            // The late result is one period late: its second half is due now, its first
+            // half is lost. After one skip the buffer coming back is the zeroed one.
+            std::swap(block.current_output, block.previous_output);
+        } else if (skipped > 1) {
+            vecops::zero(block.current_output, static_cast<std::size_t>(block.buffer_length)); // all stale
+        }
+        block.pending = true;
+        block.busy = true;
+    }
+}
+
+void fft_conv_worker_thread::follow_audio_thread_priority() {
+    worker_priority_set_.store(true, std::memory_order_relaxed);
+    if (!worker_.joinable()) return;
+    int policy = 0;
+    sched_param audio{};
+    if (pthread_getschedparam(pthread_self(), &policy, &audio) != 0) return;
+    if ((policy != SCHED_FIFO && policy != SCHED_RR) ||
+        audio.sched_priority <= sched_get_priority_min(policy))
+        return;
+    sched_param below{};
+    below.sched_priority = audio.sched_priority - 1;
+    pthread_setschedparam(worker_.native_handle(), policy, &below); // refused: the worker keeps its own
 }
 
 void fft_conv_worker_thread::trigger_event() {
-    if (!SetEvent(work_event_.handle()))
-        throw std::runtime_error("Thread error (SetEvent) on trigger_event.");
+    if (!work_event_.post()) throw std::runtime_error("Thread error (SetEvent) on trigger_event.");
 }
 
 void fft_conv_worker_thread::process_not_replacing(const float* const* in, float* const* out, int n) {
     platform::ScopedLock b(process_lock_);
     if (n <= 0) return;
     const std::size_t frames = static_cast<std::size_t>(n);
-    for (int c = 0; c < channels_; ++c)
-        vecops::zero(out[c], frames);
+    for (int o = 0; o < outputs_; ++o)
+        vecops::zero(out[o], frames);
     if (!running_.load()) return;
 
+    if (!worker_priority_set_.load(std::memory_order_relaxed)) follow_audio_thread_priority();
     vecops::ScopedDenormalGuard denormals;
     int done = 0;
     while (done < n) {
@@ -492,13 +616,23 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
         const int chunk = std::min(n - done, base.length - base.position);
         const std::size_t count = static_cast<std::size_t>(chunk);
         bool handed_over = false;
+        WorkerState worker = WorkerState::unknown;
         for (int k = 0; k < class_count_; ++k) {
             for (int c = 0; c < channels_; ++c) {
                 IR_PARTITION_BLOCK& block =
                     partitions_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
-                vecops::add_both(block.current_output + block.position,
-                                 block.previous_output + block.length + block.position, out[c] + done, count);
-                vecops::copy(in[c] + done, block.input + block.position, count);
+                // Only an output's first channel holds results: the others' are summed into it.
+                if (c < outputs_) {
+                    if (block.threaded)
+                        vecops::add_both(block.current_output + block.position,
+                                         block.previous_output + block.length + block.position, out[c] + done,
+                                         count);
+                    else
+                        vecops::add(block.current_output + block.position, out[c] + done, count);
+                }
+                // Only an input's first channel keeps the samples: the others share its history.
+                if (c % channels_per_input_ == 0)
+                    vecops::copy(in[c / channels_per_input_] + done, block.input + block.position, count);
                 block.position += chunk;
                 if (block.position == block.length) block.position = 0;
             }
@@ -516,18 +650,19 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
                 continue;
             }
             if (head.position != 0) continue;
-            if (!handed_over && !wait_for_worker()) {
+            // One wait serves every threaded class whose boundary falls at this chunk's end.
+            if (worker == WorkerState::unknown) worker = wait_for_worker();
+            if (worker == WorkerState::stopped) {
                 // Stopped while waiting: a stopped engine outputs silence.
-                for (int c = 0; c < channels_; ++c)
-                    vecops::zero(out[c], frames);
+                for (int o = 0; o < outputs_; ++o)
+                    vecops::zero(out[o], frames);
                 return;
             }
-            platform::ScopedLock c(worker_lock_);
-            swap_block_pointers(k);
-            for (auto& channel : partitions_) {
-                channel[static_cast<std::size_t>(k)].pending = true;
-                channel[static_cast<std::size_t>(k)].busy = true;
+            if (worker == WorkerState::late) {
+                skip_handover(k);
+                continue;
             }
+            hand_over(k);
             handed_over = true;
         }
         if (handed_over) trigger_event();
@@ -557,8 +692,8 @@ void fft_conv_worker_thread::silence_x_y_buffers() {
 
 void fft_conv_worker_thread::trigger_kill() {
     running_ = false;
-    const bool woke = SetEvent(work_event_.handle());
-    done_event_.set();
+    const bool woke = work_event_.post();
+    done_event_.post();
     if (!woke) throw std::runtime_error("Thread error (SetEvent) on trigger_kill.");
 }
 
@@ -582,7 +717,7 @@ void fft_conv_worker_thread::ThreadEntryPoint() {
             work_event_.wait();
             if (!running_.load()) break;
             process_check_and_run_triggered_threaded_block_convolutions();
-            done_event_.set();
+            done_event_.post();
         }
     } catch (const std::exception& e) {
         show_error(std::string(e.what()) + " (thread entry point, main while loop)", kWorkerCaption);
@@ -591,5 +726,5 @@ void fft_conv_worker_thread::ThreadEntryPoint() {
     }
     // Whatever the way out, a waiting audio thread must not wait for ever.
     running_ = false;
-    done_event_.set();
+    done_event_.post();
 }

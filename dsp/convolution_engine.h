@@ -1,14 +1,17 @@
 // Non-uniformly partitioned FFT convolution of a fixed number of channels, each with its own
 // impulse response. The output is the exact linear convolution of the input with the IR,
-// delayed by exactly 2B samples (B: the base section length). Partitions of up to 4096
+// delayed by exactly 2B samples (B: the base section length). Channels may share inputs and
+// outputs (true stereo in one pass: two inputs, four IRs, two outputs). Partitions of up to 4096
 // samples are computed inside the processing call; larger ones on the engine's own worker
 // thread. A new IR may be loaded at any time from another thread; it takes effect between
-// two processing calls.
+// two processing calls, for each size class at the start of its next calculation, never
+// inside a calculation under way.
 //
 // Locks, always taken in this order: load (A), process (B), worker (C).
 #pragma once
 
 #include "platform/notice_queue.h"
+#include "platform/semaphore.h"
 #include "platform/sync_primitives.h"
 #include "vecops/aligned.h"
 
@@ -20,11 +23,12 @@
 #include <vector>
 
 namespace vecops {
+class BufferArena;
 class RealFft;
-}
+} // namespace vecops
 
-// One size class of one channel. Buffers change roles by exchanging pointers; `storage`
-// owns every buffer the pointers refer to.
+// One size class of one channel. Buffers change roles by exchanging pointers; `arena` (one
+// per partition set, shared by all its blocks) owns every buffer the pointers refer to.
 struct IR_PARTITION_BLOCK {
     bool pending = false;   // handed to the worker and not yet started
     bool busy = false;      // handed over and not yet finished
@@ -43,6 +47,9 @@ struct IR_PARTITION_BLOCK {
     std::vector<int> history_source;
     std::vector<float*> active;  // IR section spectra in use
     std::vector<float*> staging; // IR section spectra being prepared by a load
+    // A load has finished the staging spectra: the class's next calculation to start takes
+    // them (a calculation under way finishes with the spectra it began with).
+    bool staging_ready = false;
     float* accumulator = nullptr;
     float* current_output = nullptr;
     float* previous_output = nullptr;
@@ -54,8 +61,11 @@ struct IR_PARTITION_BLOCK {
     // block holds the class's next step; step == step_count: nothing in progress.
     int step = 0;
     int step_count = 0;
+    // Threaded classes: block boundaries passed without a hand-over because the worker was
+    // still busy past the wait limit (channel 0's block counts; audio thread only).
+    int skipped_handovers = 0;
     std::vector<const float*> terms_history, terms_spectra; // one pass's pointers into the spectra
-    std::vector<vecops::AlignedFloats> storage;
+    std::shared_ptr<vecops::BufferArena> arena;
 };
 
 // [channel][class]
@@ -72,8 +82,14 @@ class fft_conv_worker_thread {
     // two from 64 to 4096; anything else throws std::runtime_error. Prepares the layout of an
     // 8192-sample IR with zero spectra, so the engine outputs silence until an IR is loaded.
     // A failed allocation is shown in a message box and leaves the engine stopped. The worker
-    // thread is started by start_worker(). [any thread]
-    fft_conv_worker_thread(int channels, int B);
+    // thread is started by start_worker().
+    // `outputs` and `inputs` (0: as many as channels) must divide `channels`. Channel c reads
+    // input c / (channels / inputs), which it shares with the other channels of that input
+    // (one copy, one history, one forward transform), and its convolution goes to output
+    // c mod outputs, summed with the others' in the frequency domain before one inverse
+    // transform per output. True stereo in one pass is 4 channels (IR channels 0..3: left to
+    // left and right, right to left and right) from 2 inputs into 2 outputs. [any thread]
+    fft_conv_worker_thread(int channels, int B, int outputs = 0, int inputs = 0);
     // Stops and joins the worker, then frees everything. [any thread, after the last processing call]
     ~fft_conv_worker_thread();
     fft_conv_worker_thread(const fft_conv_worker_thread&) = delete;
@@ -88,8 +104,8 @@ class fft_conv_worker_thread {
     // is kept. Failures are shown in a message box; the engine keeps running. [any thread but audio]
     void load_ir_data(const float* const* ir, int n);
 
-    // Convolves n frames of each input channel into its output channel (overwritten; distinct
-    // from the inputs). A stopped engine outputs silence. [audio]
+    // Convolves n frames of the inputs (`inputs` arrays) into the outputs (`outputs` arrays,
+    // overwritten; distinct from the inputs). A stopped engine outputs silence. [audio]
     void process_not_replacing(const float* const* in, float* const* out, int n);
 
     // Forgets past input and pending output; the IR stays. [audio, or any thread]
@@ -108,13 +124,20 @@ class fft_conv_worker_thread {
 
     int get_base_length() const { return base_length_; }
     int get_channels() const { return channels_; }
+    int get_outputs() const { return outputs_; }
+    int get_inputs() const { return inputs_; }
     // Class count and per-class lengths and sections of the current layout. [while suspended]
     int get_class_count() const { return class_count_; }
     std::vector<std::pair<int, int>> get_layout() const;
     // How often the audio thread found the worker still busy at a hand-over. [any thread]
     std::uint64_t get_late_handovers() const { return late_handovers_.load(std::memory_order_relaxed); }
-    // How long the audio thread waits at a hand-over for a late worker before the engine is
-    // stopped (2 s unless changed). [any thread]
+    // How often a hand-over was skipped because the worker was still busy past the wait limit.
+    // [any thread]
+    std::uint64_t get_skipped_handovers() const { return skipped_handovers_.load(std::memory_order_relaxed); }
+    // How long the audio thread waits at a hand-over for a late worker (2 s unless changed:
+    // offline renders run flat out and must not skip work a busy machine merely delays).
+    // Past it the hand-over is skipped: that class's output misses the blocks that passed
+    // meanwhile, and the engine carries on with the next boundary. [any thread]
     void set_handover_wait_limit_ms(int ms) { handover_wait_limit_ms_.store(ms); }
     // Test seam: runs at the start of every worker pass, under the worker lock. [while suspended]
     void set_worker_pass_hook(std::function<void()> hook);
@@ -135,18 +158,35 @@ class fft_conv_worker_thread {
     // samples have passed since its block boundary (all of them when done == L).
     void run_convolution_steps(int k, int done);
     void run_convolution_step(int k, int step);
+    // At the start of a calculation of class k: takes the spectra a load has staged.
+    void adopt_staged_spectra(int k);
     void process_check_and_run_triggered_threaded_block_convolutions();
-    bool wait_for_worker();
+    enum class WorkerState { unknown, ready, late, stopped };
+    WorkerState wait_for_worker();
+    // The audio thread's side of a threaded class's boundary: with the worker ready, hands the
+    // class over (first making up for skipped boundaries); when late, skips it.
+    void hand_over(int k);
+    void skip_handover(int k);
     void trigger_event();
+    // Where the calling (audio) thread runs under a real-time policy, the worker runs just
+    // below it when the limits allow; otherwise it keeps its own. [audio, once]
+    void follow_audio_thread_priority();
     void ThreadEntryPoint();
 
     platform::CriticalSection load_lock_;    // A
     platform::CriticalSection process_lock_; // B
     platform::CriticalSection worker_lock_;  // C
-    platform::Event work_event_{false};
-    platform::Event done_event_{true};
+    // Hand-overs: the audio thread posts work, the worker posts done after each pass (done
+    // starts posted, so the first hand-over does not wait).
+    platform::Semaphore work_event_{0};
+    platform::Semaphore done_event_{1};
+    // The worker's scheduling follows the audio thread's on its first processing call.
+    std::atomic<bool> worker_priority_set_{false};
     std::atomic<bool> running_{false};
     const int channels_;
+    const int outputs_;
+    const int inputs_;
+    const int channels_per_input_;
     const int base_length_;
     std::atomic<int> start_offset_{0};
     float gain_ = 1.0f;
@@ -155,6 +195,7 @@ class fft_conv_worker_thread {
     PartitionSet partitions_;
     std::string name_;
     std::atomic<std::uint64_t> late_handovers_{0};
+    std::atomic<std::uint64_t> skipped_handovers_{0};
     std::atomic<int> handover_wait_limit_ms_{2000};
     std::function<void()> worker_pass_hook_;
     platform::Thread worker_;
@@ -162,4 +203,5 @@ class fft_conv_worker_thread {
 
 // Constructs an engine and starts its worker thread. false when either fails; `engine` is
 // set when the construction itself succeeded. Nothing is reported here. [any thread]
-bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B);
+bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& engine, int channels, int B,
+                                       int outputs = 0, int inputs = 0);
