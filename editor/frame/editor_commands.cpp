@@ -4,6 +4,7 @@
 #include "editor/frame/sd_editor.h"
 
 #include "editor/frame/pairing.h"
+#include "editor/unbuilt_pages/delay_notes.h"
 #include "platform/file_panels.h"
 #include "platform/notice_queue.h"
 #include "platform/sync_primitives.h"
@@ -542,8 +543,6 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
 // ---------------------------------------------------------------- delay menus and tempo fields
 
 void SDEditor::delay_command(CControl* control, long tag) {
-    static constexpr int kNum[] = {1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16};
-    static constexpr int kDen[] = {64, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
     // Numerator and denominator offsets of each delay channel: master, IR1, IR2; left, right.
     using P = VST_Plugin_Program;
     static constexpr std::size_t kNumOffset[3][2] = {
@@ -554,9 +553,9 @@ void SDEditor::delay_command(CControl* control, long tag) {
     if ((tag >= 478 && tag <= 480) || (tag >= 484 && tag <= 486)) {
         const int section = static_cast<int>(tag >= 484 ? tag - 484 : tag - 478);
         const int channel = tag >= 484 ? 1 : 0;
-        const int entry = entry_of(control);
-        const int num = entry >= 0 && entry < 14 ? kNum[entry] : 1;
-        const int den = entry >= 0 && entry < 14 ? kDen[entry] : 1;
+        const unbuilt_pages::NoteValue note = unbuilt_pages::note_value_at(entry_of(control));
+        const int num = note.numerator;
+        const int den = note.denominator;
         VST_Plugin_Program& r = current_program();
         r.set_int(kNumOffset[section][channel], num);
         r.set_int(kDenOffset[section][channel], den);
@@ -570,14 +569,9 @@ void SDEditor::delay_command(CControl* control, long tag) {
         static constexpr std::size_t kTempo[] = {VST_Plugin_Program::kDlyMLTempo,
                                                  VST_Plugin_Program::kDlyMRTempo};
         const float stored = current_program().get_float(kTempo[channel]);
-        float tempo = stored;
-        if (current_program().get_parameter(kLock[channel]) <= 0.0f) {
-            if (auto* edit = dynamic_cast<CTextEdit*>(control)) {
-                float typed = 0.0f;
-                if (std::sscanf(edit->getText(), "%f", &typed) == 1 && std::isfinite(typed) && typed > 0.0f)
-                    tempo = typed;
-            }
-        }
+        auto* edit = dynamic_cast<CTextEdit*>(control);
+        const float tempo = unbuilt_pages::tempo_to_apply(
+            edit ? edit->getText() : "", current_program().get_parameter(kLock[channel]) > 0.0f, stored);
         channel == 0 ? fx.update_delay_master_tempo_l(tempo) : fx.update_delay_master_tempo_r(tempo);
     }
 }

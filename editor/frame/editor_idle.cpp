@@ -3,6 +3,8 @@
 // tempo views, and the scheduled screen update. Only this thread touches views.
 #include "editor/frame/sd_editor.h"
 
+#include "editor/unbuilt_pages/delay_notes.h"
+
 #include "platform/paths.h"
 #include "plugin/effect/effect.h"
 #include "plugin/parameter_ids.h"
@@ -280,23 +282,8 @@ void SDEditor::apply_delay_tempo() {
 // ---------------------------------------------------------------- delay note menus
 
 namespace {
-// The note-value menu entry of a numerator and denominator.
 int note_menu_index(std::int32_t numerator, std::int32_t denominator) {
-    if (denominator == 32) return numerator == 1 ? 1 : 0;
-    if (denominator != 16) return 0;
-    if (numerator >= 1 && numerator <= 8) return numerator + 1;
-    switch (numerator) {
-    case 10:
-        return 10;
-    case 12:
-        return 11;
-    case 14:
-        return 12;
-    case 16:
-        return 13;
-    default:
-        return 0;
-    }
+    return static_cast<int>(unbuilt_pages::delay_menu_index(numerator, denominator));
 }
 } // namespace
 

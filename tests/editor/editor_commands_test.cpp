@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 
 #include <filesystem>
+#include <thread>
 
 using namespace edtest;
 
@@ -242,6 +243,25 @@ TEST_F(Commands, TheEqViewPositionKnobSetsItsLabel) {
         EXPECT_STREQ(editor->ir1_eq_view_label->getText(), text);
         EXPECT_EQ(editor->ir1_eq_view_position.load(), v);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Commands, DelayNoteMenusShowTheStoredNoteAndStoreTheChosenOne) {
+    open();
+    CControl* master_left = put_control(478);
+    program().set_int(VST_Plugin_Program::kDlyMLNum, 3);
+    program().set_int(VST_Plugin_Program::kDlyMLDen, 16);
+    std::thread host([&] { effect().update_delay_master_num_den(); });
+    host.join();
+    editor->idle();
+    EXPECT_EQ(master_left->getValue(), 4.0f); // 3/16
+
+    user_sets(put_control(479), 5.0f); // IR1 left: 4/16
+    EXPECT_EQ(program().get_int(VST_Plugin_Program::kDly1LNum), 4);
+    EXPECT_EQ(program().get_int(VST_Plugin_Program::kDly1LDen), 16);
 }
 
 } // namespace
