@@ -233,6 +233,22 @@ TEST_F(Pages, EqBandPagesWithoutAnIrShowZeroTimes) {
         EXPECT_EQ(shown_text(controls.fields[f]), "0.000s");
 }
 
+// Band 3 is always a peak filter: its one-position switch reports 0, never a division by zero.
+TEST_F(Pages, BandThreeModeSwitchReportsZero) {
+    engine.parameters = {{35, 0.5f}};
+    Page page(540, 110);
+    editor::pages::EqBandControls controls;
+    editor::pages::build_eq_band_page(page.container, context, 2, controls);
+    for (CCoord y : {43, 58, 73}) {
+        CPoint where(440, y);
+        controls.mode->onMouseDown(where, kLButton);
+        controls.mode->onMouseUp(where, kLButton);
+        ASSERT_FALSE(listener.tags.empty());
+        EXPECT_EQ(listener.tags.back(), 35);
+        EXPECT_EQ(controls.mode->getValue(), 0.0f) << "at y " << y;
+    }
+}
+
 TEST_F(Pages, EqContainerInventory) {
     engine.parameters = {{23, 1.0f}};
     Page page;
