@@ -1,6 +1,6 @@
 // Each page's controls against the page's inventory, kept here as data: kind, tag,
 // rectangle (from the fixed places and the images' sizes), range, default and value.
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 #include "page_fixture.h"
 
 #include <gtest/gtest.h>

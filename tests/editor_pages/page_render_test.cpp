@@ -1,7 +1,7 @@
 // Renders the pages as the editor lays them out into PNG files for review (snapshots/pages/
 // in the build folder), and checks that every control lies inside its page.
-#include "editor/pages/page_builders.h"
-#include "editor/pages/tab_view_ext1.h"
+#include "editor/pages/builders/page_builders.h"
+#include "editor/pages/builders/tab_view_ext1.h"
 #include "page_fixture.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 // Program names change on host threads while the user-interface thread idles: the host threads
 // only request a refresh, and only the idle touches the program lines and the swap menu.
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 #include "page_fixture.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
 // The settings page against the stored settings, and the presets page and compact bar.
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 #include "effect_fixture.h"
 #include "page_fixture.h"
 #include "platform/settings.h"

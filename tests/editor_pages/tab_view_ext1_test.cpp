@@ -1,6 +1,6 @@
 // The main tab view: tab changes switch the IR display between its IR and EQ views and are
 // remembered by the engine; before the display exists they change the page only.
-#include "editor/pages/tab_view_ext1.h"
+#include "editor/pages/builders/tab_view_ext1.h"
 #include "effect_fixture.h"
 #include "gui/vstgui.h"
 

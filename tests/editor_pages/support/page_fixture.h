@@ -2,7 +2,7 @@
 // that find a page's controls by tag.
 #pragma once
 
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 #include "gui/vstgui.h"
 
 #include <map>

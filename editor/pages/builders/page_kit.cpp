@@ -1,4 +1,4 @@
-#include "editor/pages/page_kit.h"
+#include "editor/pages/builders/page_kit.h"
 
 namespace editor::pages {
 

@@ -1,7 +1,7 @@
 // The "1-5" page: all five IR1 EQ bands in rows, built column by column. Its controls carry
 // tags of their own that the editor maps onto the band parameters.
 #include "editor/converters/editor_string_conversions_unicode.h"
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 #include "irfile/maths.h"
 
 #include <cstdio>

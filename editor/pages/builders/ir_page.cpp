@@ -1,7 +1,7 @@
 // The "IR Edit" page: everything about the IR1 slot but its EQ. Controls are created in the
 // page's numbered order, so later ones lie above earlier ones where they meet.
 #include "editor/converters/editor_string_conversions_unicode.h"
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 #include "irfile/maths.h"
 #include "platform/paths.h"
 

@@ -1,7 +1,7 @@
 // The "Presets" page of the lower pane (48 program lines and radio buttons, previous / next,
 // the name field and the preset menu with its submenus) and the compact program bar that
 // replaces the pane while it is hidden.
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 #include "platform/osx.h"
 #include "platform/settings.h"
 

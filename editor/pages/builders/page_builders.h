@@ -4,8 +4,8 @@
 #pragma once
 
 #include "editor/banks/bank_lists.h"
-#include "editor/pages/page_controls.h"
-#include "editor/pages/page_kit.h"
+#include "editor/pages/builders/page_controls.h"
+#include "editor/pages/builders/page_kit.h"
 
 #include <atomic>
 #include <string>

@@ -1,4 +1,4 @@
-#include "editor/pages/tab_view_ext1.h"
+#include "editor/pages/builders/tab_view_ext1.h"
 
 #include "plugin/ir_eq_vst.h"
 

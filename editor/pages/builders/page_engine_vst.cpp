@@ -1,5 +1,5 @@
 #include "dsp/biquad_filter.h"
-#include "editor/pages/page_engine.h"
+#include "editor/pages/builders/page_engine.h"
 #include "plugin/ir_eq_vst.h"
 
 #include <cstring>

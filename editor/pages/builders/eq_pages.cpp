@@ -1,6 +1,6 @@
 // The "IR EQ" page (EQ on/off, EQ view position, busy lamp) and its five band pages.
 #include "editor/converters/editor_string_conversions_unicode.h"
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 
 #include <cmath>
 #include <cstdio>

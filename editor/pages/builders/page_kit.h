@@ -3,7 +3,7 @@
 // value fields, labels and menus, the busy lamp). [UI]
 #pragma once
 
-#include "editor/pages/page_engine.h"
+#include "editor/pages/builders/page_engine.h"
 #include "gui/vstgui.h"
 
 #include <map>

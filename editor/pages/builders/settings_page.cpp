@@ -1,7 +1,7 @@
 // The "Settings" page: seven menus for the preferences that outlive a project. Building it
 // reads each setting, shows the stored choice and applies the auto-pair flag, the IR folder
 // and the wet lock. A setting that cannot be read is reported and the page is built on.
-#include "editor/pages/page_builders.h"
+#include "editor/pages/builders/page_builders.h"
 #include "platform/osx.h"
 #include "platform/settings.h"
 
