@@ -142,6 +142,22 @@ TEST_F(BankFiles, LoadingAMissingOrShortFileChangesNothing) {
     EXPECT_STREQ(engine->program(0).name(), "Program 1");
 }
 
+TEST_F(BankFiles, FactoryBankComesFromTheLibraryFolder) {
+    EXPECT_FALSE(actions().load_factory());
+    EXPECT_EQ(fixture.messages_containing("Preset bank file could not be loaded."), 1);
+    const std::string factory = BankActions::factory_bank_path();
+    EXPECT_NE(factory.find("Audio/Impulse Responses/Pallisandrex/Quorvellane Vesk/Factory/"
+                           "Quorvellane_Vesk_Initial_presets.fxb"),
+              std::string::npos);
+    fs::create_directories(fs::path(factory).parent_path());
+    std::strcpy(engine->program(9).name(), "Factory ten");
+    editor::banks::write_bank_replacing(factory, {engine->programs.get(), 48}, 0);
+    std::strcpy(engine->program(9).name(), "Edited");
+    EXPECT_TRUE(actions().load_factory());
+    EXPECT_STREQ(engine->program(9).name(), "Factory ten");
+    EXPECT_EQ(recent.entries[0], factory);
+}
+
 TEST_F(BankFiles, SwapKeepsTheClipboardAndPasteWritesTheCopiedProgram) {
     VST_Plugin_Program clipboard;
     engine->setProgram(1);
