@@ -3,6 +3,7 @@
 #include "plugin/ir_eq_vst.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace editor::pages {
 namespace {
@@ -45,6 +46,8 @@ float VstPageEngine::ir1_topology() {
 BandReading VstPageEngine::ir1_band(int band) {
     BandReading reading;
     if (band < 0 || band >= plugin::kNumBands) return reading;
+    // The IR thread reconfigures the band filters under the display lock.
+    std::lock_guard lock(engine_.vis_data_lock);
     const auto& filter = engine_.ir1_bands[static_cast<std::size_t>(band)][0];
     if (!filter) return reading;
     reading.freq = filter->get_freq_f0();
