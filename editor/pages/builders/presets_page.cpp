@@ -31,8 +31,6 @@ enum PresetsTag : long {
     kFactoryMenuTag = 592,
     kProgramMenuTag = 594,
     kShowPaneTag = 595,
-    kFirstRadioTag = 641,
-    kFirstLineTag = 689,
 };
 
 enum BarImage : long {
@@ -185,7 +183,7 @@ void build_presets_page(CViewContainer* page, PageContext& context, PresetsSourc
         const int c = i / kRowsPerColumn, r = i % kRowsPerColumn;
         auto* button = new COnOffButton(
             rect_at(2 + kColumnStep * c, 41 + r * (radio->getHeight() / 2 + 3), radio_width, radio_height),
-            context.listener, kFirstRadioTag + i, radio, 0);
+            context.listener, kFirstProgramRadioTag + i, radio, 0);
         button->setDefaultValue(0.0f);
         controls.radios[static_cast<std::size_t>(i)] = add(page, button);
     }
@@ -194,7 +192,7 @@ void build_presets_page(CViewContainer* page, PageContext& context, PresetsSourc
         auto* line = new ProgramLine(rect_at(16 + kColumnStep * c, 40 + 16 * r, kLineWidth, kLineHeight),
                                      "Browser line");
         line->setListener(context.listener);
-        line->setTag(kFirstLineTag + i);
+        line->setTag(kFirstProgramLineTag + i);
         style_line(line, context.colours);
         controls.lines[static_cast<std::size_t>(i)] = add(page, line);
     }
