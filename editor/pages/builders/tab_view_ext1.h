@@ -4,6 +4,8 @@
 
 #include "gui/tab_view.h"
 
+#include <memory>
+
 class VST_Plugin;
 
 namespace editor::pages {
@@ -36,6 +38,11 @@ class CTabView_ext1 : public VSTGUI::CTabView {
     ~CTabView_ext1() override;
 
     void set_editor_parent(editor::pages::MainTabDisplay* parent) { editor = parent; }
+    // The same with an adapter that the tab view keeps for its life.
+    void set_editor_parent(std::unique_ptr<editor::pages::MainTabDisplay> parent) {
+        owned_editor_ = std::move(parent);
+        editor = owned_editor_.get();
+    }
     void set_plugin_parent(VST_Plugin* parent) { plugin = parent; }
 
     // Tab 0 shows the IR view, tab 1 the EQ view, any other tab keeps the view shown; the
@@ -44,4 +51,7 @@ class CTabView_ext1 : public VSTGUI::CTabView {
 
     VST_Plugin* plugin = nullptr;
     editor::pages::MainTabDisplay* editor = nullptr;
+
+  private:
+    std::unique_ptr<editor::pages::MainTabDisplay> owned_editor_;
 };
