@@ -2,10 +2,10 @@
 
 #include "editor/banks/bank_export.h"
 #include "editor/banks/program_commands.h"
-#include "platform/additional_cocoa.h"
+#include "platform/file_panels.h"
 #include "platform/paths.h"
 #include "plugin/fxb_bank.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include <exception>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "editor/banks/program_commands.h"
 
 #include "plugin/chunk_codec.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "editor/converters/editor_string_conversions_unicode.h"
 
-#include "irfile/maths.h"
+#include "irfile/levels.h"
 #include "platform/paths.h"
 
 #include <algorithm>

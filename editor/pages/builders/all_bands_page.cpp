@@ -2,7 +2,8 @@
 // tags of their own that the editor maps onto the band parameters.
 #include "editor/converters/editor_string_conversions_unicode.h"
 #include "editor/pages/builders/page_builders.h"
-#include "irfile/maths.h"
+#include "irfile/levels.h"
+#include "plugin/parameter_ids.h"
 
 #include <cstdio>
 
@@ -75,26 +76,29 @@ void build_all_bands_page(CViewContainer* page, PageContext& context, AllBandsCo
     for (int i = 0; i < kBands; ++i) {
         auto* button = add_button(page, context, kOnOffTag + i, 45, 24 + row_top(i), kRadioImage);
         button->setDefaultValue(0.0f);
-        button->setValue(p(24 + 5 * i));
+        button->setValue(p(plugin::ir1_band(i, plugin::kBandOn)));
         controls.on_off[static_cast<std::size_t>(i)] = button;
     }
     for (int i = 0; i < kBands; ++i)
         controls.gain[static_cast<std::size_t>(i)] =
-            slider(page, context, kGainTag + i, 65, 28 + row_top(i), kWideTrackImage, p(27 + 5 * i));
+            slider(page, context, kGainTag + i, 65, 28 + row_top(i), kWideTrackImage,
+                   p(plugin::ir1_band(i, plugin::kBandGain)));
     for (int i = 0; i < kBands; ++i)
         controls.gain_field[static_cast<std::size_t>(i)] = add_value_field(
             page, context, kGainFieldTag + i, CRect(153, 24 + row_top(i), 157 + W, 40 + row_top(i)),
             readings[static_cast<std::size_t>(i)].gain, string_convert_gain);
     for (int i = 0; i < kBands; ++i)
         controls.freq[static_cast<std::size_t>(i)] =
-            slider(page, context, kFreqTag + i, 203, 28 + row_top(i), kWideTrackImage, p(26 + 5 * i));
+            slider(page, context, kFreqTag + i, 203, 28 + row_top(i), kWideTrackImage,
+                   p(plugin::ir1_band(i, plugin::kBandFreq)));
     for (int i = 0; i < kBands; ++i)
         controls.freq_field[static_cast<std::size_t>(i)] = add_value_field(
             page, context, kFreqFieldTag + i, CRect(289, 24 + row_top(i), 296 + W, 40 + row_top(i)),
             readings[static_cast<std::size_t>(i)].freq, string_convert_freq);
     for (int i = 0; i < kBands; ++i)
         controls.q[static_cast<std::size_t>(i)] =
-            slider(page, context, kQTag + i, 348, 28 + row_top(i), kQTrackImage, p(28 + 5 * i));
+            slider(page, context, kQTag + i, 348, 28 + row_top(i), kQTrackImage,
+                   p(plugin::ir1_band(i, plugin::kBandQ)));
     for (int i = 0; i < kBands; ++i)
         controls.q_field[static_cast<std::size_t>(i)] = add_value_field(
             page, context, kQFieldTag + i, CRect(390, 24 + row_top(i), 396 + W, 40 + row_top(i)),
@@ -133,7 +137,7 @@ void build_all_bands_page(CViewContainer* page, PageContext& context, AllBandsCo
                              {"Peak     ", "H. Cut     ", "H. Shelf     "});
         style_text(menu, context.colours, kRightText);
         // The menu takes the integer part of twice the mode value and ignores one naming no entry.
-        menu->setValue(2.0f * p(25 + 5 * i));
+        menu->setValue(2.0f * p(plugin::ir1_band(i, plugin::kBandMode)));
         menu->invalid();
         controls.mode_menu[static_cast<std::size_t>(i)] = add(page, menu);
     }

@@ -1,6 +1,7 @@
 // The "IR EQ" page (EQ on/off, EQ view position, busy lamp) and its five band pages.
 #include "editor/converters/editor_string_conversions_unicode.h"
 #include "editor/pages/builders/page_builders.h"
+#include "plugin/parameter_ids.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,35 +12,35 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr long kEqOnOff = 23; // IR1Flt
+constexpr long kEqOnOff = plugin::kIR1Flt;
 constexpr long kViewPositionTag = 574;
 constexpr long kSweepShapeImage = 200;
 constexpr CCoord kCellTop = 40;
 
 // Parameters of band i (0..4).
 constexpr long band_on(int i) {
-    return 24 + 5 * i;
+    return plugin::ir1_band(i, plugin::kBandOn);
 }
 constexpr long band_mode(int i) {
-    return 25 + 5 * i;
+    return plugin::ir1_band(i, plugin::kBandMode);
 }
 constexpr long band_freq(int i) {
-    return 26 + 5 * i;
+    return plugin::ir1_band(i, plugin::kBandFreq);
 }
 constexpr long band_gain(int i) {
-    return 27 + 5 * i;
+    return plugin::ir1_band(i, plugin::kBandGain);
 }
 constexpr long band_q(int i) {
-    return 28 + 5 * i;
+    return plugin::ir1_band(i, plugin::kBandQ);
 }
-constexpr long band_sweep(int i, int k) {
-    return 49 + 6 * i + k;
-} // k: freq to, start, end, gain to, start, end
+constexpr long band_sweep(int i, int field) {
+    return plugin::ir1_sweep(i, field);
+}
 constexpr long freq_shape(int i) {
-    return 80 + i;
+    return plugin::kEQ1Frq1S + i;
 }
 constexpr long gain_shape(int i) {
-    return 90 + i;
+    return plugin::kEQ1Gn1S + i;
 }
 constexpr long first_field(int i) {
     return 522 + 9 * i;
@@ -111,13 +112,14 @@ void build_eq_band_page(CViewContainer* page, PageContext& context, int band, Eq
     };
 
     controls.freq = large(band_freq(i), 14, kValueKnobImage, 0.5f);
-    controls.freq_target = small(band_sweep(i, 0), 60, kSmallValueKnobImage, 0.5f);
-    controls.freq_start = small(band_sweep(i, 1), 106, kSmallValueKnobImage, 0.0f);
-    controls.freq_end = small(band_sweep(i, 2), 152, kSmallValueKnobImage, 1.0f);
+    controls.freq_target = small(band_sweep(i, plugin::kSweepFreqTarget), 60, kSmallValueKnobImage, 0.5f);
+    controls.freq_start = small(band_sweep(i, plugin::kSweepFreqStart), 106, kSmallValueKnobImage, 0.0f);
+    controls.freq_end = small(band_sweep(i, plugin::kSweepFreqEnd), 152, kSmallValueKnobImage, 1.0f);
     controls.gain = large(band_gain(i), 198, kLevelKnobImage, 0.5f);
-    controls.gain_target = small(band_sweep(i, 3), 244, kSmallLevelKnobImage, 0.5f);
-    controls.gain_start = small(band_sweep(i, 4), 290, kSmallValueKnobImage, 0.0f);
-    controls.gain_end = small(band_sweep(i, 5), first ? 335 : 336, kSmallValueKnobImage, 1.0f);
+    controls.gain_target = small(band_sweep(i, plugin::kSweepGainTarget), 244, kSmallLevelKnobImage, 0.5f);
+    controls.gain_start = small(band_sweep(i, plugin::kSweepGainStart), 290, kSmallValueKnobImage, 0.0f);
+    controls.gain_end =
+        small(band_sweep(i, plugin::kSweepGainEnd), first ? 335 : 336, kSmallValueKnobImage, 1.0f);
     controls.q = large(band_q(i), first ? 381 : 382, kValueKnobImage, 0.5f);
 
     // Mode switch: three positions on bands 1, 2, 4 and 5; band 3 is always a peak filter.
@@ -143,11 +145,16 @@ void build_eq_band_page(CViewContainer* page, PageContext& context, int band, Eq
     const BandReading reading = engine.ir1_band(band);
     const float L = engine.ir1_length_ms();
     auto time = [&](int sweep) { return p(band_sweep(i, sweep)) * p(band_sweep(i, sweep)) * L; };
+    using plugin::kSweepFreqStart, plugin::kSweepFreqEnd, plugin::kSweepGainStart, plugin::kSweepGainEnd;
     const std::pair<float, CParamDisplay::StringConvert> fields[] = {
-        {reading.freq, string_convert_freq}, {reading.freq_end, string_convert_freq_to_mod},
-        {time(1), string_convert_length_ms}, {time(2), string_convert_length_ms},
-        {reading.gain, string_convert_gain}, {reading.gain_end, string_convert_gain_mod_to},
-        {time(4), string_convert_length_ms}, {time(5), string_convert_length_ms},
+        {reading.freq, string_convert_freq},
+        {reading.freq_end, string_convert_freq_to_mod},
+        {time(kSweepFreqStart), string_convert_length_ms},
+        {time(kSweepFreqEnd), string_convert_length_ms},
+        {reading.gain, string_convert_gain},
+        {reading.gain_end, string_convert_gain_mod_to},
+        {time(kSweepGainStart), string_convert_length_ms},
+        {time(kSweepGainEnd), string_convert_length_ms},
         {reading.q, string_convert_q}};
     const CCoord field_top = kCellTop + W, field_width = W + 7, field_height = 16;
     for (std::size_t f = 0; f < std::size(fields); ++f)

@@ -2,8 +2,9 @@
 // page's numbered order, so later ones lie above earlier ones where they meet.
 #include "editor/converters/editor_string_conversions_unicode.h"
 #include "editor/pages/builders/page_builders.h"
-#include "irfile/maths.h"
+#include "irfile/levels.h"
 #include "platform/paths.h"
+#include "plugin/parameter_ids.h"
 
 namespace editor::pages {
 
@@ -11,31 +12,11 @@ using namespace VSTGUI;
 
 namespace {
 
-// Parameter indices of the IR1 slot (the record's field names as the engine reports them).
-enum IrParameter : long {
-    kReverbMix1 = 1,
-    kIROnOff1 = 3,
-    kIRTplgy1 = 4,
-    kIRNorm1 = 5,
-    kIRGain1 = 6,
-    kLength1 = 7,
-    kCropStrt1 = 8,
-    kCropEnd1 = 9,
-    kIRRev1 = 10,
-    kPreDelay1 = 11,
-    kAttack1 = 12,
-    kDecay1 = 13,
-    kSustain1 = 14,
-    kHold1 = 15,
-    kRelease1 = 16,
-    kAtk1Shp = 17,
-    kDec1Shp = 18,
-    kRel1Shp = 19,
-    kAtk1ShpI = 20,
-    kDec1ShpI = 21,
-    kRel1ShpI = 22,
-    kMixLock = 79,
-};
+using plugin::kAtk1Shp, plugin::kAtk1ShpI, plugin::kAttack1, plugin::kCropEnd1, plugin::kCropStrt1,
+    plugin::kDec1Shp, plugin::kDec1ShpI, plugin::kDecay1, plugin::kHold1, plugin::kIRGain1, plugin::kIRNorm1,
+    plugin::kIROnOff1, plugin::kIRRev1, plugin::kIRTplgy1, plugin::kLength1, plugin::kMixLock,
+    plugin::kPreDelay1, plugin::kRel1Shp, plugin::kRel1ShpI, plugin::kRelease1, plugin::kReverbMix1,
+    plugin::kSustain1;
 
 enum IrImage : long {
     kReverseImage = 197,

@@ -1,14 +1,13 @@
 #include "dsp/biquad_filter.h"
 #include "editor/pages/builders/page_engine.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 
 #include <cstring>
 #include <mutex>
 
 namespace editor::pages {
 namespace {
-
-constexpr int kTopologyIndex = 4; // IRTplgy1
 
 std::string bounded_text(const char* field, std::size_t size) {
     return std::string(field, strnlen(field, size));
@@ -41,7 +40,7 @@ std::string VstPageEngine::ir1_b_path() {
     return bounded_text(engine_.current().ir1_b_path(), VST_Plugin_Program::kPathSize);
 }
 float VstPageEngine::ir1_topology() {
-    return engine_.current().get_parameter(kTopologyIndex);
+    return engine_.current().get_parameter(plugin::kIRTplgy1);
 }
 BandReading VstPageEngine::ir1_band(int band) {
     BandReading reading;

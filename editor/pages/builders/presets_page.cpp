@@ -2,7 +2,7 @@
 // the name field and the preset menu with its submenus) and the compact program bar that
 // replaces the pane while it is hidden.
 #include "editor/pages/builders/page_builders.h"
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 #include "platform/settings.h"
 
 #include <cstdio>

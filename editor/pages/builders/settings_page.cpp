@@ -2,7 +2,7 @@
 // reads each setting, shows the stored choice and applies the auto-pair flag, the IR folder
 // and the wet lock. A setting that cannot be read is reported and the page is built on.
 #include "editor/pages/builders/page_builders.h"
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 #include "platform/settings.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #include "editor/pages/builders/tab_view_ext1.h"
 
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 CTabView_ext1::CTabView_ext1(const VSTGUI::CRect& size, VSTGUI::CFrame* parent, VSTGUI::CBitmap* tabBitmap,
                              VSTGUI::CBitmap* background, TabPosition tabPosition, long style)
