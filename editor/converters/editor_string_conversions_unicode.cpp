@@ -107,28 +107,6 @@ void db_text(float value, char* text, std::size_t size) {
 
 } // namespace
 
-namespace editor {
-
-unsigned delay_note_menu_index(int numerator, int denominator) {
-    if (numerator == 1) return denominator == 16 ? 2u : denominator == 32 ? 1u : 0u;
-    if (denominator != 16) return 0;
-    if (numerator >= 2 && numerator <= 8) return static_cast<unsigned>(numerator + 1);
-    switch (numerator) {
-    case 10:
-        return 10;
-    case 12:
-        return 11;
-    case 14:
-        return 12;
-    case 16:
-        return 13;
-    default:
-        return 0;
-    }
-}
-
-} // namespace editor
-
 void percentStringConvert(float value, char* text, std::size_t size) {
     print(text, size, "%d%%", percent_of(value));
 }

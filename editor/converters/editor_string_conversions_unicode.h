@@ -1,6 +1,5 @@
-// Value-to-text converters of the editor's value displays, and the note-value menu index of
-// the stereo delays. Every converter has the toolkit's form (float value, char* text) and a
-// bounded form with the buffer's size. Each clears the buffer and writes one NUL-terminated
+// Value-to-text converters of the editor's value displays. Every converter has the toolkit's
+// form (float value, char* text) and a bounded form with the buffer's size. Each clears the buffer and writes one NUL-terminated
 // UTF-8 text (the plus-minus and degree signs are two bytes each); values that are not numbers
 // or lie far outside any displayable range are clamped first, so no text is ever cut by the
 // buffer and no float is converted to an integer it cannot fit.
@@ -17,11 +16,6 @@ constexpr std::size_t kConverterTextSize = 64;
 
 using StringConverter = void (*)(float value, char* text);
 using BoundedStringConverter = void (*)(float value, char* text, std::size_t size);
-
-// Index 0..13 of a delay note-value menu for a note value stored as numerator / denominator:
-// 1/64, 1/32, 1/16, 1/8, 3/16, 1/4, 5/16, 3/8, 7/16, 1/2, 5/8, 3/4, 7/8, 1/1; 0 for every
-// other pair (also 1/64 itself).
-unsigned delay_note_menu_index(int numerator, int denominator);
 
 } // namespace editor
 

@@ -200,19 +200,4 @@ TEST(Converters, ToolkitFormMatchesTheBoundedForm) {
     EXPECT_STREQ(a, "4.3 kHz");
 }
 
-TEST(DelayNoteMenuIndex, IsTheInverseOfTheMenuTables) {
-    const int numerators[] = {1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16};
-    const int denominators[] = {64, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-    for (unsigned i = 1; i < 14; ++i)
-        EXPECT_EQ(editor::delay_note_menu_index(numerators[i], denominators[i]), i);
-    struct Pair {
-        int n, d;
-        unsigned index;
-    };
-    const Pair others[] = {{1, 64, 0}, {9, 16, 0}, {11, 16, 0}, {0, 0, 0},   {1, 8, 0},
-                           {2, 16, 3}, {8, 16, 9}, {-4, 16, 0}, {17, 16, 0}, {4, 32, 0}};
-    for (const Pair& p : others)
-        EXPECT_EQ(editor::delay_note_menu_index(p.n, p.d), p.index) << p.n << "/" << p.d;
-}
-
 } // namespace
