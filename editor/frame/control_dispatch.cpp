@@ -14,6 +14,8 @@
 #include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace VSTGUI;
@@ -291,6 +293,9 @@ void SDEditor::dispatch_note_menu(CControl* control, long tag) {
         if (!band1) return;
         unity = band1->query_unity_range_freq_f0(frequency);
     }
+    // At low host rates a high note maps above the top of the range.
+    if (std::isnan(unity)) return;
+    unity = std::clamp(unity, 0.0f, 1.0f);
     plugin_->setParameterAutomated(ir1_band(row, kBandFreq), unity);
 }
 

@@ -2,6 +2,8 @@
 // menus): IR slot files, section menus, preference menus, programs and banks, the IR file
 // browser, the EQ view position and the lower pane. [UI]
 #include "editor/frame/sd_editor.h"
+#include "editor/banks/program_commands.h"
+#include "editor/pages/editor_page_link.h"
 
 #include "editor/frame/pairing.h"
 #include "editor/unbuilt_pages/delay_notes.h"
@@ -414,13 +416,14 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
             return;
         }
         const float rate = fx.getSampleRate();
+        const double delay_ms =
+            rate > 0.0f ? static_cast<double>(latency) * 1000.0 / static_cast<double>(rate) : 0.0;
         char text[300];
         std::snprintf(
             text, sizeof text,
             "A latency of %i samples (%.2fms delay at the current samping rate of %iHz) will be used the "
             "next time the plugin is started.",
-            latency, static_cast<double>(latency) * 1000.0 / static_cast<double>(rate),
-            static_cast<int>(rate));
+            latency, delay_ms, static_cast<int>(rate));
         if (frame && frame->getSystemWindow()) notice(text);
         return;
     }
@@ -617,11 +620,9 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
     };
     switch (tag) {
     case kTagProgramName:
-        if (auto* edit = dynamic_cast<CTextEdit*>(control)) {
-            std::string name = edit->getText();
-            fx.setProgramName(name.data());
-            fx.updateDisplay();
-        }
+        // At most 23 bytes, ending on a character boundary.
+        if (auto* edit = dynamic_cast<CTextEdit*>(control))
+            editor::banks::rename_current(fx, edit->getText());
         return;
     case kTagProgramPrevious:
         if (number > 0) fx.setProgram(number - 1);
@@ -738,10 +739,16 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
     case kTagFactoryMenu:
         if (entry == 0) browser_presets_load_factory_fxb();
         return;
-    case kTagCompactMenu:
-        if (entry == 2) browser_presets_load_fxb();
-        if (entry >= 4 && entry < 4 + kNumPrograms) fx.setProgram(entry - 4);
+    case kTagCompactMenu: {
+        // The programs follow the bank entries only when the bar was built with them.
+        const editor::pages::CompactBarControls bar = editor::pages::compact_bar_of(*this);
+        const int program = editor::pages::compact_bar_program(bar, entry);
+        if (program >= 0)
+            fx.setProgram(program);
+        else if (bar.program_offset > 0 && entry == 2)
+            browser_presets_load_fxb();
         return;
+    }
     case kTagShowLowerPane:
         control->setValue(0.0f);
         lower_pane_hidden = false;
@@ -795,17 +802,6 @@ void SDEditor::initial_presets_menu(CControl* control, int entry) {
     }
     default:
         return;
-    }
-}
-
-void SDEditor::refresh_recent_menus() {
-    auto* recent = control_as<COptionMenu>(kTagRecentBanksMenu);
-    auto* clear = control_as<COptionMenu>(kTagClearRecentMenu);
-    for (int i = 0; i < kMaxStoredSlots; ++i) {
-        const std::string p = extract_data_from_registry_preset_recent_file(i);
-        const std::string text = !p.empty() && check_file_path(p) ? get_filename_from_path_mac(p) : "Empty";
-        if (recent && i < recent->getNbEntries()) recent->setEntry(i, text.c_str());
-        if (clear && i < clear->getNbEntries()) clear->setEntry(i, text.c_str());
     }
 }
 

@@ -25,10 +25,6 @@ IrDisplayBase* SDEditor::make_vis_panel(const CRect& size, CBitmap* image) {
     return new IrDisplayBase(size, this, kTagIrDisplay, image);
 }
 
-CTabView* SDEditor::make_main_tab_view(const CRect& size, CFrame* f, CBitmap* tabs) {
-    return new CTabView(size, f, tabs, nullptr, CTabView::kPositionTop, 0);
-}
-
 CControl* SDEditor::make_about_hot_spot(const CRect& size, CBitmap* image, CRect& area) {
     return new CSplashScreen(size, this, kTagAbout, image, area, CPoint(0, 0));
 }
@@ -105,44 +101,3 @@ void SDEditor::browser_turn_off_all_radios() {
             AddControlToUpdateList(radio);
         }
 }
-
-void SDEditor::browser_update_update_all_presets_radios() {
-    const int current = plugin_->getProgram();
-    if (control(kTagProgramRadioFirst))
-        for (int p = 0; p < kNumPrograms; ++p)
-            if (CControl* radio = control(kTagProgramRadioFirst + p)) {
-                radio->setValue(p == current ? 1.0f : 0.0f);
-                AddControlToUpdateList(radio);
-            }
-    const char* name = current_program().name();
-    if (auto* field = control_as<CTextEdit>(kTagProgramName)) {
-        field->setText(name);
-        AddControlToUpdateList(field);
-    }
-    if (compact_program_name) {
-        compact_program_name->setText(name);
-        AddControlToUpdateList(compact_program_name);
-    }
-}
-
-void SDEditor::browser_update_preset_names() {
-    for (int p = 0; p < kNumPrograms; ++p)
-        if (auto* line = control_as<CTextLabel>(kTagProgramLineFirst + p)) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%d: %.23s", p + 1, plugin_->program(p).name());
-            line->setText(text);
-            AddControlToUpdateList(line);
-        }
-}
-
-void SDEditor::browser_presets_load_fxb() {}
-void SDEditor::browser_presets_load_fxb(std::string path) {
-    plugin_->set_chunk_from_file(path.c_str());
-}
-bool SDEditor::browser_presets_export_fxb() {
-    return false;
-}
-void SDEditor::browser_presets_load_factory_fxb() {}
-void SDEditor::browser_presets_clear_fxb() {}
-void SDEditor::browser_presets_remove_recent(int /*n*/) {}
-void SDEditor::populate_coptionmenu_preset_banks_user_defined() {}

@@ -1,6 +1,13 @@
-// Page builder: to be filled by the pages' own issue. Every control it makes gets the editor as
-// listener and its tag, is stored in its slot (slot(tag) or a named member of SDEditor) and
-// takes its value from the effect.
+// The "IR EQ" page in the editor (the band tab view is added to it by the frame).
 #include "editor/frame/sd_editor.h"
+#include "editor/pages/editor_page_link.h"
 
-void SDEditor::set_up_tab_ir1_eq(VSTGUI::CViewContainer* /*page*/) {}
+void SDEditor::set_up_tab_ir1_eq(VSTGUI::CViewContainer* page) {
+    if (!plugin()) return;
+    editor::pages::EditorPageLink link(*this);
+    editor::pages::EqContainerControls c;
+    editor::pages::build_eq_container(page, link.context(), c, ir1_eq_view_position.load());
+    link.store_tagged(page);
+    ir1_eq_view_label = c.view_position_label;
+    ir1_busy_lamps[1] = c.busy_lamp;
+}

@@ -1,6 +1,5 @@
 // The value-to-text functions the unbuilt pages install on their displays, looked up by
-// Converter. The texts follow the editor's converter set; the lookup is the one place to point
-// at the shared editor converters once those exist, so that every page shows the same texts.
+// Converter: the editor's shared converters, and the chorus texts of the chorus pages.
 //
 // Threads: pure functions, any thread (the toolkit calls them while drawing, on the UI thread).
 #pragma once

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditorFixture, PresetNamesAskedForFromAnyThreadAreRebuiltOnceByIdle) {
     open();
     auto* line = new CTextLabel(CRect(0, 0, 100, 12), "");
-    put(641, line);
+    put(689, line); // program line 1
     char name[32];
     std::thread host([&] {
         for (int i = 0; i < 100; ++i)

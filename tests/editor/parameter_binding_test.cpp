@@ -67,6 +67,8 @@ TEST_F(EditorFixture, TopologyPutsTheMenuOnItsEntryAndResetsTheSelectedChannel) 
 
 TEST_F(EditorFixture, ABindingActsOnlyWhenAllItsControlsExist) {
     open();
+    editor->idle(); // the opening's screen update
+    editor->slot(editor::kTagIr1FieldLength) = nullptr;
     CControl* knob = put_control(plugin::kLength1); // field 499 missing
     program().set_parameter(plugin::kLength1, 0.8f);
     editor->vis_panel->take_oc_dirty();
@@ -134,6 +136,7 @@ TEST_F(EditorFixture, MixLockRefreshesTheMixControlsWithoutRewritingTheProgram) 
 
 TEST_F(EditorFixture, BindingsOfUnbuiltPagesDoNothingAndLeaveTheDisplayAlone) {
     open();
+    editor->idle(); // the opening's screen update
     editor->vis_panel->take_oc_dirty();
     for (int index : {0, 109, 110, 117, 133, 192, 200, 245, 262, 270, 300})
         editor->setParameter(index, 0.0f);

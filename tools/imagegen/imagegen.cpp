@@ -532,8 +532,14 @@ void draw_page(cairo_t* cr, const Image& im) {
         text(cr, "IR 1", 54, 6, 80, 18, 11, kGlyph, Left, true);
         const char* names[] = {"PRE-DELAY", "START",   "END",  "LENGTH", "ATTACK",
                                "DECAY",     "SUSTAIN", "HOLD", "RELEASE"};
+        // The reverse button stands at (83, 45), over the left part of the crop end knob's
+        // caption: that caption is centred on the part of the knob to the button's right.
+        constexpr double kReverseRight = 83 + 24;
         for (int i = 0; i < 9; ++i)
-            caption(cr, names[i], 4 + 46 * i - 4, 46, k + 8);
+            if (i == 2)
+                caption(cr, names[i], kReverseRight + 1, 46, 4 + 46 * i + k - kReverseRight);
+            else
+                caption(cr, names[i], 4 + 46 * i - 4, 46, k + 8);
         caption(cr, "GAIN", 510, 46, k);
         caption(cr, "MIX", 556, 46, k);
         caption(cr, "TOPOLOGY", 418, 46, 84);

@@ -1,0 +1,77 @@
+// The two lists of bank files the editor keeps in the settings store: the ten most recently
+// loaded banks ("PresetRecent%d", newest first) and the ten user bank slots ("UserFXB%d").
+// The list rules are pure over a BankList, so they are tested without a preferences file.
+// [UI]
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace editor::banks {
+
+constexpr int kListSize = 10;
+constexpr const char* kEmptyEntry = "Empty";
+
+// Ten path slots. read and write may throw (a settings failure).
+class BankList {
+  public:
+    virtual ~BankList() = default;
+    virtual std::string read(int slot) = 0;
+    virtual void write(int slot, const std::string& path) = 0;
+};
+
+// "PresetRecent0".."PresetRecent9" of the settings store.
+class RecentBanksSetting : public BankList {
+  public:
+    std::string read(int slot) override;
+    void write(int slot, const std::string& path) override;
+};
+
+// "UserFXB0".."UserFXB9" of the settings store.
+class UserBanksSetting : public BankList {
+  public:
+    std::string read(int slot) override;
+    void write(int slot, const std::string& path) override;
+};
+
+// Whether a file exists at a path (check_file_path by default; tests give their own).
+using FileExists = std::function<bool(const std::string&)>;
+FileExists default_file_exists();
+
+using MenuTexts = std::array<std::string, kListSize>;
+
+// A loaded bank goes to the top: a copy already in the list (the one at the highest index)
+// leaves its place, the entries above it move down one (an empty entry is not copied), and a
+// new bank pushes the tenth entry out. A failed read or write ends it quietly; false then.
+bool move_to_top(BankList& list, const std::string& path);
+
+// Removes entry n (0..9; others do nothing): the later entries move up and the tenth becomes
+// empty. A failed read or write skips that step.
+void remove_entry(BankList& list, int n);
+
+// Removes, from the last entry to the first, each entry whose file has gone; a failed read
+// empties the entry instead.
+void prune_missing(BankList& list, const FileExists& exists);
+
+// The texts of the two recent menus: the file name of each entry that names an existing file,
+// else "Empty". An entry that cannot be read shows "Empty" too, so every entry keeps its
+// place and menu position n always stands for entry n.
+MenuTexts recent_menu_texts(BankList& list, const FileExists& exists);
+
+// Empties every entry; true for each entry emptied (a failed write leaves it and its menu
+// entries as they were).
+std::array<bool, kListSize> clear_all(BankList& list);
+
+// The user banks menu's texts: "%d: %s" (slot from 1, the file name) for a slot that names an
+// existing ".fxb" file, else "%d: Empty"; a failed read gives "%d: Empty".
+MenuTexts user_bank_menu_texts(BankList& list, const FileExists& exists);
+
+// Whether a user bank slot counts: a file exists there with the extension ".fxb".
+bool user_bank_usable(const std::string& path, const FileExists& exists);
+
+// The message for a bank that could not be loaded: the long form when the file name (not the
+// folder) contains "x64".
+std::string load_failure_message(const std::string& path);
+
+} // namespace editor::banks

@@ -1,0 +1,105 @@
+// The presets page's services of the editor: program names and marks, and the bank commands.
+#include "editor/banks/bank_actions.h"
+#include "editor/frame/sd_editor.h"
+#include "editor/pages/editor_page_link.h"
+#include "plugin/effect/effect.h"
+
+using namespace VSTGUI;
+
+namespace {
+
+// Notices of the bank commands show only while the window exists.
+bool can_show_messages(const SDEditor& editor) {
+    const CFrame* f = editor.frame_if_open();
+    return f && f->getSystemWindow();
+}
+
+} // namespace
+
+void SDEditor::browser_update_preset_names() {
+    if (!plugin_) return;
+    editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
+    editor::pages::VstPageEngine engine(*plugin_);
+    editor::pages::update_program_names(c, engine);
+}
+
+void SDEditor::browser_update_update_all_presets_radios() {
+    if (!plugin_) return;
+    editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
+    editor::pages::CompactBarControls bar = editor::pages::compact_bar_of(*this);
+    editor::pages::VstPageEngine engine(*plugin_);
+    editor::pages::mark_current_program(c, bar, engine);
+}
+
+void SDEditor::refresh_recent_menus() {
+    editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::UserBanksSetting user;
+    editor::pages::PresetsSources sources{recent, user, editor::banks::default_file_exists()};
+    editor::pages::refresh_recent_menus(c, sources);
+}
+
+void SDEditor::populate_coptionmenu_preset_banks_user_defined() {
+    editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::UserBanksSetting user;
+    editor::pages::PresetsSources sources{recent, user, editor::banks::default_file_exists()};
+    editor::pages::refresh_user_bank_menus(c, sources);
+}
+
+void SDEditor::browser_presets_load_fxb(std::string path) {
+    if (!plugin_) return;
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
+                               can_show_messages(*this))
+        .load(path);
+    refresh_recent_menus();
+}
+
+void SDEditor::browser_presets_load_fxb() {
+    if (!plugin_) return;
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
+                               can_show_messages(*this))
+        .load_chosen();
+    refresh_recent_menus();
+}
+
+bool SDEditor::browser_presets_export_fxb() {
+    if (!plugin_) return false;
+    editor::banks::RecentBanksSetting recent;
+    const bool written = editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
+                                                    can_show_messages(*this))
+                             .export_bank();
+    refresh_recent_menus();
+    return written;
+}
+
+void SDEditor::browser_presets_load_factory_fxb() {
+    if (!plugin_) return;
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
+                               can_show_messages(*this))
+        .load_factory();
+    refresh_recent_menus();
+}
+
+void SDEditor::browser_presets_clear_fxb() {
+    if (!plugin_) return;
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
+                               can_show_messages(*this))
+        .clear_all_programs();
+}
+
+void SDEditor::browser_presets_remove_recent(int n) {
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::remove_entry(recent, n);
+}
+
+CTabView* SDEditor::make_main_tab_view(const CRect& size, CFrame* f, CBitmap* tabs) {
+    auto* view = new CTabView_ext1(size, f, tabs, nullptr, CTabView::kPositionTop, 0);
+    view->set_editor_parent(std::make_unique<editor::pages::EditorTabDisplay>(*this));
+    view->set_plugin_parent(plugin_);
+    return view;
+}

@@ -1,0 +1,63 @@
+// The editor with its pages built: the controls the binding and the dispatch reach through the
+// editor, and the presets commands that depend on what was built.
+#include "editor/pages/builders/tab_view_ext1.h"
+#include "editor_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace VSTGUI;
+using namespace edtest;
+
+TEST_F(EditorFixture, PagesFillTheEditorsSlots) {
+    open();
+    for (long tag : {1L, 4L, 7L, 23L, 26L, 388L, 496L, 505L, 522L, 566L, 333L, 341L, 583L, 585L, 587L, 641L,
+                     736L, 797L, 841L})
+        EXPECT_NE(editor->control(tag), nullptr) << tag;
+    EXPECT_TRUE(editor->control(4)->isTypeOf("CMovieBitmap"))
+        << "the topology indicator; the menu has a member";
+    EXPECT_NE(editor->ir1_topology_menu, nullptr);
+    EXPECT_NE(editor->ir1a_label, nullptr);
+    EXPECT_NE(editor->vu_meter_left, nullptr);
+    EXPECT_NE(editor->ir1_busy_lamps[0], nullptr);
+    EXPECT_NE(editor->ir1_busy_lamps[1], nullptr);
+    EXPECT_NE(editor->settings_busy_lamp, nullptr);
+    EXPECT_NE(editor->compact_program_menu, nullptr);
+    EXPECT_NE(editor->ir1_band_mode_labels[4], nullptr);
+    EXPECT_TRUE(editor->main_tab_view->isTypeOf("CTabView"));
+    EXPECT_NE(dynamic_cast<CTabView_ext1*>(editor->main_tab_view), nullptr);
+}
+
+TEST_F(EditorFixture, MainTabsSwitchTheDisplayAndAreRemembered) {
+    open();
+    editor->main_tab_view->selectTab(1);
+    EXPECT_EQ(editor->vis_panel->display_mode(), 2);
+    EXPECT_EQ(effect().editor_default_view, 1);
+    editor->main_tab_view->selectTab(2);
+    EXPECT_EQ(editor->vis_panel->display_mode(), 2);
+    editor->main_tab_view->selectTab(0);
+    EXPECT_EQ(editor->vis_panel->display_mode(), 1);
+    EXPECT_EQ(effect().editor_default_view, 0);
+}
+
+TEST_F(EditorFixture, CompactBarProgramsFollowItsBankEntries) {
+    open();
+    COptionMenu* menu = editor->compact_program_menu;
+    ASSERT_EQ(menu->getNbEntries(), 52);
+    user_sets(menu, 4 + 5);
+    EXPECT_EQ(effect().getProgram(), 5);
+    user_sets(menu, 51);
+    EXPECT_EQ(effect().getProgram(), 47);
+}
+
+TEST_F(EditorFixture, TypedProgramNameIsBounded) {
+    open();
+    auto* field = editor->control_as<CTextEdit>(editor::kTagProgramName);
+    ASSERT_NE(field, nullptr);
+    field->setText("A name far longer than the twenty-three bytes");
+    editor->valueChanged(field);
+    EXPECT_STREQ(program().name(), "A name far longer than ");
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// The recent and user bank lists over a list in memory that can be told to fail.
+#include "editor/banks/bank_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using editor::banks::kListSize;
+
+struct MemoryList : editor::banks::BankList {
+    std::vector<std::string> entries = std::vector<std::string>(kListSize);
+    std::set<int> failing_reads, failing_writes;
+    std::string read(int slot) override {
+        if (failing_reads.count(slot)) throw std::runtime_error("Preferences file error: read");
+        return entries.at(static_cast<std::size_t>(slot));
+    }
+    void write(int slot, const std::string& path) override {
+        if (failing_writes.count(slot)) throw std::runtime_error("Preferences file error: write");
+        entries.at(static_cast<std::size_t>(slot)) = path;
+    }
+};
+
+MemoryList full_list() {
+    MemoryList list;
+    for (int n = 0; n < kListSize; ++n)
+        list.entries[static_cast<std::size_t>(n)] = "/b/" + std::to_string(n) + ".fxb";
+    return list;
+}
+
+std::vector<std::string> names(std::initializer_list<int> numbers) {
+    std::vector<std::string> out;
+    for (int n : numbers)
+        out.push_back(n < 0 ? "" : "/b/" + std::to_string(n) + ".fxb");
+    return out;
+}
+
+const editor::banks::FileExists kAllExist = [](const std::string& p) { return !p.empty(); };
+
+TEST(RecentBanks, MoveToTop) {
+    struct Case {
+        const char* what;
+        std::string loaded;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"entry 4 moves up, 0..3 move down, 5..9 stay", "/b/4.fxb", names({4, 0, 1, 2, 3, 5, 6, 7, 8, 9})},
+        {"a new bank pushes entry 9 out",
+         "/b/new.fxb",
+         {"/b/new.fxb", "/b/0.fxb", "/b/1.fxb", "/b/2.fxb", "/b/3.fxb", "/b/4.fxb", "/b/5.fxb", "/b/6.fxb",
+          "/b/7.fxb", "/b/8.fxb"}},
+        {"the top entry stays", "/b/0.fxb", names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
+    };
+    for (const Case& c : cases) {
+        MemoryList list = full_list();
+        EXPECT_TRUE(editor::banks::move_to_top(list, c.loaded));
+        EXPECT_EQ(list.entries, c.after) << c.what;
+    }
+}
+
+TEST(RecentBanks, BankTwiceInTheListLeavesTheHigherCopy) {
+    MemoryList list = full_list();
+    list.entries[2] = "/b/7.fxb";
+    editor::banks::move_to_top(list, "/b/7.fxb");
+    EXPECT_EQ(list.entries,
+              (std::vector<std::string>{"/b/7.fxb", "/b/0.fxb", "/b/1.fxb", "/b/7.fxb", "/b/3.fxb",
+                                        "/b/4.fxb", "/b/5.fxb", "/b/6.fxb", "/b/8.fxb", "/b/9.fxb"}));
+}
+
+TEST(RecentBanks, ShortListGrowsWithoutCopyingEmptyEntries) {
+    MemoryList list;
+    list.entries[0] = "/b/0.fxb";
+    editor::banks::move_to_top(list, "/b/1.fxb");
+    EXPECT_EQ(list.entries, names({1, 0, -1, -1, -1, -1, -1, -1, -1, -1}));
+}
+
+TEST(RecentBanks, FailedReadEndsTheMoveQuietly) {
+    MemoryList list = full_list();
+    list.failing_reads = {6};
+    EXPECT_FALSE(editor::banks::move_to_top(list, "/b/new.fxb"));
+    EXPECT_EQ(list.entries, names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(RecentBanks, Removal) {
+    struct Case {
+        int n;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {9, names({0, 1, 2, 3, 4, 5, 6, 7, 8, -1})}, {0, names({1, 2, 3, 4, 5, 6, 7, 8, 9, -1})},
+        {4, names({0, 1, 2, 3, 5, 6, 7, 8, 9, -1})}, {-1, names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
+        {10, names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
+    };
+    for (const Case& c : cases) {
+        MemoryList list = full_list();
+        editor::banks::remove_entry(list, c.n);
+        EXPECT_EQ(list.entries, c.after) << "removing " << c.n;
+    }
+}
+
+TEST(RecentBanks, PruneRemovesGoneFilesAndLaterEntriesMoveUp) {
+    MemoryList list = full_list();
+    const std::set<std::string> gone = {"/b/2.fxb", "/b/7.fxb"};
+    editor::banks::prune_missing(list, [&](const std::string& p) { return !p.empty() && !gone.count(p); });
+    EXPECT_EQ(list.entries, names({0, 1, 3, 4, 5, 6, 8, 9, -1, -1}));
+    EXPECT_EQ(editor::banks::recent_menu_texts(list, kAllExist)[9], "Empty");
+}
+
+// A failed read of one entry shows "Empty" in its place: menu position n stays entry n, so
+// "Clear Recent Item" (position 12) never turns into "Clear List".
+TEST(RecentBanks, UnreadableEntryKeepsItsMenuPlace) {
+    MemoryList list = full_list();
+    list.entries[5] = "";
+    list.failing_reads = {3};
+    const auto texts = editor::banks::recent_menu_texts(list, kAllExist);
+    const editor::banks::MenuTexts expected = {"0.fxb", "1.fxb", "2.fxb", "Empty", "4.fxb",
+                                               "Empty", "6.fxb", "7.fxb", "8.fxb", "9.fxb"};
+    EXPECT_EQ(texts, expected);
+}
+
+TEST(RecentBanks, ClearAllSkipsEntriesThatCannotBeWritten) {
+    MemoryList list = full_list();
+    list.failing_writes = {4};
+    const auto cleared = editor::banks::clear_all(list);
+    for (int n = 0; n < kListSize; ++n) {
+        EXPECT_EQ(cleared[static_cast<std::size_t>(n)], n != 4);
+        EXPECT_EQ(list.entries[static_cast<std::size_t>(n)].empty(), n != 4);
+    }
+}
+
+TEST(UserBanks, MenuTexts) {
+    MemoryList list;
+    list.entries[0] = "/u/Halls.fxb";
+    list.entries[1] = "/u/gone.fxb";
+    list.entries[2] = "/u/Plates.FXB";
+    list.entries[3] = "/u/notes.txt";
+    list.failing_reads = {4};
+    const auto texts =
+        editor::banks::user_bank_menu_texts(list, [](const std::string& p) { return p != "/u/gone.fxb"; });
+    const editor::banks::MenuTexts expected = {"1: Halls.fxb", "2: Empty", "3: Plates.FXB", "4: Empty",
+                                               "5: Empty",     "6: Empty", "7: Empty",      "8: Empty",
+                                               "9: Empty",     "10: Empty"};
+    EXPECT_EQ(texts, expected);
+}
+
+TEST(BankLoad, FailureMessageNamesX64OnlyInTheFileName) {
+    const std::string short_text = "Preset bank file could not be loaded.";
+    EXPECT_EQ(editor::banks::load_failure_message("/banks/Halls.fxb"), short_text);
+    EXPECT_EQ(editor::banks::load_failure_message("/x64/Halls.fxb"), short_text);
+    EXPECT_EQ(editor::banks::load_failure_message("/banks/Halls x64.fxb"),
+              short_text +
+                  " Note that 32-bit (x86) preset files can now be used with Quorvellane 64-bit (x64).");
+}
+
+} // namespace
