@@ -6,6 +6,7 @@
 #include "editor_fixture.h"
 #include "plugin/parameter_ids.h"
 #include "tools/qvhost/editor_window.h"
+#include "tests/support/xvfb_server.h"
 
 #include <X11/Xlib.h>
 #include <csignal>
@@ -20,70 +21,8 @@ using namespace edtest;
 
 namespace {
 
-// An Xvfb server on a free display number, made the process's DISPLAY while it runs.
-class XServer {
-  public:
-    XServer() {
-        const char* previous = std::getenv("DISPLAY");
-        saved_ = previous ? previous : "";
-        had_ = previous != nullptr;
-        for (int n = 140; n < 180 && !ready_; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            name_ = ":" + std::to_string(n);
-            std::string program = "Xvfb", screen = "800x800x24";
-            std::vector<char*> argv = {program.data(),
-                                       name_.data(),
-                                       const_cast<char*>("-screen"),
-                                       const_cast<char*>("0"),
-                                       screen.data(),
-                                       const_cast<char*>("-nolisten"),
-                                       const_cast<char*>("tcp"),
-                                       const_cast<char*>("-extension"),
-                                       const_cast<char*>("MIT-SHM"),
-                                       nullptr};
-            if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) {
-                pid_ = 0;
-                return;
-            }
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!ready_ && std::chrono::steady_clock::now() < deadline) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                    pid_ = 0;
-                    break;
-                }
-                if (Display* d = XOpenDisplay(name_.c_str())) {
-                    XCloseDisplay(d);
-                    ready_ = true;
-                } else {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-            }
-        }
-        if (ready_) setenv("DISPLAY", name_.c_str(), 1);
-    }
-    ~XServer() {
-        if (had_)
-            setenv("DISPLAY", saved_.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-        if (pid_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return ready_; }
-
-  private:
-    pid_t pid_ = 0;
-    bool ready_ = false;
-    bool had_ = false;
-    std::string name_, saved_;
-};
-
 TEST(EditorInX11, OpensInTheHostsWindowPaintsAndClosesThroughTheEditorOpcodes) {
-    XServer server;
+    qvtest::XvfbServer server;
     if (!server.ready()) GTEST_SKIP() << "no X server could be started";
     qvtest::TempDir home;
     setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
@@ -108,7 +47,7 @@ TEST(EditorInX11, OpensInTheHostsWindowPaintsAndClosesThroughTheEditorOpcodes) {
 
 // In-process: a click in the X window reaches a parameter control, the effect and the host.
 TEST_F(EditorFixture, AClickInTheXWindowTogglesParameter3AndTheHostSeesIt) {
-    XServer server;
+    qvtest::XvfbServer server;
     if (!server.ready()) GTEST_SKIP() << "no X server could be started";
     make();
     Display* d = XOpenDisplay(nullptr);
