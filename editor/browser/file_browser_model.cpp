@@ -78,6 +78,10 @@ std::string folder_of_file(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+std::string root_folder() {
+    return kRootFolder;
+}
+
 std::string join_path(const std::string& folder, const std::string& name) {
     return folder == kRootFolder ? folder + name : folder + "/" + name;
 }
@@ -153,12 +157,12 @@ void FileBrowserModel::go_to_parent() {
 }
 
 void FileBrowserModel::post_folder(std::string folder) {
-    std::lock_guard lock(posted_mutex_);
+    std::lock_guard lock(*posted_mutex_);
     posted_folder_ = std::move(folder);
 }
 
 std::optional<std::string> FileBrowserModel::take_posted_folder() {
-    std::lock_guard lock(posted_mutex_);
+    std::lock_guard lock(*posted_mutex_);
     std::optional<std::string> folder = std::move(posted_folder_);
     posted_folder_.reset();
     return folder;

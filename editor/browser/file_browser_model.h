@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ FileStatistics read_file_statistics(const std::string& path);
 
 // The folder of a file path (the text before its last "/"); "" when there is none.
 std::string folder_of_file(const std::string& path);
+
+// The root folder as a string (kept out of line: GCC 12 warns falsely on assigning the literal).
+std::string root_folder();
 
 // "path/name", without doubling the root's "/".
 std::string join_path(const std::string& folder, const std::string& name);
@@ -80,7 +84,7 @@ class FileBrowserModel {
 
   private:
     void clear();
-    std::mutex posted_mutex_;
+    std::unique_ptr<std::mutex> posted_mutex_ = std::make_unique<std::mutex>(); // movable model
     std::optional<std::string> posted_folder_;
 };
 
