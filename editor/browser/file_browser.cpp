@@ -105,34 +105,8 @@ void FileBrowser::browser_line_clicked(int line) {
 }
 
 void FileBrowser::browser_radio_clicked(int radio) {
-    if (!page_ || radio < 0 || radio >= 2 * kVisibleRows) return;
-    const int line = radio / 2;
-    const bool side_b = radio % 2 == 1;
-    auto column = [&](int i) {
-        auto& row = page_->rows[static_cast<size_t>(i)];
-        return side_b ? row.radio_b : row.radio_a;
-    };
-    COnOffButton* clicked = column(line);
-    const int k = model_.scroll_offset + line;
-    // Only a listed file row can be loaded.
-    if (!model_.is_file_row(k)) {
-        clicked->setValue(0.0f);
-        clicked->invalid();
-        return;
-    }
-    for (int i = 0; i < kVisibleRows; ++i)
-        if (i != line && column(i)->getValue() != 0.0f) {
-            column(i)->setValue(0.0f);
-            column(i)->invalid();
-        }
-    const RadioOutcome outcome =
-        browser_radio_selection(engine_, side_b, clicked->getValue() != 0.0f,
-                                model_.row_paths[static_cast<size_t>(k)], links_.auto_pair());
-    if (outcome.turn_radio_off) {
-        clicked->setValue(0.0f);
-        clicked->invalid();
-    }
-    if (outcome.refresh_rows) browser_update_gui_elements();
+    if (page_ && page_->load_radio_clicked(radio, model_, engine_, links_.auto_pair()))
+        browser_update_gui_elements();
 }
 
 void FileBrowser::browser_update_favouries_menus() {

@@ -251,6 +251,34 @@ void FileBrowserPage::update_location_menus(const LocationMenuTexts& texts) {
     save_current->invalid();
 }
 
+bool FileBrowserPage::load_radio_clicked(int radio, const FileBrowserModel& model, SlotEngine& engine,
+                                         bool auto_pair) {
+    if (radio < 0 || radio >= 2 * kVisibleRows) return false;
+    const int line = radio / 2;
+    const bool side_b = radio % 2 == 1;
+    auto column = [&](int i) {
+        Row& row = rows[static_cast<size_t>(i)];
+        return side_b ? row.radio_b : row.radio_a;
+    };
+    auto turn_off = [](COnOffButton* button) {
+        button->setValue(0.0f);
+        button->invalid();
+    };
+    COnOffButton* clicked = column(line);
+    const int k = model.scroll_offset + line;
+    // Only a listed file row can be loaded.
+    if (!model.is_file_row(k)) {
+        turn_off(clicked);
+        return false;
+    }
+    for (int i = 0; i < kVisibleRows; ++i)
+        if (i != line && column(i)->getValue() != 0.0f) turn_off(column(i));
+    const RadioOutcome outcome = browser_radio_selection(engine, side_b, clicked->getValue() != 0.0f,
+                                                         model.row_paths[static_cast<size_t>(k)], auto_pair);
+    if (outcome.turn_radio_off) turn_off(clicked);
+    return outcome.refresh_rows;
+}
+
 CControl* FileBrowserPage::getScrollButton(long tag) {
     if (tag == kTagScrollUp) return scroll_up;
     if (tag == kTagScrollDown) return scroll_down;

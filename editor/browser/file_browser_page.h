@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/browser/file_browser_model.h"
+#include "editor/browser/slot_selection.h"
 #include "gui/clickable_controls.h"
 #include "gui/vstgui.h"
 
@@ -77,6 +78,10 @@ class FileBrowserPage : public VSTGUI::CScrollButtonHost {
     // An emptied filter field gets its placeholder text back.
     void restore_filter_placeholder();
     void update_location_menus(const LocationMenuTexts& texts);
+    // A click on load radio `radio` (0 to 29: line radio / 2, side B when odd), whose value is
+    // already toggled: only a listed file row loads, the other radios of its column go off.
+    // true when the rows must be refreshed (a partner was paired).
+    bool load_radio_clicked(int radio, const FileBrowserModel& model, SlotEngine& engine, bool auto_pair);
 
     // The wheel over the rows presses the scroll buttons; the listener hears each press.
     VSTGUI::CControl* getScrollButton(long tag) override;
