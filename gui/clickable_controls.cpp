@@ -21,8 +21,8 @@ CMouseEventResult report_click(CControl& control) {
 bool scrollBrowserByWheel(const CView& view, CScrollButtonHost* host, bool scroller, float distance) {
     if (!view.getMouseEnabled()) return false;
     if (!scroller) return true;
-    const long tag = distance < 0.f ? kTagBrowserScrollDown : kTagBrowserScrollUp;
-    for (int i = 0; i < kWheelRowsPerEvent; ++i) {
+    const long tag = distance < 0.f ? CScrollButtonHost::kScrollDownTag : CScrollButtonHost::kScrollUpTag;
+    for (int i = 0; i < CScrollButtonHost::kWheelRowsPerEvent; ++i) {
         CControl* button = host ? host->getScrollButton(tag) : nullptr;
         if (!button) break;
         host->scrollButtonPressed(button);

@@ -13,16 +13,17 @@ namespace VSTGUI {
 // The editor that scrolling controls press the scroll buttons of. [UI]
 class CScrollButtonHost {
   public:
+    // Tags of the file browser's scroll buttons, and the rows one wheel event scrolls.
+    static constexpr long kScrollUpTag = 572;
+    static constexpr long kScrollDownTag = 573;
+    static constexpr int kWheelRowsPerEvent = 3;
+
     virtual ~CScrollButtonHost() = default;
     // The control with this tag (572 scroll up, 573 scroll down), or null when not built.
     virtual CControl* getScrollButton(long tag) = 0;
     // A press of the button: the editor's control callback for it.
     virtual void scrollButtonPressed(CControl* button) = 0;
 };
-
-constexpr long kTagBrowserScrollUp = 572;
-constexpr long kTagBrowserScrollDown = 573;
-constexpr int kWheelRowsPerEvent = 3;
 
 // The scroll shared by both controls: false when the mouse is disabled; true (consumed) when
 // not a scroller; else three presses of scroll-down (distance < 0) or scroll-up.

@@ -13,8 +13,8 @@ struct ScrollHost : CScrollButtonHost {
     COnOffButton* down = nullptr;
     std::vector<long> pressed;
     CControl* getScrollButton(long tag) override {
-        if (tag == kTagBrowserScrollUp) return up;
-        if (tag == kTagBrowserScrollDown) return down;
+        if (tag == CScrollButtonHost::kScrollUpTag) return up;
+        if (tag == CScrollButtonHost::kScrollDownTag) return down;
         return nullptr;
     }
     void scrollButtonPressed(CControl* button) override { pressed.push_back(button->getTag()); }
@@ -51,8 +51,8 @@ TEST(ClickableFilmstrip, FrameIndexOfThreeFrames) {
     CMovieBitmapClickable icon(CRect(0, 0, 14, 14), nullptr, 593, strip);
     strip->forget();
     EXPECT_EQ(icon.getNumSubPixmaps(), 3);
-    const std::pair<float, long> cases[] = {{-1.f, 0}, {0.f, 0}, {0.2499f, 0}, {0.25f, 1}, {0.5f, 1},
-                                            {0.7499f, 1}, {0.75f, 2}, {1.f, 2}, {1.5f, 2}};
+    const std::pair<float, long> cases[] = {{-1.f, 0},    {0.f, 0},   {0.2499f, 0}, {0.25f, 1}, {0.5f, 1},
+                                            {0.7499f, 1}, {0.75f, 2}, {1.f, 2},     {1.5f, 2}};
     for (const auto& [value, frame] : cases) {
         icon.setValue(value);
         EXPECT_EQ(icon.frameIndex(), frame) << value;
@@ -99,8 +99,8 @@ TEST(Clickable, AnyButtonReportsAChangeBetweenBeginAndEnd) {
 
 TEST(Clickable, WheelScrollsThreeRowsOnlyAsAScroller) {
     ScrollHost host;
-    COnOffButton up(CRect(0, 0, 10, 10), nullptr, kTagBrowserScrollUp, nullptr);
-    COnOffButton down(CRect(0, 0, 10, 10), nullptr, kTagBrowserScrollDown, nullptr);
+    COnOffButton up(CRect(0, 0, 10, 10), nullptr, CScrollButtonHost::kScrollUpTag, nullptr);
+    COnOffButton down(CRect(0, 0, 10, 10), nullptr, CScrollButtonHost::kScrollDownTag, nullptr);
     CTextClickableLabel label(CRect(0, 0, 50, 15), nullptr, 596, "row");
     label.set_editor_parent(&host);
     const CPoint at(1, 1);
