@@ -67,7 +67,8 @@ class DisplayEditor {
     virtual void queue_redraw(VSTGUI::CControl* control) = 0;
     // The IR file browser's row refresh.
     virtual void refresh_browser_rows() = 0;
-    // Colour scheme entry 7..23 (the first scheme by default).
+    // Colour scheme entry 7..23 (the first scheme by default). Entries 10, 11 and 16 are alpha
+    // levels only, held in their alpha byte.
     virtual VSTGUI::CColor scheme_colour(int entry);
 };
 

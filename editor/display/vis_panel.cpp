@@ -141,12 +141,13 @@ CColor default_scheme_colour(int entry) {
     case kEqCurveOff:
     case kOutlineInactive:
         return grey;
+    // Entries that hold an alpha level only keep it in their alpha byte.
     case kColumnAlphaOn:
-        return {175, 0, 0, 0};
+        return {0, 0, 0, 175};
     case kColumnAlphaOff:
-        return {120, 0, 0, 0};
+        return {0, 0, 0, 120};
     case kEqFillAlpha:
-        return {170, 0, 0, 0};
+        return {0, 0, 0, 170};
     case kFillActive:
         return {195, 236, 117, 255};
     case kFillInactive:
@@ -311,7 +312,7 @@ void CVisPanel::draw_ir_view(COffscreenContext* c) {
 
     // 6. Level columns, capped by the envelope; the arrays end at 565 columns.
     const CColor column_colour = with_alpha(colour(ir_on ? kColumnOn : kColumnOff),
-                                            colour(ir_on ? kColumnAlphaOn : kColumnAlphaOff).red);
+                                            colour(ir_on ? kColumnAlphaOn : kColumnAlphaOff).alpha);
     const CColor smoothing = with_alpha(column_colour, kSmoothingAlpha);
     const int columns = std::min(n, kDisplayPoints);
     const float base_line = static_cast<float>(h - 16);
@@ -389,7 +390,7 @@ void CVisPanel::draw_eq_view(COffscreenContext* c) {
     }
     source_->copy_ir1_bands(pointers.data());
     const CColor curve = colour(editor_->shown_value(kIr1Filter) != 0.0f ? kEqCurveOn : kEqCurveOff);
-    const CColor fill = with_alpha(curve, colour(kEqFillAlpha).red);
+    const CColor fill = with_alpha(curve, colour(kEqFillAlpha).alpha);
 
     // 2-5. Response per column.
     const double max_frequency = source_->host_rate_dependent()
