@@ -2,7 +2,7 @@
 
 #include "gui/bitmap.h"
 #include "gui/frame.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include <cstdio>
 #include <cstring>

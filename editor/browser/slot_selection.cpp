@@ -1,9 +1,10 @@
 #include "editor/browser/slot_selection.h"
 
 #include "editor/browser/file_name_rules.h"
-#include "platform/additional_cocoa.h"
-#include "platform/osx.h"
-#include "plugin/ir_eq_vst.h"
+#include "platform/file_panels.h"
+#include "platform/notice_queue.h"
+#include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 
 #include <cstring>
 #include <mutex>
@@ -12,14 +13,12 @@ namespace browser {
 
 namespace {
 
-constexpr int kParamIr1OnOff = 3;    // IROnOff1
-constexpr int kParamIr1Topology = 4; // IRTplgy1
 constexpr float kTrueStereo = 0.5f;
 constexpr const char* kPanelFilter = "All Supported";
 constexpr const char* kPanelTitle = "Select Impulse Response File (Wav, Aiff, SDIR)";
 
 bool true_stereo(SlotEngine& engine) {
-    const float topology = engine.get_parameter(kParamIr1Topology);
+    const float topology = engine.get_parameter(plugin::kIRTplgy1);
     return topology != 0.0f && topology != 1.0f;
 }
 
@@ -56,15 +55,15 @@ char* field(VST_Plugin_Program& record, Slot slot) {
 int reload_command(Slot slot) {
     switch (slot) {
     case Slot::Ir1A:
-        return 310; // kCommandReloadIr1A
+        return plugin::kCommandReloadIr1A;
     case Slot::Ir1B:
-        return 314; // kCommandReloadIr1B
+        return plugin::kCommandReloadIr1B;
     case Slot::Ir2A:
-        return 319; // kCommandReloadIr2A
+        return plugin::kCommandReloadIr2A;
     case Slot::Ir2B:
-        return 323; // kCommandReloadIr2B
+        return plugin::kCommandReloadIr2B;
     }
-    return 310;
+    return plugin::kCommandReloadIr1A;
 }
 
 float EffectSlotEngine::get_parameter(int index) {
@@ -122,7 +121,7 @@ RadioOutcome browser_radio_selection(SlotEngine& engine, bool side_b, bool radio
         outcome.turn_radio_off = true;
         return outcome;
     }
-    engine.set_parameter(kParamIr1OnOff, 1.0f);
+    engine.set_parameter(plugin::kIROnOff1, 1.0f);
     write_slot_path(engine, slot, radio_on ? row_path : std::string());
     engine.set_parameter(reload_command(slot), 0.0f);
     if (!side_b && auto_pair && true_stereo(engine)) outcome.refresh_rows = pair_ir1_b(engine);
@@ -145,7 +144,7 @@ bool load_dropped_ir1_file(SlotEngine& engine, const std::string& path, bool aut
         write_slot_path(engine, Slot::Ir1A, path); // shows the notice
         return false;
     }
-    engine.set_parameter(kParamIr1OnOff, 1.0f);
+    engine.set_parameter(plugin::kIROnOff1, 1.0f);
     send_path(engine, Slot::Ir1A, path);
     if (auto_pair && true_stereo(engine)) pair_ir1_b(engine);
     return true;

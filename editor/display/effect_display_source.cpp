@@ -1,7 +1,7 @@
 #include "dsp/biquad_filter.h"
 #include "editor/browser/slot_selection.h"
 #include "editor/display/display_links.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
 
 #include <mutex>
 

@@ -7,7 +7,8 @@
 #include "gui/bitmap.h"
 #include "gui/draw_context.h"
 #include "irfile/buffer_ops.h"
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
+#include "plugin/parameter_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,29 +26,21 @@ namespace display {
 
 namespace {
 
-// Parameter indices of the current program.
-constexpr int kIr1OnOff = 3;    // IROnOff1
-constexpr int kIr1Topology = 4; // IRTplgy1
-constexpr int kAttack1 = 12, kDecay1 = 13, kSustain1 = 14, kHold1 = 15, kRelease1 = 16;
-constexpr int kAtk1Shp = 17, kDec1Shp = 18, kRel1Shp = 19;
-constexpr int kAtk1ShpI = 20, kDec1ShpI = 21, kRel1ShpI = 22;
-constexpr int kIr1Filter = 23; // IR1Flt, the IR1 EQ on/off
-constexpr int kFirstBand = 24; // IR1Flt1; band b's fields follow at 24 + 5b
-constexpr int kBandStride = 5;
+using namespace plugin; // the parameter names: kIROnOff1, kAttack1, kIR1Flt ...
 int band_on_index(int b) {
-    return kFirstBand + kBandStride * b;
+    return ir1_band(b, kBandOn);
 }
 int band_mode_index(int b) {
-    return kFirstBand + kBandStride * b + 1;
+    return ir1_band(b, kBandMode);
 }
 int band_freq_index(int b) {
-    return kFirstBand + kBandStride * b + 2;
+    return ir1_band(b, kBandFreq);
 }
 int band_gain_index(int b) {
-    return kFirstBand + kBandStride * b + 3;
+    return ir1_band(b, kBandGain);
 }
 int band_q_index(int b) {
-    return kFirstBand + kBandStride * b + 4;
+    return ir1_band(b, kBandQ);
 }
 constexpr float kTrueStereo = 0.5f;
 constexpr int kPeakOnlyBand = 2; // band 3 has only the peak mode
@@ -234,7 +227,7 @@ void CVisPanel::draw_ir_view(COffscreenContext* c) {
     const long w = width(), h = height();
     const int n = static_cast<int>(std::max<long>(w - kDrawOrigin, 0));
     if (n == 0) return;
-    const bool ir_on = editor_->shown_value(kIr1OnOff) != 0.0f;
+    const bool ir_on = editor_->shown_value(kIROnOff1) != 0.0f;
     // The floor must lie below 0 dB for the level scale to have a height.
     const float floor_db = static_cast<float>(std::min(editor_->get_vis_db(), -1));
 
@@ -372,8 +365,8 @@ void CVisPanel::draw_ir_view(COffscreenContext* c) {
 
     // 10. Channel labels.
     if (editor_->channel_selection_enabled())
-        draw_ir_selection_labels(c, 1, editor_->selected_ir_channel(), param(kIr1OnOff) != 1.0f,
-                                 param(kIr1Topology) == kTrueStereo);
+        draw_ir_selection_labels(c, 1, editor_->selected_ir_channel(), param(kIROnOff1) != 1.0f,
+                                 param(kIRTplgy1) == kTrueStereo);
 }
 
 void CVisPanel::draw_eq_view(COffscreenContext* c) {
@@ -389,7 +382,7 @@ void CVisPanel::draw_eq_view(COffscreenContext* c) {
         pointers[b] = bands[b].get();
     }
     source_->copy_ir1_bands(pointers.data());
-    const CColor curve = colour(editor_->shown_value(kIr1Filter) != 0.0f ? kEqCurveOn : kEqCurveOff);
+    const CColor curve = colour(editor_->shown_value(kIR1Flt) != 0.0f ? kEqCurveOn : kEqCurveOff);
     const CColor fill = with_alpha(curve, colour(kEqFillAlpha).alpha);
 
     // 2-5. Response per column.
@@ -510,7 +503,7 @@ void CVisPanel::draw_handles(COffscreenContext* c) {
     c->setDrawMode(kAntialias);
     c->setFont(kNormalFontVerySmall);
     const long W = w - kDrawOrigin, H = h - 16;
-    const bool eq_on = editor_->shown_value(kIr1Filter) > 0.0f;
+    const bool eq_on = editor_->shown_value(kIR1Flt) > 0.0f;
     for (int b = 0; b < kBands; ++b) {
         CColor outline = colour(eq_on ? kOutlineActive : kOutlineInactive);
         CColor fill = with_alpha(colour(eq_on ? kFillActive : kFillInactive), 150);
@@ -568,14 +561,14 @@ int CVisPanel::hit_band(const CPoint& where) {
 
 void CVisPanel::switch_band_on(int band) {
     if (param(band_on_index(band)) == 0.0f) set_param(band_on_index(band), 1.0f);
-    if (param(kIr1Filter) == 0.0f) set_param(kIr1Filter, 1.0f);
+    if (param(kIR1Flt) == 0.0f) set_param(kIR1Flt, 1.0f);
 }
 
 CMouseEventResult CVisPanel::onMouseDown(CPoint& where, const long& buttons) {
     const CPoint at = local(where);
     // 1. Channel labels (IR view).
     if (editor_ && editor_->channel_selection_enabled() && vis_mode_ == kModeIr1 && getBackground()) {
-        const int rows = param(kIr1Topology) == kTrueStereo ? 5 : 3;
+        const int rows = param(kIRTplgy1) == kTrueStereo ? 5 : 3;
         for (int k = 0; k < rows; ++k) {
             const long top = 109 + 14 * k;
             if (at.h > 572 && at.h < 624 && at.v > top && at.v < top + 12) {

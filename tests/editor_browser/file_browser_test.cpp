@@ -1,6 +1,7 @@
 // The browser's page and the behaviour of its tags: rows, radios, clicks, wheel, locations.
 #include "editor/browser/file_browser.h"
 #include "gui/vstgui.h"
+#include "plugin/parameter_ids.h"
 #include "support/recording_engine.h"
 #include "test_support.h"
 
@@ -58,7 +59,7 @@ class FileBrowserTest : public ::testing::Test {
             dir.write("Room" + std::to_string(10 + i) + ".wav");
         dir.write("Hall_L.wav");
         dir.write("Hall_R.wav");
-        engine.parameters[4] = 0.5f;
+        engine.parameters[plugin::kIRTplgy1] = 0.5f;
         engine.paths[0] = dir.str() + "/Hall_L.wav";
         auto memory = std::make_unique<MemorySettings>();
         settings = memory.get();

@@ -1,6 +1,7 @@
 // Slot file selection: load radios, open panel, steps and drops, against a recording engine.
 #include "editor/browser/slot_selection.h"
-#include "platform/additional_cocoa.h"
+#include "platform/file_panels.h"
+#include "plugin/parameter_ids.h"
 #include "support/recording_engine.h"
 #include "test_support.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using browser::Slot;
 using qvtest::RecordingEngine;
-constexpr int kOnOff = 3, kTopology = 4;
+constexpr int kOnOff = plugin::kIROnOff1, kTopology = plugin::kIRTplgy1;
 
 struct ScriptedPanels : platform::FilePanelBackend {
     std::string answer;

@@ -1,6 +1,7 @@
 // The IR display's drawing, read back from its off-screen image over a white background.
 #include "display_fixture.h"
 #include "dsp/value_mappings.h"
+#include "plugin/parameter_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@ using qvtest::FakeEditor;
 using qvtest::FakeSource;
 
 constexpr long kW = 599, kH = 200;
-constexpr int kSustain1 = 14, kHold1 = 15, kTopology = 4, kIrOn = 3;
+using plugin::kHold1;
+using plugin::kSustain1;
+constexpr int kTopology = plugin::kIRTplgy1, kIrOn = plugin::kIROnOff1;
 
 // `colour` at `alpha` over white, as one channel.
 int over_white(int channel, int alpha) {
@@ -103,7 +106,7 @@ TEST_F(DisplayDrawing, ColumnsPastTheDisplayArraysAreLeftEmpty) {
 TEST_F(DisplayDrawing, EnvelopeCurveDrawnUnlessFlat) {
     source.slots_engine.parameters[kSustain1] = 0.5f; // decays to half
     source.slots_engine.parameters[kHold1] = 0.5f;
-    source.slots_engine.parameters[16] = 0.5f; // Release1
+    source.slots_engine.parameters[plugin::kRelease1] = 0.5f;
     draw();
     int curve_pixels = 0;
     for (long y = 0; y < kH - 16; ++y) {
@@ -116,7 +119,8 @@ TEST_F(DisplayDrawing, EnvelopeCurveDrawnUnlessFlat) {
 TEST_F(DisplayDrawing, FlatEqFillsUpToTheMiddleLine) {
     panel->set_vis_mode(display::kModeIr1Eq);
     for (int b = 0; b < 5; ++b)
-        source.slots_engine.parameters[24 + 5 * b + 2] = 0.9f; // handles out of the way, on the right
+        source.slots_engine.parameters[plugin::ir1_band(b, plugin::kBandFreq)] =
+            0.9f; // handles out of the way, on the right
     draw();
     const long middle = (kH - 16) / 2;
     const CColor fill{static_cast<uint8_t>(over_white(145, 170)), static_cast<uint8_t>(over_white(186, 170)),
@@ -129,10 +133,12 @@ TEST_F(DisplayDrawing, FlatEqFillsUpToTheMiddleLine) {
 TEST_F(DisplayDrawing, HandleColoursFollowTheBandAndTheEq) {
     panel->set_vis_mode(display::kModeIr1Eq);
     for (int b = 0; b < 5; ++b)
-        source.slots_engine.parameters[24 + 5 * b + 2] = 0.05f * b; // out of the way, on the left
-    source.slots_engine.parameters[24] = 1.0f;                      // band 1 on
-    source.slots_engine.parameters[26] = 0.5f;                      // frequency
-    source.slots_engine.parameters[27] = 0.75f; // gain above 0 dB: the handle lies above the curve
+        source.slots_engine.parameters[plugin::ir1_band(b, plugin::kBandFreq)] =
+            0.05f * b;                                        // out of the way, on the left
+    source.slots_engine.parameters[plugin::kIR1Flt1] = 1.0f;  // band 1 on
+    source.slots_engine.parameters[plugin::kIR1Freq1] = 0.5f; // frequency
+    source.slots_engine.parameters[plugin::kIR1Gain1] =
+        0.75f; // gain above 0 dB: the handle lies above the curve
     draw();
     // Handle 1's circle spans x 310..322; its top-left inner part is fill, clear of the number.
     const long hy = static_cast<long>((1.0f - log_extend_low_unity_range_mid_pointed(0.75f)) * (kH - 16)) - 6;
@@ -141,7 +147,7 @@ TEST_F(DisplayDrawing, HandleColoursFollowTheBandAndTheEq) {
                         static_cast<uint8_t>(over_white(117, 150)), 255};
     expect_near(pixel(313, hy + 3), active, 3, "active fill");
 
-    source.slots_engine.parameters[24] = 0.0f; // band off: white fill
+    source.slots_engine.parameters[plugin::kIR1Flt1] = 0.0f; // band off: white fill
     panel->set_oc_dirty();
     draw();
     expect_near(pixel(313, hy + 3), kWhiteCColor, 3, "band off");

@@ -1,5 +1,6 @@
 // The IR display's input: channel labels, handle clicks and drags, the wheel and dropped files.
 #include "display_fixture.h"
+#include "plugin/parameter_ids.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,21 @@ using namespace VSTGUI;
 using qvtest::FakeEditor;
 using qvtest::FakeSource;
 
-constexpr int kIrOn = 3, kTopology = 4, kEqOn = 23;
+constexpr int kIrOn = plugin::kIROnOff1, kTopology = plugin::kIRTplgy1, kEqOn = plugin::kIR1Flt;
 int on(int b) {
-    return 24 + 5 * b;
+    return plugin::ir1_band(b, plugin::kBandOn);
 }
 int mode(int b) {
-    return 25 + 5 * b;
+    return plugin::ir1_band(b, plugin::kBandMode);
 }
 int freq(int b) {
-    return 26 + 5 * b;
+    return plugin::ir1_band(b, plugin::kBandFreq);
 }
 int gain(int b) {
-    return 27 + 5 * b;
+    return plugin::ir1_band(b, plugin::kBandGain);
 }
 int q(int b) {
-    return 28 + 5 * b;
+    return plugin::ir1_band(b, plugin::kBandQ);
 }
 
 // A point over handle b placed at frequency 0.5 and 0 dB: x 316, y 92 on the input mapping.

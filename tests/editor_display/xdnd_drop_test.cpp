@@ -3,6 +3,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "display_fixture.h"
+#include "plugin/parameter_ids.h"
 #include "test_support.h"
 #include "xvfb.h"
 
@@ -92,7 +93,7 @@ TEST(XdndDrop, AFileDroppedOnTheDisplayLoadsAsIr1A) {
     dir.write("Hall_L.wav");
     dir.write("Hall_R.wav");
     qvtest::FakeSource source;
-    source.slots_engine.parameters[4] = 0.5f; // true stereo
+    source.slots_engine.parameters[plugin::kIRTplgy1] = 0.5f; // true stereo
     qvtest::FakeEditor editor;
     NoEditor host;
     auto* frame = new CFrame(CRect(0, 0, 599, 200), reinterpret_cast<void*>(parent), &host);

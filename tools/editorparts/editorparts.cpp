@@ -8,7 +8,8 @@
 #include "gui/vstgui.h"
 #include "platform/folders.h"
 #include "platform/prefs.h"
-#include "plugin/ir_eq_vst.h"
+#include "plugin/effect/effect.h"
+#include "plugin/parameter_ids.h"
 #include "tools/irgen/irgen.h"
 
 #include <sndfile.h>
@@ -156,15 +157,15 @@ int main(int argc, char** argv) {
         VST_Plugin_Program& record = effect.current();
         std::snprintf(record.ir1_a_path(), VST_Plugin_Program::kPathSize, "%s", a.c_str());
         std::snprintf(record.ir1_b_path(), VST_Plugin_Program::kPathSize, "%s", b.c_str());
-        effect.setParameter(4, 0.5f);  // IRTplgy1: true stereo
-        effect.setParameter(3, 1.0f);  // IROnOff1
-        effect.setParameter(12, 0.1f); // Attack1
-        effect.setParameter(13, 0.3f); // Decay1
-        effect.setParameter(14, 0.6f); // Sustain1
-        effect.setParameter(15, 0.5f); // Hold1
-        effect.setParameter(16, 0.6f); // Release1
+        effect.setParameter(plugin::kIRTplgy1, 0.5f); // true stereo
+        effect.setParameter(plugin::kIROnOff1, 1.0f);
+        effect.setParameter(plugin::kAttack1, 0.1f);
+        effect.setParameter(plugin::kDecay1, 0.3f);
+        effect.setParameter(plugin::kSustain1, 0.6f);
+        effect.setParameter(plugin::kHold1, 0.5f);
+        effect.setParameter(plugin::kRelease1, 0.6f);
         // The EQ: on, with a low cut, a low shelf, a peak, a high shelf and a high cut.
-        effect.setParameter(23, 1.0f);
+        effect.setParameter(plugin::kIR1Flt, 1.0f);
         // Fields per band: on, mode (low bands: peak, low cut, low shelf; high bands: peak,
         // high cut, high shelf), frequency, gain, Q.
         const float bands[5][5] = {{1, 0.5f, 0.08f, 0.5f, 0.5f},
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
                                    {0, 0.5f, 0.93f, 0.5f, 0.5f}};
         for (int band = 0; band < 5; ++band)
             for (int field = 0; field < 5; ++field)
-                effect.setParameter(24 + 5 * band + field, bands[band][field]);
+                effect.setParameter(plugin::ir1_band(band, field), bands[band][field]);
         const unsigned before = effect.ir_swaps.load();
         effect.setSampleRate(48000.0f);
         wait_for_ir(effect, before);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/browser/slot_selection.h"
+#include "plugin/parameter_ids.h"
 
 #include <array>
 #include <map>
@@ -34,7 +35,7 @@ class RecordingEngine : public browser::SlotEngine {
     std::vector<int> commands() const {
         std::vector<int> sent;
         for (const Write& w : writes)
-            if (w.index >= 308) sent.push_back(w.index);
+            if (w.index >= plugin::kFirstEngineCommand) sent.push_back(w.index);
         return sent;
     }
     const std::string& path(browser::Slot slot) const { return paths[static_cast<size_t>(slot)]; }
