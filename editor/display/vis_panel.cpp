@@ -156,12 +156,16 @@ CColor default_scheme_colour(int entry) {
 }
 
 CVisPanel::CVisPanel(const CRect& r, CControlListener* listener, long tag, CBitmap* background)
-    : CControl(r, listener, tag, background) {}
+    : IrDisplayBase(r, listener, tag, background) {}
 
 CVisPanel::CVisPanel(const CVisPanel& other)
-    : CControl(other), source_(other.source_), editor_(other.editor_), image_(other.image_),
-      oc_dirty_(other.is_oc_dirty()), vis_mode_(other.vis_mode_), selected_band_(other.selected_band_) {
+    : IrDisplayBase(other.size, other.getListener(), other.getTag(), other.getBackground()),
+      source_(other.source_), editor_(other.editor_), image_(other.image_),
+      selected_band_(other.selected_band_) {
     if (image_) image_->remember();
+    if (!other.is_oc_dirty()) take_oc_dirty();
+    set_display_mode(other.display_mode());
+    setValue(other.getValue());
 }
 
 CVisPanel::~CVisPanel() {
@@ -169,7 +173,7 @@ CVisPanel::~CVisPanel() {
 }
 
 bool CVisPanel::isTypeOf(const char* name) const {
-    return std::strcmp(name, "CVisPanel") == 0 || CControl::isTypeOf(name);
+    return std::strcmp(name, "CVisPanel") == 0 || IrDisplayBase::isTypeOf(name);
 }
 
 CColor CVisPanel::colour(int entry) const {
@@ -194,7 +198,7 @@ void CVisPanel::draw(CDrawContext* context) {
     if (!image_) image_ = new COffscreenContext(getFrame(), width(), height(), kWhiteCColor);
     std::string failure;
     int passes = 0;
-    while (passes < kMaxPasses && oc_dirty_.exchange(false, std::memory_order_acq_rel)) {
+    while (passes < kMaxPasses && take_oc_dirty()) {
         ++passes;
         try {
             repaint(image_);
@@ -219,8 +223,8 @@ void CVisPanel::repaint(COffscreenContext* image) {
     image->setFontColor(kScaleTextColour);
     image->setLineWidth(1);
     if (!source_ || !editor_) return;
-    if (vis_mode_ == kModeIr1) draw_ir_view(image);
-    if (vis_mode_ == kModeIr1Eq) draw_eq_view(image);
+    if (display_mode() == kModeIr1) draw_ir_view(image);
+    if (display_mode() == kModeIr1Eq) draw_eq_view(image);
 }
 
 void CVisPanel::draw_ir_view(COffscreenContext* c) {
@@ -567,7 +571,7 @@ void CVisPanel::switch_band_on(int band) {
 CMouseEventResult CVisPanel::onMouseDown(CPoint& where, const long& buttons) {
     const CPoint at = local(where);
     // 1. Channel labels (IR view).
-    if (editor_ && editor_->channel_selection_enabled() && vis_mode_ == kModeIr1 && getBackground()) {
+    if (editor_ && editor_->channel_selection_enabled() && display_mode() == kModeIr1 && getBackground()) {
         const int rows = param(kIRTplgy1) == kTrueStereo ? 5 : 3;
         for (int k = 0; k < rows; ++k) {
             const long top = 109 + 14 * k;
@@ -579,7 +583,7 @@ CMouseEventResult CVisPanel::onMouseDown(CPoint& where, const long& buttons) {
             }
         }
     }
-    if (vis_mode_ != kModeIr1Eq) return kMouseEventNotHandled;
+    if (display_mode() != kModeIr1Eq) return kMouseEventNotHandled;
 
     // 3-6. Handle actions.
     const int band = getBackground() ? hit_band(at) : (selected_band_ = -1);
@@ -605,7 +609,7 @@ CMouseEventResult CVisPanel::onMouseDown(CPoint& where, const long& buttons) {
 }
 
 CMouseEventResult CVisPanel::onMouseMoved(CPoint& where, const long& buttons) {
-    if (vis_mode_ != kModeIr1Eq) return kMouseEventHandled;
+    if (display_mode() != kModeIr1Eq) return kMouseEventHandled;
     if (buttons & (kRButton | kShift | kControl | kAlt | kDoubleClick)) return kMouseEventNotHandled;
     const CPoint at = local(where);
     if ((buttons & kLButton) && getBackground() && selected_band_ >= 0) {
@@ -637,7 +641,7 @@ bool CVisPanel::onWheel(const CPoint& where, const float& distance, const long& 
     setValue(getValue() + distance * increment);
     bounceValue();
     beginEdit();
-    if (vis_mode_ == kModeIr1Eq) {
+    if (display_mode() == kModeIr1Eq) {
         const int band = getBackground() ? hit_band(local(where)) : (selected_band_ = -1);
         if (band >= 0) {
             const float q = param(band_q_index(band));
@@ -653,7 +657,7 @@ bool CVisPanel::onDrop(CDragContainer* drag, const CPoint&) {
     if (!drag || drag->getCount() < 1 || drag->getType(0) != CDragContainer::kFile) return false;
     const std::string& path = drag->item(0);
     if (path.size() < 5 || !is_ir_audio_file_name(path)) return false;
-    if (vis_mode_ == kModeIr1 && source_ && editor_) {
+    if (display_mode() == kModeIr1 && source_ && editor_) {
         if (!browser::load_dropped_ir1_file(source_->slots(), path, editor_->auto_pair())) return false;
         editor_->refresh_browser_rows();
     }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "editor/display/display_links.h"
-#include "gui/control.h"
+#include "editor/frame/ir_display_base.h"
 
 #include <atomic>
 #include <string>
@@ -29,7 +29,7 @@ constexpr int kDrawOrigin = 34;
 constexpr int kInputOrigin = 30;
 
 // [UI] for every member unless marked.
-class CVisPanel : public VSTGUI::CControl {
+class CVisPanel : public editor::IrDisplayBase {
   public:
     CVisPanel(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, long tag,
               VSTGUI::CBitmap* background);
@@ -39,11 +39,9 @@ class CVisPanel : public VSTGUI::CControl {
     void set_parent_this_plugin(DisplaySource* source) { source_ = source; }
     void set_editor_parent(DisplayEditor* editor) { editor_ = editor; }
 
-    // Marks the kept image out of date; the caller then asks for a repaint. [any thread]
-    void set_oc_dirty() { oc_dirty_.store(true, std::memory_order_release); }
-    bool is_oc_dirty() const { return oc_dirty_.load(std::memory_order_acquire); }
-    int get_vis_mode_current() const { return vis_mode_; }
-    void set_vis_mode(int mode) { vis_mode_ = mode; }
+    // The out-of-date mark (set_oc_dirty, is_oc_dirty) and the display mode are the base's.
+    int get_vis_mode_current() const { return display_mode(); }
+    void set_vis_mode(int mode) { set_display_mode(mode); }
     int selected_band() const { return selected_band_; }
 
     void draw(VSTGUI::CDrawContext* context) override;
@@ -79,8 +77,6 @@ class CVisPanel : public VSTGUI::CControl {
     DisplaySource* source_ = nullptr;
     DisplayEditor* editor_ = nullptr;
     VSTGUI::COffscreenContext* image_ = nullptr;
-    std::atomic<bool> oc_dirty_{true};
-    int vis_mode_ = kModeIr1;
     int selected_band_ = -1;
 };
 
