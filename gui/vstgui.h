@@ -3,6 +3,7 @@
 
 #include "gui/bitmap.h"
 #include "gui/buttons.h"
+#include "gui/clickable_controls.h"
 #include "gui/control.h"
 #include "gui/draw_context.h"
 #include "gui/editor_base.h"

@@ -39,7 +39,8 @@ constexpr int kReloadIr2B = plugin::kCommandReloadIr2B;
 constexpr int kPathCrop = 55;
 constexpr int kMaxStoredSlots = 10;
 constexpr const char* kIrPanelTitle = "Select Impulse Response File (Wav, Aiff, SDIR)";
-constexpr const char* kVolumesFolder = "/Volumes";
+// "Local Drives": the root stands for the volumes folder of other systems.
+constexpr const char* kVolumesFolder = "/";
 constexpr const char* kFilterPlaceholder = "File Filter Text";
 
 bool is_true_stereo(float topology) {

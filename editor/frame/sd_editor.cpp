@@ -2,6 +2,11 @@
 // tab views, the IR display and section switches, the about hot spot and the lower pane.
 #include "editor/frame/sd_editor.h"
 
+#include "editor/browser/file_browser_page.h"
+#include "editor/browser/sd_editor_links.h"
+#include "editor/browser/slot_selection.h"
+#include "editor/display/display_links.h"
+
 #include "platform/notice_queue.h"
 #include "platform/sync_primitives.h"
 #include "platform/paths.h"
@@ -126,6 +131,9 @@ bool EffectLink::sizeWindow(long width, long height) {
 
 SDEditor::SDEditor(VST_Plugin* effect) : EffectLink(effect), AEffGUIEditor(this) {
     null_gui_objects();
+    slot_engine = browser::make_editor_slot_engine(*this);
+    display_link = display::make_editor_display_link(*this);
+    if (plugin_) display_source = std::make_unique<display::EffectDisplaySource>(*plugin_);
     if (plugin_ && plugin_->current_program.load())
         browser_directory = get_file_path_no_slash(plugin_->current().ir1_a_path());
 
@@ -170,6 +178,7 @@ SDEditor::~SDEditor() {
 }
 
 void SDEditor::null_gui_objects() {
+    file_browser_page.reset();
     controls_.fill(nullptr);
     displays_.fill(nullptr);
     ir1_topology_menu = ir2_topology_menu = nullptr;

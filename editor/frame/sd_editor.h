@@ -18,6 +18,7 @@
 // Page builders: one file each under editor/pages/.
 #pragma once
 
+#include "editor/browser/file_browser_model.h"
 #include "editor/frame/editor_tags.h"
 #include "editor/frame/ir_display_base.h"
 #include "editor/frame/redraw_queue.h"
@@ -34,6 +35,14 @@
 class VST_Plugin;
 class VST_Plugin_Program;
 class AEffEditor;
+namespace browser {
+class FileBrowserPage;
+class SlotEngine;
+} // namespace browser
+namespace display {
+class DisplaySource;
+class DisplayEditor;
+} // namespace display
 
 namespace editor {
 
@@ -272,6 +281,15 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
         browser_depths, browser_kinds, browser_extensions;
     int browser_scroll_offset = 0;
     std::string browser_filter_text;
+    // The listing behind the vectors above, and the browser page's controls while open
+    // (editor/browser/sd_editor_browser.cpp).
+    browser::FileBrowserModel browser_listing;
+    std::unique_ptr<browser::FileBrowserPage> file_browser_page;
+    // The slot files as the browser, the display and the file buttons choose them.
+    std::unique_ptr<browser::SlotEngine> slot_engine;
+    // The IR display's links to the effect and to this editor (editor/display/).
+    std::unique_ptr<display::DisplaySource> display_source;
+    std::unique_ptr<display::DisplayEditor> display_link;
 
     // Program clipboard (owned, created with the editor).
     std::unique_ptr<VST_Plugin_Program> program_clipboard;

@@ -601,9 +601,10 @@ void draw_page(cairo_t* cr, const Image& im) {
         brand(cr, w - 6, 154);
     } else if (page == "browser" || page == "presets") {
         if (page == "browser") {
-            const double cols[] = {64, 416, 462, 508, 564};
-            const char* names[] = {"NAME", "RATE", "BITS", "LENGTH", "CH"};
-            for (int i = 0; i < 5; ++i)
+            // The name column has no caption: its parent row ("Parent directory") stands there.
+            const double cols[] = {416, 462, 508, 564};
+            const char* names[] = {"RATE", "BITS", "LENGTH", "CH"};
+            for (int i = 0; i < 4; ++i)
                 text(cr, names[i], cols[i], 44, 60, 10, 7, kCaption, Left, true);
             text(cr, "A  B", 9, 44, 30, 10, 7, kCaption, Left, true);
             for (int r = 0; r < 15; ++r)

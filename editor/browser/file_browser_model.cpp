@@ -1,0 +1,218 @@
+#include "editor/browser/file_browser_model.h"
+
+#include "editor/browser/file_name_rules.h"
+#include "irfile/file_checks.h"
+#include "irfile/wir.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace browser {
+
+namespace {
+
+// Folders the listing never shows (system and recycle folders of other systems).
+bool hidden_folder(const std::string& name) {
+    return name.empty() || name[0] == '.' || name[0] == '$' || name.compare(0, 8, "RECYCLER") == 0 ||
+           name.compare(0, 25, "System Volume Information") == 0;
+}
+
+std::string format(const char* pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string bit_text(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+        return "16";
+    case SF_FORMAT_PCM_24:
+        return "24";
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return "32";
+    default:
+        return kNoStatistic;
+    }
+}
+
+// The stream description, or nullopt when the file cannot be described.
+std::optional<SF_INFO> describe(const std::string& path) {
+    SF_INFO info{};
+    if (irfile::check_filename_extension(path, ".wir")) {
+        if (irfile::populate_wir_sndfile_stats(path, &info) != 0) return std::nullopt;
+        return info;
+    }
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return std::nullopt;
+    sf_close(file);
+    return info;
+}
+
+} // namespace
+
+FileStatistics read_file_statistics(const std::string& path) {
+    std::error_code error;
+    // Only regular files: opening a FIFO or a device named like an audio file would block.
+    if (!std::filesystem::is_regular_file(path, error)) return {};
+    const std::optional<SF_INFO> info = describe(path);
+    if (!info || info->samplerate <= 0 || info->channels <= 0) return {};
+    FileStatistics stats;
+    stats.rate = format("%.1f", info->samplerate / 1000.0);
+    stats.length = format(
+        "%.3f", static_cast<double>(static_cast<float>(info->frames) / static_cast<float>(info->samplerate)));
+    stats.channels = std::to_string(info->channels);
+    stats.bits = bit_text(info->format);
+    return stats;
+}
+
+std::string folder_of_file(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string root_folder() {
+    return kRootFolder;
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    return folder == kRootFolder ? folder + name : folder + "/" + name;
+}
+
+void FileBrowserModel::clear() {
+    for (auto* v : {&folder_names, &file_names, &row_names, &row_paths, &row_rate_texts, &row_bit_texts,
+                    &row_length_texts, &row_channel_texts})
+        v->clear();
+}
+
+void FileBrowserModel::populate(const std::optional<std::string>& filter) {
+    clear();
+    if (browser_path.size() < 2 && browser_path != kRootFolder) return;
+    std::string filter_text = filter.value_or("");
+    if (filter_text == kFilterPlaceholder) filter_text.clear();
+
+    std::error_code error;
+    std::filesystem::directory_iterator it(browser_path, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (check_dir_path(join_path(browser_path, name))) {
+            if (!hidden_folder(name)) folder_names.push_back(name);
+            continue;
+        }
+        if (!check_text_filter(name, filter_text)) continue;
+        if (is_ir_audio_file_name(name) && name[0] != '.') file_names.push_back(name);
+    }
+    std::sort(file_names.begin(), file_names.end(), stringCompare);
+    std::sort(folder_names.begin(), folder_names.end(), stringCompare);
+
+    for (const auto& name : folder_names) {
+        row_names.push_back(name);
+        row_paths.push_back(join_path(browser_path, name));
+        for (auto* texts : {&row_rate_texts, &row_bit_texts, &row_length_texts, &row_channel_texts})
+            texts->push_back(kNoStatistic);
+    }
+    for (const auto& name : file_names) {
+        row_names.push_back(name);
+        row_paths.push_back(join_path(browser_path, name));
+        const FileStatistics stats = read_file_statistics(row_paths.back());
+        row_rate_texts.push_back(stats.rate);
+        row_bit_texts.push_back(stats.bits);
+        row_length_texts.push_back(stats.length);
+        row_channel_texts.push_back(stats.channels);
+    }
+}
+
+int FileBrowserModel::max_offset() const {
+    return std::max(rows() - kVisibleRows, 0);
+}
+
+float FileBrowserModel::slider_position() const {
+    const int span = max_offset();
+    return span == 0 ? 1.0f : 1.0f - static_cast<float>(scroll_offset) / static_cast<float>(span);
+}
+
+void FileBrowserModel::scroll_to_slider(float value) {
+    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    scroll_offset = static_cast<int>(static_cast<float>(max_offset()) * (1.0f - clamped));
+    scroll_offset = std::clamp(scroll_offset, 0, max_offset());
+}
+
+void FileBrowserModel::scroll_up() {
+    scroll_offset = std::max(scroll_offset - 1, 0);
+}
+
+void FileBrowserModel::scroll_down() {
+    if (rows() >= kVisibleRows) scroll_offset = std::min(scroll_offset + 1, rows() - kVisibleRows);
+}
+
+void FileBrowserModel::go_to_parent() {
+    browser_path = directory_above(browser_path);
+}
+
+void FileBrowserModel::post_folder(std::string folder) {
+    std::lock_guard lock(*posted_mutex_);
+    posted_folder_ = std::move(folder);
+}
+
+std::optional<std::string> FileBrowserModel::take_posted_folder() {
+    std::lock_guard lock(*posted_mutex_);
+    std::optional<std::string> folder = std::move(posted_folder_);
+    posted_folder_.reset();
+    return folder;
+}
+
+namespace {
+std::string numbered(const char* pattern, int n, const std::string& text = {}) {
+    char buffer[400];
+    if (text.empty())
+        std::snprintf(buffer, sizeof buffer, pattern, n);
+    else
+        std::snprintf(buffer, sizeof buffer, pattern, n, text.c_str());
+    return buffer;
+}
+} // namespace
+
+LocationMenuTexts location_menu_texts(const SettingReader& saved, const SettingReader& search) {
+    LocationMenuTexts texts;
+    for (int n = 0; n < kSavedLocations; ++n) {
+        const auto i = static_cast<size_t>(n);
+        const std::string empty = numbered("%d: Empty", n + 1);
+        texts.load[i] = texts.remove_saved[i] = empty;
+        try {
+            const std::string folder = saved(n);
+            if (!folder.empty() && check_dir_path(folder)) {
+                texts.load[i] = numbered("%d: %s", n + 1, folder);
+                texts.remove_saved[i] = numbered("%d: Delete %s", n + 1, folder);
+                texts.save[i] = numbered("Save As User %d (%s)", n + 1, folder);
+            } else {
+                texts.save[i] = numbered("Save As User %d (empty)", n + 1);
+            }
+        } catch (const std::exception&) {
+            // An absent value shows as empty; the save entry keeps its text.
+        }
+        texts.search[i] = texts.remove_search[i] = empty;
+        try {
+            const std::string folder = search(n);
+            if (!folder.empty() && check_dir_path(folder)) {
+                texts.search[i] = numbered("%d: %s", n + 1, folder);
+                texts.remove_search[i] = numbered("Delete %d (%s)", n + 1, folder);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return texts;
+}
+
+LocationMenuTexts location_menu_texts() {
+    return location_menu_texts([](int n) { return extract_data_from_registry_home_browser_dir(n); },
+                               [](int n) { return extract_data_from_registry_search_dir(n); });
+}
+
+} // namespace browser

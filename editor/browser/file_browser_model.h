@@ -1,0 +1,108 @@
+// The IR file browser's listing: the folder shown, its sub-folders and IR audio files with
+// their statistics, the scroll position over the fifteen visible rows, the parent rule, and a
+// hand-over of a new folder from other threads. Independent of the views.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace browser {
+
+constexpr int kVisibleRows = 15;
+constexpr int kSavedLocations = 10;
+constexpr const char* kFilterPlaceholder = "File Filter Text";
+constexpr const char* kNoStatistic = "---";
+// The root of the folder tree: the parent of every top-level folder, and "Local Drives".
+constexpr const char* kRootFolder = "/";
+
+// The four statistics texts of one file (or "---" in each).
+struct FileStatistics {
+    std::string rate = kNoStatistic;
+    std::string bits = kNoStatistic;
+    std::string length = kNoStatistic;
+    std::string channels = kNoStatistic;
+};
+
+// Reads the statistics of a regular file with a supported extension; "---" in all four when
+// it is not a regular file or cannot be opened. [any thread]
+FileStatistics read_file_statistics(const std::string& path);
+
+// The folder of a file path (the text before its last "/"); "" when there is none.
+std::string folder_of_file(const std::string& path);
+
+// The root folder as a string (kept out of line: GCC 12 warns falsely on assigning the literal).
+std::string root_folder();
+
+// "path/name", without doubling the root's "/".
+std::string join_path(const std::string& folder, const std::string& name);
+
+// [UI] unless marked.
+class FileBrowserModel {
+  public:
+    // The listing: rebuilds every row vector from the browser path. `filter` is the filter
+    // field's text, or nullopt when there is no filter field (every file passes); the
+    // placeholder text counts as empty.
+    void populate(const std::optional<std::string>& filter);
+
+    int rows() const { return static_cast<int>(row_names.size()); }
+    bool is_folder_row(int k) const { return k >= 0 && k < static_cast<int>(folder_names.size()); }
+    bool is_file_row(int k) const { return k >= static_cast<int>(folder_names.size()) && k < rows(); }
+    // The largest scroll offset: max(rows - 15, 0).
+    int max_offset() const;
+    // The slider's position for the offset: 1 - offset / max_offset, and 1 when that is 0.
+    float slider_position() const;
+    // Scroll controls: the slider (value 1 at the top), the up and the down button.
+    void scroll_to_slider(float value);
+    void scroll_up();
+    void scroll_down();
+
+    // The parent folder: the text before the last "/", the root for a top-level folder or an
+    // empty path; the root's parent is the root.
+    void go_to_parent();
+
+    // A new folder handed over from another thread (a program selected by the host); the UI
+    // thread takes it with take_posted_folder. [any thread]
+    void post_folder(std::string folder);
+    // The folder posted since the last call, if any. [UI]
+    std::optional<std::string> take_posted_folder();
+
+    std::string browser_path;
+    std::vector<std::string> folder_names;
+    std::vector<std::string> file_names;
+    std::vector<std::string> row_names;
+    std::vector<std::string> row_paths;
+    std::vector<std::string> row_rate_texts;
+    std::vector<std::string> row_bit_texts;
+    std::vector<std::string> row_length_texts;
+    std::vector<std::string> row_channel_texts;
+    int scroll_offset = 0;
+
+  private:
+    void clear();
+    std::unique_ptr<std::mutex> posted_mutex_ = std::make_unique<std::mutex>(); // movable model
+    std::optional<std::string> posted_folder_;
+};
+
+// Entry texts of the location submenus: 577 load, 581 delete and 580 save (saved locations),
+// 578 set and 579 delete (search locations). nullopt leaves the entry as it is.
+struct LocationMenuTexts {
+    std::array<std::string, kSavedLocations> load;
+    std::array<std::string, kSavedLocations> remove_saved;
+    std::array<std::optional<std::string>, kSavedLocations> save;
+    std::array<std::string, kSavedLocations> search;
+    std::array<std::string, kSavedLocations> remove_search;
+};
+
+// Reads setting n; throws when the value is absent.
+using SettingReader = std::function<std::string(int n)>;
+// The texts from the saved-location and search-location settings ("BrowserDir%d",
+// "SearchDir%d" by default). [UI]
+LocationMenuTexts location_menu_texts(const SettingReader& saved, const SettingReader& search);
+LocationMenuTexts location_menu_texts();
+
+} // namespace browser

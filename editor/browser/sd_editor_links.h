@@ -1,0 +1,19 @@
+// The editor object as the browser, the slot selection and the IR display see it.
+#pragma once
+
+#include <memory>
+
+class SDEditor;
+
+namespace browser {
+class SlotEngine;
+// The slot files through the editor's program_path and set_program_path (IR computation lock,
+// long paths refused with a notice). [UI]
+std::unique_ptr<SlotEngine> make_editor_slot_engine(SDEditor& editor);
+} // namespace browser
+
+namespace display {
+class DisplayEditor;
+// The display's view of the editor: floor, channel choice, flags, colours, redraw queue. [UI]
+std::unique_ptr<DisplayEditor> make_editor_display_link(SDEditor& editor);
+} // namespace display
