@@ -14,6 +14,22 @@ bool can_show_messages(const SDEditor& editor) {
     return f && f->getSystemWindow();
 }
 
+// The bank lists of the settings store, as the presets page reads them.
+struct StoredBankLists {
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::UserBanksSetting user;
+    editor::pages::PresetsSources sources{recent, user, editor::banks::default_file_exists()};
+};
+
+// The bank commands on the editor's effect.
+struct EditorBanks {
+    explicit EditorBanks(SDEditor& editor)
+        : actions(*editor.plugin(), recent, editor::banks::default_file_exists(), can_show_messages(editor)) {
+    }
+    editor::banks::RecentBanksSetting recent;
+    editor::banks::BankActions actions;
+};
+
 } // namespace
 
 void SDEditor::browser_update_preset_names() {
@@ -33,63 +49,44 @@ void SDEditor::browser_update_update_all_presets_radios() {
 
 void SDEditor::refresh_recent_menus() {
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
-    editor::banks::RecentBanksSetting recent;
-    editor::banks::UserBanksSetting user;
-    editor::pages::PresetsSources sources{recent, user, editor::banks::default_file_exists()};
-    editor::pages::refresh_recent_menus(c, sources);
+    StoredBankLists lists;
+    editor::pages::refresh_recent_menus(c, lists.sources);
 }
 
 void SDEditor::populate_coptionmenu_preset_banks_user_defined() {
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
-    editor::banks::RecentBanksSetting recent;
-    editor::banks::UserBanksSetting user;
-    editor::pages::PresetsSources sources{recent, user, editor::banks::default_file_exists()};
-    editor::pages::refresh_user_bank_menus(c, sources);
+    StoredBankLists lists;
+    editor::pages::refresh_user_bank_menus(c, lists.sources);
 }
 
 void SDEditor::browser_presets_load_fxb(std::string path) {
     if (!plugin_) return;
-    editor::banks::RecentBanksSetting recent;
-    editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
-                               can_show_messages(*this))
-        .load(path);
+    EditorBanks(*this).actions.load(path);
     refresh_recent_menus();
 }
 
 void SDEditor::browser_presets_load_fxb() {
     if (!plugin_) return;
-    editor::banks::RecentBanksSetting recent;
-    editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
-                               can_show_messages(*this))
-        .load_chosen();
+    EditorBanks(*this).actions.load_chosen();
     refresh_recent_menus();
 }
 
 bool SDEditor::browser_presets_export_fxb() {
     if (!plugin_) return false;
-    editor::banks::RecentBanksSetting recent;
-    const bool written = editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
-                                                    can_show_messages(*this))
-                             .export_bank();
+    const bool written = EditorBanks(*this).actions.export_bank();
     refresh_recent_menus();
     return written;
 }
 
 void SDEditor::browser_presets_load_factory_fxb() {
     if (!plugin_) return;
-    editor::banks::RecentBanksSetting recent;
-    editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
-                               can_show_messages(*this))
-        .load_factory();
+    EditorBanks(*this).actions.load_factory();
     refresh_recent_menus();
 }
 
 void SDEditor::browser_presets_clear_fxb() {
     if (!plugin_) return;
-    editor::banks::RecentBanksSetting recent;
-    editor::banks::BankActions(*plugin_, recent, editor::banks::default_file_exists(),
-                               can_show_messages(*this))
-        .clear_all_programs();
+    EditorBanks(*this).actions.clear_all_programs();
 }
 
 void SDEditor::browser_presets_remove_recent(int n) {
