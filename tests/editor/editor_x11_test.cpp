@@ -6,7 +6,7 @@
 #include "editor_fixture.h"
 #include "plugin/parameter_ids.h"
 #include "tools/qvhost/editor_window.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/xvfb.h"
 
 #include <X11/Xlib.h>
 #include <csignal>

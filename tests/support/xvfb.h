@@ -1,71 +1,121 @@
-// An Xvfb server on a free display for tests that need a real X server; display() is null
-// when none could be started (the test then skips).
+// Xvfb servers for tests that need a real X server. The server picks a free display number
+// itself (-displayfd), so tests that run at the same time never share or stop each other's.
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <chrono>
-#include <csignal>
-#include <filesystem>
+#include <signal.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
-#include <thread>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace qvtest {
 
-class Xvfb {
+class XvfbServer {
   public:
-    Xvfb() {
-        for (int n = 91; n < 130 && !display_; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            name_ = ":" + std::to_string(n);
-            std::string program = "Xvfb";
-            std::string screen = "640x480x24";
-            std::vector<char*> argv = {
-                program.data(),           name_.data(),  const_cast<char*>("-screen"),
-                const_cast<char*>("0"),   screen.data(), const_cast<char*>("-nolisten"),
-                const_cast<char*>("tcp"), nullptr};
-            if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) {
-                pid_ = 0;
-                return;
-            }
-            // Bounded wait for the server to answer.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!display_ && std::chrono::steady_clock::now() < deadline) {
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = 0; // it exited: try the next number
-                    break;
-                }
-                display_ = XOpenDisplay(name_.c_str());
-                if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (!display_ && pid_) stop();
+    explicit XvfbServer(const char* screen_size = "800x800x24", bool with_shared_memory = false) {
+        const char* previous = std::getenv("DISPLAY");
+        had_ = previous != nullptr;
+        saved_ = previous ? previous : "";
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd_text = std::to_string(fds[1]);
+        std::string program = "Xvfb", screen = screen_size;
+        std::vector<char*> argv = {program.data(),
+                                   const_cast<char*>("-displayfd"),
+                                   const_cast<char*>(fd_text.c_str()),
+                                   const_cast<char*>("-screen"),
+                                   const_cast<char*>("0"),
+                                   screen.data(),
+                                   const_cast<char*>("-noreset"),
+                                   const_cast<char*>("-nolisten"),
+                                   const_cast<char*>("tcp")};
+        // -noreset: a server that resets after its last client leaves refuses connections meanwhile.
+        // cairo keeps a block per process when it uses shared memory, which the leak check reports.
+        if (!with_shared_memory) {
+            argv.push_back(const_cast<char*>("-extension"));
+            argv.push_back(const_cast<char*>("MIT-SHM"));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        close(fds[1]);
+        if (pid_) read_display_number(fds[0]);
+        close(fds[0]);
+        if (ready_) {
+            setenv("DISPLAY", name_.c_str(), 1);
+        } else {
+            stop();
         }
     }
-    ~Xvfb() {
-        if (display_) XCloseDisplay(display_);
+    ~XvfbServer() {
+        if (had_)
+            setenv("DISPLAY", saved_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
         stop();
     }
-    Display* display() const { return display_; }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
 
   private:
+    // The server writes its display number and a newline once it accepts connections.
+    void read_display_number(int fd) {
+        constexpr int kStartTimeoutMs = 10000;
+        std::string number;
+        pollfd p{fd, POLLIN, 0};
+        while (poll(&p, 1, kStartTimeoutMs) > 0) {
+            char c = 0;
+            if (read(fd, &c, 1) != 1) break;
+            if (c == '\n') {
+                ready_ = !number.empty();
+                break;
+            }
+            number += c;
+        }
+        if (ready_) name_ = ":" + number;
+    }
     void stop() {
         if (!pid_) return;
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
         pid_ = 0;
     }
+
     pid_t pid_ = 0;
+    bool ready_ = false;
+    bool had_ = false;
+    std::string name_, saved_;
+};
+
+// A server with a connection of the test's own; display() is null when none could be started
+// (the test then skips).
+class Xvfb {
+  public:
+    Xvfb() : server_("640x480x24", true) {
+        if (server_.ready()) display_ = XOpenDisplay(server_.name().c_str());
+    }
+    ~Xvfb() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    Display* display() const { return display_; }
+    const std::string& name() const { return server_.name(); }
+
+  private:
+    XvfbServer server_;
     Display* display_ = nullptr;
-    std::string name_;
 };
 
 } // namespace qvtest
