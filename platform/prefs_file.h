@@ -2,6 +2,7 @@
 // atomic replacement, and the locks that keep one writer at a time.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -12,14 +13,20 @@ struct FileBytes {
     enum class State {
         Missing,    // nothing at the path
         Read,       // bytes holds the whole file
-        Unreadable, // something is there but cannot be read (a folder, no permission)
+        Unreadable, // something is there but cannot be read (a folder, FIFO or device, no
+                    // permission): never opened in a way that could block
+        TooLarge,   // a regular file larger than the caller's cap: nothing read
     };
     State state = State::Missing;
     std::string bytes;
 };
 
-// [any thread]
-FileBytes read_whole_file(const std::string& path);
+// The preferences file holds a few dozen short values: anything far larger is no preferences
+// file a person wrote, and is never read whole.
+constexpr std::int64_t kMaxPreferencesBytes = std::int64_t{1} << 20;
+
+// Only a regular file of at most max_bytes is read. [any thread]
+FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes = kMaxPreferencesBytes);
 
 // Writes the bytes to a temporary file beside the target and renames it over the target, so
 // that a reader sees the old or the new file, never part of one. A symbolic link is followed

@@ -2,7 +2,7 @@
 
 #include "irfile/audio_loader.h"
 #include "irfile/buffer_ops.h"
-#include "irfile/file_checks.h"
+#include "platform/paths.h"
 #include "irfile/zep.h"
 #include "vecops/resampler.h"
 #include "vecops/vector_ops.h"
@@ -113,7 +113,7 @@ void load_raw_ir_with_retries(irfile::InMemoryIr& cache, const RawIrLoader& load
 }
 
 RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b, int rate, void* owner) {
-    if (irfile::check_filename_extension(path_a, ".zep"))
+    if (check_filename_extension(path_a, ".zep"))
         return [=](irfile::InMemoryIr& ir) {
             return irfile::load_binary_zep_into_unallocated_memory(path_a, ir, rate, 0.0f, owner);
         };
