@@ -6,6 +6,7 @@
 #include "platform/prefs_file.h"
 #include "platform/settings.h"
 #include "platform/xml_io.h"
+#include "mutations.h"
 #include "settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,30 @@ TEST_F(HostilePrefsDeathTest, RepairOnAFullDiskLeavesNoPartialFile) {
     CheckPrefs(); // room again: the next start completes the repair
     EXPECT_EQ(home.read(), default_file());
     EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad"), "<Registry><unclosed>");
+}
+
+// A few hundred deterministic mutations of the default preferences file: every construction's
+// first steps (install, then every setting read) return sane values, and the file the repair
+// leaves is never larger than the default file plus what the user had.
+TEST_F(HostilePrefs, MutatedFilesAlwaysGiveSaneSettings) {
+    home.install_bundle_defaults();
+    const std::string valid = default_file();
+    qvtest::MutationPlan plan;
+    plan.header_bytes = valid.size(); // every byte of a text file decides how it parses
+    plan.size_field_width = 0;        // and it has no size fields
+    qvtest::ScopedScriptedSink sink;
+    for (const auto& variant : qvtest::mutations_of(valid, plan)) {
+        SCOPED_TRACE(variant.name);
+        home.write(variant.bytes);
+        fs::remove(home.file().string() + ".bad");
+        CheckPrefs();
+        const int latency = extract_data_from_registry_latency();
+        EXPECT_TRUE(latency >= -1 && latency <= 15999);
+        EXPECT_NO_THROW(extract_data_from_registry_initial_presets());
+        EXPECT_NO_THROW(extract_data_from_registry_sr_gain());
+        const int low = extract_checked_int_from_registry("IRGainMin", -15999, 15999);
+        EXPECT_TRUE(low >= -15999 && low <= 15999);
+        EXPECT_LE(fs::file_size(home.file()), 2 * valid.size() + 4096);
+        sink->clear();
+    }
 }
