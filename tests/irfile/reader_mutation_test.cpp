@@ -47,6 +47,12 @@ struct ReaderCase {
     std::function<std::int64_t(std::size_t n)> largest_buffer;
 };
 
+// The fixtures are made once, in a folder that lives as long as the test program.
+const qvtest::TempDir& fixture_dir() {
+    static const qvtest::TempDir dir;
+    return dir;
+}
+
 std::vector<ReaderCase> reader_cases(const qvtest::TempDir& dir) {
     irgen::NoiseIr spec;
     spec.seconds = 0.1;
@@ -90,29 +96,39 @@ std::vector<ReaderCase> reader_cases(const qvtest::TempDir& dir) {
     };
 }
 
-TEST(ReaderMutations, EveryMutatedFileEndsInAFiniteBoundedIr) {
+class ReaderMutations : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReaderMutations, EveryMutatedFileEndsInAFiniteBoundedIr) {
+    static const std::vector<ReaderCase> readers = reader_cases(fixture_dir());
+    const ReaderCase& reader = readers.at(static_cast<std::size_t>(GetParam()));
     qvtest::TempDir dir;
     qvtest::ScopedScriptedSink sink; // the notices of refused files
-    for (const auto& reader : reader_cases(dir)) {
-        const std::string path = dir.str() + "/" + reader.file_name;
-        const auto variants = qvtest::mutations_of(reader.valid, reader.plan);
-        ASSERT_GE(variants.size(), 200u);
-        for (const auto& variant : variants) {
-            SCOPED_TRACE(std::string(reader.name) + ": " + variant.name);
-            write_file(path, variant.bytes);
-            irfile::InMemoryIr ir;
-            reader.load(path, ir);
-            ASSERT_TRUE(ir.allocated());
-            ASSERT_LE(ir.buffer_length, reader.largest_buffer(variant.bytes.size()));
-            ASSERT_GE(ir.ir_length, 0);
-            ASSERT_LE(ir.ir_length, ir.buffer_length);
-            for (int c = 0; c < irfile::kIrChannels; ++c)
-                ASSERT_TRUE(std::all_of(ir.channel(c), ir.channel(c) + ir.buffer_length,
-                                        [](float x) { return std::isfinite(x); }))
-                    << "channel " << c;
-        }
+    const std::string path = dir.str() + "/" + reader.file_name;
+    const auto variants = qvtest::mutations_of(reader.valid, reader.plan);
+    ASSERT_GE(variants.size(), 200u);
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(std::string(reader.name) + ": " + variant.name);
+        write_file(path, variant.bytes);
+        irfile::InMemoryIr ir;
+        reader.load(path, ir);
+        ASSERT_TRUE(ir.allocated());
+        ASSERT_LE(ir.buffer_length, reader.largest_buffer(variant.bytes.size()));
+        ASSERT_GE(ir.ir_length, 0);
+        ASSERT_LE(ir.ir_length, ir.buffer_length);
+        // The part the engines are given.
+        for (int c = 0; c < irfile::kIrChannels; ++c)
+            ASSERT_TRUE(std::all_of(ir.channel(c), ir.channel(c) + ir.ir_length,
+                                    [](float x) { return std::isfinite(x); }))
+                << "channel " << c;
         sink->clear();
     }
 }
+
+constexpr const char* kReaderNames[] = {"WAV", "AIFF", "FLAC", "WIR", "ZEP"};
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReaderMutations, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kReaderNames[info.param]);
+                         });
 
 } // namespace
