@@ -98,4 +98,10 @@ void AtomicFileReplacement::discard() {
     temp_.clear();
 }
 
+bool replace_file_atomically(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return false;
+    AtomicFileReplacement replacement(path);
+    return replacement.write(bytes.data(), bytes.size()) && replacement.commit();
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 // never part of one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -36,5 +37,12 @@ class AtomicFileReplacement {
     int fd_ = -1;
     bool failed_ = false;
 };
+
+// Writes the bytes to a temporary file beside the target and renames it over the target, so
+// that a reader sees the old or the new file, never part of one. A symbolic link is followed
+// (the link stays); an existing file keeps its permission bits, a new one gets the usual
+// 0666 reduced by the creation mask. false, with the target untouched, when anything fails.
+// [any thread, never the audio thread]
+bool replace_file_atomically(const std::string& path, const std::string& bytes);
 
 } // namespace platform

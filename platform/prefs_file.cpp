@@ -45,12 +45,6 @@ FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes) {
     return result;
 }
 
-bool replace_file_atomically(const std::string& path, const std::string& bytes) {
-    if (path.empty()) return false;
-    AtomicFileReplacement replacement(path);
-    return replacement.write(bytes.data(), bytes.size()) && replacement.commit();
-}
-
 PrefsReadLock::PrefsReadLock() : lock_(process_mutex()) {}
 
 PrefsWriteLock::PrefsWriteLock(const std::string& prefs_file) {

@@ -2,6 +2,8 @@
 // atomic replacement, and the locks that keep one writer at a time.
 #pragma once
 
+#include "platform/atomic_file.h" // replace_file_atomically
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,13 +29,6 @@ constexpr std::int64_t kMaxPreferencesBytes = std::int64_t{1} << 20;
 
 // Only a regular file of at most max_bytes is read. [any thread]
 FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes = kMaxPreferencesBytes);
-
-// Writes the bytes to a temporary file beside the target and renames it over the target, so
-// that a reader sees the old or the new file, never part of one. A symbolic link is followed
-// (the link stays); an existing file keeps its permission bits, a new one gets the usual
-// 0666 reduced by the creation mask. false, with the target untouched, when anything fails.
-// [any thread]
-bool replace_file_atomically(const std::string& path, const std::string& bytes);
 
 // Every load of the preferences file in this process holds this lock: TinyXML's white-space
 // switch is process-wide, and it keeps the parse and the switch together. [any thread]
