@@ -1,7 +1,7 @@
 #include "platform/prefs.h"
 
 #include "platform/folders.h"
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 #include "platform/prefs_file.h"
 #include "platform/xml_io.h"
 

@@ -1,6 +1,6 @@
 #include "platform/settings.h"
 
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 #include "platform/prefs.h"
 #include "platform/prefs_file.h"
 #include "platform/registry.h"

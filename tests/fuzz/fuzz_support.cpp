@@ -1,6 +1,6 @@
 #include "fuzz_support.h"
 
-#include "platform/osx.h"
+#include "platform/notice_queue.h"
 
 #include <cstdlib>
 #include <fstream>
