@@ -117,7 +117,11 @@ TEST(EffectConstruction, IrGainRange) {
     const Row rows[] = {{"0", "0", -50.0f, 50.0f},
                         {"-100", "100", -100.0f, 100.0f},
                         {"-20", "30", -20.0f, 30.0f},
-                        {"5", "30", -50.0f, 50.0f}};
+                        {"5", "30", -50.0f, 50.0f},
+                        // Not numbers, or beyond every range: the defaults, not 0 or -1.
+                        {"-16000", "50", -50.0f, 50.0f},
+                        {"abc", "50", -50.0f, 50.0f},
+                        {"-50", "12abc", -50.0f, 50.0f}};
     for (const Row& row : rows) {
         EffectFixture f;
         f.set("IRGainMin", row.minimum);
@@ -208,7 +212,8 @@ TEST(EffectConstruction, MissingSettingTakesItsDefault) {
 
 TEST(EffectConstruction, ErrorStateWritesSilenceAndShutsDownCleanly) {
     EffectFixture f;
-    platform::set_bundle_path_override([] { return std::string("/nonexistent/QuorvellaneVesk.vst/Contents/"); });
+    platform::set_bundle_path_override(
+        [] { return std::string("/nonexistent/QuorvellaneVesk.vst/Contents/"); });
     VST_Plugin& e = f.make();
     EXPECT_FALSE(e.processing_enabled);
     EXPECT_EQ(f.messages_containing("Seen during constructor"), 1);
