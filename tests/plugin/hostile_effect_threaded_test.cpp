@@ -250,9 +250,9 @@ TEST(HostileEffectDeathTest, FailedBankSaveKeepsTheOldBank) {
     EXPECT_EXIT(save_bank_past_the_limit(path), ::testing::ExitedWithCode(0), "");
 }
 
-// A few hundred deterministic mutations of a bank chunk and of a bank file: every call
+// A few hundred deterministic mutations of a bank chunk, and of a bank file below: every call
 // returns, the instance keeps processing, its output finite.
-TEST(HostileEffect, MutatedChunksAndBanksLeaveAWorkingInstance) {
+TEST(HostileEffect, MutatedChunksLeaveAWorkingInstance) {
     EffectFixture f;
     VST_Plugin& e = f.make();
     e.setSampleRate(48000.0f);
@@ -295,7 +295,12 @@ TEST(HostileEffect, MutatedChunksAndBanksLeaveAWorkingInstance) {
         ASSERT_TRUE(finite(process(e)));
         f.sink().clear();
     }
+}
 
+TEST(HostileEffect, MutatedBankFilesLeaveAWorkingInstance) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    e.setSampleRate(48000.0f);
     const std::string bank_path = f.dir().str() + "/bank.fxb";
     plugin::bank::write_bank_file(bank_path, {&e.program(0), 48}, 0);
     std::ifstream in(bank_path, std::ios::binary);
