@@ -14,7 +14,10 @@ using namespace chorus_math;
 namespace {
 
 constexpr int kLineMs = 5010;
-constexpr int kMinRate = 10000;
+// Any positive rate: the lines and tone filters work at every rate a host may run at (an
+// 8 kHz project included), and an effect whose chorus or delay refused a low rate would switch
+// processing off although nobody hears them.
+constexpr int kMinRate = 1;
 constexpr int kMaxRate = 192000;
 constexpr float kMaxDelayMs = 5000.0f;
 

@@ -1,6 +1,7 @@
 #include "irfile/audio_loader.h"
 
-#include "irfile/file_checks.h"
+#include "irfile/buffer_ops.h"
+#include "platform/paths.h"
 #include "irfile/wir.h"
 #include "platform/notice_queue.h"
 #include "vecops/resampler.h"
@@ -10,12 +11,18 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace irfile {
 
 namespace {
 
 constexpr std::int64_t kMaxFrames = 10'584'000; // 240 s at 44,100 Hz, whatever the file's rate
+// No audio file above this is opened: the longest IR that loads, as four channels of 64-bit
+// samples, with room for other chunks.
+constexpr std::int64_t kMaxAudioFileBytes = kMaxFrames * 4 * 8 + (std::int64_t{64} << 20);
+// Frames decoded per read while counting a stream of unknown length.
+constexpr sf_count_t kCountingBlockFrames = 4096;
 
 [[noreturn]] void fail(const std::string& text) {
     throw std::runtime_error(text);
@@ -54,11 +61,28 @@ void open_pair_file(const std::string& path, PairFile& file) {
             fail(open_text(file, "WIR import failed to allocate enough memory."));
         case -1:
             fail(open_text(file, "WIR import found an unrecognised file."));
+        case -5:
+            fail(open_text(file, "WIR import refused a file larger than the longest impulse response "
+                                 "(240 s at 44.1 kHz)."));
         default:
             break;
         }
     } else {
-        file.stream.open_file(path);
+        platform::ReadableFile handle(path, kMaxAudioFileBytes);
+        using Status = platform::ReadableFile::Status;
+        switch (handle.status()) {
+        case Status::Opened:
+            break;
+        case Status::NotRegular:
+            fail(open_text(file, "the path is not a regular file (a folder, FIFO or device)."));
+        case Status::TooLarge:
+            fail(open_text(file, "the file is larger than the longest impulse response (240 s at "
+                                 "44.1 kHz)."));
+        case Status::Missing:
+        case Status::Unreadable:
+            fail(open_text(file, "file could not be found or a more general file system error occurred."));
+        }
+        file.stream.open_file(std::move(handle));
         if (!file.open()) {
             switch (sf_error(nullptr)) {
             case SF_ERR_UNRECOGNISED_FORMAT:
@@ -105,8 +129,7 @@ void check_channels(const PairFile& file) {
 // into channels first and first + 1 (0 for file A, 2 for file B).
 void read_and_route(PairFile& file, float* scratch, float* const* channels, int first) {
     if (sf_seek(file.stream.handle(), 0, SEEK_SET) == -1)
-        fail("Audio file processing error, internal seek failed. Processing will be disabled and plugin "
-             "locked");
+        fail("Audio file processing error, internal seek failed. Setting default IR.");
     const sf_count_t frames =
         std::max<sf_count_t>(0, sf_readf_float(file.stream.handle(), scratch, file.info().frames));
     const int width = file.info().channels;
@@ -124,6 +147,28 @@ void read_and_route(PairFile& file, float* scratch, float* const* channels, int 
         left[i] = frame[width == 1 ? 0 : offset];
         right[i] = frame[width == 1 ? 0 : offset + 1];
     }
+}
+
+// The frames a stream really holds when its header cannot say (a FLAC written to a pipe reports
+// an unknown length): decoded and counted, up to one frame past the longest IR, then the
+// stream is wound back. Streams whose header gives a plausible length are left alone.
+sf_count_t counted_frames(PairFile& file) {
+    const sf_count_t reported = file.info().frames;
+    if (reported > 0 && reported < kMaxFrames) return reported;
+    const int width = file.info().channels;
+    if (width < 1 || width > 4) return reported; // refused later by the channel check
+    std::vector<float> block(static_cast<std::size_t>(kCountingBlockFrames) *
+                             static_cast<std::size_t>(width));
+    sf_count_t total = 0;
+    while (total <= kMaxFrames) {
+        const sf_count_t n = sf_readf_float(file.stream.handle(), block.data(), kCountingBlockFrames);
+        if (n <= 0) break;
+        total += n;
+    }
+    if (sf_seek(file.stream.handle(), 0, SEEK_SET) == -1)
+        fail("Audio file processing error, internal seek failed. Setting default IR.");
+    file.stream.info().frames = total;
+    return total;
 }
 
 // The silence IR; when even that cannot be had, the default IR without a notice.
@@ -162,6 +207,8 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
 
     if (a.open()) check_channels(a);
     if (b.open()) check_channels(b);
+    if (a.open()) counted_frames(a);
+    if (b.open()) counted_frames(b);
 
     const int rate = ir.sample_rate;
     if (rate == -1) fail("File loading error. Setting default IR.");
@@ -175,7 +222,8 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
     if (a.open()) frames = a.info().frames;
     if (b.open()) frames = a.open() ? std::max(frames, b.info().frames) : b.info().frames;
     if (frames >= kMaxFrames)
-        fail("File load error: impulse response too long. Processing will be disabled and plugin locked");
+        fail("File load error: impulse response too long (the longest is 240 s at 44.1 kHz). Setting "
+             "default IR.");
     if (frames <= 0) fail("File load error: invalid length reported. Setting default IR.");
 
     // The file plus half a second at the higher of the two rates, half as much again, and
@@ -220,6 +268,7 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
                                                                  ir.buffer_length, length, 2);
         }
     }
+    zero_non_finite(ir.channel_array().data(), ir.buffer_length, kIrChannels);
     const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(file_frames)));
     ir.ir_length = static_cast<int>(std::min<double>(converted, ir.buffer_length));
 }

@@ -14,7 +14,15 @@ void clip_audio_file_into_preallocated_memory(float* const* channels, int length
                 x = 1.0f;
             else if (x <= -32768.0f)
                 x = -1.0f;
+            else if (x != x)
+                x = 0.0f; // NaN passes both comparisons
         }
+}
+
+void zero_non_finite(float* const* channels, int length, int channel_count) {
+    for (int c = 0; c < channel_count; ++c)
+        std::replace_if(
+            channels[c], channels[c] + std::max(length, 0), [](float x) { return !std::isfinite(x); }, 0.0f);
 }
 
 float max_abs_array(const float* buffer, int n) {

@@ -6,8 +6,11 @@
 
 namespace irfile {
 
-// Samples at or above 32,768 become 1.0, at or below -32,768 become -1.0.
+// Samples at or above 32,768 become 1.0, at or below -32,768 become -1.0, NaN becomes 0.
 void clip_audio_file_into_preallocated_memory(float* const* channels, int length, int channel_count);
+// Every sample that is not finite becomes 0: a prepared IR never carries inf or NaN into the
+// engines, where one would spread to every output sample. [any thread but the audio thread]
+void zero_non_finite(float* const* channels, int length, int channel_count);
 
 // The largest magnitude among the n samples (n at least 1).
 float max_abs_array(const float* buffer, int n);

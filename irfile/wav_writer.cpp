@@ -1,8 +1,9 @@
 #include "irfile/wav_writer.h"
 
+#include "platform/atomic_file.h"
+
 #include <sndfile.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace irfile {
@@ -16,7 +17,12 @@ void write_libsndfile_to_file(const std::string& path, const float* interleaved,
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     if (!sf_format_check(&info))
         throw std::runtime_error("File saving error, no invalid file format requested.");
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    // Written beside the target and renamed over it only when complete: the file being
+    // replaced may be the IR in use, and a failed save must leave it whole.
+    platform::AtomicFileReplacement replacement(path);
+    if (!replacement.is_open())
+        throw std::runtime_error("File saving error, error opening file for writing.");
+    SNDFILE* file = sf_open_fd(replacement.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file == nullptr || sf_error(file) != SF_ERR_NO_ERROR) {
         if (file != nullptr) sf_close(file);
         throw std::runtime_error("File saving error, error opening file for writing.");
@@ -24,15 +30,12 @@ void write_libsndfile_to_file(const std::string& path, const float* interleaved,
     const sf_count_t wanted = frames > 0 ? frames : 0;
     const sf_count_t written = wanted > 0 ? sf_writef_float(file, interleaved, wanted) : 0;
     const int closed = sf_close(file);
-    // A short file would pass for a complete render: report it and take it away.
-    if (written != wanted) {
-        std::remove(path.c_str());
-        throw std::runtime_error("File saving error, the file could not be written completely.");
-    }
-    if (closed != 0) {
-        std::remove(path.c_str());
-        throw std::runtime_error("File saving error, the file could not be closed.");
-    }
+    if (written != wanted)
+        throw std::runtime_error("File saving error, the file could not be written completely (is the disk "
+                                 "full?). Any existing file of that name was left as it was.");
+    if (closed != 0 || !replacement.commit())
+        throw std::runtime_error("File saving error, the file could not be closed (is the disk full?). Any "
+                                 "existing file of that name was left as it was.");
 }
 
 } // namespace irfile

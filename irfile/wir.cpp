@@ -1,8 +1,9 @@
 #include "irfile/wir.h"
 
-#include "irfile/file_checks.h"
+#include "platform/paths.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,11 +19,6 @@ virtual_file& as_file(void* user) {
     return *static_cast<virtual_file*>(user);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 SF_VIRTUAL_IO virtual_io() {
     SF_VIRTUAL_IO io{};
     io.get_filelen = virtual_file_get_length;
@@ -33,8 +29,20 @@ SF_VIRTUAL_IO virtual_io() {
     return io;
 }
 
-bool is_wir_candidate(const std::string& path, std::int64_t size) {
-    return size >= 1 && check_filename_extension(path, ".wir");
+// The failure codes of the two readers for an opened (or refused) file.
+int open_failure(const platform::ReadableFile& file) {
+    using Status = platform::ReadableFile::Status;
+    switch (file.status()) {
+    case Status::Opened:
+        return file.size() >= 1 ? 0 : -1;
+    case Status::TooLarge:
+        return -5;
+    case Status::Missing:
+    case Status::NotRegular:
+    case Status::Unreadable:
+        break;
+    }
+    return -3;
 }
 
 } // namespace
@@ -87,10 +95,13 @@ void modify_wir_data_header(unsigned char* image, std::size_t size) {
     image[34] = 32;
 }
 
-void SoundStream::open_file(const std::string& path) {
+void SoundStream::open_file(platform::ReadableFile file) {
     close();
     info_ = SF_INFO{};
-    handle_ = sf_open(path.c_str(), SFM_READ, &info_);
+    file_handle_ = std::move(file);
+    if (!file_handle_.is_open()) return;
+    // The descriptor stays ours (closed after sf_close), whether or not libsndfile takes it.
+    handle_ = sf_open_fd(file_handle_.descriptor(), SFM_READ, &info_, SF_FALSE);
 }
 
 void SoundStream::open_image(std::vector<unsigned char> image, sf_count_t reported_length) {
@@ -107,43 +118,42 @@ void SoundStream::open_image(std::vector<unsigned char> image, sf_count_t report
 void SoundStream::close() {
     if (handle_ != nullptr) sf_close(handle_);
     handle_ = nullptr;
+    file_handle_ = platform::ReadableFile();
     image_.clear();
     image_.shrink_to_fit();
     file_ = virtual_file{};
 }
 
 int allocate_memory_load_wir_sndfile(const std::string& path, SoundStream& stream) {
-    const std::int64_t size = get_file_size(path);
-    if (!is_wir_candidate(path, size)) return -1;
-    if (size > kMaxWirImageBytes) return -2;
+    if (!check_filename_extension(path, ".wir")) return -1;
+    platform::ReadableFile file(path, kMaxWirImageBytes);
+    if (const int failure = open_failure(file); failure != 0) return failure;
     std::vector<unsigned char> image;
     try {
-        image.resize(static_cast<std::size_t>(size));
+        image.resize(static_cast<std::size_t>(file.size()));
     } catch (const std::bad_alloc&) {
         return -2;
     }
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) return -3;
-    if (std::fread(image.data(), 1, image.size(), file.get()) != image.size()) return -4;
-    file.reset();
+    const auto wanted = static_cast<std::int64_t>(image.size());
+    if (file.read(image.data(), wanted) != wanted) return -4;
     modify_wir_data_header(image.data(), image.size());
     stream.open_image(std::move(image));
     return 0;
 }
 
 int populate_wir_sndfile_stats(const std::string& path, SF_INFO* info) {
-    const std::int64_t size = get_file_size(path);
-    if (!is_wir_candidate(path, size)) return -1;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) return -3;
+    if (!check_filename_extension(path, ".wir")) return -1;
+    // Any size: only the header is read.
+    platform::ReadableFile file(path, INT64_MAX);
+    if (const int failure = open_failure(file); failure != 0) return failure;
     std::vector<unsigned char> header(kWirHeaderBytes);
-    if (std::fread(header.data(), 1, header.size(), file.get()) != header.size()) return -4;
-    file.reset();
+    const auto wanted = static_cast<std::int64_t>(header.size());
+    if (file.read(header.data(), wanted) != wanted) return -4;
     modify_wir_data_header(header.data(), header.size());
     // Reported at the whole file's length so that the frame count comes out right; reads stop
     // at the 44 bytes held.
     SoundStream stream;
-    stream.open_image(std::move(header), static_cast<sf_count_t>(size));
+    stream.open_image(std::move(header), static_cast<sf_count_t>(file.size()));
     *info = stream.info();
     return 0;
 }

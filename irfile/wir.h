@@ -2,6 +2,8 @@
 // patched into a 32-bit float RIFF/WAVE header, and libsndfile reads it from memory.
 #pragma once
 
+#include "platform/paths.h"
+
 #include <sndfile.h>
 
 #include <cstddef>
@@ -44,8 +46,10 @@ class SoundStream {
     SoundStream(const SoundStream&) = delete;
     SoundStream& operator=(const SoundStream&) = delete;
 
-    // sf_open for reading; the handle stays null when libsndfile refuses.
-    void open_file(const std::string& path);
+    // Opens an already opened regular file through libsndfile (which reads from its
+    // descriptor; the stream owns the file from now on). The handle stays null when
+    // libsndfile refuses; sf_error(nullptr) then says why.
+    void open_file(platform::ReadableFile file);
     // Takes the image and opens it through the virtual I/O; `reported_length` is the length
     // the stream sees (the image's size unless given).
     void open_image(std::vector<unsigned char> image, sf_count_t reported_length = -1);
@@ -57,6 +61,7 @@ class SoundStream {
     bool is_open() const { return handle_ != nullptr; }
 
   private:
+    platform::ReadableFile file_handle_;
     std::vector<unsigned char> image_;
     virtual_file file_;
     SF_INFO info_{};
@@ -64,13 +69,16 @@ class SoundStream {
 };
 
 // Reads a WIR file whole into `stream`: 0 when the image was read and handed to libsndfile
-// (which may still refuse it: the stream is then not open); -1 an empty or oversized file or a
-// name not ending in ".wir"; -2 the image could not be allocated; -3 the file could not be
-// opened; -4 fewer bytes were read than the file's size. [any thread]
+// (which may still refuse it: the stream is then not open); -1 an empty file or a name not
+// ending in ".wir"; -2 the image could not be allocated; -3 the file could not be opened or is
+// no regular file (a FIFO is refused, never waited on); -4 fewer bytes were read than the
+// file's size; -5 the file is larger than any WIR that can load (kMaxWirImageBytes).
+// [any thread]
 int allocate_memory_load_wir_sndfile(const std::string& path, SoundStream& stream);
 
 // The stream description of a WIR file from its first 44 bytes, for the file browser: rate,
-// frames, channels, format. Returns 0, or -1, -3, -4 as above (info then left as it was).
+// frames, channels, format. Returns 0, or -1, -3, -4 as above (info then left as it was); the
+// file may have any size.
 // [any thread]
 int populate_wir_sndfile_stats(const std::string& path, SF_INFO* info);
 

@@ -1,11 +1,13 @@
 #include "irfile/zep.h"
 
-#include "irfile/file_checks.h"
+#include "irfile/buffer_ops.h"
 #include "platform/notice_queue.h"
+#include "platform/paths.h"
 #include "vecops/resampler.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,32 +32,33 @@ struct ZepFailure {
     throw ZepFailure{std::move(text), shown};
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 double read_double(const unsigned char* bytes) {
     double value; // the file is little-endian, like this machine
     std::memcpy(&value, bytes, sizeof value);
     return value;
 }
 
+// Nothing past the longest filter that can load is ever used.
+constexpr std::int64_t kLongestZepBytes = kZepHeaderBytes + std::int64_t{8} * 4 * kMaxFrames;
+
 std::vector<unsigned char> read_zep_file(const std::string& path) {
     const char* unselected = "), no files selected. Setting default IR.";
     if (path.empty())
         fail(std::string("File loading error (zep parse error: empty filename") + unselected, false);
-    if (!check_file_path(path))
+    using Status = platform::ReadableFile::Status;
+    platform::ReadableFile file(path, INT64_MAX);
+    switch (file.status()) {
+    case Status::Opened:
+        break;
+    case Status::Missing:
         fail(std::string("File loading error (zep parse error: file not present") + unselected, false);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    case Status::NotRegular:
+        fail(std::string("File loading error (zep parse error: not a regular file") + unselected, true);
+    case Status::TooLarge:
+    case Status::Unreadable:
         fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, false);
-    if (fseeko(file.get(), 0, SEEK_END) != 0)
-        fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, false);
-    const std::int64_t size = ftello(file.get());
-    if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
-        fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, false);
-    // Nothing past the longest filter that can load is ever used.
-    const std::int64_t wanted = std::min<std::int64_t>(size, kZepHeaderBytes + 8 * 4 * kMaxFrames);
+    }
+    const std::int64_t wanted = std::min(file.size(), kLongestZepBytes);
     std::vector<unsigned char> bytes;
     try {
         bytes.resize(static_cast<std::size_t>(wanted));
@@ -63,7 +66,7 @@ std::vector<unsigned char> read_zep_file(const std::string& path) {
         fail(std::string("File loading error (zep parse error: failed to allocate memory") + unselected,
              false);
     }
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    if (file.read(bytes.data(), wanted) != wanted)
         fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, true);
     return bytes;
 }
@@ -85,9 +88,12 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
         fail("File loading error (zep parse error: bit depth not supported). Setting default IR.", true);
     if (!(count_field >= 0.0))
         fail("File loading error (zep parse error: invalid length). Setting default IR.", true);
-    if (count_field >= 4.0 * kMaxFrames)
+    // The header's count is believed only as far as the file holds values: a short file with
+    // a huge count must not size the buffers.
+    const auto held = static_cast<std::int64_t>(bytes.size() - kZepHeaderBytes) / 8;
+    const auto count = static_cast<std::int64_t>(std::min(count_field, static_cast<double>(held)));
+    if (count >= 4 * kMaxFrames)
         fail("File loading error (zep parse error: impulse response too long). Setting default IR.", true);
-    const auto count = static_cast<std::int64_t>(count_field);
     const int frames = static_cast<int>(count / 4);
 
     const float ratio = static_cast<float>(host_rate) / static_cast<float>(rate);
@@ -103,14 +109,11 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
         fail("Low system memory: malloc error on ir1_multichannel_load_ir_buffer[channel_count]", false);
     }
 
-    // Only the values the file holds are read; the rest stay zero.
-    const std::int64_t present =
-        std::min<std::int64_t>(count, static_cast<std::int64_t>(bytes.size() - kZepHeaderBytes) / 8);
-    std::vector<double> values(static_cast<std::size_t>(present));
-    for (std::int64_t i = 0; i < present; ++i)
+    std::vector<double> values(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
         values[i] = read_double(bytes.data() + kZepHeaderBytes + 8 * i);
     auto channels = ir.channel_array();
-    for (std::int64_t i = 0; i < present; ++i) {
+    for (std::int64_t i = 0; i < count; ++i) {
         const auto v = static_cast<float>(values[i]);
         channels[i % 4][i / 4] = std::isfinite(v) ? v : 0.0f;
     }
@@ -134,6 +137,7 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
             for (int i = 0; i < ir.buffer_length; ++i)
                 channel[i] *= gain;
     }
+    zero_non_finite(channels.data(), ir.buffer_length, kIrChannels);
 }
 
 void set_default_filter_ir(InMemoryIr& ir) {

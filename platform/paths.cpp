@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 std::string GetDesktopPath() {
     return platform::folder_root(platform::FolderRoot::Desktop);
@@ -21,7 +25,7 @@ std::string GetLibraryPathRaw() {
 
 bool check_file_path(const std::string& path) {
     struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool check_dir_path(const std::string& path) {
@@ -34,6 +38,15 @@ int get_file_size(const std::string& path) {
     if (path.empty() || stat(path.c_str(), &info) != 0) return -1;
     if (info.st_size < 0 || info.st_size > INT_MAX) return -1;
     return static_cast<int>(info.st_size);
+}
+
+bool check_filename_extension(const std::string& path, const std::string& extension) {
+    const auto tail_is = [&](std::size_t count) {
+        return to_lower_ascii(path.substr(path.size() - count)) == extension;
+    };
+    if (path.size() >= 5 && tail_is(4)) return true;
+    if (path.size() >= 6) return tail_is(5);
+    return extension.empty();
 }
 
 std::string get_file_path(const std::string& path) {
@@ -122,6 +135,72 @@ std::string crop_file_name(const std::string& name, int max) {
     if (name.size() <= limit) return name;
     return name.substr(0, 3) + "..." + name.substr(name.size() - (limit - 3));
 }
+
+namespace platform {
+
+ReadableFile::ReadableFile(const std::string& path, std::int64_t max_bytes) {
+    if (path.empty()) return;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+        status_ = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        status_ = Status::Unreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        status_ = Status::NotRegular;
+    } else if (info.st_size < 0 || info.st_size > max_bytes) {
+        status_ = Status::TooLarge;
+    } else {
+        // Blocking again for the reads themselves (a regular file never waits anyway).
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        size_ = info.st_size;
+        status_ = Status::Opened;
+        return;
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+ReadableFile::~ReadableFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), status_(other.status_) {}
+
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+std::int64_t ReadableFile::read(void* out, std::int64_t count) {
+    if (fd_ < 0 || count < 0) return -1;
+    auto* bytes = static_cast<char*>(out);
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd_, bytes + done, static_cast<std::size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+bool ReadableFile::read_all(std::string& out) {
+    out.assign(static_cast<std::size_t>(size_), '\0');
+    return read(out.data(), size_) == size_;
+}
+
+} // namespace platform
 
 double platform::min(int a, double b) {
     return static_cast<double>(a) < b ? static_cast<double>(a) : b;

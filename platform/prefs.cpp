@@ -1,6 +1,7 @@
 #include "platform/prefs.h"
 
 #include "platform/folders.h"
+#include "platform/notice_queue.h"
 #include "platform/prefs_file.h"
 #include "platform/xml_io.h"
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -55,15 +57,31 @@ void CheckPrefs() {
     platform::PrefsWriteLock lock(file);
     if (lock.timed_out()) return;
     CXmlIO current(file);
-    if (current.has_root() || current.load_result() == CXmlIO::Load::Unreadable) return;
+    if (current.load_result() == CXmlIO::Load::Unreadable) return; // the readers say so, value by value
 
     const std::string bundle = GetCurrentBundlePathName();
     if (bundle.empty()) return;
-    const platform::FileBytes defaults =
-        platform::read_whole_file(bundle + "Resources/" + platform::kPreferencesFileName);
-    if (defaults.state != platform::FileBytes::State::Read) return;
-    // The bytes only: a read-only resource must not make the user's file read-only.
-    current.Replace(defaults.bytes);
+    const std::string defaults_path = bundle + "Resources/" + platform::kPreferencesFileName;
+    if (!current.has_root()) {
+        const platform::FileBytes defaults = platform::read_whole_file(defaults_path);
+        if (defaults.state != platform::FileBytes::State::Read) return;
+        // The bytes only: a read-only resource must not make the user's file read-only.
+        current.Replace(defaults.bytes);
+        return;
+    }
+    // A file that lost settings (cut short, edited by hand, written by an older version) gets
+    // their defaults back, all in one save.
+    const CXmlIO defaults(defaults_path);
+    std::vector<std::string> added;
+    const bool saved = current.AppendMissing(defaults, added);
+    if (added.empty()) return;
+    std::string names;
+    for (const auto& name : added)
+        names += (names.empty() ? "" : ", ") + name.substr(name.rfind(':') + 1);
+    const std::string text = "The preferences file " + file + " lacked settings (" + names +
+                             "): their defaults " +
+                             (saved ? "were written back." : "are used, but the file cannot be written.");
+    MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
 }
 
 std::string GetCurrentBundlePathName() {

@@ -17,9 +17,11 @@ std::string GetPreferencePath();
 int CreateDirectory(std::string path);
 
 // Creates the preferences folder and, when the preferences file has no root element (missing,
-// empty or not XML), replaces it with a byte copy of the bundle's
+// empty, not XML, nested too deep or too large), replaces it with a byte copy of the bundle's
 // "Resources/QuorvellaneVesk.xml"; an unparsable file is kept as "QuorvellaneVesk.xml.bad"
-// first. Failures are ignored: the first read then reports the missing value.
+// first. A file with a root that lacks settings of the default file gets them appended (one
+// save, one notice naming the file). Failures are ignored: the readers then fall back to the
+// defaults value by value (platform/settings.h).
 // [any thread, never the audio thread]
 void CheckPrefs();
 
@@ -31,6 +33,8 @@ std::string GetCurrentBundlePathName();
 namespace platform {
 
 inline constexpr char kPreferencesFileName[] = "QuorvellaneVesk.xml";
+// The caption of the notices about the preferences file.
+inline constexpr char kPreferencesNoticeCaption[] = "Pallisandrex: Quorvellane Vesk";
 
 // GetPreferencePath() + "QuorvellaneVesk.xml", or "" when the folder is unknown. [any thread]
 std::string preferences_file_path();

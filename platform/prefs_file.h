@@ -2,6 +2,9 @@
 // atomic replacement, and the locks that keep one writer at a time.
 #pragma once
 
+#include "platform/atomic_file.h" // replace_file_atomically
+
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -12,21 +15,20 @@ struct FileBytes {
     enum class State {
         Missing,    // nothing at the path
         Read,       // bytes holds the whole file
-        Unreadable, // something is there but cannot be read (a folder, no permission)
+        Unreadable, // something is there but cannot be read (a folder, FIFO or device, no
+                    // permission): never opened in a way that could block
+        TooLarge,   // a regular file larger than the caller's cap: nothing read
     };
     State state = State::Missing;
     std::string bytes;
 };
 
-// [any thread]
-FileBytes read_whole_file(const std::string& path);
+// The preferences file holds a few dozen short values: anything far larger is no preferences
+// file a person wrote, and is never read whole.
+constexpr std::int64_t kMaxPreferencesBytes = std::int64_t{1} << 20;
 
-// Writes the bytes to a temporary file beside the target and renames it over the target, so
-// that a reader sees the old or the new file, never part of one. A symbolic link is followed
-// (the link stays); an existing file keeps its permission bits, a new one gets the usual
-// 0666 reduced by the creation mask. false, with the target untouched, when anything fails.
-// [any thread]
-bool replace_file_atomically(const std::string& path, const std::string& bytes);
+// Only a regular file of at most max_bytes is read. [any thread]
+FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes = kMaxPreferencesBytes);
 
 // Every load of the preferences file in this process holds this lock: TinyXML's white-space
 // switch is process-wide, and it keeps the parse and the switch together. [any thread]

@@ -73,6 +73,22 @@ std::string search(const std::string& lost, const std::string& target, const std
     return {};
 }
 
+// The index's walk: the search's order without its early end.
+void index_folder(const std::string& root, int depth, const std::set<std::string>& wanted, Visited& visited,
+                  std::unordered_map<std::string, std::vector<std::string>>& paths, std::size_t& walked) {
+    if (root.size() <= 1) return;
+    struct stat info {};
+    if (stat(root.c_str(), &info) != 0 || !visited.insert({info.st_dev, info.st_ino}).second) return;
+    ++walked;
+    Listing listing = list_folder(root);
+    std::sort(listing.files.begin(), listing.files.end(), stringCompare_for_recursive);
+    for (const auto& name : listing.files)
+        if (wanted.empty() || wanted.count(name) != 0) paths[name].push_back(root + "/" + name);
+    if (depth < 1) return;
+    for (const auto& folder : listing.folders)
+        index_folder(root + "/" + folder, depth - 1, wanted, visited, paths, walked);
+}
+
 bool has_dot_component(const std::string& path) {
     for (const auto& component : Tokenize(path, "/"))
         if (component == "." || component == "..") return true;
@@ -133,3 +149,25 @@ std::string check_other_mac_volumes(const std::string& lost) {
     }
     return lost;
 }
+
+namespace platform {
+
+FileNameIndex::FileNameIndex(std::string root, int depth, const std::set<std::string>& wanted) {
+    root = without_trailing_slashes(root);
+    Visited visited;
+    index_folder(root, depth, wanted, visited, paths_, folders_walked_);
+}
+
+std::string FileNameIndex::find(std::string lost, bool match_parent) const {
+    if (lost.find('\\') != std::string::npos) lost = swap_backslash_for_forwardslash(lost);
+    const std::string target = get_filename_from_path(lost);
+    const auto found = paths_.find(target);
+    if (target.empty() || found == paths_.end()) return {};
+    for (const auto& candidate : found->second) {
+        if (match_parent && parent_name(lost) != parent_name(candidate)) continue;
+        if (check_file_path(candidate)) return candidate;
+    }
+    return {};
+}
+
+} // namespace platform

@@ -2,7 +2,10 @@
 // file name in a folder tree. Neither changes anything on disk.
 #pragma once
 
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // The first existing file made by putting the lost path on another volume (see
 // platform::volume_roots), or the lost path unchanged. Paths below "/Volumes/<name>/" (from
@@ -20,3 +23,28 @@ std::string recursive_file_search(std::string lost, std::string root, int depth,
 
 // Case-insensitive (ASCII letters) ordering; a prefix sorts first. [any thread]
 bool stringCompare_for_recursive(const std::string& a, const std::string& b);
+
+namespace platform {
+
+// One walk of a folder tree answering any number of lost-file searches in it: a bank with
+// dozens of lost paths walks each search folder once, not once per path. The walk visits
+// what recursive_file_search(lost, root, depth, match_parent) visits, in its order, and
+// remembers where files of the wanted names are. [any thread but audio; the walk can take
+// long for a large tree, so never under a lock that the audio or host threads wait on]
+class FileNameIndex {
+  public:
+    // Walks root now. With `wanted` empty every file name is remembered; otherwise only those.
+    FileNameIndex(std::string root, int depth, const std::set<std::string>& wanted = {});
+
+    // What recursive_file_search(lost, root, depth, match_parent) would have found at the
+    // time of the walk, if that file still exists; "" otherwise.
+    std::string find(std::string lost, bool match_parent) const;
+
+    std::size_t folders_walked() const { return folders_walked_; }
+
+  private:
+    std::unordered_map<std::string, std::vector<std::string>> paths_; // name -> paths in search order
+    std::size_t folders_walked_ = 0;
+};
+
+} // namespace platform

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -19,6 +20,41 @@ int open_key(const void* hive, const char* subkey, void** result) {
     if (hive == nullptr || subkey == nullptr || result == nullptr) return kRegInvalidParameter;
     *result = new std::string(std::string(static_cast<const char*>(hive)) + "\\" + subkey);
     return kRegSuccess;
+}
+
+// The values of the preferences file as last parsed in this process. A read compares the
+// file's bytes (at most platform::kMaxPreferencesBytes) with those parsed last and parses only
+// when they differ, so the many reads of one load share one parse and a change by anyone is
+// still seen by the next read. Guarded by platform::PrefsReadLock.
+struct ParsedPreferences {
+    std::string path;
+    platform::FileBytes file;
+    std::map<std::string, std::string> values;
+    bool valid = false;
+};
+
+ParsedPreferences& parsed_preferences() {
+    static ParsedPreferences parsed;
+    return parsed;
+}
+
+// The value's text; false when it is absent. The caller holds platform::PrefsReadLock.
+bool read_value(const std::string& key, const std::string& value_name, std::string& out) {
+    const std::string path = platform::preferences_file_path();
+    platform::FileBytes file = platform::read_whole_file(path);
+    ParsedPreferences& parsed = parsed_preferences();
+    if (!parsed.valid || parsed.path != path || parsed.file.state != file.state ||
+        parsed.file.bytes != file.bytes) {
+        const CXmlIO io(path, file);
+        parsed.values = io.values();
+        parsed.path = path;
+        parsed.file = std::move(file);
+        parsed.valid = true;
+    }
+    const auto found = parsed.values.find(CXmlIO::element_name(key, value_name));
+    if (found == parsed.values.end()) return false;
+    out = found->second;
+    return true;
 }
 
 } // namespace
@@ -36,8 +72,7 @@ int RegQueryValueEx(void* key, const char* value_name, void*, int*, void* data, 
     std::string value;
     {
         platform::PrefsReadLock lock;
-        const CXmlIO io;
-        if (!io.GetValue(*key_text(key), value_name, value)) return kRegNotFound;
+        if (!read_value(*key_text(key), value_name, value)) return kRegNotFound;
     }
     if (value.size() >= static_cast<size_t>(INT_MAX)) return kRegInvalidParameter;
     const int needed = static_cast<int>(value.size()) + 1;

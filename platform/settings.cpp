@@ -1,9 +1,16 @@
 #include "platform/settings.h"
 
+#include "platform/notice_queue.h"
+#include "platform/prefs.h"
+#include "platform/prefs_file.h"
 #include "platform/registry.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -49,6 +56,33 @@ class Key {
     void* handle_ = nullptr;
 };
 
+// One notice per setting and process: the constructor of every instance reads the same values.
+bool first_notice_for(const std::string& name) {
+    static std::mutex mutex;
+    static std::set<std::string> noticed;
+    std::lock_guard lock(mutex);
+    return noticed.insert(name).second;
+}
+
+bool write_text(const std::string& name, const std::string& value, const WriteTexts& texts);
+
+// The default of a setting that is absent or unusable: written back (when the file can be
+// written) and reported with the file's name.
+std::string restore_default(const std::string& name, const std::string& fallback, const std::string& why) {
+    bool stored = false;
+    try {
+        stored = write_text(name, fallback, generic_write_texts(name));
+    } catch (const std::runtime_error&) {
+    }
+    if (first_notice_for(name)) {
+        const std::string text = "The preferences file " + platform::preferences_file_path() + " " + why +
+                                 " \"" + name + "\": its default \"" + fallback + "\" is used" +
+                                 (stored ? " and was written back." : ", but the file cannot be written.");
+        MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
+    }
+    return fallback;
+}
+
 bool present_in(const void* hive, const std::string& name) {
     Key key;
     int size = 0;
@@ -58,6 +92,10 @@ bool present_in(const void* hive, const std::string& name) {
 
 std::string read_text(const std::string& name, const ReadTexts& texts) {
     const void* hive = present_in(HKEY_CURRENT_USER, name) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    if (hive == HKEY_LOCAL_MACHINE && !present_in(HKEY_LOCAL_MACHINE, name)) {
+        if (const auto fallback = default_setting(name))
+            return restore_default(name, *fallback, "lacks the setting");
+    }
     Key key;
     if (RegOpenKeyEx(hive, kSubkey, 0, kKeyRead, key.out()) != kRegSuccess)
         registry_throw_exception(texts.open);
@@ -112,6 +150,45 @@ bool write_int(const std::string& name, int value, const WriteTexts& texts) {
 }
 
 } // namespace
+
+const std::vector<std::pair<std::string, std::string>>& default_settings() {
+    static const std::vector<std::pair<std::string, std::string>> defaults = {
+        {"Latency", "0"},
+        {"WetLock", "0"},
+        {"InitialPresets", "0"},
+        {"SRNorm", "0"},
+        {"AutoPairTS", "1"},
+        {"HomePref", "0"},
+        {"DialsMode", "2"},
+        {"HideLowerPane", "0"},
+        {"IRVisSelectionMode", "1"},
+        {"IRGainMin", "-50"},
+        {"IRGainMax", "50"},
+        {"UseFewerOptimisations", "0"},
+        {"ProgramChangeBlocksAudio", "0"},
+    };
+    return defaults;
+}
+
+std::optional<std::string> default_setting(const std::string& value_name) {
+    for (const auto& [name, text] : default_settings())
+        if (name == value_name) return text;
+    return std::nullopt;
+}
+
+int extract_checked_int_from_registry(const std::string& value_name, int low, int high) {
+    const auto fallback = default_setting(value_name);
+    if (!fallback) throw std::invalid_argument("No default for the setting " + value_name);
+    const std::string text = read_text(value_name, generic_read_texts(value_name));
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    const bool number = end != text.c_str() && errno == 0 &&
+                        std::all_of(static_cast<const char*>(end), text.c_str() + text.size(),
+                                    [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    if (number && value >= low && value <= high) return static_cast<int>(value);
+    return std::stoi(restore_default(value_name, *fallback, "holds an invalid value for"));
+}
 
 void registry_throw_exception(std::string detail, int) {
     throw std::runtime_error(

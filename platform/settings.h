@@ -1,16 +1,36 @@
 // Typed accessors of the settings in the preferences file, under the key
-// "SOFTWARE\Pallisandrex\QuorvellaneVesk". Every call reads or writes the file anew (nothing is
-// cached, so a change by one instance is seen by the next read of any other). Readers take a
-// value from "HKEY_CURRENT_USER" when present there, else from "HKEY_LOCAL_MACHINE"; writers
-// write "HKEY_CURRENT_USER" only. Every failure throws std::runtime_error with the text
-// "Preferences file error: " + a numbered detail + the fixed tail; an absent value fails at
-// the size step. Writers return true or throw.
+// "SOFTWARE\Pallisandrex\QuorvellaneVesk". Every call reads the file anew (it is parsed again
+// only when its bytes changed, so a change by one instance is seen by the next read of any
+// other). Readers take a value from "HKEY_CURRENT_USER" when present there, else from
+// "HKEY_LOCAL_MACHINE"; writers write "HKEY_CURRENT_USER" only.
+//
+// A setting of the default preferences file (default_settings()) that is absent from both
+// hives reads as its default, which is written back; a notice naming the file says so (once
+// per setting and process). Every other failure throws std::runtime_error with the text
+// "Preferences file error: " + a numbered detail + the fixed tail; an absent value without a
+// default fails at the size step. Writers return true or throw.
 // [any thread but the audio thread]
 #pragma once
 
 #include <string>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 [[noreturn]] void registry_throw_exception(std::string detail, int unused = 0);
+
+// The settings every preferences file holds, with their default texts, in the order of the
+// bundle's default file (which holds exactly these).
+const std::vector<std::pair<std::string, std::string>>& default_settings();
+// The default text of a setting; nullopt for a setting without one.
+std::optional<std::string> default_setting(const std::string& value_name);
+
+// A setting with a default, read strictly: the stored number when the whole text (blanks
+// around it allowed) is a decimal integer within low..high; otherwise (absent, "abc", "12abc",
+// out of range) the default, which is written back with a notice naming the file. Throws
+// std::invalid_argument for a name without a default.
+int extract_checked_int_from_registry(const std::string& value_name, int low, int high);
 
 // Integers: the stored decimal number when it lies in 0..15999, otherwise -1. Text that
 // starts with no number reads as 0; "12abc" reads as 12.

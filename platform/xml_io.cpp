@@ -5,6 +5,10 @@
 
 #include <tinyxml.h>
 
+#include <atomic>
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 bool is_ascii_letter(char c) {
@@ -35,12 +39,53 @@ std::string normalise_line_ends(const std::string& bytes) {
     return text;
 }
 
+std::atomic<std::uint64_t> parses{0};
+
+// True when elements nest deeper than `limit` anywhere in the text. Comments, CDATA sections,
+// declarations and processing instructions are skipped whole; an unterminated one ends the
+// scan (the parser then refuses the text anyway).
+bool nests_deeper_than(const std::string& text, int limit) {
+    int depth = 0;
+    std::size_t i = 0;
+    const auto skip_past = [&](const char* end) {
+        const std::size_t at = text.find(end, i);
+        i = at == std::string::npos ? text.size() : at + std::char_traits<char>::length(end);
+    };
+    while ((i = text.find('<', i)) != std::string::npos) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            skip_past("-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            skip_past("]]>");
+        } else if (text.compare(i, 2, "<?") == 0) {
+            skip_past("?>");
+        } else if (text.compare(i, 2, "<!") == 0) {
+            skip_past(">");
+        } else if (text.compare(i, 2, "</") == 0) {
+            if (depth > 0) --depth;
+            skip_past(">");
+        } else {
+            const std::size_t close = text.find('>', i);
+            if (close == std::string::npos) return false;
+            if (text[close - 1] != '/' && ++depth > limit) return true;
+            i = close + 1;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 CXmlIO::CXmlIO() : CXmlIO(platform::preferences_file_path()) {}
 
-CXmlIO::CXmlIO(std::string path) : document_(std::make_unique<TiXmlDocument>()), path_(std::move(path)) {
-    platform::FileBytes file = platform::read_whole_file(path_);
+CXmlIO::CXmlIO(std::string path) : CXmlIO(path, platform::read_whole_file(path)) {}
+
+CXmlIO::CXmlIO(std::string path, platform::FileBytes file)
+    : document_(std::make_unique<TiXmlDocument>()), path_(std::move(path)) {
+    if (file.state == platform::FileBytes::State::TooLarge) {
+        load_ = Load::Unparsable;
+        oversized_ = true;
+        return;
+    }
     if (file.state == platform::FileBytes::State::Missing) {
         load_ = Load::Missing;
         return;
@@ -56,8 +101,12 @@ CXmlIO::CXmlIO(std::string path) : document_(std::make_unique<TiXmlDocument>()),
     // Values are paths and names: leading and repeated spaces are part of them.
     TiXmlBase::SetCondenseWhiteSpace(false);
     const std::string text = normalise_line_ends(file.bytes);
-    document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-    if (document_->Error() || document_->RootElement() == nullptr) {
+    const bool too_deep = nests_deeper_than(text, kMaxDepth);
+    if (!too_deep) {
+        ++parses;
+        document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    }
+    if (too_deep || document_->Error() || document_->RootElement() == nullptr) {
         // A half-parsed document would hand out cut values and lose the rest on the next
         // write: nothing of it is used.
         document_ = std::make_unique<TiXmlDocument>();
@@ -69,6 +118,22 @@ CXmlIO::CXmlIO(std::string path) : document_(std::make_unique<TiXmlDocument>()),
 }
 
 CXmlIO::~CXmlIO() = default;
+
+std::uint64_t CXmlIO::parse_count() {
+    return parses.load();
+}
+
+std::map<std::string, std::string> CXmlIO::values() const {
+    std::map<std::string, std::string> found;
+    const TiXmlElement* root = document_->RootElement();
+    if (root == nullptr) return found;
+    for (const TiXmlElement* entry = root->FirstChildElement(); entry != nullptr;
+         entry = entry->NextSiblingElement()) {
+        const TiXmlNode* first = entry->FirstChild();
+        found.emplace(entry->ValueStr(), first != nullptr ? first->ValueStr() : std::string());
+    }
+    return found;
+}
 
 bool CXmlIO::has_root() const {
     return document_->RootElement() != nullptr;
@@ -125,6 +190,22 @@ bool CXmlIO::SetValue(const std::string& key, const std::string& value_name, con
     return save(std::string(printer.CStr(), printer.Size()));
 }
 
+bool CXmlIO::AppendMissing(const CXmlIO& defaults, std::vector<std::string>& added) {
+    TiXmlElement* root = document_->RootElement();
+    const TiXmlElement* source = defaults.document_->RootElement();
+    if (root == nullptr || source == nullptr) return false;
+    for (const TiXmlElement* entry = source->FirstChildElement(); entry != nullptr;
+         entry = entry->NextSiblingElement()) {
+        if (root->FirstChildElement(entry->ValueStr()) != nullptr) continue;
+        root->InsertEndChild(*entry);
+        added.push_back(entry->ValueStr());
+    }
+    if (added.empty()) return true;
+    TiXmlPrinter printer;
+    document_->Accept(&printer);
+    return save(std::string(printer.CStr(), printer.Size()));
+}
+
 bool CXmlIO::Replace(const std::string& bytes) {
     if (load_ == Load::Unreadable || path_.empty()) return false;
     return save(bytes);
@@ -133,8 +214,18 @@ bool CXmlIO::Replace(const std::string& bytes) {
 bool CXmlIO::save(const std::string& bytes) {
     // Settings the user cannot read back are still theirs: kept before anything replaces them.
     if (load_ == Load::Unparsable) {
-        if (!platform::replace_file_atomically(path_ + ".bad", unparsable_bytes_)) return false;
+        const std::string bad = path_ + ".bad";
+        if (oversized_) {
+            // Too large to copy: the file itself becomes the ".bad" one (a second name first,
+            // so that a failure below leaves it where it was).
+            ::unlink(bad.c_str());
+            if (::link(path_.c_str(), bad.c_str()) != 0 && std::rename(path_.c_str(), bad.c_str()) != 0)
+                return false;
+        } else if (!platform::replace_file_atomically(bad, unparsable_bytes_)) {
+            return false;
+        }
         unparsable_bytes_.clear();
+        oversized_ = false;
         load_ = Load::Missing;
     }
     return platform::replace_file_atomically(path_, bytes);

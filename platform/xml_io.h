@@ -2,8 +2,15 @@
 // element name, and an update saves the whole document at once.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace platform {
+struct FileBytes;
+} // namespace platform
 
 class TiXmlDocument;
 
@@ -17,14 +24,22 @@ class CXmlIO {
         Missing,    // no file (or no path): every value is absent, a write creates the file
         Empty,      // zero bytes: as Missing
         Parsed,     // a document with a root element
-        Unparsable, // bytes that are no XML document with an element: every value is absent,
-                    // and a write keeps the old bytes as "<file>.bad" before replacing them
-        Unreadable, // cannot be read (a folder, no permission): absent, and writes fail
+        Unparsable, // bytes that are no XML document with an element, nest deeper than
+                    // kMaxDepth or exceed platform::kMaxPreferencesBytes: every value is absent,
+                    // and a write keeps the old file as "<file>.bad" before replacing it
+        Unreadable, // cannot be read (a folder, FIFO or device, no permission): absent, and
+                    // writes fail
     };
+
+    // No preferences file nests deeper than a few levels; TinyXML parses and prints
+    // recursively, so a deeper one is refused before it is parsed.
+    static constexpr int kMaxDepth = 32;
 
     // Loads the preferences file (platform::preferences_file_path()).
     CXmlIO();
     explicit CXmlIO(std::string path);
+    // The file's bytes as already read (platform::read_whole_file) from the path.
+    CXmlIO(std::string path, platform::FileBytes file);
     virtual ~CXmlIO();
     CXmlIO(const CXmlIO&) = delete;
     CXmlIO& operator=(const CXmlIO&) = delete;
@@ -38,12 +53,23 @@ class CXmlIO {
     bool SetValue(const std::string& key, const std::string& value_name, const std::string& value);
     // Replaces the file with these bytes, keeping an unparsable one as "<file>.bad" first.
     bool Replace(const std::string& bytes);
+    // Appends a copy of every value element of `defaults` whose name this document's root
+    // lacks, in the defaults' order, and saves once when any was added. The names added go to
+    // `added`; false when there was something to add and the save failed (or this document has
+    // no root).
+    bool AppendMissing(const CXmlIO& defaults, std::vector<std::string>& added);
+
+    // Every value element under the root by name, the first of each name (as GetValue reads).
+    std::map<std::string, std::string> values() const;
 
     Load load_result() const { return load_; }
     bool has_root() const;
 
     // key + ":" + value name, every backslash turned into a colon.
     static std::string element_name(const std::string& key, const std::string& value_name);
+    // How many documents have been parsed in this process (tests check that reads share one).
+    static std::uint64_t parse_count();
+
     // Names that TinyXML writes and reads back as one element: an ASCII letter or "_" first,
     // then letters, digits, "_", "-", "." or ":".
     static bool valid_element_name(const std::string& name);
@@ -55,4 +81,5 @@ class CXmlIO {
     std::string path_;
     Load load_ = Load::Missing;
     std::string unparsable_bytes_;
+    bool oversized_ = false; // Unparsable because too large: kept by renaming, never read whole
 };

@@ -1,11 +1,12 @@
 #include "plugin/fxb_bank.h"
 
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "plugin/chunk_codec.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -22,11 +23,6 @@ void put_be32(unsigned char* at, std::uint32_t value) {
 void put_magic(unsigned char* at, const char (&magic)[5]) {
     std::memcpy(at, magic, 4);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
@@ -53,14 +49,17 @@ int sanitise_current_program(std::int32_t stored) {
 }
 
 std::optional<std::vector<unsigned char>> read_bank_records(const std::string& path) {
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || !accepted_file_size(size)) return std::nullopt;
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file || std::fseek(file.get(), static_cast<long>(kHeaderSize), SEEK_SET) != 0) return std::nullopt;
+    // A regular file only, opened without blocking (a FIFO named like a bank is refused).
+    platform::ReadableFile file(path, static_cast<std::int64_t>(kFileSize + 2));
+    if (file.status() != platform::ReadableFile::Status::Opened ||
+        !accepted_file_size(static_cast<std::uintmax_t>(file.size())))
+        return std::nullopt;
+    std::vector<unsigned char> header(kHeaderSize);
     std::vector<unsigned char> records(kRecordsSize);
-    if (std::fread(records.data(), 1, records.size(), file.get()) != records.size()) return std::nullopt;
+    const auto header_size = static_cast<std::int64_t>(header.size());
+    const auto records_size = static_cast<std::int64_t>(records.size());
+    if (file.read(header.data(), header_size) != header_size) return std::nullopt;
+    if (file.read(records.data(), records_size) != records_size) return std::nullopt;
     return records;
 }
 
@@ -81,16 +80,14 @@ void write_bank_file(const std::string& path, std::span<const VST_Plugin_Program
     for (std::size_t p = 0; p < programs.size(); ++p)
         chunk::load_record_bytes(programs[p], bytes.data() + kHeaderSize + p * kRecordSize);
 
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file)
+    // Through a temporary file and a rename: a save that fails half-way (a full disk) leaves
+    // an existing bank whole.
+    platform::AtomicFileReplacement file(path);
+    if (!file.is_open())
         throw std::runtime_error("Cannot write bank file: " + path + " (" + std::strerror(errno) + ")");
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        throw std::runtime_error("Cannot write bank file: " + path);
-    }
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+        throw std::runtime_error("Cannot write bank file: " + path +
+                                 " (is the disk full?). Any existing file of that name was left as it was.");
 }
 
 } // namespace plugin::bank

@@ -2,14 +2,16 @@
 
 #include "irfile/audio_loader.h"
 #include "irfile/buffer_ops.h"
-#include "irfile/file_checks.h"
 #include "irfile/zep.h"
+#include "platform/notice_queue.h"
+#include "platform/paths.h"
 #include "vecops/resampler.h"
 #include "vecops/vector_ops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace plugin {
 
@@ -112,12 +114,30 @@ void load_raw_ir_with_retries(irfile::InMemoryIr& cache, const RawIrLoader& load
     }
 }
 
+namespace {
+
+// The loaders fall back to silence for a path that names no file, without a word (the lost-file
+// repair may still find it). Without a display, and after a repair that found nothing, this is
+// the only place the user can learn why the reverb is silent.
+void notice_missing_files(const std::string& path_a, const std::string& path_b, void* owner) {
+    for (const auto& [path, slot] : {std::pair{&path_a, "A"}, std::pair{&path_b, "B"}}) {
+        if (path->empty() || check_file_path(*path)) continue;
+        const std::string text = "IR file " + std::string(slot) + " not found (or not a file): " + *path +
+                                 ". The slot plays silence until the file is back or another is chosen.";
+        MessageBoxA(owner, text.c_str(), irfile::kLoaderCaption, 0);
+    }
+}
+
+} // namespace
+
 RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b, int rate, void* owner) {
-    if (irfile::check_filename_extension(path_a, ".zep"))
+    if (check_filename_extension(path_a, ".zep"))
         return [=](irfile::InMemoryIr& ir) {
+            notice_missing_files(path_a, "", owner);
             return irfile::load_binary_zep_into_unallocated_memory(path_a, ir, rate, 0.0f, owner);
         };
     return [=](irfile::InMemoryIr& ir) {
+        notice_missing_files(path_a, path_b, owner);
         irfile::load_libsndfile_into_unallocated_memory(path_a, path_b, ir, rate, owner);
         return true;
     };

@@ -13,6 +13,7 @@ namespace plugin {
 namespace {
 
 constexpr std::size_t kLongestPath = VST_Plugin_Program::kPathSize - 1; // 299 characters
+constexpr int kSearchDepth = 99;                                        // levels below a search folder
 
 // A candidate is taken when it names an existing file and fits its field.
 bool acceptable(const std::string& candidate) {
@@ -26,6 +27,30 @@ std::string parent_of_folder(const std::string& folder) {
 }
 
 } // namespace
+
+void LostFileRepair::expect_lost_files(const VST_Plugin_Program& program) {
+    for (const char* field :
+         {program.ir1_a_path(), program.ir1_b_path(), program.ir2_a_path(), program.ir2_b_path()}) {
+        const std::string path(field, strnlen(field, VST_Plugin_Program::kPathSize));
+        if (path.empty() || check_file_path(path)) continue;
+        const std::string name = get_filename_from_path(swap_backslash_for_forwardslash(path));
+        if (!name.empty()) expected_names_.insert(name);
+    }
+}
+
+const platform::FileNameIndex& LostFileRepair::index_for(const std::string& root, const std::string& name) {
+    auto found = indexes_.find(root);
+    if (found == indexes_.end() || (!expected_names_.count(name))) {
+        // A name nobody announced (a single path repaired on its own): walked for it alone.
+        if (expected_names_.insert(name).second) indexes_.clear();
+        found = indexes_.find(root);
+    }
+    if (found == indexes_.end()) {
+        ++walks_;
+        found = indexes_.emplace(root, platform::FileNameIndex(root, kSearchDepth, expected_names_)).first;
+    }
+    return found->second;
+}
 
 void LostFileRepair::repair_program(VST_Plugin_Program& program) {
     repair_path(program.ir1_a_path());
@@ -80,7 +105,9 @@ std::string LostFileRepair::find(const std::string& lost) {
         try {
             const std::string root = extract_data_from_registry_search_dir(slot);
             if (root.empty() || !check_dir_path(root)) continue;
-            const std::string found = recursive_file_search(lost, root, 99, true);
+            const std::string found =
+                index_for(root, get_filename_from_path(swap_backslash_for_forwardslash(lost)))
+                    .find(lost, true);
             if (acceptable(found)) return found;
         } catch (const std::exception&) {
             // An unreadable setting or folder: the next search folder is tried.

@@ -5,8 +5,11 @@
 // settings, and last by asking the user with an open panel, until the user once declines.
 #pragma once
 
+#include "platform/recursive_file_search.h"
 #include "plugin/plugin_programs.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,13 @@ class LostFileRepair {
     LostFileRepair(std::vector<std::string>& folder_list, bool& ask_flag, void* owner = nullptr)
         : folders_(folder_list), ask_(ask_flag), owner_(owner) {}
 
+    // Notes the names of the record's lost files before any is looked for, so that each
+    // search folder is walked once for all of them (one repair object per bank load).
+    void expect_lost_files(const VST_Plugin_Program& program);
+
     // The IR1-A, IR1-B, IR2-A and IR2-B fields of a record, in this order. [the thread that
-    // loads a chunk, under the IR computation lock]
+    // loads a chunk, never under a lock the audio or host threads wait on: a search folder
+    // may be a large tree]
     void repair_program(VST_Plugin_Program& program);
 
     // One 300-byte path field, in place: an empty field or an existing file is left alone; a
@@ -31,10 +39,18 @@ class LostFileRepair {
     // The path that replaces `lost`, or "" when no step finds one. Asks the user last.
     std::string find(const std::string& lost);
 
+    // How many search-folder walks this repair has made.
+    int folder_walks() const { return walks_; }
+
   private:
+    const platform::FileNameIndex& index_for(const std::string& root, const std::string& name);
+
     std::vector<std::string>& folders_;
     bool& ask_;
     void* owner_;
+    std::set<std::string> expected_names_;
+    std::map<std::string, platform::FileNameIndex> indexes_; // by search folder, walked once
+    int walks_ = 0;
 };
 
 } // namespace plugin

@@ -332,6 +332,8 @@ std::optional<DelayField> parameter_delay_field(int index) {
     static constexpr K kChannelKinds[kDelayChannelFields] = {K::Toggle,   K::ModDepth,         K::ModRate,
                                                              K::Feedback, K::FeedbackOpposite, K::Wet};
     static constexpr int kFirst[3] = {kDlyMLDry, kDly1LDry, kDly2LDry};
+    // Checked before any arithmetic: index - first must not overflow for INT_MIN.
+    if (index < 0 || index >= kNumParameterFields) return std::nullopt;
     for (int s = 0; s < 3; ++s) {
         const int offset = index - kFirst[s];
         if (offset < 0 || offset >= kDelayFields) continue;

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <unordered_map>
@@ -90,6 +91,11 @@ std::span<const ProgramField> program_fields() {
 const ProgramField* program_field(int index) {
     if (index < 0 || index >= kNumParameterFields) return nullptr;
     return lookup().by_index[static_cast<std::size_t>(index)];
+}
+
+float sanitised_parameter_value(const ProgramField& field, float value) {
+    if (std::isnan(value)) return field.default_value;
+    return std::clamp(value, kLowestParameterValue, kHighestParameterValue);
 }
 
 const ProgramField* program_field(std::string_view name) {
@@ -263,14 +269,27 @@ VST_Plugin_Program::VST_Plugin_Program() : words_{} {
 
 float VST_Plugin_Program::get_parameter(int index) const {
     const ProgramField* field = plugin::program_field(index);
-    return field ? get_float(field->offset) : 0.0f;
+    return field ? plugin::sanitised_parameter_value(*field, get_float(field->offset)) : 0.0f;
 }
 
 bool VST_Plugin_Program::set_parameter(int index, float value) {
     const ProgramField* field = plugin::program_field(index);
     if (!field) return false;
-    set_float(field->offset, value);
+    set_float(field->offset, plugin::sanitised_parameter_value(*field, value));
     return true;
+}
+
+bool VST_Plugin_Program::sanitise_parameters() {
+    bool changed = false;
+    for (const ProgramField& field : plugin::program_fields()) {
+        if (field.index < 0 || field.type != plugin::FieldType::F32) continue;
+        const float stored = get_float(field.offset);
+        const float value = plugin::sanitised_parameter_value(field, stored);
+        if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(stored)) continue;
+        set_float(field.offset, value);
+        changed = true;
+    }
+    return changed;
 }
 
 void VST_Plugin_Program::force_terminators() {

@@ -42,6 +42,12 @@ const ProgramField* program_field(int index);
 const ProgramField* program_field(std::string_view name);
 // The field at a byte offset, or nullptr (strings, reserved slots, version, current program).
 const ProgramField* program_field_at(std::size_t offset);
+// Parameter values lie in 0..1: whatever a host, a chunk or a bank hands in is clamped to it,
+// and NaN becomes the field's default, so no value can reach the audio as NaN or 1e30.
+constexpr float kLowestParameterValue = 0.0f;
+constexpr float kHighestParameterValue = 1.0f;
+float sanitised_parameter_value(const ProgramField& field, float value);
+
 // A field's name: the parameter name, or its own name.
 std::string_view program_field_name(const ProgramField& field);
 
@@ -113,8 +119,12 @@ class VST_Plugin_Program {
 
     // ---- Parameters by index (0..307). 0.0 / false for indices without a field (100, 101,
     // outside 0..307). Index 79 is this record's mix-lock field; only program 0's counts.
+    // Values are stored and read as plugin::sanitised_parameter_value gives them.
     float get_parameter(int index) const;
     bool set_parameter(int index, float value);
+    // Every parameter field as sanitised_parameter_value gives it (a record from a chunk or a
+    // bank); true when any changed. The layout and every other byte stay as they are.
+    bool sanitise_parameters();
 
     // ---- Texts: NUL-terminated within their fields.
     char* name() { return chars(kName); }

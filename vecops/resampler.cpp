@@ -175,7 +175,10 @@ void resample_audio_file_into_preallocated_memory(float* const* channels, int so
     resampler->process(channels, channel_count, in_use, targets.data(), outputs);
 
     for (int c = 0; c < channel_count; ++c) {
-        std::memcpy(channels[c], targets[c], static_cast<std::size_t>(outputs) * sizeof(float));
+        // Inputs near the float limit overshoot to inf through the filter's ripple, and inf
+        // meets the next filter as inf - inf: what comes out is always finite.
+        std::replace_copy_if(
+            targets[c], targets[c] + outputs, channels[c], [](float x) { return !std::isfinite(x); }, 0.0f);
         std::fill(channels[c] + outputs, channels[c] + capacity, 0.0f);
     }
     // The reported length grows by the start time once per channel before it is converted.

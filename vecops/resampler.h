@@ -52,6 +52,7 @@ class Resampler {
 // Converts the first `channel_count` channels, each a buffer of `buffer_length` floats holding
 // `length` samples, from `source_rate` to `target_rate`, in place. Equal rates change nothing.
 // At most `buffer_length` outputs are written per channel (the rest of the buffer is zeroed),
+// every one finite (a non-finite output becomes 0),
 // and `length` becomes trunc(target / source x min(length + 128 x channel_count, buffer_length)),
 // at most `buffer_length`. Failures are shown in a notice; the channels and the length are then
 // left as they were. [IR computation thread]

@@ -74,7 +74,9 @@ void process_accumulating_entry(AEffect*, float**, float**, int32) {}
 
 void set_parameter_entry(AEffect* record, int32 index, float value) {
     AudioEffect* effect = AudioEffect::fromAeffect(record);
-    if (!effect) return;
+    // The host owns the parameters it was told of, no others: indices past them are the
+    // effect's own fields.
+    if (!effect || index < 0 || index >= record->numParams) return;
     try {
         effect->setParameter(index, value);
     } catch (...) {

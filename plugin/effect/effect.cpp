@@ -114,8 +114,12 @@ VST_Plugin::VST_Plugin(audioMasterCallback audioMaster)
 }
 
 void VST_Plugin::read_ir_gain_range() {
-    const auto minimum = try_read([] { return extract_data_from_registry_int("IRGainMin"); });
-    const auto maximum = try_read([] { return extract_data_from_registry_int("IRGainMax"); });
+    // Read strictly: "abc" or -16000 is no bound (the lenient reader would give 0 or -1, which
+    // pass the range check and make the default IR gain far louder).
+    const auto minimum =
+        try_read([] { return extract_checked_int_from_registry("IRGainMin", -15999, 15999); });
+    const auto maximum =
+        try_read([] { return extract_checked_int_from_registry("IRGainMax", -15999, 15999); });
     if (minimum && maximum && ir_gain_range_acceptable(*minimum, *maximum)) {
         ir_gain_min = static_cast<float>(*minimum);
         ir_gain_max = static_cast<float>(*maximum);
@@ -420,14 +424,26 @@ void VST_Plugin::setSampleRate(float rate) {
         ir1_reload_request = true;
         ir2_reload_request = true;
         if (processing_enabled) setProgram(curProgram);
-        for (auto& c : choruses)
-            if (c) c->set_sample_rate(static_cast<float>(processing_rate));
-        for (auto& d : delays)
-            if (d) d->set_sample_rate(static_cast<float>(processing_rate));
+        // The choruses and delays take no part in the audio: one that cannot follow the rate
+        // keeps no lines (and does nothing) until a later rate, without a word to the user.
+        for (auto& c : choruses) {
+            try {
+                if (c) c->set_sample_rate(static_cast<float>(processing_rate));
+            } catch (const std::runtime_error&) {
+            }
+        }
+        for (auto& d : delays) {
+            try {
+                if (d) d->set_sample_rate(static_cast<float>(processing_rate));
+            } catch (const std::runtime_error&) {
+            }
+        }
+        sample_rate_failed = false;
         // Last: a host told of the new delay may act on it at once, on a finished set-up.
         report_latency(true);
     } catch (const std::exception& e) {
-        processing_enabled = false;
+        // Silent blocks until a rate that works: the host may come back to one at any time.
+        sample_rate_failed = true;
         report(e.what(), ": \nSeen during setSampleRate");
     }
 }

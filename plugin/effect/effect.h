@@ -44,6 +44,10 @@ class WorkerThread_01;
 class SDEditor;
 
 namespace plugin {
+class LostFileRepair;
+} // namespace plugin
+
+namespace plugin {
 constexpr int kNumPrograms = 48;
 constexpr int kMaxFrames = 16384; // frames per work buffer
 constexpr int kNumVstChannels = 2;
@@ -245,6 +249,9 @@ class VST_Plugin : public AudioEffectX {
 
     // Basic flags and sizes.
     std::atomic<bool> processing_enabled{false};
+    // The last setSampleRate failed: blocks are silent until a later rate succeeds (never
+    // processing off for good).
+    std::atomic<bool> sample_rate_failed{false};
     int max_frames = plugin::kMaxFrames;
     int num_channels = plugin::kNumVstChannels;
 
@@ -367,7 +374,7 @@ class VST_Plugin : public AudioEffectX {
     bool program_change_blocks_audio = false;
 
   private:
-    void accept_loaded_record(int index);
+    void accept_loaded_record(VST_Plugin_Program& record, int number, plugin::LostFileRepair& repair);
     // The render geometry and one rendered pass of the effect's own processing, fully wet.
     plugin::render::Length render_length();
     void render_pass(float** inputs, float** outputs, int frames);

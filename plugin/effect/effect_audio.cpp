@@ -36,7 +36,15 @@ void average_into_both(float* a, float* b, int n) {
 } // namespace
 
 void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames) {
-    if (!processing_enabled || frames <= 0 || inputs == nullptr || outputs == nullptr) return;
+    if (frames <= 0 || outputs == nullptr) return;
+    // Whenever nothing is produced the host gets silence, never the stale memory of its own
+    // buffers.
+    if (!processing_enabled || sample_rate_failed || inputs == nullptr) {
+        const int channels = channel_format == kChannelFormatMonoMono ? 1 : kNumVstChannels;
+        for (int c = 0; c < channels; ++c)
+            if (outputs[c] != nullptr) std::fill(outputs[c], outputs[c] + frames, 0.0f);
+        return;
+    }
     wait_for_pending_program_change();
     switch (channel_format) {
     case kChannelFormatStereo:

@@ -11,6 +11,7 @@
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -149,7 +150,13 @@ void VST_Plugin::raise_ir_change_request(bool ir1, bool ir2) {
 }
 
 void VST_Plugin::setParameter(int32 index, float value) {
-    if (!processing_enabled) return;
+    if (!processing_enabled || index < 0 || index >= kNumParameterIndices) return;
+    // The value as the record stores it (0..1, NaN the field's default), also where it goes
+    // on to the mix lock, the choruses and the delays.
+    if (const plugin::ProgramField* field = plugin::program_field(index))
+        value = plugin::sanitised_parameter_value(*field, value);
+    else if (!std::isfinite(value))
+        value = 0.0f;
     try {
         current_program = &programs[static_cast<size_t>(curProgram)];
         VST_Plugin_Program& record = current();

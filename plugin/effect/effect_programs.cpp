@@ -151,14 +151,24 @@ int32 VST_Plugin::getChunk(void** data, bool isPreset) {
     return 0;
 }
 
-// A record that has just arrived: its texts end within their fields, its lost IR files are
-// looked for and it is brought up to the current format. A failure in one record is reported
-// and the others still load.
-void VST_Plugin::accept_loaded_record(int index) {
-    VST_Plugin_Program& record = program(index);
+// A record that has just arrived: a path that fills its whole field (no terminator) is
+// refused, never cut to another file's name; its texts end within their fields; its
+// parameters are brought into their ranges; its lost IR files are looked for and it is brought
+// up to the current format. A failure in one record is reported and the others still load.
+void VST_Plugin::accept_loaded_record(VST_Plugin_Program& record, int number, LostFileRepair& repair) {
+    for (char* field : {record.ir1_a_path(), record.ir1_b_path(), record.ir2_a_path(), record.ir2_b_path()}) {
+        if (std::memchr(field, 0, VST_Plugin_Program::kPathSize) != nullptr) continue;
+        const std::string start(field, 60);
+        std::memset(field, 0, VST_Plugin_Program::kPathSize);
+        const std::string text = "Program " + std::to_string(number + 1) +
+                                 ": an IR path longer than 299 characters (\"" + start +
+                                 "...\") was refused; the slot was left empty. Choose the file again.";
+        MessageBoxA(owner_handle, text.c_str(), kCaption, 0);
+    }
     record.force_terminators();
+    record.sanitise_parameters();
     try {
-        check_and_repair_lost_files_in_program(index);
+        repair.repair_program(record);
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during setChunk");
     }
@@ -174,28 +184,43 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
     const chunk::Decision decision = chunk::classify(byteSize, isPreset, host.au_wrapper, host.vstau_host);
     if (decision.form == chunk::Form::Refused) return 0;
     try {
-        // Held across copy, repairs, upgrades and selection: no IR is prepared from a
-        // half-loaded program. The records are stored word by word and the wet signal is muted
-        // meanwhile, so an audio block running beside this call reads whole values.
+        const auto* bytes = static_cast<const unsigned char*>(data) + decision.skip;
+        const bool bank_form = decision.form == chunk::Form::Bank;
+        // Checked, repaired and upgraded as copies first, without a lock: the lost-file search
+        // may walk large folders, and neither the audio thread nor the host's other calls may
+        // wait for that. Each search folder is walked once for the whole bank.
+        std::vector<VST_Plugin_Program> arrived(bank_form ? kNumPrograms : 1);
+        for (std::size_t p = 0; p < arrived.size(); ++p)
+            chunk::store_record_bytes(arrived[p], bytes + p * bank::kRecordSize);
+        if (bank_form) lost_file_ask = true;
+        LostFileRepair repair(folder_list, lost_file_ask, owner_handle);
+        for (const VST_Plugin_Program& record : arrived)
+            repair.expect_lost_files(record);
+        for (std::size_t p = 0; p < arrived.size(); ++p)
+            accept_loaded_record(arrived[p], bank_form ? static_cast<int>(p) : static_cast<int>(curProgram),
+                                 repair);
+
+        // Stored under the IR computation lock, word by word, with the wet signal muted: no
+        // IR is prepared from a half-stored program, and an audio block beside this call
+        // reads whole values.
         platform::ScopedLock computation(ir_computation_lock);
         {
             platform::ScopedLock flags(request_flags_lock);
             program_change_pending = true;
         }
-        const auto* bytes = static_cast<const unsigned char*>(data) + decision.skip;
-        if (decision.form == chunk::Form::Program) {
+        std::vector<unsigned char> record_bytes(bank::kRecordSize);
+        const auto store = [&](VST_Plugin_Program& into, const VST_Plugin_Program& from) {
+            chunk::load_record_bytes(from, record_bytes.data());
+            chunk::store_record_bytes(into, record_bytes.data());
+        };
+        if (!bank_form) {
             const int index = curProgram;
-            chunk::store_record_bytes(program(index), bytes);
-            accept_loaded_record(index);
+            store(program(index), arrived[0]);
             for (int p = 0; p < kNumPrograms; ++p)
                 program(p).set_current_program(index);
         } else {
             for (int p = 0; p < kNumPrograms; ++p)
-                chunk::store_record_bytes(program(p),
-                                          bytes + static_cast<std::size_t>(p) * bank::kRecordSize);
-            lost_file_ask = true;
-            for (int p = 0; p < kNumPrograms; ++p)
-                accept_loaded_record(p);
+                store(program(p), arrived[static_cast<std::size_t>(p)]);
             curProgram = bank::sanitise_current_program(program(0).current_program());
         }
         setProgram(curProgram);

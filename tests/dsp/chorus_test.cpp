@@ -31,9 +31,27 @@ TEST(Chorus, LineHoldsThirtyMilliseconds) {
     }
 }
 
+// Low host rates (an 8 kHz project, down to 1 Hz) are taken: the chorus builds and processes
+// finite output there, so it can never be the reason processing stops.
+TEST(Chorus, EveryPositiveRateBuildsAndProcessesFinite) {
+    for (int rate : {1, 100, 8000, 9999}) {
+        SCOPED_TRACE(rate);
+        chorus c(2, 44100);
+        EXPECT_EQ(failure_of([&] { c.set_sample_rate(static_cast<float>(rate)); }), "");
+        EXPECT_EQ(failure_of([&] { chorus(1, rate); }), "");
+        c.set_delay_mod_rate_hz_unity(1.0f);
+        c.set_delay_mod_ms_unity(0.7f);
+        StereoBuffers buffers(512);
+        for (int i = 0; i < 512; ++i)
+            buffers.left[i] = buffers.right[i] = std::sin(0.1f * static_cast<float>(i));
+        c.process_replacing(buffers.get(), 512);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE(std::isfinite(buffers.left[i]) && std::isfinite(buffers.right[i])) << i;
+    }
+}
+
 TEST(Chorus, RebuildChecksOnlyWhatSizesTheMemory) {
     chorus c(2, 44100);
-    EXPECT_EQ(failure_of([&] { c.set_sample_rate(9999.0f); }), "Invalid chorus sample rate");
     EXPECT_EQ(failure_of([&] { c.set_sample_rate(192001.0f); }), "Invalid chorus sample rate");
     EXPECT_EQ(failure_of([&] { c.set_sample_rate(0.0f); }), "Chorus memory allocation error");
     EXPECT_EQ(failure_of([&] { c.set_sample_rate(NAN); }), "Chorus memory allocation error");
@@ -42,7 +60,6 @@ TEST(Chorus, RebuildChecksOnlyWhatSizesTheMemory) {
     EXPECT_EQ(failure_of([] { chorus(3, 44100); }), "Invalid number of chorus channels");
     EXPECT_EQ(failure_of([] { chorus(-1, 44100); }), "Invalid number of chorus channels");
     EXPECT_EQ(failure_of([] { chorus(0, 44100); }), "Chorus error, too few channels defined");
-    EXPECT_EQ(failure_of([] { chorus(1, 5000); }), "Invalid chorus sample rate");
 
     // Every value the controls can reach, at its top, leaves the next rebuild working; the
     // stored values stay as set.
@@ -95,7 +112,7 @@ TEST(Chorus, TopSettingsProcessToABoundedSignalInBothModes) {
 TEST(Chorus, FailedRebuildLeavesNoLinesAndProcessingDoesNothingUntilTheNextOne) {
     chorus c(2, 44100);
     c.set_mode(0);
-    EXPECT_THROW(c.set_sample_rate(5000.0f), std::runtime_error);
+    EXPECT_THROW(c.set_sample_rate(0.0f), std::runtime_error);
     EXPECT_EQ(c.get_delay_line_length(), 0);
     StereoBuffers io(64);
     io.left[0] = 1.0f;

@@ -97,9 +97,30 @@ TEST(StereoDelayTempo, LimitsAndCaps) {
     EXPECT_EQ(d.get_denominator(0), 64);
 }
 
+// Low host rates are taken and processed with finite output (see the chorus).
+TEST(StereoDelay, EveryPositiveRateBuildsAndProcessesFinite) {
+    for (int rate : {1, 100, 8000}) {
+        SCOPED_TRACE(rate);
+        stereo_delay d(44100);
+        EXPECT_EQ(failure_of([&] { d.set_sample_rate(static_cast<float>(rate)); }), "");
+        EXPECT_EQ(failure_of([&] { stereo_delay built(rate); }), "");
+        for (int ch : {0, 1}) {
+            d.set_delay_mod_rate_hz_unity(1.0f, ch);
+            d.set_delay_mod_ms_unity(0.7f, ch);
+            d.set_delay_ms_unity(0.5f, ch);
+        }
+        StereoBuffers buffers(512);
+        for (int i = 0; i < 512; ++i)
+            buffers.left[i] = buffers.right[i] = std::sin(0.1f * static_cast<float>(i));
+        d.process_replacing(buffers.get(), 512);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE(std::isfinite(buffers.left[i]) && std::isfinite(buffers.right[i])) << i;
+    }
+}
+
 TEST(StereoDelay, RebuildChecksOnlyWhatSizesTheMemory) {
     stereo_delay d(44100);
-    EXPECT_EQ(failure_of([&] { d.set_sample_rate(9999.0f); }), "Invalid stereo_delay sample rate");
+    EXPECT_EQ(failure_of([&] { d.set_sample_rate(9999.0f); }), "");
     EXPECT_EQ(failure_of([&] { d.set_sample_rate(192001.0f); }), "Invalid stereo_delay sample rate");
     EXPECT_EQ(failure_of([&] { d.set_sample_rate(-44100.0f); }), "Chorus memory allocation error");
     EXPECT_EQ(failure_of([] { stereo_delay(0); }), "Chorus memory allocation error");
@@ -126,7 +147,7 @@ TEST(StereoDelay, RebuildChecksOnlyWhatSizesTheMemory) {
 
 TEST(StereoDelay, FailedRebuildLeavesNothingToSilenceOrProcess) {
     stereo_delay d(48000);
-    EXPECT_THROW(d.set_sample_rate(1000.0f), std::runtime_error);
+    EXPECT_THROW(d.set_sample_rate(0.0f), std::runtime_error);
     EXPECT_EQ(d.get_delay_line_length(), 0);
     d.silence_delay_lines();
     d.set_toggle(true, 0); // silences as well

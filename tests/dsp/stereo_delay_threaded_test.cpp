@@ -13,8 +13,8 @@
 namespace {
 
 // Rates the rebuild loop cycles through (low ones keep the 5-second lines small under the
-// sanitizers); 5000 Hz fails and leaves the lines absent for a while.
-constexpr float kRates[] = {10000.0f, 12000.0f, 5000.0f, 11025.0f};
+// sanitizers); 0 Hz fails and leaves the lines absent for a while.
+constexpr float kRates[] = {10000.0f, 12000.0f, 0.0f, 11025.0f};
 
 TEST(StereoDelayThreaded, SampleRateChangeRacingSilenceAndProcessing) {
     stereo_delay delay(10000);

@@ -1,5 +1,5 @@
 #include "irfile/audio_loader.h"
-#include "irfile/file_checks.h"
+#include "platform/paths.h"
 #include "test_support.h"
 #include "tools/irgen/irgen.h"
 
@@ -194,8 +194,10 @@ TEST_F(LoaderTest, TooLongFailsBeforeAllocating) {
     const std::string path = ramps("long.wav", 1, 10'584'000, 96000, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
     const Loaded got = load(path, "", 48000);
     ASSERT_EQ(got.texts.size(), 1u);
-    EXPECT_EQ(got.texts[0],
-              "File load error: impulse response too long. Processing will be disabled and plugin locked");
+    EXPECT_EQ(
+        got.texts[0],
+        "File load error: impulse response too long (the longest is 240 s at 44.1 kHz). Setting default "
+        "IR.");
     EXPECT_EQ(got.ir.buffer_length, 96000);
     EXPECT_EQ(got.ir.sample_rate, 96000); // kept from before the failure
     EXPECT_EQ(got.ir.bit_depth, 24);
@@ -318,7 +320,7 @@ TEST(FilenameExtension, ComparesTheLastFourOrFiveCharactersWithoutCase) {
                           {"b.aiff", ".aiff", true},   {"/x/y.Zep", ".zep", true}, {"flac", ".flac", false},
                           {"a.wir.wav", ".wir", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(irfile::check_filename_extension(c.path, c.ext), c.match) << c.path;
+        EXPECT_EQ(check_filename_extension(c.path, c.ext), c.match) << c.path;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 
 namespace {
@@ -68,6 +70,34 @@ TEST(WavWriterDeathTest, AShortWriteIsReportedAndRemoved) {
     const std::vector<float> data(2 * 200000, 0.25f);
     EXPECT_EXIT(write_beyond_the_file_size_limit(path, data), ::testing::ExitedWithCode(0),
                 "File saving error, the file could not be written completely.");
+}
+
+// A save that fails half-way (the disk full) over an existing file, perhaps the IR in use,
+// leaves that file whole and no stray temporary beside it.
+[[noreturn]] void fail_over_an_existing_file(qvtest::TempDir& dir, const std::vector<float>& data) {
+    const std::string path = (dir.path() / "in_use.wav").string();
+    const std::string old_bytes = "the IR in use";
+    dir.write("in_use.wav", old_bytes);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string text = saving_error(path, data, static_cast<long>(data.size() / 2), 48000, 2);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::ifstream in(path, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    std::exit(now == old_bytes && files == 1 ? 0 : 3);
+}
+
+TEST(WavWriterDeathTest, AFailedSaveLeavesTheExistingFileWhole) {
+    qvtest::TempDir dir;
+    const std::vector<float> data(2 * 200000, 0.25f);
+    EXPECT_EXIT(fail_over_an_existing_file(dir, data), ::testing::ExitedWithCode(0),
+                "File saving error, the file could not be written completely");
 }
 
 } // namespace

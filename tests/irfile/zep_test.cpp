@@ -129,8 +129,6 @@ TEST_F(ZepTest, MalformedFilesEndInTheDefaultFilterIr) {
         "File loading error (zep parse error: bit depth not supported). Setting default IR.";
     const std::string length_text =
         "File loading error (zep parse error: invalid length). Setting default IR.";
-    const std::string long_text =
-        "File loading error (zep parse error: impulse response too long). Setting default IR.";
     const std::vector<Case> cases = {
         {"192,000 Hz", irgen::zep_image(192000, good), ""},
         {"192,001 Hz", irgen::zep_raw_image(192001, 256, 64, good), rate_text},
@@ -141,8 +139,10 @@ TEST_F(ZepTest, MalformedFilesEndInTheDefaultFilterIr) {
         {"NaN bits", irgen::zep_raw_image(48000, 256, nan, good), bits_text},
         {"negative count", irgen::zep_raw_image(48000, -8, 64, good), length_text},
         {"NaN count", irgen::zep_raw_image(48000, nan, 64, good), length_text},
-        {"count asks for gigabytes", irgen::zep_raw_image(48000, 1e12, 64, good), long_text},
-        {"count at the limit", irgen::zep_raw_image(48000, 4.0 * 10'584'000, 64, good), long_text},
+        // A count is believed only as far as the file holds values (a longer filter than
+        // the limit would need a file of over 300 MB).
+        {"count asks for gigabytes", irgen::zep_raw_image(48000, 1e12, 64, good), ""},
+        {"count at the limit", irgen::zep_raw_image(48000, 4.0 * 10'584'000, 64, good), ""},
         {"count beyond the values present", irgen::zep_raw_image(48000, 4000, 64, good), ""},
         {"header only", irgen::zep_raw_image(48000, 0, 64, {}), ""},
         {"31 bytes", std::vector<unsigned char>(31, 0),

@@ -67,6 +67,35 @@ TEST(RecursiveFileSearch, SymlinkLoopsFinishAndLinkedFoldersAreSearched) {
     EXPECT_EQ(recursive_file_search("/x/IRs/Hall.wav", root, 99, true), root + "/deep/linked/IRs/Hall.wav");
 }
 
+// One walk answers every lost path as the search would, folders walked once.
+TEST(FileNameIndex, AnswersAsTheSearchDoesAfterOneWalk) {
+    qvtest::TempDir dir;
+    const std::string root = dir.str() + "/root";
+    for (const char* file :
+         {"root/Hall.wav", "root/a/IRs/Hall.wav", "root/a/IRs/Room.wav", "root/b/Other/Room.wav",
+          "root/.hidden/IRs/Plate.wav", "root/c/d/e/Deep.wav", "root/hall.wav"})
+        dir.write(file);
+    ASSERT_EQ(symlink(root.c_str(), (root + "/a/loop").c_str()), 0);
+    const std::vector<std::string> lost = {"/old/IRs/Hall.wav",    "/old/Gone/Hall.wav", "/old/IRs/Room.wav",
+                                           "/old/Other/Room.wav",  "/old/IRs/Plate.wav", "/x/e/Deep.wav",
+                                           "C:\\S\\IRs\\Room.wav", "/old/IRs/None.wav",  "Hall.wav"};
+    for (int depth : {0, 1, 2, 99}) {
+        const platform::FileNameIndex all(root + "/", depth);
+        const platform::FileNameIndex some(root, depth, {"Room.wav"});
+        for (const auto& path : lost)
+            for (bool match_parent : {false, true}) {
+                SCOPED_TRACE(path + " depth " + std::to_string(depth) + (match_parent ? " parent" : ""));
+                const std::string expected = recursive_file_search(path, root, depth, match_parent);
+                EXPECT_EQ(all.find(path, match_parent), expected);
+                if (path.find("Room") != std::string::npos) {
+                    EXPECT_EQ(some.find(path, match_parent), expected);
+                }
+            }
+    }
+    const platform::FileNameIndex once(root, 99);
+    EXPECT_EQ(once.folders_walked(), 8u); // root, a, IRs, b, Other, c, d, e; the loop not again
+}
+
 TEST(RecursiveFileSearch, CaseInsensitiveOrdering) {
     const struct {
         const char *a, *b;

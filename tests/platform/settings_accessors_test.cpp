@@ -108,6 +108,27 @@ std::vector<Writer> writers() {
 
 class SettingsAccessors : public ::testing::Test {
   protected:
+    // An absent setting of the default file reads as its default, written back with a notice
+    // naming the file; any other absent value fails at the size step.
+    void expect_absence(const std::string& name, const std::function<std::string()>& read,
+                        const std::string& absent_detail) {
+        SCOPED_TRACE(name);
+        const auto fallback = default_setting(name);
+        if (!fallback) {
+            EXPECT_EQ(thrown_text([&] { read(); }), settings_error(absent_detail));
+            return;
+        }
+        qvtest::ScopedScriptedSink sink;
+        EXPECT_EQ(read(), *fallback);
+        EXPECT_EQ(extract_data_from_registry_string(name), *fallback); // written back
+        const auto messages = sink->messages();
+        ASSERT_LE(messages.size(), 1u); // once per setting and process
+        if (!messages.empty()) {
+            EXPECT_NE(messages[0].text.find(home.file().string()), std::string::npos);
+        }
+        home.write(""); // absent again for the cases that follow
+    }
+
     qvtest::PrefsHome home;
 };
 
@@ -131,7 +152,8 @@ TEST_F(SettingsAccessors, IntegerReadersRangesAndTexts) {
                                      {"99999999999", 99999999999L},
                                      {"-99999999999", -99999999999L}};
     for (const auto& reader : int_readers()) {
-        EXPECT_EQ(thrown_text([&] { reader.read(); }), settings_error(reader.absent_detail)) << reader.name;
+        expect_absence(
+            reader.name, [&] { return std::to_string(reader.read()); }, reader.absent_detail);
         for (const auto& c : cases) {
             set_data_in_registry_string(reader.name, c.text);
             const int expected =
@@ -143,7 +165,7 @@ TEST_F(SettingsAccessors, IntegerReadersRangesAndTexts) {
 
 TEST_F(SettingsAccessors, StringReadersNamesAndAbsence) {
     for (const auto& reader : string_readers()) {
-        EXPECT_EQ(thrown_text([&] { reader.read(); }), settings_error(reader.absent_detail)) << reader.name;
+        expect_absence(reader.name, reader.read, reader.absent_detail);
         // Longer than the old fixed buffers.
         const std::string text = "/data/" + std::string(1500, 'x') + "/" + reader.name;
         set_data_in_registry_string(reader.name, text);

@@ -166,11 +166,11 @@ TEST_F(SettingsStore, NamesThatCannotBeElementsAreRefused) {
 TEST_F(SettingsStore, UnparsableFileIsKeptAsBad) {
     const std::string broken = "<?xml version=\"1.0\" ?>\n<Registry>\n    <" + element("Latency") + ">12";
     home.write(broken);
-    EXPECT_EQ(thrown_text([] { extract_data_from_registry_latency(); }),
-              settings_error("Could not query key for size (Code #1: latency).\n"));
+    // The setting reads as its default, and writing it back keeps the broken file first.
+    EXPECT_EQ(extract_data_from_registry_latency(), 0);
     set_wet_lock_in_registry(1);
     EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad"), broken);
-    EXPECT_EQ(home.read(), registry_file({{element("WetLock"), "1"}}));
+    EXPECT_EQ(home.read(), registry_file({{element("Latency"), "0"}, {element("WetLock"), "1"}}));
 
     // A missing .bad place (here a folder in its way) stops the write: nothing is lost.
     home.write("not xml at all");
@@ -195,8 +195,7 @@ TEST_F(SettingsStore, FailedSaveThrowsAndChangesNothing) {
     EXPECT_EQ(thrown_text([] { set_dials_mode_in_registry(1); }),
               settings_error("Could not set key (Code #51: dials mode).\n"));
     EXPECT_TRUE(fs::is_directory(home.file()));
-    EXPECT_EQ(thrown_text([] { extract_data_from_registry_latency(); }),
-              settings_error("Could not query key for size (Code #1: latency).\n"));
+    EXPECT_EQ(extract_data_from_registry_latency(), 0); // the default, though it cannot be stored
 }
 
 TEST_F(SettingsStore, SymbolicLinkToTheFileSurvivesAWrite) {
@@ -249,8 +248,9 @@ TEST_F(SettingsStore, CheckPrefsWithoutDefaultsLeavesNoFile) {
     CheckPrefs();
     EXPECT_TRUE(fs::is_directory(home.folder()));
     EXPECT_FALSE(fs::exists(home.file()));
-    EXPECT_EQ(thrown_text([] { extract_data_from_registry_initial_presets(); }),
-              settings_error("Could not query key for size (Code #42: initial presets).\n"));
+    // The first read finds its default and stores it.
+    EXPECT_EQ(extract_data_from_registry_initial_presets(), "0");
+    EXPECT_EQ(home.read(), registry_file({{element("InitialPresets"), "0"}}));
 }
 
 TEST(SettingsFolders, UnknownPreferencesFolderIsNeverTheWorkingFolder) {
@@ -264,7 +264,7 @@ TEST(SettingsFolders, UnknownPreferencesFolderIsNeverTheWorkingFolder) {
     CheckPrefs();
     EXPECT_EQ(thrown_text([] { set_latency_in_registry(0); }),
               settings_error("Could not set key value (Code #7: latency).\n"));
-    EXPECT_THROW(extract_data_from_registry_latency(), std::runtime_error);
+    EXPECT_EQ(extract_data_from_registry_latency(), 0); // its default, stored nowhere
     EXPECT_TRUE(fs::is_empty(work.path()));
     platform::set_folder_root_override(platform::FolderRoot::Preferences, nullptr);
     fs::current_path(previous);

@@ -3,6 +3,7 @@
 #include "support/effect_fixture.h"
 
 #include "plugin/effect/effect_ir_thread.h"
+#include "platform/prefs.h"
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,11 @@ TEST(EffectConstruction, IrGainRange) {
     const Row rows[] = {{"0", "0", -50.0f, 50.0f},
                         {"-100", "100", -100.0f, 100.0f},
                         {"-20", "30", -20.0f, 30.0f},
-                        {"5", "30", -50.0f, 50.0f}};
+                        {"5", "30", -50.0f, 50.0f},
+                        // Not numbers, or beyond every range: the defaults, not 0 or -1.
+                        {"-16000", "50", -50.0f, 50.0f},
+                        {"abc", "50", -50.0f, 50.0f},
+                        {"-50", "12abc", -50.0f, 50.0f}};
     for (const Row& row : rows) {
         EffectFixture f;
         f.set("IRGainMin", row.minimum);
@@ -193,25 +198,37 @@ TEST(EffectConstruction, SpeakerArrangements) {
     EXPECT_FALSE(e.setSpeakerArrangement(nullptr, &stereo));
 }
 
-TEST(EffectConstruction, MissingWetLockLeavesTheErrorStateAndShutsDownCleanly) {
+// A setting missing from the preferences file takes its default, written back with a notice
+// naming the file: the instance runs.
+TEST(EffectConstruction, MissingSettingTakesItsDefault) {
     EffectFixture f;
     f.remove("WetLock");
+    f.remove("Latency");
+    VST_Plugin& e = f.make();
+    EXPECT_TRUE(e.processing_enabled);
+    EXPECT_EQ(f.messages_containing(f.preferences_file()), 1);
+    EXPECT_EQ(extract_data_from_registry_string("WetLock"), "0");
+    EXPECT_EQ(extract_data_from_registry_string("Latency"), "0");
+}
+
+TEST(EffectConstruction, ErrorStateWritesSilenceAndShutsDownCleanly) {
+    EffectFixture f;
+    platform::set_bundle_path_override(
+        [] { return std::string("/nonexistent/QuorvellaneVesk.vst/Contents/"); });
     VST_Plugin& e = f.make();
     EXPECT_FALSE(e.processing_enabled);
     EXPECT_EQ(f.messages_containing("Seen during constructor"), 1);
-    // The threads were started before the failure.
-    EXPECT_TRUE(e.ir_thread != nullptr);
-    // Processing leaves the outputs untouched; parameters are ignored.
-    std::vector<float> in(64, 0.5f), out(64, 7.0f);
+    // Processing writes silence, never the host's stale buffers; parameters are ignored.
+    std::vector<float> in(64, 0.5f), left(64, 7.0f), right(64, 7.0f);
     float* ins[2] = {in.data(), in.data()};
-    float* outs[2] = {out.data(), out.data()};
+    float* outs[2] = {left.data(), right.data()};
     e.processReplacing(ins, outs, 64);
-    EXPECT_EQ(out[10], 7.0f);
+    EXPECT_EQ(left, std::vector<float>(64, 0.0f));
+    EXPECT_EQ(right, std::vector<float>(64, 0.0f));
     e.setParameter(plugin::kGain, 0.9f);
     EXPECT_EQ(e.getParameter(plugin::kGain), 0.0f);
     f.sink().clear();
-    f.destroy(); // joins every thread; a hang fails the test by its time-out
-    EXPECT_EQ(f.messages_containing("exit error code 1"), 1);
+    f.destroy(); // joins every thread there is; a hang fails the test by its time-out
 }
 
 TEST(EffectConstruction, ShutDownOfARunningInstance) {

@@ -1,10 +1,14 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
+#include <future>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace qvtest {
 
@@ -107,6 +111,31 @@ std::vector<std::string> FakeProgram::arguments() const {
         start = i + 1;
     }
     return args;
+}
+
+bool returns_within(const std::function<void()>& call, std::chrono::milliseconds limit,
+                    const std::vector<std::string>& fifos_to_release) {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread runner([&] {
+        call();
+        done.set_value();
+    });
+    const bool in_time = finished.wait_for(limit) == std::future_status::ready;
+    // Only on failure: each blocked open of a FIFO for reading returns once a writer opens it,
+    // and a reader may open more than once.
+    while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        for (const auto& fifo : fifos_to_release) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    runner.join();
+    return in_time;
+}
+
+void make_fifo(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
 }
 
 } // namespace qvtest

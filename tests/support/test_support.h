@@ -3,8 +3,10 @@
 
 #include "platform/notice_queue.h"
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -88,5 +90,14 @@ class FakeProgram {
     std::string path_;
     std::string record_;
 };
+
+// Runs the call on a thread of its own and waits for it at most `limit`. When it has not
+// returned by then (a reader blocked opening a FIFO), a writer opens each FIFO so that the
+// call can go on, the call is waited for, and false is returned. [test thread]
+bool returns_within(const std::function<void()>& call, std::chrono::milliseconds limit,
+                    const std::vector<std::string>& fifos_to_release = {});
+
+// Makes a FIFO at the path (throws std::runtime_error when it cannot).
+void make_fifo(const std::string& path);
 
 } // namespace qvtest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -177,6 +178,14 @@ TEST_F(AudioEffectTest, AutomationReachesEffectAndHostOnlyForHostVisibleIndices)
     const std::vector<std::pair<int32, float>> expected{{0, 0.5f}, {100, 0.5f}};
     EXPECT_EQ(effect->set_calls, expected);
     EXPECT_EQ(host.automated, expected);
+}
+
+// The host may set only the parameters it was told of: nothing else reaches the effect.
+TEST_F(AudioEffectTest, HostSetsOnlyItsOwnParameters) {
+    for (int32 index : {INT32_MIN, -1, 0, 100, 101, 307, 308, INT32_MAX})
+        record()->setParameter(record(), index, 0.5f);
+    const std::vector<std::pair<int32, float>> expected{{0, 0.5f}, {100, 0.5f}};
+    EXPECT_EQ(effect->set_calls, expected);
 }
 
 TEST_F(AudioEffectTest, HostQueriesGoThroughTheCallback) {

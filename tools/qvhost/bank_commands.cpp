@@ -1,8 +1,8 @@
 #include "tools/qvhost/bank_commands.h"
 
+#include "platform/atomic_file.h"
 #include "plugin/fxb_bank.h"
 
-#include <fstream>
 #include <stdexcept>
 
 namespace qvhost {
@@ -20,10 +20,11 @@ void save_fxb(HostedPlugin& plugin, const std::string& path) {
                                  std::to_string(records.size()));
     const auto header =
         plugin::bank::bank_header(static_cast<std::int32_t>(plugin.dispatch(vst::effGetProgram)));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-    out.write(reinterpret_cast<const char*>(records.data()), static_cast<std::streamsize>(records.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    std::string bytes(header.begin(), header.end());
+    bytes.append(records.begin(), records.end());
+    // Through a temporary file: a failed save leaves an existing bank whole.
+    if (!platform::replace_file_atomically(path, bytes))
+        throw std::runtime_error("cannot write " + path + " (any existing file was left as it was)");
 }
 
 } // namespace qvhost

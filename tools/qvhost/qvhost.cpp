@@ -5,6 +5,8 @@
 #include "tools/qvhost/editor_window.h"
 #include "tools/qvhost/process_command.h"
 
+#include "platform/atomic_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -127,10 +129,10 @@ std::vector<unsigned char> read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Through a temporary file: a failed save leaves an existing file whole.
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!platform::replace_file_atomically(path, std::string(bytes.begin(), bytes.end())))
+        throw std::runtime_error("cannot write " + path + " (any existing file was left as it was)");
 }
 
 void save_chunk(qvhost::HostedPlugin& plugin, const std::string& path, bool program_only) {

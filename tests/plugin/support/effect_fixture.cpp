@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/prefs.h"
+#include "platform/settings.h"
 
 #include <cstring>
 #include <fstream>
@@ -49,15 +50,9 @@ EffectFixture::EffectFixture() {
     std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/QuorvellaneVesk.xml",
                                contents + "/Resources/QuorvellaneVesk.xml");
     platform::set_bundle_path_override([contents] { return contents; });
-    // The defaults of the shipped preferences file.
-    settings_ = {{"Latency", "0"},
-                 {"WetLock", "0"},
-                 {"InitialPresets", "0"},
-                 {"SRNorm", "0"},
-                 {"IRGainMin", "-50"},
-                 {"IRGainMax", "50"},
-                 {"UseFewerOptimisations", "0"},
-                 {"ProgramChangeBlocksAudio", "0"}};
+    // The defaults of the shipped preferences file, every one of them.
+    for (const auto& [name, value] : default_settings())
+        settings_[name] = value;
 }
 
 EffectFixture::~EffectFixture() {

@@ -1,0 +1,83 @@
+// Replacing a file through a temporary file and a rename: a write that fails half-way (here
+// the file-size limit standing in for a full disk) leaves the old file whole and nothing else.
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "settings_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t entries(const fs::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
+    qvtest::TempDir dir;
+    const std::string path = dir.write("bank.fxb", "old bank").string();
+    EXPECT_TRUE(platform::replace_file_atomically(path, "new bank"));
+    EXPECT_EQ(qvtest::slurp(path), "new bank");
+    {
+        platform::AtomicFileReplacement abandoned(path);
+        ASSERT_TRUE(abandoned.is_open());
+        EXPECT_TRUE(abandoned.write("half", 4));
+    } // never committed
+    EXPECT_EQ(qvtest::slurp(path), "new bank");
+    EXPECT_EQ(entries(dir.path()), 1u);
+    EXPECT_FALSE(platform::replace_file_atomically(dir.str() + "/no/such/folder/x", "bytes"));
+}
+
+[[noreturn]] void write_past_the_limit(const std::string& path) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool replaced = platform::replace_file_atomically(path, std::string(100000, 'x'));
+    ::_exit(!replaced && qvtest::slurp(path) == "the bank in use" &&
+                    entries(fs::path(path).parent_path()) == 1
+                ? 0
+                : 3);
+}
+
+TEST(AtomicFileDeathTest, AFullDiskLeavesTheOldFileWhole) {
+    qvtest::TempDir dir;
+    const std::string path = dir.write("bank.fxb", "the bank in use").string();
+    EXPECT_EXIT(write_past_the_limit(path), ::testing::ExitedWithCode(0), "");
+}
+
+// The one regular-file check every reader shares, and the reader's open that never blocks.
+TEST(ReadableFile, OnlyRegularFilesOpenAndNothingBlocks) {
+    qvtest::TempDir dir;
+    const std::string file = dir.write("a.wav", "12345").string();
+    const std::string fifo = dir.str() + "/f.wav";
+    qvtest::make_fifo(fifo);
+    EXPECT_TRUE(check_file_path(file));
+    EXPECT_FALSE(check_file_path(fifo));
+    EXPECT_FALSE(check_file_path("/dev/zero"));
+    EXPECT_FALSE(check_file_path(dir.str()));
+    using Status = platform::ReadableFile::Status;
+    EXPECT_TRUE(qvtest::returns_within(
+        [&] {
+            EXPECT_EQ(platform::ReadableFile(fifo, 100).status(), Status::NotRegular);
+            EXPECT_EQ(platform::ReadableFile("/dev/zero", 100).status(), Status::NotRegular);
+        },
+        std::chrono::seconds(10), {fifo}));
+    EXPECT_EQ(platform::ReadableFile(dir.str(), 100).status(), Status::NotRegular);
+    EXPECT_EQ(platform::ReadableFile(dir.str() + "/none", 100).status(), Status::Missing);
+    EXPECT_EQ(platform::ReadableFile(file, 4).status(), Status::TooLarge);
+    platform::ReadableFile opened(file, 5);
+    ASSERT_EQ(opened.status(), Status::Opened);
+    std::string bytes;
+    EXPECT_TRUE(opened.read_all(bytes));
+    EXPECT_EQ(bytes, "12345");
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+// Preferences files an attacker or an unlucky user leaves behind: nested without end, far too
+// large, a FIFO or a device in the file's place, settings missing, a disk that fills during the
+// repair. The plug-in must start with sane values every time and never lock itself.
+#include "platform/paths.h"
+#include "platform/prefs.h"
+#include "platform/prefs_file.h"
+#include "platform/settings.h"
+#include "platform/xml_io.h"
+#include "mutations.h"
+#include "settings_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using qvtest::element;
+using qvtest::registry_file;
+
+namespace {
+
+class HostilePrefs : public ::testing::Test {
+  protected:
+    // What an effect's construction reads first: every setting must come back sane.
+    static void expect_defaults_read() {
+        EXPECT_EQ(extract_data_from_registry_latency(), 0);
+        EXPECT_EQ(extract_data_from_registry_wet_lock(), 0);
+        EXPECT_EQ(extract_data_from_registry_initial_presets(), "0");
+        EXPECT_EQ(extract_data_from_registry_sr_gain(), "0");
+        EXPECT_EQ(extract_checked_int_from_registry("IRGainMin", -15999, 15999), -50);
+    }
+    std::string default_file() const { return qvtest::slurp(QV_SOURCE_DIR "/resources/QuorvellaneVesk.xml"); }
+
+    qvtest::PrefsHome home;
+};
+
+std::string nested(int depth) {
+    std::string text = "<?xml version=\"1.0\" ?>\n";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+} // namespace
+
+// The built-in defaults are those of the bundle's default file, value for value.
+TEST(PreferenceDefaults, MatchTheBundledDefaultFile) {
+    std::vector<std::pair<std::string, std::string>> in_file;
+    for (const auto& [name, text] : CXmlIO(QV_SOURCE_DIR "/resources/QuorvellaneVesk.xml").values())
+        in_file.emplace_back(name.substr(name.rfind(':') + 1), text);
+    auto expected = default_settings();
+    std::sort(expected.begin(), expected.end());
+    std::sort(in_file.begin(), in_file.end());
+    EXPECT_EQ(in_file, expected);
+}
+
+// Files nested 10,000 and 100,000 deep are never handed to the recursive parser or printer:
+// kept as ".bad" and replaced by the defaults, with the file's size what it should be.
+TEST_F(HostilePrefs, DeeplyNestedFileIsRefusedBeforeParsing) {
+    home.install_bundle_defaults();
+    for (int depth : {10'000, 100'000}) {
+        SCOPED_TRACE(depth);
+        const std::string deep = nested(depth);
+        home.write(deep);
+        CheckPrefs();
+        EXPECT_EQ(home.read(), default_file());
+        EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad"), deep);
+        home.write(deep); // and read without a repair first
+        expect_defaults_read();
+    }
+    // Deep but within the bound, with comments holding tags: parsed as usual.
+    home.write("<?xml version=\"1.0\" ?>\n<!-- <a><a><a> -->\n<Registry><x><y/></x>\n" +
+               qvtest::value_line(element("Latency"), "256") + "</Registry>\n");
+    EXPECT_EQ(extract_data_from_registry_latency(), 256);
+}
+
+// A file far larger than any preferences file is renamed to ".bad", never read whole.
+TEST_F(HostilePrefs, OversizedFileIsSetAsideUnread) {
+    home.install_bundle_defaults();
+    home.write(registry_file({{element("Latency"), "512"}}));
+    ASSERT_EQ(::truncate(home.file().c_str(), 64 << 20), 0); // sparse: no disk space
+    CheckPrefs();
+    EXPECT_EQ(home.read(), default_file());
+    expect_defaults_read();
+    EXPECT_EQ(fs::file_size(home.file().string() + ".bad"), std::uintmax_t{64} << 20);
+}
+
+// A FIFO in the file's place, or a link to a device, is never opened in a way that blocks
+// or reads without end; the settings read as their defaults.
+TEST_F(HostilePrefs, FifoOrDeviceInPlaceOfTheFileReadsAsDefaults) {
+    home.install_bundle_defaults();
+    fs::create_directories(home.folder());
+    qvtest::make_fifo(home.file().string());
+    EXPECT_TRUE(qvtest::returns_within(
+        [] {
+            CheckPrefs();
+            expect_defaults_read();
+        },
+        20s, {home.file().string()}));
+    EXPECT_EQ(fs::status(home.file()).type(), fs::file_type::fifo); // not the plug-in's to remove
+
+    fs::remove(home.file());
+    fs::create_symlink("/dev/zero", home.file());
+    EXPECT_TRUE(qvtest::returns_within(
+        [] {
+            CheckPrefs();
+            expect_defaults_read();
+        },
+        20s));
+}
+
+// Every read of one load shares one parse of an unchanged file (200,000 elements here).
+TEST_F(HostilePrefs, ManyReadsShareOneParse) {
+    std::string big =
+        "<?xml version=\"1.0\" ?>\n<Registry>\n" + qvtest::value_line(element("Latency"), "1024");
+    for (int i = 0; i < 200'000; ++i)
+        big += "<b/>";
+    home.write(big + "</Registry>\n");
+    ASSERT_LT(fs::file_size(home.file()), std::uintmax_t{platform::kMaxPreferencesBytes});
+    EXPECT_EQ(extract_data_from_registry_latency(), 1024);
+    const auto parses = CXmlIO::parse_count();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(extract_data_from_registry_latency(), 1024);
+    EXPECT_EQ(CXmlIO::parse_count(), parses);
+    // A change is still seen by the next read.
+    home.write(registry_file({{element("Latency"), "2048"}}));
+    EXPECT_EQ(extract_data_from_registry_latency(), 2048);
+}
+
+// Settings missing from a file that has a root: restored from the default file in one save,
+// with a notice naming the file; the user's own values and root stay.
+TEST_F(HostilePrefs, MissingSettingsAreRestoredAndNamed) {
+    home.install_bundle_defaults();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string kept_latency;
+    };
+    const std::vector<Case> cases = {
+        {"empty root", "<Registry/>", "0"},
+        {"no Latency", registry_file({{element("WetLock"), "0"}}), "0"},
+        {"another root", "<Other>" + qvtest::value_line(element("Latency"), "256") + "</Other>", "256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.write(c.bytes);
+        qvtest::ScopedScriptedSink sink;
+        CheckPrefs();
+        const auto messages = sink->messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find(home.file().string()), std::string::npos);
+        EXPECT_NE(messages[0].text.find("written back"), std::string::npos);
+        EXPECT_EQ(extract_data_from_registry_string("Latency"), c.kept_latency);
+        for (const auto& [name, text] : default_settings())
+            EXPECT_NO_THROW(extract_data_from_registry_string(name)) << name;
+        const auto parses = CXmlIO::parse_count();
+        CheckPrefs(); // complete now: nothing more to do or say
+        EXPECT_EQ(sink->messages().size(), 1u);
+        EXPECT_GE(CXmlIO::parse_count(), parses);
+    }
+    EXPECT_NE(home.read().find("<Other>"), std::string::npos);
+}
+
+// A folder in the file's place: nothing can be stored, yet every setting reads as its default
+// and the notice names the file.
+TEST_F(HostilePrefs, FolderInPlaceOfTheFileReadsAsDefaults) {
+    fs::create_directories(home.file());
+    CheckPrefs();
+    expect_defaults_read();
+    EXPECT_TRUE(fs::is_directory(home.file()));
+}
+
+// Values the strict reader cannot use ("abc", beyond every range) take the default, which is
+// written back with a notice naming the file.
+TEST_F(HostilePrefs, InvalidIntegersTakeTheirDefault) {
+    for (const char* text : {"-16000", "abc", "12abc", "", "99999999999"}) {
+        SCOPED_TRACE(text);
+        home.write(registry_file({{element("IRGainMin"), text}}));
+        qvtest::ScopedScriptedSink sink;
+        EXPECT_EQ(extract_checked_int_from_registry("IRGainMin", -15999, 15999), -50);
+        EXPECT_EQ(extract_data_from_registry_string("IRGainMin"), "-50");
+    }
+    home.write(registry_file({{element("IRGainMin"), " -20 "}}));
+    EXPECT_EQ(extract_checked_int_from_registry("IRGainMin", -15999, 15999), -20);
+    EXPECT_THROW(extract_checked_int_from_registry("NoSuchSetting", 0, 1), std::invalid_argument);
+}
+
+// The repair of an unparsable file on a disk that fills up half-way: the file is the old one
+// or the complete default file, never a stub, and no temporary file stays behind.
+[[noreturn]] void repair_on_a_full_disk(const qvtest::PrefsHome& home) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{400, 400}; // room for the ".bad" copy, not for the default file
+    setrlimit(RLIMIT_FSIZE, &limit);
+    CheckPrefs();
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(home.folder()))
+        files += entry.path().filename().string().find(".tmp") == std::string::npos ? 1 : 100;
+    // _exit: the parent's notice thread does not exist here, so no static destructors run.
+    ::_exit(home.read() == "<Registry><unclosed>" && files <= 3 ? 0 : 3);
+}
+
+using HostilePrefsDeathTest = HostilePrefs;
+
+TEST_F(HostilePrefsDeathTest, RepairOnAFullDiskLeavesNoPartialFile) {
+    home.install_bundle_defaults();
+    home.write("<Registry><unclosed>");
+    EXPECT_EXIT(repair_on_a_full_disk(home), ::testing::ExitedWithCode(0), "");
+    CheckPrefs(); // room again: the next start completes the repair
+    EXPECT_EQ(home.read(), default_file());
+    EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad"), "<Registry><unclosed>");
+}
+
+// A few hundred deterministic mutations of the default preferences file: every construction's
+// first steps (install, then every setting read) return sane values, and the file the repair
+// leaves is never larger than the default file plus what the user had.
+TEST_F(HostilePrefs, MutatedFilesAlwaysGiveSaneSettings) {
+    home.install_bundle_defaults();
+    const std::string valid = default_file();
+    qvtest::MutationPlan plan;
+    plan.header_bytes = valid.size(); // every byte of a text file decides how it parses
+    plan.size_field_width = 0;        // and it has no size fields
+    qvtest::ScopedScriptedSink sink;
+    for (const auto& variant : qvtest::mutations_of(valid, plan)) {
+        SCOPED_TRACE(variant.name);
+        home.write(variant.bytes);
+        fs::remove(home.file().string() + ".bad");
+        CheckPrefs();
+        const int latency = extract_data_from_registry_latency();
+        EXPECT_TRUE(latency >= -1 && latency <= 15999);
+        EXPECT_NO_THROW(extract_data_from_registry_initial_presets());
+        EXPECT_NO_THROW(extract_data_from_registry_sr_gain());
+        const int low = extract_checked_int_from_registry("IRGainMin", -15999, 15999);
+        EXPECT_TRUE(low >= -15999 && low <= 15999);
+        EXPECT_LE(fs::file_size(home.file()), 2 * valid.size() + 4096);
+        sink->clear();
+    }
+}

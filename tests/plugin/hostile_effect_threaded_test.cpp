@@ -1,0 +1,250 @@
+// The effect under host abuse and hostile records: rates nobody expects, parameter values
+// outside every range, indices outside the host's, damaged chunks and banks, failing saves.
+// Each case asserts the sound behaviour: processing goes on (or comes back), output is finite,
+// the user is told, nothing is lost.
+#include "platform/settings.h"
+#include "plugin/chunk_codec.h"
+#include "plugin/fxb_bank.h"
+#include "plugin/ir_preparation.h"
+#include "plugin/lost_file_repair.h"
+#include "plugin/parameter_table.h"
+#include "support/effect_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace qvtest;
+
+namespace {
+
+constexpr int kBlock = 256;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// One block of a sine through the effect; the outputs start as garbage the effect must replace.
+struct Block {
+    std::vector<float> left, right;
+};
+
+Block process(VST_Plugin& effect) {
+    std::vector<float> in_left(kBlock), in_right(kBlock);
+    for (int i = 0; i < kBlock; ++i)
+        in_left[static_cast<std::size_t>(i)] = in_right[static_cast<std::size_t>(i)] =
+            0.5f * std::sin(0.05f * static_cast<float>(i));
+    Block out{std::vector<float>(kBlock, kNaN), std::vector<float>(kBlock, kNaN)};
+    float* ins[2] = {in_left.data(), in_right.data()};
+    float* outs[2] = {out.left.data(), out.right.data()};
+    effect.processReplacing(ins, outs, kBlock);
+    return out;
+}
+
+bool finite(const Block& b) {
+    const auto ok = [](float x) { return std::isfinite(x); };
+    return std::all_of(b.left.begin(), b.left.end(), ok) && std::all_of(b.right.begin(), b.right.end(), ok);
+}
+
+bool silent(const Block& b) {
+    const auto zero = [](float x) { return x == 0.0f; };
+    return std::all_of(b.left.begin(), b.left.end(), zero) &&
+           std::all_of(b.right.begin(), b.right.end(), zero);
+}
+
+std::vector<unsigned char> bank_chunk(VST_Plugin& effect) {
+    void* data = nullptr;
+    const int size = effect.getChunk(&data, false);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return {bytes, bytes + size};
+}
+
+} // namespace
+
+// Host rates from 1 Hz to 9,999 Hz keep processing on; a rate that cannot work silences the
+// blocks until a later rate works; nobody is told of a chorus they cannot hear.
+TEST(HostileEffect, LowRatesNeverSwitchProcessingOffForGood) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    for (float rate : {8000.0f, 9999.0f, 1000.0f, 1.0f}) {
+        SCOPED_TRACE(rate);
+        f.sink().clear();
+        e.setSampleRate(rate);
+        EXPECT_TRUE(e.processing_enabled);
+        EXPECT_FALSE(e.sample_rate_failed);
+        EXPECT_EQ(f.messages_containing("chorus"), 0);
+        EXPECT_EQ(f.messages_containing("stereo_delay"), 0);
+        EXPECT_TRUE(finite(process(e)));
+    }
+    // Half a hertz is no rate to process at: silence, not the host's stale buffers...
+    e.setSampleRate(0.5f);
+    if (e.sample_rate_failed) {
+        EXPECT_TRUE(silent(process(e)));
+    }
+    EXPECT_TRUE(finite(process(e)));
+    // ...and a working rate brings processing back.
+    e.setSampleRate(48000.0f);
+    EXPECT_TRUE(e.processing_enabled);
+    EXPECT_FALSE(e.sample_rate_failed);
+    const Block back = process(e);
+    EXPECT_TRUE(finite(back));
+    EXPECT_FALSE(silent(back));
+}
+
+// Values a host, a chunk or a bank may hand in: clamped to 0..1, NaN the field's default, so
+// the audio stays finite and the texts show what is used.
+TEST(HostileEffect, ParameterValuesAreClampedWhereStoredAndUsed) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    e.setSampleRate(48000.0f);
+    constexpr float kDefault = -2.0f; // stands for "the field's default"
+    struct Case {
+        float given, stored;
+    };
+    for (const Case& c : {Case{kNaN, kDefault}, Case{INFINITY, 1.0f}, Case{-INFINITY, 0.0f},
+                          Case{1e30f, 1.0f}, Case{2.0f, 1.0f}, Case{-1.0f, 0.0f}, Case{0.25f, 0.25f}}) {
+        SCOPED_TRACE(c.given);
+        for (int index : {int{plugin::kGain}, int{plugin::kIRGain1}, int{plugin::kReverbMix1}}) {
+            e.setParameter(index, c.given);
+            const float expected =
+                c.stored == kDefault ? plugin::program_field(index)->default_value : c.stored;
+            EXPECT_EQ(e.getParameter(index), expected) << index;
+        }
+        char shown[64] = {}, expected[64] = {};
+        e.getParameterDisplay(plugin::kGain, shown);
+        e.setParameter(plugin::kGain, e.getParameter(plugin::kGain));
+        e.getParameterDisplay(plugin::kGain, expected);
+        EXPECT_STREQ(shown, expected);
+        EXPECT_TRUE(finite(process(e)));
+    }
+
+    // The same values in a chunk: stored clamped, the chunk keeping its size and layout.
+    std::vector<unsigned char> chunk = bank_chunk(e);
+    const std::size_t gain_offset = plugin::program_field(plugin::kGain)->offset;
+    const std::size_t ir_gain_offset = plugin::program_field(plugin::kIRGain1)->offset;
+    std::memcpy(chunk.data() + gain_offset, &kNaN, 4);
+    const float huge = 1e30f;
+    std::memcpy(chunk.data() + ir_gain_offset, &huge, 4);
+    ASSERT_EQ(e.setChunk(chunk.data(), static_cast<int32>(chunk.size()), false), 1);
+    EXPECT_EQ(e.program(0).get_float(gain_offset), plugin::program_field(plugin::kGain)->default_value);
+    EXPECT_EQ(e.program(0).get_float(ir_gain_offset), 1.0f);
+    EXPECT_EQ(bank_chunk(e).size(), chunk.size());
+    EXPECT_TRUE(finite(process(e)));
+}
+
+// Indices outside the index space, INT_MIN among them, change nothing (and overflow nowhere:
+// the sanitizer build aborts on that).
+TEST(HostileEffect, IndicesOutsideTheSpaceChangeNothing) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    const std::vector<unsigned char> before = bank_chunk(e);
+    for (int index : {INT_MIN, INT_MIN + 1, -1, 324, 100000, INT_MAX}) {
+        e.setParameter(index, 0.7f);
+        EXPECT_EQ(e.getParameter(index), 0.0f);
+        char text[64] = {};
+        e.getParameterDisplay(index, text);
+        e.getParameterName(index, text);
+        e.getParameterLabel(index, text);
+    }
+    EXPECT_EQ(bank_chunk(e), before);
+}
+
+// A path filling its whole 300-byte field is refused with a notice, never cut to the
+// 299-character name of another file that happens to exist.
+TEST(HostileEffect, UnterminatedPathIsRefusedNotCut) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    // A file whose path is the first 299 characters of the field.
+    std::string folder = f.dir().str() + "/";
+    while (folder.size() < 299 - 12)
+        folder += "d/";
+    std::filesystem::create_directories(folder);
+    std::string other = folder;
+    other.resize(299 - 4, 'x');
+    other += ".wav";
+    ASSERT_EQ(other.size(), 299u);
+    std::ofstream(other) << "not an IR";
+    std::vector<unsigned char> record(VST_Plugin_Program::kSize);
+    plugin::chunk::load_record_bytes(e.program(0), record.data());
+    std::memcpy(record.data() + VST_Plugin_Program::kIr1APath, other.data(), 299);
+    record[VST_Plugin_Program::kIr1APath + 299] = 'v'; // no terminator anywhere in the field
+    f.sink().clear();
+    ASSERT_EQ(e.setChunk(record.data(), static_cast<int32>(record.size()), true), 1);
+    EXPECT_STREQ(e.current().ir1_a_path(), "");
+    EXPECT_EQ(f.messages_containing("longer than 299 characters"), 1);
+}
+
+// Without a display the only word of a missing IR file is the notice (stderr by default).
+TEST(HostileEffect, MissingIrFileGivesANotice) {
+    ScopedScriptedSink sink;
+    TempDir dir;
+    for (const std::string& missing : {dir.str() + "/gone.wav", dir.str()}) {
+        sink->clear();
+        irfile::InMemoryIr ir;
+        ASSERT_TRUE(plugin::ir1_file_loader(missing, "", 48000, nullptr)(ir));
+        const auto messages = sink->messages();
+        ASSERT_EQ(messages.size(), 1u) << missing;
+        EXPECT_NE(messages[0].text.find(missing), std::string::npos);
+        EXPECT_NE(messages[0].text.find("not found"), std::string::npos);
+    }
+}
+
+// A bank with 54 lost paths and one search folder: the folder is walked once, and every path
+// found as the search would.
+TEST(HostileEffect, LostFileSearchWalksEachFolderOncePerBank) {
+    EffectFixture f;
+    TempDir search;
+    f.set("SearchDir0", search.str());
+    VST_Plugin& e = f.make();
+    for (int i = 0; i < 20; ++i)
+        search.write("deep" + std::to_string(i % 4) + "/IRs/other" + std::to_string(i) + ".txt");
+    search.write("b/IRs/Hall7.wav");
+    std::vector<VST_Plugin_Program> programs(48);
+    for (int k = 0; k < 54; ++k) {
+        char* field = k % 2 ? programs[static_cast<std::size_t>(k % 48)].ir1_b_path()
+                            : programs[static_cast<std::size_t>(k % 48)].ir2_a_path();
+        const std::string lost = "/old/machine/IRs/Hall" + std::to_string(k) + ".wav";
+        std::memset(field, 0, VST_Plugin_Program::kPathSize);
+        std::memcpy(field, lost.data(), lost.size());
+    }
+    bool ask = false; // no panel
+    std::vector<std::string> folders;
+    plugin::LostFileRepair repair(folders, ask);
+    for (const auto& p : programs)
+        repair.expect_lost_files(p);
+    for (auto& p : programs)
+        repair.repair_program(p);
+    EXPECT_EQ(repair.folder_walks(), 1);
+    EXPECT_EQ(std::string(programs[7].ir1_b_path()), (search.path() / "b/IRs/Hall7.wav").string());
+    (void)e;
+}
+
+// A bank save that fails half-way (the file-size limit standing in for a full disk) leaves the
+// bank already there whole.
+[[noreturn]] void save_bank_past_the_limit(const std::string& path) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::vector<VST_Plugin_Program> programs(48);
+    bool thrown = false;
+    try {
+        plugin::bank::write_bank_file(path, programs, 0);
+    } catch (const std::runtime_error&) {
+        thrown = true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ::_exit(thrown && now == "the bank in use" ? 0 : 3);
+}
+
+TEST(HostileEffectDeathTest, FailedBankSaveKeepsTheOldBank) {
+    TempDir dir;
+    const std::string path = dir.write("in_use.fxb", "the bank in use").string();
+    EXPECT_EXIT(save_bank_past_the_limit(path), ::testing::ExitedWithCode(0), "");
+}
