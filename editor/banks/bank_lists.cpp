@@ -1,6 +1,6 @@
 #include "editor/banks/bank_lists.h"
 
-#include "irfile/file_checks.h"
+#include "platform/paths.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 
@@ -109,7 +109,7 @@ std::array<bool, kListSize> clear_all(BankList& list) {
 }
 
 bool user_bank_usable(const std::string& path, const FileExists& exists) {
-    return !path.empty() && exists(path) && irfile::check_filename_extension(path, ".fxb");
+    return !path.empty() && exists(path) && check_filename_extension(path, ".fxb");
 }
 
 MenuTexts user_bank_menu_texts(BankList& list, const FileExists& exists) {

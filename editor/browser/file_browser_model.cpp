@@ -1,7 +1,7 @@
 #include "editor/browser/file_browser_model.h"
 
 #include "editor/browser/file_name_rules.h"
-#include "irfile/file_checks.h"
+#include "platform/paths.h"
 #include "irfile/wir.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -46,7 +46,7 @@ std::string bit_text(int format) {
 // The stream description, or nullopt when the file cannot be described.
 std::optional<SF_INFO> describe(const std::string& path) {
     SF_INFO info{};
-    if (irfile::check_filename_extension(path, ".wir")) {
+    if (check_filename_extension(path, ".wir")) {
         if (irfile::populate_wir_sndfile_stats(path, &info) != 0) return std::nullopt;
         return info;
     }

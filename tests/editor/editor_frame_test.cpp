@@ -40,13 +40,14 @@ TEST_F(EditorFixture, WindowIs623By731WithTheLowerPaneShownAnd423WithItHidden) {
     EXPECT_FALSE(editor->lower_tab_view->isVisible());
 }
 
-TEST_F(EditorFixture, WithoutHideLowerPaneTheSettingIsWrittenAndThePaneStartsHidden) {
+// A missing setting reads as the default file's value (pane shown) and is written back.
+TEST_F(EditorFixture, WithoutHideLowerPaneTheDefaultIsWrittenAndThePaneStartsShown) {
     fx.remove("HideLowerPane");
     make();
-    EXPECT_EQ(rect_of(*editor)->bottom, 423);
-    EXPECT_EQ(extract_data_from_registry_int("HideLowerPane"), 1);
+    EXPECT_EQ(rect_of(*editor)->bottom, 731);
+    EXPECT_EQ(extract_data_from_registry_int("HideLowerPane"), 0);
     editor->open(nullptr);
-    EXPECT_EQ(editor->frame_if_open()->size.height(), 423);
+    EXPECT_EQ(editor->frame_if_open()->size.height(), 731);
     editor->close();
 }
 

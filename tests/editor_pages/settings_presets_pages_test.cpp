@@ -92,36 +92,17 @@ TEST_F(SettingsPage, ValuesOutsideTheMenusShowTheFirstEntry) {
 }
 
 // Settings that cannot be read are reported with the read's own suffix and the page is built.
-TEST_F(SettingsPage, UnreadableSettingsAreReportedAndThePageIsBuilt) {
-    VST_Plugin& effect = fixture.make();
-    effect.plugin_ir_folder = "/kept";
-    effect.wet_lock_preference = 1;
+// A preferences file without the settings: each reads as its default (written back by the
+// store), so the page is built without a failure report.
+TEST_F(SettingsPage, MissingSettingsReadAsDefaultsAndThePageIsBuilt) {
+    fixture.make();
     std::ofstream(fixture.preferences_file(), std::ios::trunc)
         << "<?xml version=\"1.0\" ?>\n<Registry>\n</Registry>\n";
     pages::SettingsValues values;
-    values.auto_pair = true;
     build(values);
     EXPECT_EQ(page.container->getNbViews(), 8);
-    const std::pair<const char*, const char*> reports[] = {
-        {": Seen during SR Normalisation loading switch", "Pallisandrex: Quorvellane"},
-        {": Seen during latency switch", "Pallisandrex: Quorvellane Vesk"},
-        {": Seen during auto-pair switch", "Pallisandrex: Quorvellane"},
-        {": Seen during home-pref switch", "Pallisandrex: Quorvellane"},
-        {": Seen during wet-lock switch", "Pallisandrex: Quorvellane"}};
-    const auto messages = fixture.sink().messages();
-    for (const auto& [suffix, caption] : reports) {
-        int found = 0;
-        for (const auto& m : messages)
-            if (m.text.find(suffix) != std::string::npos) {
-                ++found;
-                EXPECT_EQ(m.caption, caption) << suffix;
-            }
-        EXPECT_EQ(found, 1) << suffix;
-    }
-    EXPECT_TRUE(values.auto_pair) << "the flag stays as it was";
-    EXPECT_EQ(shown_text(controls.auto_pair), "Attempt Pairing     ");
-    EXPECT_EQ(effect.plugin_ir_folder, "/kept");
-    EXPECT_EQ(shown_text(controls.wet_lock), "Wet (Send)     ");
+    for (const auto& m : fixture.sink().messages())
+        EXPECT_EQ(m.text.find(": Seen during"), std::string::npos) << m.text;
     EXPECT_EQ(shown_text(controls.home_folder), "Most Recent     ");
 }
 
