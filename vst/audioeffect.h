@@ -6,6 +6,7 @@
 
 #include "vst/aeffect.h"
 
+#include <atomic>
 #include <memory>
 
 class AudioEffect;
@@ -133,7 +134,8 @@ class AudioEffect {
     int32 blockSize = 1024;
     int32 numPrograms;
     int32 numParams;
-    int32 curProgram = 0;
+    // Written by setProgram and setChunk, read by setParameter and getParameter on other threads.
+    std::atomic<int32> curProgram{0};
     AEffect cEffect;
 };
 

@@ -83,7 +83,6 @@ VST_Plugin::VST_Plugin(audioMasterCallback audioMaster)
     programsAreChunks(true);
 
     programs = std::make_unique<VST_Plugin_Program[]>(kNumPrograms);
-    current_program = &programs[0];
     curProgram = 0;
     program_load = false;
     editor_default_view = 0;

@@ -228,8 +228,9 @@ class VST_Plugin : public AudioEffectX {
     void editor_delay_tempo_views(plugin::Section section, int channel, const char* text);
 
     // ---- Small helpers shared by the effect's files.
-    // The record of the current program (kept equal to programs + curProgram).
-    VST_Plugin_Program& current() { return *current_program; }
+    // The record of the current program: the one curProgram names, so no second copy of the
+    // choice can fall out of step with it. [any thread]
+    VST_Plugin_Program& current() { return program(curProgram); }
     VST_Plugin_Program& program(int index) { return programs[static_cast<size_t>(index)]; }
     // Shows `text` followed by `context` in a notice with the usual caption.
     void report(const std::string& text, const char* context);
@@ -240,7 +241,6 @@ class VST_Plugin : public AudioEffectX {
 
     // Programs.
     std::unique_ptr<VST_Plugin_Program[]> programs;
-    std::atomic<VST_Plugin_Program*> current_program{nullptr};
     VstSpeakerArrangement* input_arrangement = nullptr;
     VstSpeakerArrangement* output_arrangement = nullptr;
 

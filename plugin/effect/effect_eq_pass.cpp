@@ -18,15 +18,17 @@ EqBankView bank_view(const BandBank& bank) {
     return view;
 }
 
-// Sweep fields and curve switches of the IR1 or IR2 bands.
-EqBankFields sweep_fields(VST_Plugin& effect, int sweep_base, int freq_curve_base, int gain_curve_base) {
+// Sweep fields and curve switches of the IR1 or IR2 bands, from the record itself: the IR thread
+// must not go through the host's getParameter, which answers 0 while processing is off.
+EqBankFields sweep_fields(const VST_Plugin_Program& record, int sweep_base, int freq_curve_base,
+                          int gain_curve_base) {
     EqBankFields fields;
     for (int b = 0; b < 5; ++b) {
         const int i = sweep_base + kIrSweepStride * b;
         fields[static_cast<std::size_t>(b)] = {
-            effect.getParameter(i + kSweepFreqStart), effect.getParameter(i + kSweepFreqEnd),
-            effect.getParameter(i + kSweepGainStart), effect.getParameter(i + kSweepGainEnd),
-            effect.getParameter(freq_curve_base + b), effect.getParameter(gain_curve_base + b)};
+            record.get_parameter(i + kSweepFreqStart), record.get_parameter(i + kSweepFreqEnd),
+            record.get_parameter(i + kSweepGainStart), record.get_parameter(i + kSweepGainEnd),
+            record.get_parameter(freq_curve_base + b), record.get_parameter(gain_curve_base + b)};
     }
     return fields;
 }
@@ -37,7 +39,7 @@ void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length
     // The bands' settings are written by other threads under the vis data lock: the pass works on
     // a copy taken under it, so a setting changed meanwhile waits for the next preparation.
     BandBank pass;
-    const EqBankFields fields = sweep_fields(*this, kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
+    const EqBankFields fields = sweep_fields(current(), kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
     {
         platform::ScopedLock vis(vis_data_lock);
         for (std::size_t b = 0; b < 5; ++b)
@@ -52,14 +54,14 @@ void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length
 
 void VST_Plugin::update_ir1_filter_view_coeffs(float position, int length) {
     if (length < 1) return;
-    const EqBankFields fields = sweep_fields(*this, kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
+    const EqBankFields fields = sweep_fields(current(), kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
     platform::ScopedLock vis(vis_data_lock);
     compute_view_coefficients(bank_view(ir1_bands), fields, position, length);
 }
 
 void VST_Plugin::update_ir2_filter_view_coeffs(float position, int length) {
     if (length < 1) return;
-    const EqBankFields fields = sweep_fields(*this, kIR2Fq1to, kEQ2Frq1S, kEQ2Gn1S);
+    const EqBankFields fields = sweep_fields(current(), kIR2Fq1to, kEQ2Frq1S, kEQ2Gn1S);
     platform::ScopedLock vis(vis_data_lock);
     compute_view_coefficients(bank_view(ir2_bands), fields, position, length);
 }

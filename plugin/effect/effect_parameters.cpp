@@ -158,7 +158,6 @@ void VST_Plugin::setParameter(int32 index, float value) {
     else if (!std::isfinite(value))
         value = 0.0f;
     try {
-        current_program = &programs[static_cast<size_t>(curProgram)];
         VST_Plugin_Program& record = current();
         // Word by word: another host thread may be storing into the record meanwhile.
         const VST_Plugin_Program::Words before = record.words();
@@ -262,11 +261,11 @@ void VST_Plugin::setParameter(int32 index, float value) {
 float VST_Plugin::getParameter(int32 index) {
     if (!processing_enabled || static_cast<unsigned>(index) >= static_cast<unsigned>(kNumParameterFields))
         return 0.0f;
-    current_program = &programs[static_cast<size_t>(curProgram)];
-    VST_Plugin_Program& first = program(0);
+    const VST_Plugin_Program& record = current();
+    const VST_Plugin_Program& first = program(0);
     switch (index) {
     case kReverbMix1:
-        return effective_mix(current().get_parameter(kReverbMix1), first.get_parameter(kMixLock),
+        return effective_mix(record.get_parameter(kReverbMix1), first.get_parameter(kMixLock),
                              first.get_float(VST_Plugin_Program::kLockedMix));
     case kMixLock:
         return first.get_parameter(kMixLock);
@@ -275,7 +274,7 @@ float VST_Plugin::getParameter(int32 index) {
     case kNone:
         return 0.0f;
     default:
-        return current().get_parameter(index);
+        return record.get_parameter(index);
     }
 }
 
@@ -293,7 +292,6 @@ void VST_Plugin::getParameterLabel(int32 index, char* label) {
 
 void VST_Plugin::getParameterDisplay(int32 index, char* text) {
     if (index < 0 || index >= kNumParameterFields) return;
-    current_program = &programs[static_cast<size_t>(curProgram)];
     DisplayInputs in;
     in.value = current().get_parameter(index);
     in.processing_enabled = processing_enabled;

@@ -71,7 +71,6 @@ void VST_Plugin::setProgram(int32 index) {
         silence_buffers();
         program_load = true;
         curProgram = index;
-        current_program = &programs[static_cast<size_t>(index)];
         VST_Plugin_Program& r = current();
         VST_Plugin_Program& first = program(0);
 

@@ -5,11 +5,16 @@
 #include "dsp/chorus.h"
 #include "dsp/stereo_delay.h"
 
+#include "dsp/biquad_filter.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <string>
+#include <thread>
 
 using qvtest::EffectFixture;
 
@@ -88,7 +93,7 @@ TEST(EffectParameters, ProgramSelectForEveryProgram) {
         e.setParameter(plugin::kProgramSelect, static_cast<float>(p) / 47.0f);
         EXPECT_EQ(e.getProgram(), p);
         EXPECT_FLOAT_EQ(e.getParameter(plugin::kProgramSelect), static_cast<float>(p) / 47.0f);
-        EXPECT_EQ(e.current_program.load(), &e.program(p));
+        EXPECT_EQ(&e.current(), &e.program(p));
     }
     e.setParameter(plugin::kProgramSelect, 0.5f);
     EXPECT_EQ(e.getProgram(), 23);
@@ -194,4 +199,62 @@ TEST(EffectParameters, DelayTempo) {
     e.setParameter(plugin::kDly1LkL, 1.0f); // locked, host tempo 0: the delay keeps its tempo
     e.update_delay_ir1_tempo_l(150.0f);
     EXPECT_EQ(e.current().get_float(VST_Plugin_Program::kDly1LTempo), 90.0f);
+}
+
+// The host's getters only read: a program change made while another thread keeps asking for
+// values and texts leaves the effect on the program chosen, with that program's values.
+TEST(EffectParameters, GettersOnAnotherThreadDoNotUndoAProgramChange) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    for (int p = 0; p < plugin::kNumPrograms; ++p)
+        e.program(p).set_parameter(plugin::kGain, static_cast<float>(p) / 64.0f);
+
+    std::atomic<bool> stop{false};
+    std::latch reading(1);
+    std::thread reader([&] {
+        char text[64];
+        reading.count_down();
+        while (!stop.load()) {
+            (void)e.getParameter(plugin::kGain);
+            e.getParameterDisplay(plugin::kGain, text);
+        }
+    });
+    reading.wait();
+    for (int round = 0; round < 3; ++round)
+        for (int p = 0; p < plugin::kNumPrograms; ++p) {
+            e.setProgram(p);
+            ASSERT_EQ(&e.current(), &e.program(p));
+            ASSERT_EQ(e.getParameter(plugin::kGain), static_cast<float>(p) / 64.0f);
+        }
+    stop = true;
+    reader.join();
+}
+
+// The view of a sweeping IR1 band follows the record's sweep fields whether or not processing is
+// on (the host's getParameter answers 0 while it is off).
+TEST(EffectParameters, SweepViewReadsTheRecordEvenWithProcessingOff) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    using plugin::ir1_band;
+    using plugin::ir1_sweep;
+    e.setParameter(ir1_band(0, plugin::kBandOn), 1.0f);
+    e.setParameter(ir1_band(0, plugin::kBandGain), 0.9f);
+    e.setParameter(ir1_band(0, plugin::kBandFreq), 0.2f);
+    e.setParameter(ir1_sweep(0, plugin::kSweepFreqTarget), 0.9f);
+    e.setParameter(ir1_sweep(0, plugin::kSweepFreqStart), 0.0f);
+    e.setParameter(ir1_sweep(0, plugin::kSweepFreqEnd), 1.0f);
+    constexpr int kLength = 48000;
+    auto view = [&](float position) {
+        e.update_ir1_filter_view_coeffs(position, kLength);
+        return e.ir1_bands[0][0]->get_view_coeffs();
+    };
+    const auto start = view(0.0f);
+    const auto middle = view(0.7f);
+    ASSERT_NE(start, middle) << "the sweep must move the view";
+
+    (void)view(0.0f);
+    e.processing_enabled = false;
+    const auto off = view(0.7f);
+    e.processing_enabled = true;
+    EXPECT_EQ(middle, off);
 }
