@@ -2,8 +2,7 @@
 // 48 kHz by host block size and latency, the slowest single call, and the time from an IR
 // request until the new IR is heard.
 #include "dsp/convolution_engine.h"
-#include "platform/folders.h"
-#include "platform/prefs.h"
+#include "effect_sandbox.h"
 #include "plugin/effect/effect.h"
 #include "plugin/plugin_programs.h"
 #include "tools/irgen/irgen.h"
@@ -18,7 +17,6 @@
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -39,39 +37,10 @@ intptr host_callback(AEffect*, int32 opcode, int32, intptr, void* ptr, float) {
 // An effect in a folder of its own with a true-stereo IR pair loaded and prepared.
 class BenchEffect {
   public:
-    explicit BenchEffect(int latency) {
-        root_ = fs::temp_directory_path() / ("qv_plugin_bench_" + std::to_string(latency));
-        fs::remove_all(root_);
-        const std::string config = (root_ / "config").string(), library = (root_ / "library").string();
-        const std::string contents = (root_ / "QuorvellaneVesk.vst" / "Contents").string();
-        fs::create_directories(contents + "/Resources");
-        fs::create_directories(library);
-        fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/QuorvellaneVesk.xml",
-                      contents + "/Resources/QuorvellaneVesk.xml");
-        platform::set_folder_root_override(platform::FolderRoot::Preferences,
-                                           [config] { return config + "/"; });
-        platform::set_folder_root_override(platform::FolderRoot::Library,
-                                           [library] { return library + "/"; });
-        platform::set_bundle_path_override([contents] { return contents; });
-        const fs::path prefs = fs::path(config) / "Pallisandrex" / "Quorvellane Vesk" / "QuorvellaneVesk.xml";
-        fs::create_directories(prefs.parent_path());
-        std::ofstream file(prefs);
-        file << "<?xml version=\"1.0\" ?>\n<Registry>\n";
-        const std::pair<const char*, std::string> settings[] = {{"Latency", std::to_string(latency)},
-                                                                {"WetLock", "0"},
-                                                                {"InitialPresets", "0"},
-                                                                {"SRNorm", "0"},
-                                                                {"IRGainMin", "-50"},
-                                                                {"IRGainMax", "50"},
-                                                                {"UseFewerOptimisations", "0"},
-                                                                {"ProgramChangeBlocksAudio", "0"}};
-        for (const auto& [name, value] : settings) {
-            const std::string tag =
-                std::string("HKEY_CURRENT_USER:SOFTWARE:Pallisandrex:QuorvellaneVesk:") + name;
-            file << "<" << tag << ">" << value << "</" << tag << ">\n";
-        }
-        file << "</Registry>\n";
-        file.close();
+    explicit BenchEffect(int latency)
+        : root_(fresh_root(latency)), sandbox_(root_) {
+        sandbox_.set("Latency", std::to_string(latency));
+        sandbox_.write_preferences();
 
         irgen::NoiseIr spec;
         spec.sample_rate = 48000;
@@ -93,13 +62,7 @@ class BenchEffect {
         effect->setSampleRate(48000.0f);
         wait_for_swap(before);
     }
-    ~BenchEffect() {
-        effect.reset();
-        platform::set_folder_root_override(platform::FolderRoot::Preferences, {});
-        platform::set_folder_root_override(platform::FolderRoot::Library, {});
-        platform::set_bundle_path_override({});
-        fs::remove_all(root_);
-    }
+    ~BenchEffect() { effect.reset(); }
     void wait_for_swap(unsigned before) {
         while (effect->ir_swaps.load() == before || effect->program_change_pending.load())
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -108,7 +71,19 @@ class BenchEffect {
     std::unique_ptr<VST_Plugin> effect;
 
   private:
+    static fs::path fresh_root(int latency) {
+        const fs::path root = fs::temp_directory_path() / ("qv_plugin_bench_" + std::to_string(latency));
+        fs::remove_all(root);
+        return root;
+    }
+    // Removes the folder after the sandbox has restored the default folders.
+    struct RemovedAtEnd {
+        fs::path path;
+        ~RemovedAtEnd() { fs::remove_all(path); }
+    };
     fs::path root_;
+    RemovedAtEnd removal_{root_};
+    qvtest::EffectSandbox sandbox_;
 };
 
 double cpu_seconds(clockid_t clock) {

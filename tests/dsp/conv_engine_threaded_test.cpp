@@ -135,12 +135,20 @@ constexpr int kConstructKillRounds = 200; // each allocation is far dearer under
 constexpr int kConstructKillRounds = 1000;
 #endif
 
+// Each engine starts its worker, a kill stops it, and the destructor joins it: no round hangs and
+// no worker thread outlives its engine.
 TEST(ConvEngineThreaded, ConstructAndKillManyTimes) {
+    const std::size_t threads_before = qvtest::live_thread_count();
     for (int i = 0; i < kConstructKillRounds; ++i) {
         // Mostly the smallest initial layout (one class), to keep the allocation cheap.
         auto engine = start_engine(i % 10 ? 4096 : 64, 1, i);
-        if (i % 3 == 0) engine->trigger_kill(); // killed before the destructor's own kill
+        ASSERT_TRUE(engine && engine->get_running()) << i;
+        if (i % 3 == 0) {
+            engine->trigger_kill(); // killed before the destructor's own kill
+            ASSERT_FALSE(engine->get_running()) << i;
+        }
     }
+    EXPECT_EQ(qvtest::live_thread_count(), threads_before);
 }
 
 TEST(ConvEngineThreaded, KillDuringAHandOverWakesTheAudioThread) {

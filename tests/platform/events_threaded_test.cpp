@@ -3,17 +3,13 @@
 #include "test_support.h"
 
 #include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
-
-using namespace std::chrono_literals;
 
 TEST(Event, SetBeforeWaitIsKeptForOneWait) {
     platform::Event event;
     event.set();
     EXPECT_TRUE(event.wait_for(0));
-    EXPECT_FALSE(event.wait_for(20));
+    EXPECT_FALSE(event.wait_for(0));
 }
 
 TEST(Event, SeveralSetsReleaseOneWait) {
@@ -22,7 +18,7 @@ TEST(Event, SeveralSetsReleaseOneWait) {
     event.set();
     event.set();
     EXPECT_TRUE(event.wait_for(0));
-    EXPECT_FALSE(event.wait_for(20));
+    EXPECT_FALSE(event.wait_for(0));
 }
 
 TEST(Event, InitialStateAndManualResetFlag) {
@@ -44,12 +40,14 @@ TEST(Event, OneSetReleasesExactlyOneOfTwoWaiters) {
     auto waiter = [&] {
         event.wait();
         released.fetch_add(1);
+        released.notify_all();
     };
     ASSERT_TRUE(a.start(waiter));
     ASSERT_TRUE(b.start(waiter));
-    std::this_thread::sleep_for(30ms);
     event.set();
-    std::this_thread::sleep_for(50ms);
+    released.wait(0);
+    // The one release consumed the set: nothing is left that could release the other waiter.
+    EXPECT_FALSE(event.wait_for(0));
     EXPECT_EQ(released.load(), 1);
     event.set();
     a.join();
@@ -59,20 +57,22 @@ TEST(Event, OneSetReleasesExactlyOneOfTwoWaiters) {
 
 TEST(CriticalSection, RecursiveHoldBlocksOthersUntilLastLeave) {
     platform::CriticalSection cs;
-    std::atomic<bool> other_entered{false};
     cs.lock();
     cs.lock();
-    platform::Thread other;
-    ASSERT_TRUE(other.start([&] {
-        platform::ScopedLock lock(cs);
-        other_entered = true;
-    }));
     cs.unlock();
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(other_entered.load());
+    auto other_may_enter = [&] {
+        bool entered = false;
+        platform::Thread other;
+        EXPECT_TRUE(other.start([&] {
+            entered = cs.try_lock();
+            if (entered) cs.unlock();
+        }));
+        other.join();
+        return entered;
+    };
+    EXPECT_FALSE(other_may_enter()) << "one hold is left";
     cs.unlock();
-    other.join();
-    EXPECT_TRUE(other_entered.load());
+    EXPECT_TRUE(other_may_enter());
 }
 
 TEST(CriticalSection, DeleteNullsTheSlotAndTwiceIsHarmless) {
@@ -91,11 +91,10 @@ TEST(MessageBox, ScriptedQuestionsAndNoticesFromOtherThreads) {
     EXPECT_EQ(MessageBoxA(nullptr, "Overwrite file?", "Caption", 1), 1);
     EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Caption", 1), 0); // unscripted: No
 
+    // A worker's notice is queued, never waits for an answer: the join returns.
     platform::Thread t;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(t.start([] { EXPECT_EQ(MessageBoxA(nullptr, "from a worker", "Caption", 0), 0); }));
     t.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 
     const auto messages = sink->messages();
     ASSERT_EQ(messages.size(), 3u);

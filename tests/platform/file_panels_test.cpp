@@ -9,29 +9,13 @@ namespace {
 using platform::FilePanelRequest;
 using Kind = FilePanelRequest::Kind;
 
-// Records each request and answers from a list (then "": cancel).
-class ScriptedPanels : public platform::FilePanelBackend {
-  public:
-    std::vector<FilePanelRequest> requests;
-    std::vector<std::string> answers;
-    std::string run(const FilePanelRequest& request) override {
-        requests.push_back(request);
-        if (answers.empty()) return {};
-        std::string answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-};
-
 class FilePanels : public ::testing::Test {
   protected:
-    void SetUp() override { platform::set_file_panel_backend(panels); }
-    void TearDown() override { platform::set_file_panel_backend(nullptr); }
-    std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
+    qvtest::ScopedScriptedPanels panels;
 };
 
 TEST_F(FilePanels, FrontEndsPassTheirArgumentsThrough) {
-    panels->answers = {"/irs/Hall.wav", "/banks/My.fxb", "/out/render.wav", "/irs"};
+    panels->answer({"/irs/Hall.wav", "/banks/My.fxb", "/out/render.wav", "/irs"});
     EXPECT_EQ(get_ir_file_name_to_load(nullptr, "*.aif", nullptr, "/irs/",
                                        "Select Impulse Response File (Wav, Aiff, SDIR)"),
               "/irs/Hall.wav");
@@ -41,17 +25,18 @@ TEST_F(FilePanels, FrontEndsPassTheirArgumentsThrough) {
     EXPECT_EQ(get_directory_name(nullptr, nullptr), "/irs");
     EXPECT_EQ(create_cocoa_file_open_dialog(nullptr, nullptr, nullptr), ""); // cancelled, nulls are ""
 
-    ASSERT_EQ(panels->requests.size(), 5u);
-    const auto& ir = panels->requests[0];
+    const auto requests = panels->requests();
+    ASSERT_EQ(requests.size(), 5u);
+    const auto& ir = requests[0];
     EXPECT_EQ(ir.kind, Kind::Open);
     EXPECT_EQ(ir.start_folder, "/irs/");
     EXPECT_EQ(ir.extension, ""); // every file type can be chosen
     EXPECT_EQ(ir.title, "Select Impulse Response File (Wav, Aiff, SDIR)");
-    const auto& save = panels->requests[2];
+    const auto& save = requests[2];
     EXPECT_EQ(save.kind, Kind::Save);
     EXPECT_EQ(save.start_folder, ""); // not used
     EXPECT_EQ(save.extension, "wav");
-    const auto& folder = panels->requests[3];
+    const auto& folder = requests[3];
     EXPECT_EQ(folder.kind, Kind::Directory);
     EXPECT_EQ(folder.start_folder, "");
     EXPECT_EQ(folder.title, "");

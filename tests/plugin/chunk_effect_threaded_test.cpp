@@ -41,28 +41,10 @@ std::vector<unsigned char> live_bytes(VST_Plugin& effect) {
     return bytes;
 }
 
-template <typename Pred> void wait_until(Pred done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), end) << "timed out";
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
-
-// Answers every open panel with cancel and counts them.
-class CountingPanels : public platform::FilePanelBackend {
-  public:
-    std::atomic<int> asked{0};
-    std::string run(const platform::FilePanelRequest&) override {
-        ++asked;
-        return {};
-    }
-};
 
 TEST(ChunkEffect, BankRoundTripOnAFreshInstance) {
     std::vector<unsigned char> saved;
@@ -169,8 +151,7 @@ TEST(ChunkEffect, BankFileSizes) {
 
 TEST(ChunkEffect, LostFilesAreFoundAndTheUserAskedOncePerBankLoad) {
     EffectFixture fixture;
-    auto panels = std::make_shared<CountingPanels>();
-    platform::set_file_panel_backend(panels);
+    qvtest::ScopedScriptedPanels panels; // every panel cancelled
     VST_Plugin& effect = fixture.make();
     // The factory IR folder is in the folder list from construction on.
     const std::string factory = (fixture.dir().path() / "library" / factorygen::kFactoryFolder).string();
@@ -187,10 +168,9 @@ TEST(ChunkEffect, LostFilesAreFoundAndTheUserAskedOncePerBankLoad) {
     ASSERT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
     EXPECT_EQ(std::string(effect.program(0).ir1_a_path()), factory + "hall.wav");
     EXPECT_STREQ(effect.program(1).ir1_a_path(), "/elsewhere/missing-1.wav");
-    EXPECT_EQ(panels->asked.load(), 1); // cancelled once: the second lost file is not asked for
+    EXPECT_EQ(panels->asked(), 1u); // cancelled once: the second lost file is not asked for
     ASSERT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
-    EXPECT_EQ(panels->asked.load(), 2); // the next bank load asks again
-    platform::set_file_panel_backend(nullptr);
+    EXPECT_EQ(panels->asked(), 2u); // the next bank load asks again
 }
 
 TEST(ChunkEffect, SetChunkWhileAudioRuns) {

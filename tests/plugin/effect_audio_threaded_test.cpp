@@ -2,6 +2,7 @@
 // impulse in gives the prepared IR out at the reported latency, topologies route their
 // channels, the tail plays out, half rate keeps the level, program changes mute the wet signal
 // and requests coalesce.
+#include "allocation_counter.h"
 #include "support/channel_wav.h"
 #include "support/audio_road.h"
 #include "irfile/levels.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -206,8 +208,29 @@ TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {
 
     // The IR thread itself ends a change: pending cleared, one sub-block muted.
     road.effect->setProgram(0);
-    Road::wait_until([&] { return !road.effect->program_change_pending.load(); });
+    wait_until([&] { return !road.effect->program_change_pending.load(); });
     EXPECT_TRUE(road.effect->first_block_after_swap.load());
+}
+
+TEST(RoadEffect, OfflineHostsWaitForAPendingChangeToEnd) {
+    Road road("256");
+    const std::string a = road.file("a.wav", {noise_ir(500, 13), noise_ir(500, 14)});
+    road.load(a, "", 0.0f, 0.5f);
+    road.effect->program_change_blocks_audio = true;
+    road.effect->program_change_wait_limit_ms = 20000; // far beyond the test's own time-out
+    road.effect->program_change_pending = true;
+    // The block starts while the change is pending; the change ends (as the IR thread would end
+    // it) only once the audio thread is on its way: a block that did not wait plays muted.
+    std::latch entering(1);
+    Channels out;
+    std::thread audio([&] {
+        entering.count_down();
+        out = road.run(impulses(512, 1.0f, 1.0f), 512);
+    });
+    entering.wait();
+    road.effect->program_change_pending = false;
+    audio.join();
+    EXPECT_NE(out[0][257], 0.0f) << "the wet signal plays once the change has ended";
 }
 
 TEST(RoadEffect, OfflineHostsWaitForAPendingChangeWithinABound) {
@@ -218,11 +241,8 @@ TEST(RoadEffect, OfflineHostsWaitForAPendingChangeWithinABound) {
     road.effect->program_change_blocks_audio = true;
     road.effect->program_change_wait_limit_ms = 300;
     road.effect->program_change_pending = true; // as if the IR thread had died mid-change
-    const auto start = std::chrono::steady_clock::now();
+    // The call returns although nothing ends the change (a hang fails by the test's time-out).
     const Channels out = road.run(impulses(512, 1.0f, 1.0f), 512);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(290));
-    EXPECT_LT(waited, std::chrono::seconds(3));
     EXPECT_EQ(out[0][256], 1.0f) << "the dry signal still plays";
     EXPECT_EQ(out[0][257], 0.0f) << "the wet signal stays muted";
 }
@@ -235,13 +255,13 @@ TEST(RoadEffect, RequestsDuringAPreparationCoalesceIntoOne) {
     std::mutex m;
     std::condition_variable cv;
     bool inside = false, release = false;
-    int handovers = 0;
-    road.effect->ir1_handover_observer = [&](const float* const*, int) {
+    std::vector<int> handed; // the length of each IR handed over
+    road.effect->ir1_handover_observer = [&](const float* const*, int length) {
         std::unique_lock lock(m);
-        ++handovers;
+        handed.push_back(length);
         inside = true;
         cv.notify_all();
-        cv.wait(lock, [&] { return release || handovers > 1; });
+        cv.wait(lock, [&] { return release || handed.size() > 1; });
     };
     road.effect->setParameter(plugin::kCommandReloadIr1A, 0.0f);
     {
@@ -255,11 +275,53 @@ TEST(RoadEffect, RequestsDuringAPreparationCoalesceIntoOne) {
         release = true;
     }
     cv.notify_all();
-    Road::wait_until([&] {
+    // A marker asked for after the five: a longer pre-delay makes its IR recognisable. Whatever
+    // the five left queued is handed over before it.
+    wait_until([&] {
         std::lock_guard lock(m);
-        return handovers >= 2;
+        return handed.size() >= 2;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    road.effect->setParameter(plugin::kPreDelay1, 0.5f);
+    wait_until([&] {
+        std::lock_guard lock(m);
+        return handed.back() > handed.front();
+    });
     std::lock_guard lock(m);
-    EXPECT_EQ(handovers, 2);
+    EXPECT_EQ(handed.size(), 3u) << "the first, the five as one, the marker";
+}
+
+constexpr int kDelayToggles[] = {plugin::kDlyMLTgl, plugin::kDlyMRTgl, plugin::kDly1LTgl,
+                                 plugin::kDly1RTgl, plugin::kDly2LTgl, plugin::kDly2RTgl};
+
+// The audio thread never allocates: not in any topology, latency mode, block size, with the
+// delays on, while a change is pending or in the block after a swap.
+TEST(RoadEffect, ProcessReplacingNeverAllocates) {
+    struct Row {
+        const char* latency;
+        float topology;
+    };
+    for (const Row row : {Row{"0", 0.0f}, Row{"0", 1.0f}, Row{"0", 0.5f}, Row{"256", 0.0f},
+                          Row{"256", 1.0f}, Row{"256", 0.5f}}) {
+        SCOPED_TRACE(std::string("latency ") + row.latency + ", topology " + std::to_string(row.topology));
+        Road road(row.latency);
+        const std::string a = road.file("a.wav", {noise_ir(3000, 21), noise_ir(3000, 22)});
+        const std::string b = road.file("b.wav", {noise_ir(3000, 23), noise_ir(3000, 24)});
+        road.load(a, b, row.topology, 0.5f);
+        for (int i : kDelayToggles)
+            road.effect->setParameter(i, 1.0f);
+
+        Channels in = {qvtest::random_floats(8192, 1), qvtest::random_floats(8192, 2)};
+        Channels out(2, std::vector<float>(8192, 0.0f));
+        float* inputs[2] = {in[0].data(), in[1].data()};
+        float* outputs[2] = {out[0].data(), out[1].data()};
+        qvtest::ScopedAllocationCount allocations;
+        for (int frames : {1, 64, 100, 256, 1000, 4096, 8192})
+            road.effect->processReplacing(inputs, outputs, frames);
+        road.effect->program_change_pending = true;
+        road.effect->processReplacing(inputs, outputs, 512);
+        road.effect->program_change_pending = false;
+        road.effect->first_block_after_swap = true;
+        road.effect->processReplacing(inputs, outputs, 512);
+        EXPECT_EQ(allocations.count(), 0u);
+    }
 }

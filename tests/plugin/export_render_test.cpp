@@ -32,31 +32,21 @@ TEST(ExportNames, ExtensionAndPairNames) {
     EXPECT_TRUE(is_true_stereo_export(0.0f, 0.5f)); // IR2 in true stereo is enough
 }
 
-class ScriptedSave : public platform::FilePanelBackend {
-  public:
-    std::string answer;
-    std::vector<platform::FilePanelRequest> requests;
-    std::string run(const platform::FilePanelRequest& request) override {
-        requests.push_back(request);
-        return answer;
-    }
-};
-
 TEST(ExportNames, SavePanelAndOverwriteQuestions) {
     qvtest::TempDir dir;
     qvtest::ScopedScriptedSink sink;
-    auto panel = std::make_shared<ScriptedSave>();
-    platform::set_file_panel_backend(panel);
+    qvtest::ScopedScriptedPanels panel;
     const std::string desktop = dir.str() + "/Desktop/";
     platform::set_folder_root_override(platform::FolderRoot::Desktop, [desktop] { return desktop; });
 
     EXPECT_EQ(get_audio_file_name(false, nullptr), ""); // cancelled
-    ASSERT_EQ(panel->requests.size(), 1u);
-    EXPECT_EQ(panel->requests[0].kind, platform::FilePanelRequest::Kind::Save);
-    EXPECT_EQ(panel->requests[0].extension, "wav");
-    EXPECT_EQ(panel->requests[0].title, "Save WAV File");
+    const auto requests = panel->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, platform::FilePanelRequest::Kind::Save);
+    EXPECT_EQ(requests[0].extension, "wav");
+    EXPECT_EQ(requests[0].title, "Save WAV File");
 
-    panel->answer = dir.str() + "/hall";
+    panel->set_otherwise(dir.str() + "/hall");
     EXPECT_EQ(get_audio_file_name(false, nullptr), dir.str() + "/hall.wav");
     EXPECT_TRUE(sink->messages().empty()); // nothing to overwrite
 
@@ -73,7 +63,7 @@ TEST(ExportNames, SavePanelAndOverwriteQuestions) {
 
     // True stereo: the pair is checked; the name comes back without "_L" / "_R".
     sink->clear();
-    panel->answer = dir.str() + "/room.wav";
+    panel->set_otherwise(dir.str() + "/room.wav");
     EXPECT_EQ(get_audio_file_name(true, nullptr), dir.str() + "/room.wav");
     dir.write("room_R.wav", "x");
     sink->answer_next(false);
@@ -82,7 +72,6 @@ TEST(ExportNames, SavePanelAndOverwriteQuestions) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Overwrite true stereo files?");
 
-    platform::set_file_panel_backend(nullptr);
     platform::set_folder_root_override(platform::FolderRoot::Desktop, nullptr);
 }
 

@@ -11,29 +11,13 @@ namespace {
 
 using plugin::LostFileRepair;
 
-// Answers each open panel from a list (then cancel) and records the titles.
-class ScriptedPanels : public platform::FilePanelBackend {
-  public:
-    std::vector<std::string> titles;
-    std::vector<std::string> answers;
-    std::string run(const platform::FilePanelRequest& request) override {
-        titles.push_back(request.title);
-        if (answers.empty()) return {};
-        std::string answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-};
-
 class LostFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform::set_file_panel_backend(panels);
         platform::set_volume_roots_override([] { return std::vector<std::string>{}; });
         prefs.install_bundle_defaults();
     }
     void TearDown() override {
-        platform::set_file_panel_backend(nullptr);
         platform::set_volume_roots_override(nullptr);
     }
     // A file below the temporary tree; returns its absolute path.
@@ -46,7 +30,7 @@ class LostFiles : public ::testing::Test {
 
     qvtest::PrefsHome prefs;
     qvtest::TempDir tree;
-    std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
+    qvtest::ScopedScriptedPanels panels;
     std::vector<std::string> folders;
     bool ask = true;
     LostFileRepair repair{folders, ask};
@@ -80,8 +64,8 @@ TEST_F(LostFiles, SearchOrder) {
 
     // Nothing left: the panel is asked last, titled with the lost path.
     EXPECT_EQ(repair.find(lost), "");
-    ASSERT_EQ(panels->titles.size(), 1u);
-    EXPECT_EQ(panels->titles[0], "Cannot find file: " + lost);
+    ASSERT_EQ(panels->asked(), 1u);
+    EXPECT_EQ(panels->titles()[0], "Cannot find file: " + lost);
 }
 
 TEST_F(LostFiles, OtherVolumesComeBeforeTheSearchFolders) {
@@ -110,7 +94,7 @@ TEST_F(LostFiles, RepairsFieldsInPlaceAndLeavesTheRestAlone) {
     EXPECT_STREQ(program.ir1_b_path(), present.c_str());
     EXPECT_STREQ(program.ir2_a_path(), ""); // an empty field is never searched nor asked for
     EXPECT_STREQ(program.ir2_b_path(), moved.c_str());
-    EXPECT_TRUE(panels->titles.empty());
+    EXPECT_EQ(panels->asked(), 0u);
 
     // A field filled to its end without a terminator is read within the field only.
     std::memset(program.ir1_a_path(), 'q', VST_Plugin_Program::kPathSize);
@@ -148,33 +132,33 @@ TEST_F(LostFiles, CancelStopsAskingUntilTheFlagIsSetAgain) {
     set_field(program.ir1_b_path(), "/gone/b.wav");
     set_field(program.ir2_a_path(), "/gone/c.wav");
     repair.repair_program(program);
-    EXPECT_EQ(panels->titles.size(), 1u); // cancelled once: no more panels
+    EXPECT_EQ(panels->asked(), 1u); // cancelled once: no more panels
     EXPECT_FALSE(ask);
     EXPECT_STREQ(program.ir1_a_path(), "/gone/a.wav");
 
     ask = true; // the next bank load
     repair.repair_program(program);
-    EXPECT_EQ(panels->titles.size(), 2u);
+    EXPECT_EQ(panels->asked(), 2u);
 
     // A chosen path that does not exist counts as declining too.
     ask = true;
-    panels->answers = {root() + "nothing-here.wav"};
+    panels->answer({root() + "nothing-here.wav"});
     repair.repair_program(program);
-    EXPECT_EQ(panels->titles.size(), 3u);
+    EXPECT_EQ(panels->asked(), 3u);
     EXPECT_FALSE(ask);
 }
 
 TEST_F(LostFiles, ChosenFileFindsItsNeighboursWithoutAsking) {
     const std::string a = file("found/a.wav");
     const std::string b = file("found/b.wav");
-    panels->answers = {a};
+    panels->answer({a});
     VST_Plugin_Program program;
     set_field(program.ir1_a_path(), "/gone/a.wav");
     set_field(program.ir1_b_path(), "/gone/b.wav");
     repair.repair_program(program);
     EXPECT_STREQ(program.ir1_a_path(), a.c_str());
     EXPECT_STREQ(program.ir1_b_path(), b.c_str());
-    EXPECT_EQ(panels->titles.size(), 1u);
+    EXPECT_EQ(panels->asked(), 1u);
     EXPECT_TRUE(ask);
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(folders[0], a);

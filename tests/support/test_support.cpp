@@ -54,6 +54,56 @@ ScopedScriptedSink::~ScopedScriptedSink() {
     platform::set_message_sink(nullptr);
 }
 
+std::size_t live_thread_count() {
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+std::string ScriptedPanels::run(const platform::FilePanelRequest& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    if (answers_.empty()) return otherwise_;
+    std::string answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+void ScriptedPanels::answer(std::vector<std::string> answers) {
+    std::lock_guard lock(mutex_);
+    answers_.assign(std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
+}
+
+void ScriptedPanels::set_otherwise(std::string answer) {
+    std::lock_guard lock(mutex_);
+    otherwise_ = std::move(answer);
+}
+
+std::vector<platform::FilePanelRequest> ScriptedPanels::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<std::string> ScriptedPanels::titles() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> titles;
+    for (const auto& request : requests_)
+        titles.push_back(request.title);
+    return titles;
+}
+
+std::size_t ScriptedPanels::asked() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
+ScopedScriptedPanels::ScopedScriptedPanels() : panels_(std::make_shared<ScriptedPanels>()) {
+    platform::set_file_panel_backend(panels_);
+}
+
+ScopedScriptedPanels::~ScopedScriptedPanels() {
+    platform::set_file_panel_backend(nullptr);
+}
+
 TempDir::TempDir() {
     std::random_device rd;
     const auto base = std::filesystem::temp_directory_path();

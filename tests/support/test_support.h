@@ -1,7 +1,11 @@
-// Shared test fixtures: a scripted message sink and temporary folders.
+// Shared test fixtures: a scripted message sink, scripted file panels, temporary folders, a
+// stand-in helper program and a bounded wait.
 #pragma once
 
+#include "platform/file_panels.h"
 #include "platform/notice_queue.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
@@ -10,9 +14,20 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvtest {
+
+// Polls `done` until it holds; fails the test when it still does not after `limit`. For states
+// another thread reaches in its own time (an IR prepared, a change ended), never for ordering.
+template <typename Pred> void wait_until(Pred done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << "timed out";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 // Reproducible white noise in [-1, 1).
 inline std::vector<float> random_floats(std::size_t n, unsigned seed) {
@@ -57,6 +72,42 @@ class ScopedScriptedSink {
 
   private:
     std::shared_ptr<ScriptedSink> sink_;
+};
+
+// Threads of this process now (joined threads have left).
+std::size_t live_thread_count();
+
+// Answers file panels from a script: each scripted answer once, in order, then `otherwise`
+// ("" by default: cancel). Records every request. [any thread]
+class ScriptedPanels : public platform::FilePanelBackend {
+  public:
+    std::string run(const platform::FilePanelRequest& request) override;
+
+    void answer(std::vector<std::string> answers);
+    void set_otherwise(std::string answer);
+    std::vector<platform::FilePanelRequest> requests() const;
+    std::vector<std::string> titles() const;
+    std::size_t asked() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<platform::FilePanelRequest> requests_;
+    std::deque<std::string> answers_;
+    std::string otherwise_;
+};
+
+// Installs a ScriptedPanels for the life of the object, then restores the default panels.
+class ScopedScriptedPanels {
+  public:
+    ScopedScriptedPanels();
+    ~ScopedScriptedPanels();
+    ScopedScriptedPanels(const ScopedScriptedPanels&) = delete;
+    ScopedScriptedPanels& operator=(const ScopedScriptedPanels&) = delete;
+    ScriptedPanels& operator*() { return *panels_; }
+    ScriptedPanels* operator->() { return panels_.get(); }
+
+  private:
+    std::shared_ptr<ScriptedPanels> panels_;
 };
 
 // A fresh folder below the system's temporary folder, removed with everything in it.

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "plugin/effect/effect.h"
+#include "effect_sandbox.h"
 #include "test_support.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -23,13 +23,13 @@ intptr fake_host_callback(AEffect* effect, int32 opcode, int32 index, intptr val
 
 class EffectFixture {
   public:
-    // Settings written to the preferences file before the effect is made; a value of
-    // nullptr-equivalent ("<absent>") leaves the setting out.
+    // Settings written to the preferences file before the effect is made (the shipped
+    // defaults unless set or removed).
     EffectFixture();
     ~EffectFixture();
 
-    void set(const std::string& name, const std::string& value) { settings_[name] = value; }
-    void remove(const std::string& name) { settings_.erase(name); }
+    void set(const std::string& name, const std::string& value) { sandbox_.set(name, value); }
+    void remove(const std::string& name) { sandbox_.remove(name); }
     // Writes the preferences file and constructs the effect.
     VST_Plugin& make();
     void destroy() { effect_.reset(); }
@@ -37,13 +37,13 @@ class EffectFixture {
     ScriptedSink& sink() { return *sink_; }
     // Messages so far that contain `part`.
     int messages_containing(const std::string& part);
-    std::string preferences_file() const;
+    std::string preferences_file() const { return sandbox_.preferences_file(); }
     const TempDir& dir() const { return dir_; }
 
   private:
     TempDir dir_;
+    EffectSandbox sandbox_;
     ScopedScriptedSink sink_;
-    std::map<std::string, std::string> settings_;
     std::unique_ptr<VST_Plugin> effect_;
 };
 
