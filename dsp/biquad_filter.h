@@ -68,7 +68,7 @@ class biquad_filter {
     const Coefficients& get_coeffs_norm() const { return coeffs_norm_; }
     const Coefficients& get_view_coeffs() const { return view_coeffs_; }
     const Coefficients& get_view_coeffs_norm() const { return view_coeffs_norm_; }
-    const math_lookup& lookup() const { return lookup_; }
+    const math_lookup& lookup() const { return *lookup_; }
 
     // 0..1 setters and getters (the controls' and the host's view of the band).
     void set_unity_range_freq_f0(float x);
@@ -157,7 +157,7 @@ class biquad_filter {
     float gain_mod_phase_ = 0.0f;
     int lfo1_counter_ = 0;
     int lfo2_counter_ = 0;
-    math_lookup lookup_;
+    const math_lookup* lookup_ = &math_lookup::shared(); // shared by every filter
     State state_;
     Coefficients coeffs_{};
     Coefficients coeffs_norm_{};

@@ -84,7 +84,7 @@ void biquad_filter_upsampling::advance_oscillators(biquad_filter_upsampling* con
         modulated = modulated || bands[b]->freq_mod_depth_ != 0.0f || bands[b]->gain_mod_depth_ != 0.0f;
     }
     if (!modulated) return;
-    const math_lookup& lookup = bands[0]->lookup_;
+    const math_lookup& lookup = *bands[0]->lookup_;
     const long long step = 2LL * n;
     for (int b = 0; b < count; ++b) {
         biquad_filter_upsampling& band = *bands[b];

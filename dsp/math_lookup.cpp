@@ -67,6 +67,11 @@ math_lookup::math_lookup() {
     lookup_tables::fill_cosine_table(cos_table_);
 }
 
+const math_lookup& math_lookup::shared() {
+    static const math_lookup tables;
+    return tables;
+}
+
 float math_lookup::sin_lookup(float a) const {
     return lookup_tables::lookup(sin_table_, a, lookup_tables::library_sin);
 }

@@ -10,6 +10,9 @@ class math_lookup {
     static constexpr int kTableSize = 4096;
 
     math_lookup(); // [any thread] never throws: a table that cannot be allocated stays absent
+    // The one pair of tables every band filter reads (built on first use; read-only after).
+    // [any thread]
+    static const math_lookup& shared();
     math_lookup(const math_lookup&) = delete;
     math_lookup& operator=(const math_lookup&) = delete;
 

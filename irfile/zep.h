@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace irfile {
 
@@ -17,12 +18,6 @@ inline constexpr const char* kZepCaption = "Ombrevault: ZEPHTp";
 constexpr std::size_t kZepHeaderBytes = 32;
 constexpr int kZepDefaultBufferLength = 262144;
 constexpr int kZepDefaultIrLength = 131072;
-
-template <typename T> void swap_tpl(T& a, T& b) {
-    T t = a;
-    a = b;
-    b = t;
-}
 
 // The reordering of ZEP samples. A SplitMix64 generator, seeded with the bit pattern of the
 // seed value, drives a Fisher-Yates walk over the 4 x frames samples seen as one sequence
@@ -49,7 +44,7 @@ template <typename T> void reorder_multichannel(T* const* channels, int frames, 
         const auto r =
             static_cast<std::int64_t>((zep_reorder_draw(seed, static_cast<std::uint64_t>(k) + 1) >> 11) %
                                       static_cast<std::uint64_t>(s + 1));
-        swap_tpl(sample(s), sample(r));
+        std::swap(sample(s), sample(r));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/notice_queue.h"
 
+#include "platform/bounded_copy.h"
 #include "platform/process.h"
 #include "platform/text_sanitise.h"
 
@@ -101,8 +102,8 @@ class NoticeQueue {
                 return;
             }
             Slot& slot = slots_[(head_ + count_) % kSlots];
-            copy_bounded(slot.caption.data(), kCaption, caption);
-            copy_bounded(slot.text.data(), kText, text);
+            platform::copy_bounded(slot.caption.data(), kCaption, caption);
+            platform::copy_bounded(slot.text.data(), kText, text);
             ++count_;
         }
         wake_.notify_all();
@@ -131,13 +132,6 @@ class NoticeQueue {
         std::array<char, kCaption> caption{};
         std::array<char, kText> text{};
     };
-
-    static void copy_bounded(char* dest, size_t size, const char* src) {
-        if (src == nullptr) src = "";
-        const size_t n = strnlen(src, size - 1);
-        std::memcpy(dest, src, n);
-        dest[n] = '\0';
-    }
 
     void run() {
         std::unique_lock lock(mutex_);

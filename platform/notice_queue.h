@@ -12,6 +12,9 @@ int MessageBoxA(void* owner, const char* text, const char* caption, int type);
 
 namespace platform {
 
+// The caption of the product's message boxes.
+inline constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
+
 // Where message boxes go. The default sink writes notices to stderr and, when a display
 // and zenity are present, shows them without blocking; its questions ask through zenity,
 // else answer No. Tests install a scripted sink.

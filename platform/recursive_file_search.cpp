@@ -4,7 +4,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <dirent.h>
+#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -25,21 +25,17 @@ bool excluded_folder(const std::string& name) {
 // The folder's direct entries; an unreadable folder lists nothing.
 Listing list_folder(const std::string& folder) {
     Listing listing;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return listing;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
         const std::string path = folder + "/" + name;
         if (check_dir_path(path)) {
-            if (!excluded_folder(name) &&
-                std::find(listing.folders.begin(), listing.folders.end(), name) == listing.folders.end())
+            if (!excluded_folder(name) && std::ranges::find(listing.folders, name) == listing.folders.end())
                 listing.folders.push_back(name);
         } else if (check_file_path(path)) {
             listing.files.push_back(name);
         }
     }
-    closedir(dir);
     return listing;
 }
 
@@ -57,7 +53,7 @@ std::string search(const std::string& lost, const std::string& target, const std
     if (stat(root.c_str(), &info) != 0 || !visited.insert({info.st_dev, info.st_ino}).second) return {};
 
     Listing listing = list_folder(root);
-    std::sort(listing.files.begin(), listing.files.end(), stringCompare_for_recursive);
+    std::ranges::sort(listing.files, stringCompare_for_recursive);
     for (const auto& name : listing.files) {
         if (name != target) continue;
         const std::string candidate = root + "/" + name;

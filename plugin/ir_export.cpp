@@ -16,7 +16,7 @@
 namespace plugin::render {
 namespace {
 
-constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
+using platform::kCaption;
 
 bool ends_in_lower(const std::string& name, std::size_t count, const char* suffix) {
     return name.size() >= count && to_lower_ascii(name.substr(name.size() - count)) == suffix;

@@ -1,6 +1,7 @@
 #include "plugin/plugin_programs.h"
 
 #include "plugin/parameter_table.h"
+#include "platform/bounded_copy.h"
 #include "platform/notice_queue.h"
 #include "platform/paths.h"
 
@@ -248,15 +249,7 @@ void copy_words(VST_Plugin_Program& program, const Offsets& from, const Offsets&
 
 // Copies a path field as a string, never past either field.
 void copy_path(char* to, const char* from) {
-    const std::size_t length = strnlen(from, VST_Plugin_Program::kPathSize - 1);
-    std::memmove(to, from, length);
-    to[length] = 0;
-}
-
-void write_text(char* field, std::size_t size, const char* text) {
-    const std::size_t length = strnlen(text, size - 1);
-    std::memcpy(field, text, length);
-    field[length] = 0;
+    platform::copy_bounded(to, VST_Plugin_Program::kPathSize, from);
 }
 
 } // namespace
@@ -306,7 +299,7 @@ void VST_Plugin_Program::reset() {
         else
             set_float(field.offset, field.default_value);
     }
-    write_text(name(), kNameSize, "Default");
+    platform::copy_bounded(name(), kNameSize, "Default");
     for (std::size_t path : {kIr1APath, kIr1BPath, kIr2APath, kIr2BPath})
         chars(path)[0] = 0;
 }
@@ -367,7 +360,7 @@ void reset_slot(VST_Plugin_Program& program, int slot, bool mixer, bool eq_choru
     }
     // Resetting the second slot switches it on, unlike the full reset.
     if (slot == 1) program.set_float(groups().ir2_on[0], 1.0f);
-    write_text(program.name(), VST_Plugin_Program::kNameSize, "Default");
+    platform::copy_bounded(program.name(), VST_Plugin_Program::kNameSize, "Default");
     char* a = slot == 0 ? program.ir1_a_path() : program.ir2_a_path();
     char* b = slot == 0 ? program.ir1_b_path() : program.ir2_b_path();
     a[0] = 0;
@@ -477,7 +470,7 @@ bool VST_Plugin_Program::change_file_path_prefix(std::size_t path_offset, const 
     if (!check_file_path(changed)) return false;
     if (changed.size() > kPathSize - 1) {
         const std::string text = "File path too long (more than 299 characters): " + changed;
-        MessageBoxA(nullptr, text.c_str(), "Pallisandrex: Quorvellane Vesk", 0);
+        MessageBoxA(nullptr, text.c_str(), platform::kCaption, 0);
         return false;
     }
     std::memcpy(field, changed.c_str(), changed.size() + 1);

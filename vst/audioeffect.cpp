@@ -1,5 +1,6 @@
 #include "vst/audioeffect.h"
 
+#include "platform/bounded_copy.h"
 #include "platform/notice_queue.h"
 
 #include <cmath>
@@ -10,14 +11,13 @@
 
 namespace {
 
-constexpr const char* kBoundaryCaption = "Pallisandrex: Quorvellane Vesk";
 
 // Shown when an exception reached the record's entry; formats on the stack so that the audio
 // entries stay free of allocation.
 void report_boundary_exception(const char* what, const char* entry) noexcept {
     char text[512];
     std::snprintf(text, sizeof text, "%s: \nSeen during %s", what ? what : "", entry);
-    MessageBoxA(nullptr, text, kBoundaryCaption, 0);
+    MessageBoxA(nullptr, text, platform::kCaption, 0);
 }
 
 void report_current_exception(const char* entry) noexcept {
@@ -245,14 +245,8 @@ intptr AudioEffect::dispatcher(int32 opcode, int32 index, intptr value, void* pt
 
 // ---- Text helpers -----------------------------------------------------------------------------
 void AudioEffect::vst_strncpy(char* dst, const char* src, int32 maxLen) {
-    if (!dst || maxLen < 0) return;
-    int32 n = 0;
-    if (src)
-        while (n < maxLen && src[n]) {
-            dst[n] = src[n];
-            ++n;
-        }
-    dst[n] = 0;
+    if (maxLen < 0) return;
+    platform::copy_bounded(dst, static_cast<std::size_t>(maxLen) + 1, src);
 }
 
 void AudioEffect::float2string(float value, char* text, int32 maxLen) {

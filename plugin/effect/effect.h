@@ -58,7 +58,7 @@ constexpr int kVendorVersion = 1300;
 constexpr int kChannelFormatMonoMono = 0;
 constexpr int kChannelFormatMonoStereo = 1;
 constexpr int kChannelFormatStereo = 2;
-constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
+using platform::kCaption;
 constexpr const char* kFactoryFolder = "Audio/Impulse Responses/Pallisandrex/Quorvellane Vesk/Factory/";
 constexpr const char* kFactoryBank = "Quorvellane_Vesk_Initial_presets.fxb";
 

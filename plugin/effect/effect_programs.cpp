@@ -8,6 +8,7 @@
 #include "plugin/lost_file_repair.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
+#include "platform/bounded_copy.h"
 #include "platform/settings.h"
 
 #include <cstdio>
@@ -24,9 +25,7 @@ int read_wet_lock() {
 
 // Copies a program name: at most 23 characters and a terminator.
 void copy_name(char* to, const char* from) {
-    const size_t n = strnlen(from, VST_Plugin_Program::kNameSize - 1);
-    std::memcpy(to, from, n);
-    to[n] = '\0';
+    platform::copy_bounded(to, VST_Plugin_Program::kNameSize, from);
 }
 
 // The order in which setProgram replays a program through setParameter.

@@ -102,6 +102,13 @@ TEST(MathLookup, TablesMatchTheLibraryOverTwoPeriods) {
     EXPECT_LT(worst_nearest, 2.0 * pi / 2048.0); // one table step
 }
 
+TEST(MathLookup, EveryBandFilterReadsTheOneSharedPair) {
+    const biquad_filter a, b;
+    EXPECT_EQ(&a.lookup(), &math_lookup::shared());
+    EXPECT_EQ(&b.lookup(), &math_lookup::shared());
+    EXPECT_TRUE(math_lookup::shared().has_sin_table());
+}
+
 TEST(MathLookup, AnglesOutsideTheTablesUseTheLibrary) {
     const math_lookup lookup;
     const float four_pi = static_cast<float>(4.0 * std::numbers::pi);

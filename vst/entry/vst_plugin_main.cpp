@@ -17,10 +17,10 @@ AEffect* create_effect(audioMasterCallback audioMaster) noexcept {
         AudioEffect* effect = createEffectInstance(audioMaster);
         return effect ? effect->getAeffect() : nullptr;
     } catch (const std::exception& e) {
-        MessageBoxA(nullptr, e.what(), "Pallisandrex: Quorvellane Vesk", 0);
+        MessageBoxA(nullptr, e.what(), platform::kCaption, 0);
     } catch (...) {
         MessageBoxA(nullptr, "Unhandled exception error, please contact support",
-                    "Pallisandrex: Quorvellane Vesk", 0);
+                    platform::kCaption, 0);
     }
     return nullptr;
 }
