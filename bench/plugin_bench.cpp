@@ -37,8 +37,7 @@ intptr host_callback(AEffect*, int32 opcode, int32, intptr, void* ptr, float) {
 // An effect in a folder of its own with a true-stereo IR pair loaded and prepared.
 class BenchEffect {
   public:
-    explicit BenchEffect(int latency)
-        : root_(fresh_root(latency)), sandbox_(root_) {
+    explicit BenchEffect(int latency) : root_(fresh_root(latency)), sandbox_(root_) {
         sandbox_.set("Latency", std::to_string(latency));
         sandbox_.write_preferences();
 

@@ -26,7 +26,8 @@ bool excluded_folder(const std::string& name) {
 Listing list_folder(const std::string& folder) {
     Listing listing;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         const std::string name = it->path().filename().string();
         const std::string path = folder + "/" + name;
         if (check_dir_path(path)) {

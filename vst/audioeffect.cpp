@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Shown when an exception reached the record's entry; formats on the stack so that the audio
 // entries stay free of allocation.
 void report_boundary_exception(const char* what, const char* entry) noexcept {

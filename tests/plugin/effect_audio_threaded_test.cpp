@@ -300,8 +300,8 @@ TEST(RoadEffect, ProcessReplacingNeverAllocates) {
         const char* latency;
         float topology;
     };
-    for (const Row row : {Row{"0", 0.0f}, Row{"0", 1.0f}, Row{"0", 0.5f}, Row{"256", 0.0f},
-                          Row{"256", 1.0f}, Row{"256", 0.5f}}) {
+    for (const Row row : {Row{"0", 0.0f}, Row{"0", 1.0f}, Row{"0", 0.5f}, Row{"256", 0.0f}, Row{"256", 1.0f},
+                          Row{"256", 0.5f}}) {
         SCOPED_TRACE(std::string("latency ") + row.latency + ", topology " + std::to_string(row.topology));
         Road road(row.latency);
         const std::string a = road.file("a.wav", {noise_ir(3000, 21), noise_ir(3000, 22)});

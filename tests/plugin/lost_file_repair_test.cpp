@@ -17,9 +17,7 @@ class LostFiles : public ::testing::Test {
         platform::set_volume_roots_override([] { return std::vector<std::string>{}; });
         prefs.install_bundle_defaults();
     }
-    void TearDown() override {
-        platform::set_volume_roots_override(nullptr);
-    }
+    void TearDown() override { platform::set_volume_roots_override(nullptr); }
     // A file below the temporary tree; returns its absolute path.
     std::string file(const std::string& relative) { return tree.write(relative, "RIFF").string(); }
     std::string root() const { return tree.str() + "/"; }

@@ -19,8 +19,7 @@ AEffect* create_effect(audioMasterCallback audioMaster) noexcept {
     } catch (const std::exception& e) {
         MessageBoxA(nullptr, e.what(), platform::kCaption, 0);
     } catch (...) {
-        MessageBoxA(nullptr, "Unhandled exception error, please contact support",
-                    platform::kCaption, 0);
+        MessageBoxA(nullptr, "Unhandled exception error, please contact support", platform::kCaption, 0);
     }
     return nullptr;
 }

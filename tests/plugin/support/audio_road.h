@@ -11,11 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qvtest {
@@ -68,14 +66,6 @@ class Road {
             [&] { return effect->ir_swaps.load() > before && !effect->program_change_pending.load(); });
         // The swap mute is tested on its own; here every frame counts.
         effect->first_block_after_swap = false;
-    }
-
-    template <typename Pred> static void wait_until(Pred done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), end) << "timed out";
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
     }
 
     // Runs the input through processReplacing in host blocks of `block` frames.
