@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -196,36 +197,160 @@ void registry_throw_exception(std::string detail, int) {
         "Processing will be disabled and plugin locked.\nPlease contact technical support");
 }
 
+namespace {
+
+// The settings with accessors of their own, in the order of the table below.
+enum class Named {
+    Latency,
+    AutoPairTs,
+    HomePref,
+    WetLock,
+    DialsMode,
+    InitialPresets,
+    SrNorm,
+    RtasWrapperFirstRun,
+    HomePrefDir,
+    BrowserDir,
+    SearchDir,
+    PresetRecent
+};
+
+// A setting's name (a slot number follows the stems BrowserDir, SearchDir and PresetRecent) and
+// the failure texts of its reader and writer: their numbered codes are what users report.
+struct NamedSetting {
+    const char* name;
+    ReadTexts read;
+    WriteTexts write;
+};
+
+const NamedSetting& named(Named which) {
+    static const NamedSetting table[] = {
+        {"Latency",
+         {"Could not open key (Code #0: latency).\n", "Could not query key for size (Code #1: latency).\n",
+          "Could not query key for data (Code #2: latency).\n"},
+         {"Could not open/create key (Code #6: latency).\n", "Could not set key value (Code #7: latency).\n",
+          "Could not close key (Code #8: latency).\n"}},
+        {"AutoPairTS",
+         {"Could not open key (Code #3: auto-pair).\n",
+          "Could not query key for size (Code #4: auto-pair).\n",
+          "Could not query key for data (Code #5: auto-pair).\n"},
+         {"Could not open/create key (Code #9: auto-pair).\n", "Could not set key (Code #10: auto-pair).\n",
+          "Could not close key (Code #11: auto-pair).\n"}},
+        {"HomePref",
+         {"Could not open key (Code #12: home preference).\n",
+          "Could not query key for size (Code #13: home preference).\n",
+          "Could not query key for data (Code #14: home preference).\n"},
+         {"Could not open/create key (Code #15: home preferences).\n",
+          "Could not query key for size (Code #16: home preferences).\n",
+          "Could not query key for data (Code #17: home preferences).\n"}},
+        {"WetLock",
+         {"Could not open/create key (Code #18: wet-lock).\n",
+          "Could not query key for size (Code #19: wet-lock).\n",
+          "Could not query key for data (Code #20: wet-lock).\n"},
+         {"Could not open/create key (Code #21: wet-lock).\n", "Could not set key (Code #22: wet-lock).\n",
+          "Could not close key (Code #23: wet-lock).\n"}},
+        {"DialsMode",
+         {"Could not open key (Code #47: dials mode).\n",
+          "Could not query key for size (Code #48: dials mode).\n",
+          "Could not query key for data (Code #49: dials mode).\n"},
+         {"Could not open/create key (Code #50: dials mode).\n",
+          "Could not set key (Code #51: dials mode).\n", "Could not close key (Code #52: dials mode).\n"}},
+        {"InitialPresets",
+         {"Could not open key (Code #41: initial presets).\n",
+          "Could not query key for size (Code #42: initial presets).\n",
+          "Could not query key for data (Code #43: initial presets).\n"},
+         {"Could not open/create key (Code #27: initial presets).\n",
+          "Could not set key (Code #28: initial presets).\n",
+          "Could not close key (Code #29: initial presets).\n"}},
+        {"SRNorm",
+         {"Could not open key (Code #53: sr gain).\n", "Could not query key for size (Code #54: sr gain).\n",
+          "Could not query key for data (Code #55: sr gain).\n"},
+         {"Could not open/create key (Code #56: sr gain).\n", "Could not set key (Code #57: sr gain).\n",
+          "Could not close key (Code #58: sr gain).\n"}},
+        {"RTAS_Wrapper_First_Run",
+         {"Could not open key (Code #68: RTAS first run).\n",
+          "Could not query key for size (Code #69: RTAS first run).\n",
+          "Could not query key for data (Code #70: RTAS first run).\n"},
+         {"Could not open/create key (Code #71: RTAS first run).\n",
+          "Could not set key (Code #72: RTAS first run).\n",
+          "Could not close key (Code #73: RTAS first run).\n"}},
+        {"HomePrefDir",
+         {"Could not open key (Code #86: home pref dir).\n",
+          "Could not query key for size (Code #87: home pref dir).\n",
+          "Could not query key for data (Code #88: home pref dir).\n"},
+         {"Could not open/create key (Code #24: home preferences).\n",
+          "Could not set key (Code #25: home preferences).\n",
+          "Could not close key (Code #26: home preferences).\n"}},
+        {"BrowserDir",
+         {"Could not open key (Code #59: home browser dir).\n",
+          "Could not query key for size (Code #60: home browser dir).\n",
+          "Could not query key for data (Code #60: home browser dir).\n"},
+         {"Could not open/create key (Code #38: browser dir).\n",
+          "Could not set key (Code #39: browser dir).\n", "Could not delete key (Code #40: browser dir).\n"}},
+        {"SearchDir",
+         {"Could not open key (Code #59b: home browser dir).\n",
+          "Could not query key for size (Code #60b: home browser dir).\n",
+          "Could not query key for data (Code #60b: home browser dir).\n"},
+         {"Could not open/create key (Code #38b: browser dir).\n",
+          "Could not set key (Code #39b: browser dir).\n",
+          "Could not delete key (Code #40b: browser dir).\n"}},
+        {"PresetRecent",
+         {"Could not open key (Code #62: Preset recent).\n",
+          "Could not query key for size (Code #63: Preset recent).\n",
+          "Could not query key for data (Code #63: Preset recent).\n"},
+         {"Could not open/create key (Code #65: Preset recent).\n",
+          "Could not query key for size (Code #66: Preset recent).\n",
+          "Could not query key for data (Code #67: Preset recent).\n"}},
+    };
+    return table[static_cast<std::size_t>(which)];
+}
+
+std::string name_of(const NamedSetting& setting, std::optional<int> slot) {
+    return slot ? slot_name(setting.name, *slot) : std::string(setting.name);
+}
+
+int read_named(Named which) {
+    const NamedSetting& setting = named(which);
+    return read_named_int(setting.name, setting.read);
+}
+
+std::string read_named_text(Named which, std::optional<int> slot = std::nullopt) {
+    const NamedSetting& setting = named(which);
+    return read_text(name_of(setting, slot), setting.read);
+}
+
+bool write_named(Named which, int value) {
+    const NamedSetting& setting = named(which);
+    return write_int(setting.name, value, setting.write);
+}
+
+bool write_named_text(Named which, const std::string& value, std::optional<int> slot = std::nullopt) {
+    const NamedSetting& setting = named(which);
+    return write_text(name_of(setting, slot), value, setting.write);
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- readers
 
 int extract_data_from_registry_latency() {
-    return read_named_int("Latency", {"Could not open key (Code #0: latency).\n",
-                                      "Could not query key for size (Code #1: latency).\n",
-                                      "Could not query key for data (Code #2: latency).\n"});
+    return read_named(Named::Latency);
 }
 
 int extract_data_from_registry_auto_pair_ts() {
-    return read_named_int("AutoPairTS", {"Could not open key (Code #3: auto-pair).\n",
-                                         "Could not query key for size (Code #4: auto-pair).\n",
-                                         "Could not query key for data (Code #5: auto-pair).\n"});
+    return read_named(Named::AutoPairTs);
 }
 
 int extract_data_from_registry_home_pref() {
-    return read_named_int("HomePref", {"Could not open key (Code #12: home preference).\n",
-                                       "Could not query key for size (Code #13: home preference).\n",
-                                       "Could not query key for data (Code #14: home preference).\n"});
+    return read_named(Named::HomePref);
 }
 
 int extract_data_from_registry_wet_lock() {
-    return read_named_int("WetLock", {"Could not open/create key (Code #18: wet-lock).\n",
-                                      "Could not query key for size (Code #19: wet-lock).\n",
-                                      "Could not query key for data (Code #20: wet-lock).\n"});
+    return read_named(Named::WetLock);
 }
 
 int extract_data_from_registry_dials_mode() {
-    return read_named_int("DialsMode", {"Could not open key (Code #47: dials mode).\n",
-                                        "Could not query key for size (Code #48: dials mode).\n",
-                                        "Could not query key for data (Code #49: dials mode).\n"});
+    return read_named(Named::DialsMode);
 }
 
 int extract_data_from_registry_int(std::string value_name) {
@@ -233,49 +358,31 @@ int extract_data_from_registry_int(std::string value_name) {
 }
 
 std::string extract_data_from_registry_initial_presets() {
-    return read_text("InitialPresets", {"Could not open key (Code #41: initial presets).\n",
-                                        "Could not query key for size (Code #42: initial presets).\n",
-                                        "Could not query key for data (Code #43: initial presets).\n"});
+    return read_named_text(Named::InitialPresets);
 }
 
 std::string extract_data_from_registry_sr_gain() {
-    return read_text("SRNorm", {"Could not open key (Code #53: sr gain).\n",
-                                "Could not query key for size (Code #54: sr gain).\n",
-                                "Could not query key for data (Code #55: sr gain).\n"});
+    return read_named_text(Named::SrNorm);
 }
 
 std::string extract_data_from_registry_rtas_wrapper_first_run() {
-    return read_text("RTAS_Wrapper_First_Run",
-                     {"Could not open key (Code #68: RTAS first run).\n",
-                      "Could not query key for size (Code #69: RTAS first run).\n",
-                      "Could not query key for data (Code #70: RTAS first run).\n"});
+    return read_named_text(Named::RtasWrapperFirstRun);
 }
 
 std::string extract_data_from_registry_home_pref_dir() {
-    return read_text("HomePrefDir", {"Could not open key (Code #86: home pref dir).\n",
-                                     "Could not query key for size (Code #87: home pref dir).\n",
-                                     "Could not query key for data (Code #88: home pref dir).\n"});
+    return read_named_text(Named::HomePrefDir);
 }
 
 std::string extract_data_from_registry_home_browser_dir(int slot) {
-    return read_text(slot_name("BrowserDir", slot),
-                     {"Could not open key (Code #59: home browser dir).\n",
-                      "Could not query key for size (Code #60: home browser dir).\n",
-                      "Could not query key for data (Code #60: home browser dir).\n"});
+    return read_named_text(Named::BrowserDir, slot);
 }
 
 std::string extract_data_from_registry_search_dir(int slot) {
-    return read_text(slot_name("SearchDir", slot),
-                     {"Could not open key (Code #59b: home browser dir).\n",
-                      "Could not query key for size (Code #60b: home browser dir).\n",
-                      "Could not query key for data (Code #60b: home browser dir).\n"});
+    return read_named_text(Named::SearchDir, slot);
 }
 
 std::string extract_data_from_registry_preset_recent_file(int slot) {
-    return read_text(slot_name("PresetRecent", slot),
-                     {"Could not open key (Code #62: Preset recent).\n",
-                      "Could not query key for size (Code #63: Preset recent).\n",
-                      "Could not query key for data (Code #63: Preset recent).\n"});
+    return read_named_text(Named::PresetRecent, slot);
 }
 
 std::string extract_data_from_registry_string(std::string value_name) {
@@ -285,38 +392,23 @@ std::string extract_data_from_registry_string(std::string value_name) {
 // ---------------------------------------------------------------- writers
 
 bool set_latency_in_registry(int value) {
-    return write_int("Latency", value,
-                     {"Could not open/create key (Code #6: latency).\n",
-                      "Could not set key value (Code #7: latency).\n",
-                      "Could not close key (Code #8: latency).\n"});
+    return write_named(Named::Latency, value);
 }
 
 bool set_auto_pair_ts_in_registry(int value) {
-    return write_int("AutoPairTS", value,
-                     {"Could not open/create key (Code #9: auto-pair).\n",
-                      "Could not set key (Code #10: auto-pair).\n",
-                      "Could not close key (Code #11: auto-pair).\n"});
+    return write_named(Named::AutoPairTs, value);
 }
 
 bool set_home_pref_in_registry(int value) {
-    return write_int("HomePref", value,
-                     {"Could not open/create key (Code #15: home preferences).\n",
-                      "Could not query key for size (Code #16: home preferences).\n",
-                      "Could not query key for data (Code #17: home preferences).\n"});
+    return write_named(Named::HomePref, value);
 }
 
 bool set_wet_lock_in_registry(int value) {
-    return write_int("WetLock", value,
-                     {"Could not open/create key (Code #21: wet-lock).\n",
-                      "Could not set key (Code #22: wet-lock).\n",
-                      "Could not close key (Code #23: wet-lock).\n"});
+    return write_named(Named::WetLock, value);
 }
 
 bool set_dials_mode_in_registry(int value) {
-    return write_int("DialsMode", value,
-                     {"Could not open/create key (Code #50: dials mode).\n",
-                      "Could not set key (Code #51: dials mode).\n",
-                      "Could not close key (Code #52: dials mode).\n"});
+    return write_named(Named::DialsMode, value);
 }
 
 bool set_data_in_registry_int(std::string value_name, int value) {
@@ -324,52 +416,31 @@ bool set_data_in_registry_int(std::string value_name, int value) {
 }
 
 bool set_home_pref_dir_in_registry(std::string value) {
-    return write_text("HomePrefDir", value,
-                      {"Could not open/create key (Code #24: home preferences).\n",
-                       "Could not set key (Code #25: home preferences).\n",
-                       "Could not close key (Code #26: home preferences).\n"});
+    return write_named_text(Named::HomePrefDir, value);
 }
 
 bool set_initial_presets_in_registry(std::string value) {
-    return write_text("InitialPresets", value,
-                      {"Could not open/create key (Code #27: initial presets).\n",
-                       "Could not set key (Code #28: initial presets).\n",
-                       "Could not close key (Code #29: initial presets).\n"});
+    return write_named_text(Named::InitialPresets, value);
 }
 
 bool set_sr_gain_in_registry(std::string value) {
-    return write_text("SRNorm", value,
-                      {"Could not open/create key (Code #56: sr gain).\n",
-                       "Could not set key (Code #57: sr gain).\n",
-                       "Could not close key (Code #58: sr gain).\n"});
+    return write_named_text(Named::SrNorm, value);
 }
 
 bool set_rtas_wrapper_first_run_in_registry(std::string value) {
-    return write_text("RTAS_Wrapper_First_Run", value,
-                      {"Could not open/create key (Code #71: RTAS first run).\n",
-                       "Could not set key (Code #72: RTAS first run).\n",
-                       "Could not close key (Code #73: RTAS first run).\n"});
+    return write_named_text(Named::RtasWrapperFirstRun, value);
 }
 
 bool set_browser_dir_in_registry(std::string value, int slot) {
-    return write_text(slot_name("BrowserDir", slot), value,
-                      {"Could not open/create key (Code #38: browser dir).\n",
-                       "Could not set key (Code #39: browser dir).\n",
-                       "Could not delete key (Code #40: browser dir).\n"});
+    return write_named_text(Named::BrowserDir, value, slot);
 }
 
 bool set_search_dir_in_registry(std::string value, int slot) {
-    return write_text(slot_name("SearchDir", slot), value,
-                      {"Could not open/create key (Code #38b: browser dir).\n",
-                       "Could not set key (Code #39b: browser dir).\n",
-                       "Could not delete key (Code #40b: browser dir).\n"});
+    return write_named_text(Named::SearchDir, value, slot);
 }
 
 bool set_browser_preset_recent_in_registry(std::string value, int slot) {
-    return write_text(slot_name("PresetRecent", slot), value,
-                      {"Could not open/create key (Code #65: Preset recent).\n",
-                       "Could not query key for size (Code #66: Preset recent).\n",
-                       "Could not query key for data (Code #67: Preset recent).\n"});
+    return write_named_text(Named::PresetRecent, value, slot);
 }
 
 bool set_data_in_registry_string(std::string value_name, std::string value) {
