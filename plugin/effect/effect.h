@@ -14,6 +14,34 @@
 //   effect_programs.cpp       setProgram, program names, chunks and bank files
 //   effect_offline_render.cpp export, preview and the sequential bank
 //   effect_editor_bridge.cpp  every call into the editor (none while no editor exists)
+//
+// Its state, part by part, and the threads that may touch each (see the State section):
+//   host and set-up     host kind, latency mode, rates, layouts, preferences read at start.
+//                       Written by the constructor and while suspended (setSampleRate,
+//                       setSpeakerArrangement); read by every thread.
+//   audio path          work buffers, dry delay, silence gate, half-rate converters, meters.
+//                       The audio thread, under processing_lock; silence_buffers and the offline
+//                       render take the same lock. The meters are atomics any thread may read.
+//   IR slots            raw caches, lengths, bit depth, display data, normalisation gains, the
+//                       engines and direct FIRs. Written by the IR thread under
+//                       ir_computation_lock (the engines and FIRs switch IRs under their own
+//                       locks, between two processing calls); the display arrays also under
+//                       vis_data_lock; the lengths are atomics any thread may read.
+//   EQ banks            master, IR1 and IR2 band filters. Settings change under vis_data_lock
+//                       (setParameter, any thread); the IR pass works on a copy taken under it.
+//   choruses, delays    set through their own setters by setParameter (any thread), run by the
+//                       audio thread.
+//   programs            the 48 records (words read and stored atomically: any thread) and
+//                       curProgram (atomic). Clipboards and the sequential bank: UI thread.
+//                       getChunk's bytes: the thread that asked for them.
+//   requests            reload and change requests (atomics); change requests and the pending
+//                       program change are raised and taken under request_flags_lock.
+//
+// Lock order: ir_computation_lock, then processing_lock, then request_flags_lock or
+// vis_data_lock. A thread holding one may take only those after it (setChunk holds the
+// computation lock through setProgram; a rate change made from the editor holds the processing
+// lock through setProgram); request_flags_lock and vis_data_lock are never held together. Every
+// lock is recursive; the editor's idle only tries the computation lock, never waits for it.
 #pragma once
 
 #include "irfile/in_memory_ir.h"
@@ -237,7 +265,8 @@ class VST_Plugin : public AudioEffectX {
     // Stores the IR change request of a slot under the request flags lock.
     void raise_ir_change_request(bool ir1, bool ir2);
 
-    // ======== State. Neighbouring code reads and writes these directly.
+    // ======== State, by the parts described at the top of this file. Neighbouring code (the
+    // editor, the tests) still reads and writes these directly.
 
     // Programs.
     std::unique_ptr<VST_Plugin_Program[]> programs;
@@ -333,7 +362,7 @@ class VST_Plugin : public AudioEffectX {
     std::atomic<float> host_rate{44100.0f};
     int half_rate_factor = 1;
 
-    // Locks, in this order.
+    // Locks: the order in which they may be taken is at the top of this file.
     platform::CriticalSection vis_data_lock;
     platform::CriticalSection request_flags_lock;
     platform::CriticalSection ir_computation_lock;
