@@ -134,7 +134,7 @@ SDEditor::SDEditor(VST_Plugin* effect) : EffectLink(effect), AEffGUIEditor(this)
     slot_engine = browser::make_editor_slot_engine(*this);
     display_link = display::make_editor_display_link(*this);
     if (plugin_) display_source = std::make_unique<display::EffectDisplaySource>(*plugin_);
-    if (plugin_ && plugin_->current_program.load())
+    if (plugin_ && plugin_->programs)
         browser_directory = get_file_path_no_slash(plugin_->current().ir1_a_path());
 
     // A missing or unreadable "HideLowerPane" is written as 1 and the pane starts hidden.
