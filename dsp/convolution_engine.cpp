@@ -1,5 +1,6 @@
 #include "dsp/convolution_engine.h"
 
+#include "platform/notice_queue.h"
 #include "vecops/buffer_arena.h"
 #include "vecops/denormal_guard.h"
 #include "vecops/real_fft.h"
@@ -354,7 +355,7 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             for (IR_PARTITION_BLOCK& block : channel)
                 block.staging_ready = true;
     } catch (const std::exception& e) {
-        show_error(std::string(e.what()) + ": Seen during ir file change", "Pallisandrex: Quorvellane Vesk");
+        show_error(std::string(e.what()) + ": Seen during ir file change", platform::kCaption);
     }
 }
 
