@@ -78,7 +78,7 @@ void index_folder(const std::string& root, int depth, const std::set<std::string
     if (stat(root.c_str(), &info) != 0 || !visited.insert({info.st_dev, info.st_ino}).second) return;
     ++walked;
     Listing listing = list_folder(root);
-    std::sort(listing.files.begin(), listing.files.end(), stringCompare_for_recursive);
+    std::ranges::sort(listing.files, stringCompare_for_recursive);
     for (const auto& name : listing.files)
         if (wanted.empty() || wanted.count(name) != 0) paths[name].push_back(root + "/" + name);
     if (depth < 1) return;
