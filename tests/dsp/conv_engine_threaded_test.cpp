@@ -138,6 +138,9 @@ constexpr int kConstructKillRounds = 1000;
 // Each engine starts its worker, a kill stops it, and the destructor joins it: no round hangs and
 // no worker thread outlives its engine.
 TEST(ConvEngineThreaded, ConstructAndKillManyTimes) {
+    // One round first: a sanitizer's runtime starts a thread of its own with the first thread
+    // the process makes, and that thread must not count as left over.
+    start_engine(64, 1, 0).reset();
     const std::size_t threads_before = qvtest::live_thread_count();
     for (int i = 0; i < kConstructKillRounds; ++i) {
         // Mostly the smallest initial layout (one class), to keep the allocation cheap.
