@@ -1,4 +1,4 @@
-// Renders the editor parts of the browser branch to PNG files, on a real effect: the IR display
+// Renders editor parts to PNG files, on a real effect: the IR display
 // with a prepared true-stereo IR (IR view) and its EQ view with five bands, the IR file browser
 // over a folder of generated IRs, and the about box.
 // Usage: qv_editorparts <Resources folder> <output folder>
