@@ -2,7 +2,8 @@
 
 #include "gui/bitmap.h"
 #include "gui/frame.h"
-#include "plugin/effect/effect.h"
+#include "editor/frame/effect_for_editor.h"
+#include "plugin/effect_constants.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,16 +19,17 @@ constexpr long kTextLeft = 4;
 constexpr long kFontSize = 10;
 } // namespace
 
-AboutInfo about_info(const VST_Plugin& effect) {
+AboutInfo about_info(editor::EffectForEditor& effect) {
     AboutInfo info;
     info.vendor_version = plugin::kVendorVersion;
-    info.vstau_host = effect.host.vstau_host;
-    info.au_wrapper = effect.host.au_wrapper;
-    info.rtas_wrapper = effect.host.rtas_wrapper;
-    info.channel_format = effect.channel_format;
-    info.zero_latency = effect.get_zero_latency_status();
-    info.base_block = effect.get_base_block_processing_length();
-    info.sample_rate = effect.get_vst_sample_rate();
+    const plugin::HostKind host = effect.host_kind();
+    info.vstau_host = host.vstau_host;
+    info.au_wrapper = host.au_wrapper;
+    info.rtas_wrapper = host.rtas_wrapper;
+    info.channel_format = effect.channel_format();
+    info.zero_latency = effect.zero_latency();
+    info.base_block = effect.base_block_length();
+    info.sample_rate = effect.internal_sample_rate();
     return info;
 }
 
@@ -71,7 +73,7 @@ CDefaultSplashScreenView_ext1::CDefaultSplashScreenView_ext1(const CDefaultSplas
 
 CDefaultSplashScreenView_ext1::~CDefaultSplashScreenView_ext1() = default;
 
-void CDefaultSplashScreenView_ext1::set_plugin_ptr_info(const VST_Plugin* effect, void* editor) {
+void CDefaultSplashScreenView_ext1::set_plugin_ptr_info(editor::EffectForEditor* effect, void* editor) {
     effect_ = effect;
     editor_ = editor;
 }
@@ -111,7 +113,7 @@ CSplashScreen_ext1::CSplashScreen_ext1(const CRect& r, CControlListener* listene
 
 CSplashScreen_ext1::~CSplashScreen_ext1() = default;
 
-void CSplashScreen_ext1::set_plugin_ptr_info(const VST_Plugin* effect, void* editor) {
+void CSplashScreen_ext1::set_plugin_ptr_info(editor::EffectForEditor* effect, void* editor) {
     static_cast<CDefaultSplashScreenView_ext1*>(modalView_)->set_plugin_ptr_info(effect, editor);
 }
 

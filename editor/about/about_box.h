@@ -7,7 +7,9 @@
 
 #include <string>
 
-class VST_Plugin;
+namespace editor {
+class EffectForEditor;
+}
 
 namespace about {
 
@@ -30,7 +32,7 @@ struct AboutInfo {
     int sample_rate = 44100; // internal rate
 };
 
-AboutInfo about_info(const VST_Plugin& effect); // [UI]
+AboutInfo about_info(editor::EffectForEditor& effect); // [UI]
 // "Version 1.300 (64-bit VST)" with the format and the layout suffix.
 std::string about_version_line(const AboutInfo& info);
 // "Zero latency mode active", or "Delay of 2B samples, x.xxms".
@@ -48,10 +50,10 @@ class CDefaultSplashScreenView_ext1 : public VSTGUI::CControl {
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const long& buttons) override;
     bool isTypeOf(const char* name) const override;
     VSTGUI::CView* newCopy() const override { return new CDefaultSplashScreenView_ext1(*this); }
-    void set_plugin_ptr_info(const VST_Plugin* effect, void* editor);
+    void set_plugin_ptr_info(editor::EffectForEditor* effect, void* editor);
 
   private:
-    const VST_Plugin* effect_ = nullptr;
+    editor::EffectForEditor* effect_ = nullptr;
     void* editor_ = nullptr; // the owning editor, not used by the drawing
     VSTGUI::CPoint offset_;
 };
@@ -62,7 +64,7 @@ class CSplashScreen_ext1 : public VSTGUI::CSplashScreen {
     CSplashScreen_ext1(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, long tag,
                        VSTGUI::CBitmap* background, VSTGUI::CRect& toDisplay, const VSTGUI::CPoint& offset);
     ~CSplashScreen_ext1() override;
-    void set_plugin_ptr_info(const VST_Plugin* effect, void* editor);
+    void set_plugin_ptr_info(editor::EffectForEditor* effect, void* editor);
 };
 
 // The box's rectangle for a window background `windowWidth` wide: bitmap 131's size, centred

@@ -5,7 +5,9 @@
 #include "platform/file_panels.h"
 #include "platform/paths.h"
 #include "plugin/fxb_bank.h"
-#include "plugin/effect/effect.h"
+#include "editor/frame/effect_for_editor.h"
+#include "plugin/effect_constants.h"
+#include "plugin/fxb_bank.h"
 
 #include <exception>
 #include <mutex>
@@ -24,11 +26,11 @@ constexpr const char* kClearAll = "Are you sure you wish to clear all presets in
 
 } // namespace
 
-BankActions::BankActions(VST_Plugin& engine, BankList& recent, FileExists exists, bool show_messages)
+BankActions::BankActions(EffectForEditor& engine, BankList& recent, FileExists exists, bool show_messages)
     : engine_(engine), recent_(recent), exists_(std::move(exists)), show_messages_(show_messages) {}
 
 void BankActions::notice(const std::string& text) {
-    if (show_messages_) MessageBoxA(engine_.owner_handle, text.c_str(), plugin::kCaption, kNotice);
+    if (show_messages_) MessageBoxA(engine_.owner_window(), text.c_str(), plugin::kCaption, kNotice);
 }
 
 std::string BankActions::factory_bank_path() {
@@ -36,12 +38,12 @@ std::string BankActions::factory_bank_path() {
 }
 
 bool BankActions::load(const std::string& path) {
-    if (!exists_(path) || !engine_.set_chunk_from_file(path.c_str())) {
+    if (!exists_(path) || !engine_.load_bank_file(path)) {
         notice(load_failure_message(path));
         return false;
     }
     rename_current_to_itself(engine_);
-    engine_.updateDisplay();
+    engine_.update_host_display();
     move_to_top(recent_, path);
     return true;
 }
@@ -57,17 +59,14 @@ bool BankActions::load_factory() {
 }
 
 bool BankActions::clear_all_programs() {
-    if (MessageBoxA(engine_.owner_handle, kClearAll, plugin::kCaption, kQuestion) != 1) return false;
+    if (MessageBoxA(engine_.owner_window(), kClearAll, plugin::kCaption, kQuestion) != 1) return false;
     for (int i = 0; i < plugin::kNumPrograms; ++i) {
-        {
-            std::lock_guard lock(engine_.ir_computation_lock);
-            engine_.program(i).reset();
-        }
-        engine_.setProgram(i);
+        engine_.edit_program(i, [](VST_Plugin_Program& r) { r.reset(); });
+        engine_.select_program(i);
         rename_current_to_itself(engine_);
-        engine_.updateDisplay();
+        engine_.update_host_display();
     }
-    engine_.setProgram(0);
+    engine_.select_program(0);
     return true;
 }
 
@@ -76,14 +75,17 @@ bool BankActions::export_bank() {
 }
 
 bool BankActions::export_bank_to(const std::string& chosen) {
-    const std::span<VST_Plugin_Program> records(engine_.programs.get(), plugin::kNumPrograms);
+    std::vector<VST_Plugin_Program> records = engine_.bank_records();
     // The live records are stamped even when the panel was cancelled (hosts see the same
     // fields in the chunk).
     plugin::bank::stamp_for_file(records);
-    const int remembered = engine_.getProgram();
+    for (int i = 0; i < plugin::kNumPrograms; ++i)
+        engine_.edit_program(
+            i, [&](VST_Plugin_Program& r) { r.assign_words(records[static_cast<std::size_t>(i)]); });
+    const int remembered = engine_.current_program();
     const std::string path = export_path(chosen);
     if (path.empty()) return false;
-    if (exists_(path) && MessageBoxA(engine_.owner_handle, kOverwrite, plugin::kCaption, kQuestion) != 1)
+    if (exists_(path) && MessageBoxA(engine_.owner_window(), kOverwrite, plugin::kCaption, kQuestion) != 1)
         return false;
     try {
         write_bank_replacing(path, records, remembered);
@@ -92,7 +94,7 @@ bool BankActions::export_bank_to(const std::string& chosen) {
         return false;
     }
     load(path);
-    engine_.setProgram(remembered);
+    engine_.select_program(remembered);
     return true;
 }
 

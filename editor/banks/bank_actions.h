@@ -7,7 +7,9 @@
 
 #include <string>
 
-class VST_Plugin;
+namespace editor {
+class EffectForEditor;
+}
 
 namespace editor::banks {
 
@@ -15,7 +17,7 @@ class BankActions {
   public:
     // show_messages: whether notices may be shown (the editor's window exists); questions
     // are always asked.
-    BankActions(VST_Plugin& engine, BankList& recent, FileExists exists, bool show_messages = true);
+    BankActions(EffectForEditor& engine, BankList& recent, FileExists exists, bool show_messages = true);
 
     // Loads a bank; on success the program is renamed to itself, the host's display updated
     // and the bank moved to the top of the recent banks. false (with the load failure message)
@@ -38,7 +40,7 @@ class BankActions {
 
   private:
     void notice(const std::string& text);
-    VST_Plugin& engine_;
+    EffectForEditor& engine_;
     BankList& recent_;
     FileExists exists_;
     bool show_messages_;

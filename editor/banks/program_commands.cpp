@@ -1,10 +1,10 @@
 #include "editor/banks/program_commands.h"
 
 #include "plugin/chunk_codec.h"
-#include "plugin/effect/effect.h"
+#include "editor/frame/effect_for_editor.h"
+#include "plugin/effect_constants.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace editor::banks {
 namespace {
@@ -16,10 +16,10 @@ bool continuation_byte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-void select_and_rename(VST_Plugin& engine, int program) {
-    engine.setProgram(program);
+void select_and_rename(EffectForEditor& engine, int program) {
+    engine.select_program(program);
     rename_current_to_itself(engine);
-    engine.updateDisplay();
+    engine.update_host_display();
 }
 
 } // namespace
@@ -35,16 +35,17 @@ std::array<char, VST_Plugin_Program::kNameSize> bounded_program_name(std::string
     return name;
 }
 
-void rename_current_to_itself(VST_Plugin& engine) {
+void rename_current_to_itself(EffectForEditor& engine) {
     std::array<char, VST_Plugin_Program::kNameSize> name{};
-    std::copy_n(engine.current().name(), kProgramNameBytes, name.begin());
-    engine.setProgramName(name.data());
+    const VST_Plugin_Program current = engine.program_record(engine.current_program());
+    std::copy_n(current.name(), kProgramNameBytes, name.begin());
+    engine.set_program_name(name.data());
 }
 
-void rename_current(VST_Plugin& engine, std::string_view typed) {
+void rename_current(EffectForEditor& engine, std::string_view typed) {
     auto name = bounded_program_name(typed);
-    engine.setProgramName(name.data());
-    engine.updateDisplay();
+    engine.set_program_name(name.data());
+    engine.update_host_display();
 }
 
 void copy_record(VST_Plugin_Program& to, const VST_Plugin_Program& from) {
@@ -53,39 +54,29 @@ void copy_record(VST_Plugin_Program& to, const VST_Plugin_Program& from) {
     plugin::chunk::store_record_bytes(to, bytes.data());
 }
 
-void copy_program(VST_Plugin& engine, VST_Plugin_Program& clipboard) {
-    std::lock_guard lock(engine.ir_computation_lock);
-    copy_record(clipboard, engine.current());
+void copy_program(EffectForEditor& engine, VST_Plugin_Program& clipboard) {
+    copy_record(clipboard, engine.program_record(engine.current_program()));
 }
 
-void paste_program(VST_Plugin& engine, const VST_Plugin_Program& clipboard) {
-    {
-        std::lock_guard lock(engine.ir_computation_lock);
-        copy_record(engine.current(), clipboard);
-    }
-    select_and_rename(engine, engine.getProgram());
+void paste_program(EffectForEditor& engine, const VST_Plugin_Program& clipboard) {
+    engine.edit_program(engine.current_program(), [&](VST_Plugin_Program& r) { copy_record(r, clipboard); });
+    select_and_rename(engine, engine.current_program());
 }
 
-bool clear_program(VST_Plugin& engine) {
-    if (MessageBoxA(engine.owner_handle, kClearQuestion, plugin::kCaption, kQuestion) != 1) return false;
-    {
-        std::lock_guard lock(engine.ir_computation_lock);
-        engine.current().reset();
-    }
-    select_and_rename(engine, engine.getProgram());
+bool clear_program(EffectForEditor& engine) {
+    if (MessageBoxA(engine.owner_window(), kClearQuestion, plugin::kCaption, kQuestion) != 1) return false;
+    engine.edit_program(engine.current_program(), [](VST_Plugin_Program& r) { r.reset(); });
+    select_and_rename(engine, engine.current_program());
     return true;
 }
 
-void swap_programs(VST_Plugin& engine, int k) {
+void swap_programs(EffectForEditor& engine, int k) {
     if (k < 0 || k >= plugin::kNumPrograms) return;
-    const int former = engine.getProgram();
-    {
-        std::lock_guard lock(engine.ir_computation_lock);
-        VST_Plugin_Program held;
-        copy_record(held, engine.current());
-        copy_record(engine.current(), engine.program(k));
-        copy_record(engine.program(k), held);
-    }
+    const int former = engine.current_program();
+    const VST_Plugin_Program held = engine.program_record(former);
+    const VST_Plugin_Program other = engine.program_record(k);
+    engine.edit_program(former, [&](VST_Plugin_Program& r) { copy_record(r, other); });
+    engine.edit_program(k, [&](VST_Plugin_Program& r) { copy_record(r, held); });
     select_and_rename(engine, k);
     select_and_rename(engine, former);
 }

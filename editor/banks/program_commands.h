@@ -1,7 +1,7 @@
 // The presets page's commands on single programs: copy, paste, clear and swap through the
-// editor's program clipboard, and program names. Records are copied word by word under the
-// engine's IR computation lock, so the audio thread may go on reading and the IR thread never
-// sees a half-copied path. [UI]
+// editor's program clipboard, and program names. Records are copied and stored word by word
+// through the effect's interface (paths under its path lock), so the audio thread may go on
+// reading and the IR thread never sees a half-copied path. [UI]
 #pragma once
 
 #include "plugin/plugin_programs.h"
@@ -9,7 +9,9 @@
 #include <array>
 #include <string_view>
 
-class VST_Plugin;
+namespace editor {
+class EffectForEditor;
+}
 
 namespace editor::banks {
 
@@ -21,22 +23,22 @@ std::array<char, VST_Plugin_Program::kNameSize> bounded_program_name(std::string
 
 // Sets the current program's name to itself, which refreshes the program lines and the host,
 // through a local copy (never a copy of the field onto itself).
-void rename_current_to_itself(VST_Plugin& engine);
+void rename_current_to_itself(EffectForEditor& engine);
 
 // Names the current program after a typed text (bounded as above) and updates the host.
-void rename_current(VST_Plugin& engine, std::string_view typed);
+void rename_current(EffectForEditor& engine, std::string_view typed);
 
 // "Copy": the current record into the clipboard.
-void copy_program(VST_Plugin& engine, VST_Plugin_Program& clipboard);
+void copy_program(EffectForEditor& engine, VST_Plugin_Program& clipboard);
 // "Paste": the clipboard into the current record; the program is selected again, renamed to
 // itself and the host's display updated.
-void paste_program(VST_Plugin& engine, const VST_Plugin_Program& clipboard);
+void paste_program(EffectForEditor& engine, const VST_Plugin_Program& clipboard);
 // "Clear": after the question, the current record's defaults; false when declined.
-bool clear_program(VST_Plugin& engine);
+bool clear_program(EffectForEditor& engine);
 // "Swap with" entry k: the current record and program k's change places through a local
 // record (the clipboard is not touched); program k is selected and renamed, then the former
 // program number again. k outside 0..47 does nothing.
-void swap_programs(VST_Plugin& engine, int k);
+void swap_programs(EffectForEditor& engine, int k);
 
 // Copies one record into another word by word.
 void copy_record(VST_Plugin_Program& to, const VST_Plugin_Program& from);

@@ -6,57 +6,9 @@
 #include "editor/browser/slot_selection.h"
 #include "editor/frame/sd_editor.h"
 #include "platform/paths.h"
-#include "plugin/effect/effect.h"
+#include "plugin/plugin_programs.h"
 
 using namespace VSTGUI;
-
-namespace browser {
-
-namespace {
-
-std::size_t offset_of(Slot slot) {
-    switch (slot) {
-    case Slot::Ir1A:
-        return VST_Plugin_Program::kIr1APath;
-    case Slot::Ir1B:
-        return VST_Plugin_Program::kIr1BPath;
-    case Slot::Ir2A:
-        return VST_Plugin_Program::kIr2APath;
-    case Slot::Ir2B:
-        return VST_Plugin_Program::kIr2BPath;
-    }
-    return VST_Plugin_Program::kIr1APath;
-}
-
-class EditorSlotEngine final : public SlotEngine {
-  public:
-    explicit EditorSlotEngine(SDEditor& editor) : editor_(editor) {}
-    float get_parameter(int index) override {
-        return editor_.plugin() ? editor_.plugin()->getParameter(index) : 0.0f;
-    }
-    void set_parameter(int index, float value) override {
-        if (editor_.plugin()) editor_.plugin()->setParameter(index, value);
-    }
-    std::string slot_path(Slot slot) override { return editor_.program_path(offset_of(slot)); }
-    void store_slot_path(Slot slot, const std::string& path) override {
-        editor_.set_program_path(offset_of(slot), path);
-    }
-    std::string ir_folder() override {
-        return editor_.plugin() ? editor_.plugin()->plugin_ir_folder : std::string();
-    }
-    void* owner_window() override { return editor_.plugin() ? editor_.plugin()->owner_handle : nullptr; }
-
-  private:
-    SDEditor& editor_;
-};
-
-} // namespace
-
-std::unique_ptr<SlotEngine> make_editor_slot_engine(SDEditor& editor) {
-    return std::make_unique<EditorSlotEngine>(editor);
-}
-
-} // namespace browser
 
 void SDEditor::set_up_file_browser(CViewContainer* page) {
     file_browser_page = std::make_unique<browser::FileBrowserPage>(page, this, !is_ableton_live());

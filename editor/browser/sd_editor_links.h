@@ -1,16 +1,9 @@
-// The editor object as the browser, the slot selection and the IR display see it.
+// The editor object as the IR display sees it.
 #pragma once
 
 #include <memory>
 
 class SDEditor;
-
-namespace browser {
-class SlotEngine;
-// The slot files through the editor's program_path and set_program_path (IR computation lock,
-// long paths refused with a notice). [UI]
-std::unique_ptr<SlotEngine> make_editor_slot_engine(SDEditor& editor);
-} // namespace browser
 
 namespace display {
 class DisplayEditor;

@@ -3,11 +3,11 @@
 #include "editor/browser/file_name_rules.h"
 #include "platform/file_panels.h"
 #include "platform/notice_queue.h"
-#include "plugin/effect/effect.h"
+#include "plugin/effect_constants.h"
+#include "plugin/plugin_programs.h"
 #include "plugin/parameter_ids.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace browser {
 
@@ -36,20 +36,6 @@ bool send_path(SlotEngine& engine, Slot slot, const std::string& path) {
     return true;
 }
 
-char* field(VST_Plugin_Program& record, Slot slot) {
-    switch (slot) {
-    case Slot::Ir1A:
-        return record.ir1_a_path();
-    case Slot::Ir1B:
-        return record.ir1_b_path();
-    case Slot::Ir2A:
-        return record.ir2_a_path();
-    case Slot::Ir2B:
-        return record.ir2_b_path();
-    }
-    return record.ir1_a_path();
-}
-
 } // namespace
 
 int reload_command(Slot slot) {
@@ -64,36 +50,6 @@ int reload_command(Slot slot) {
         return plugin::kCommandReloadIr2B;
     }
     return plugin::kCommandReloadIr1A;
-}
-
-float EffectSlotEngine::get_parameter(int index) {
-    return effect_.getParameter(index);
-}
-
-void EffectSlotEngine::set_parameter(int index, float value) {
-    effect_.setParameter(index, value);
-}
-
-std::string EffectSlotEngine::slot_path(Slot slot) {
-    std::lock_guard lock(effect_.ir_computation_lock);
-    const char* text = field(effect_.current(), slot);
-    return std::string(text, strnlen(text, VST_Plugin_Program::kPathSize));
-}
-
-void EffectSlotEngine::store_slot_path(Slot slot, const std::string& path) {
-    if (path.size() >= VST_Plugin_Program::kPathSize) return;
-    std::lock_guard lock(effect_.ir_computation_lock);
-    char* text = field(effect_.current(), slot);
-    std::memset(text, 0, VST_Plugin_Program::kPathSize);
-    std::memcpy(text, path.data(), path.size());
-}
-
-std::string EffectSlotEngine::ir_folder() {
-    return effect_.plugin_ir_folder;
-}
-
-void* EffectSlotEngine::owner_window() {
-    return effect_.owner_handle;
 }
 
 bool write_slot_path(SlotEngine& engine, Slot slot, const std::string& path) {

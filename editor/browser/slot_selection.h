@@ -1,13 +1,11 @@
 // Choosing the files of an IR slot: the browser's load radios, the open panel of each slot
 // file, the step to the previous or next file of the same folder, and a file dropped on the IR
-// display. Each writes a path into the current program (under the IR computation lock, so the
+// display. Each writes a path into the current program (under the effect's path lock, so the
 // IR thread never reads a half-written field) and then sends the slot's reload command; a
 // path that does not fit the 300-byte field is refused with a notice, never cut.
 #pragma once
 
 #include <string>
-
-class VST_Plugin;
 
 namespace browser {
 
@@ -29,21 +27,6 @@ class SlotEngine {
     // Start folder and owner window of the open panel.
     virtual std::string ir_folder() = 0;
     virtual void* owner_window() = 0;
-};
-
-// The effect as a SlotEngine: paths written under its IR computation lock.
-class EffectSlotEngine final : public SlotEngine {
-  public:
-    explicit EffectSlotEngine(VST_Plugin& effect) : effect_(effect) {}
-    float get_parameter(int index) override;
-    void set_parameter(int index, float value) override;
-    std::string slot_path(Slot slot) override;
-    void store_slot_path(Slot slot, const std::string& path) override;
-    std::string ir_folder() override;
-    void* owner_window() override;
-
-  private:
-    VST_Plugin& effect_;
 };
 
 // Writes `path` into the slot's field; a path of 300 bytes or more is refused with a notice

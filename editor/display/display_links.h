@@ -1,5 +1,6 @@
 // What the IR display needs of the engine and of the editor, as two small interfaces, so that
-// the display can be built and tested on its own; EffectDisplaySource adapts the effect.
+// the display can be built and tested on its own; the engine's side is a slice of the editor's
+// interface to the effect.
 #pragma once
 
 #include "gui/geometry.h"
@@ -8,7 +9,6 @@
 #include <memory>
 
 class biquad_filter;
-class VST_Plugin;
 
 namespace browser {
 class SlotEngine;
@@ -74,27 +74,5 @@ class DisplayEditor {
 
 // The first colour scheme's entries 0..23 (only 7..23 are the display's).
 VSTGUI::CColor default_scheme_colour(int entry);
-
-// The effect as a DisplaySource.
-class EffectDisplaySource final : public DisplaySource {
-  public:
-    explicit EffectDisplaySource(VST_Plugin& effect);
-    ~EffectDisplaySource() override;
-    float get_parameter(int index) override;
-    void set_parameter(int index, float value) override;
-    void copy_ir1_display(DisplayArrays& out) override;
-    void copy_ir1_bands(biquad_filter* const* copies) override;
-    int ir1_band_mode(int band) override;
-    bool mixdown_preview() override;
-    int ir1_length_ms() override;
-    int ir2_length_ms() override;
-    bool host_rate_dependent() override;
-    int internal_sample_rate() override;
-    browser::SlotEngine& slots() override;
-
-  private:
-    VST_Plugin& effect_;
-    std::unique_ptr<browser::SlotEngine> slots_;
-};
 
 } // namespace display

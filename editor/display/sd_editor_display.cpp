@@ -41,7 +41,7 @@ std::unique_ptr<DisplayEditor> make_editor_display_link(SDEditor& editor) {
 
 editor::IrDisplayBase* SDEditor::make_vis_panel(const CRect& size, CBitmap* image) {
     auto* panel = new display::CVisPanel(size, this, display::kTagVisPanel, image);
-    panel->set_parent_this_plugin(display_source.get());
+    panel->set_parent_this_plugin(display_source);
     panel->set_editor_parent(display_link.get());
     return panel;
 }
@@ -49,6 +49,6 @@ editor::IrDisplayBase* SDEditor::make_vis_panel(const CRect& size, CBitmap* imag
 CControl* SDEditor::make_about_hot_spot(const CRect& size, CBitmap* image, CRect& area) {
     auto* hot_spot =
         new about::CSplashScreen_ext1(size, this, about::kTagAboutHotSpot, image, area, CPoint(0, 0));
-    hot_spot->set_plugin_ptr_info(plugin_, this);
+    hot_spot->set_plugin_ptr_info(effect_, this);
     return hot_spot;
 }

@@ -9,8 +9,7 @@
 #include "editor/frame/typed_values.h"
 #include "irfile/levels.h"
 #include "platform/notice_queue.h"
-#include "platform/sync_primitives.h"
-#include "plugin/effect/effect.h"
+#include "plugin/effect_constants.h"
 #include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 
@@ -76,7 +75,7 @@ void SDEditor::show_failure(const std::string& text, const std::string& context)
 }
 
 void SDEditor::valueChanged(CControl* control) {
-    if (!control || !plugin_) return;
+    if (!control || !effect_) return;
     const long tag = control->getTag();
     // Nothing escapes into the toolkit or the host: a failure is reported and the editor goes on.
     try {
@@ -99,7 +98,7 @@ void SDEditor::valueChanged(CControl* control) {
 
 bool SDEditor::dispatch_parameter_tag(CControl* control, long tag) {
     if (tag < 0 || tag >= kNumBoundIndices) return false;
-    VST_Plugin& fx = *plugin_;
+    EffectForEditor& fx = *effect_;
     switch (tag) {
     case kProgramSelect:
     case kNone:
@@ -107,12 +106,16 @@ bool SDEditor::dispatch_parameter_tag(CControl* control, long tag) {
     case kMixIndex:
         // The mix as the lock presents it becomes program 0's locked mix. In the error state
         // getParameter answers 0, which must not overwrite the stored value.
-        if (fx.processing_enabled)
-            fx.program(0).set_float(VST_Plugin_Program::kLockedMix, fx.getParameter(kMixIndex));
-        fx.setParameterAutomated(kMixIndex, control->getValue());
+        if (fx.processing_enabled()) {
+            const float mix = fx.get_parameter(kMixIndex);
+            fx.edit_program(0, [mix](VST_Plugin_Program& first) {
+                first.set_float(VST_Plugin_Program::kLockedMix, mix);
+            });
+        }
+        fx.set_parameter_automated(kMixIndex, control->getValue());
         return true;
     case kWetLockIgIndex:
-        if (CControl* c = this->control(kWetLockIgIndex)) fx.setParameter(kWetLockIgIndex, c->getValue());
+        if (CControl* c = this->control(kWetLockIgIndex)) fx.set_parameter(kWetLockIgIndex, c->getValue());
         return true;
     case kTopologyIndex1:
         topology_changed(1, control->getValue());
@@ -121,29 +124,29 @@ bool SDEditor::dispatch_parameter_tag(CControl* control, long tag) {
         topology_changed(2, control->getValue());
         return true;
     default:
-        fx.setParameterAutomated(static_cast<int32>(tag), control->getValue());
+        fx.set_parameter_automated(static_cast<int>(tag), control->getValue());
         return true;
     }
 }
 
 void SDEditor::topology_changed(int slot, float entry) {
-    VST_Plugin& fx = *plugin_;
+    EffectForEditor& fx = *effect_;
     const int index = slot == 1 ? kTopologyIndex1 : kTopologyIndex2;
     const int reload = slot == 1 ? kReloadIr1 : kReloadIr2;
     const std::size_t a_path = slot == 1 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr2APath;
     const std::size_t b_path = slot == 1 ? VST_Plugin_Program::kIr1BPath : VST_Plugin_Program::kIr2BPath;
-    fx.setParameterAutomated(index, entry * 0.5f);
+    fx.set_parameter_automated(index, entry * 0.5f);
     const float topology = current_program().get_parameter(index);
     const bool true_stereo = topology != 0.0f && topology != 1.0f;
     if (auto_pair && true_stereo) {
         const std::string partner = check_for_file_pair_file(program_path(a_path));
-        if (!partner.empty() && set_program_path(b_path, partner)) fx.setParameter(reload, 0.0f);
+        if (!partner.empty() && set_program_path(b_path, partner)) fx.set_parameter(reload, 0.0f);
     }
     if (!true_stereo) {
         set_program_path(b_path, "");
-        fx.setParameter(reload, 0.0f);
+        fx.set_parameter(reload, 0.0f);
     }
-    fx.setParameter(reload, 0.0f);
+    fx.set_parameter(reload, 0.0f);
     browser_update_gui_elements();
 }
 
@@ -153,26 +156,26 @@ bool SDEditor::dispatch_alias(CControl* control, long tag) {
         // The chorus and delay switches act only with their sub-tab view, which they select.
         if (tag >= kTagSwitchChorusMaster && tag <= kTagSwitchChorusIr2) {
             if (!chorus_sub_tab_view) return true;
-            plugin_->setParameterAutomated(parameter, control->getValue());
+            effect_->set_parameter_automated(parameter, control->getValue());
             chorus_sub_tab_view->selectTab(tag - kTagSwitchChorusMaster);
             chorus_sub_tab_view->invalid();
             return true;
         }
         if (tag >= kTagSwitchDelayMasterL) {
             if (!delay_sub_tab_view) return true;
-            plugin_->setParameterAutomated(parameter, control->getValue());
+            effect_->set_parameter_automated(parameter, control->getValue());
             delay_sub_tab_view->selectTab((tag - kTagSwitchDelayMasterL) / 2);
             delay_sub_tab_view->invalid();
             return true;
         }
-        plugin_->setParameterAutomated(parameter, control->getValue());
+        effect_->set_parameter_automated(parameter, control->getValue());
         return true;
     }
     for (const Alias& a : kAliases) {
         if (tag < a.first_tag || tag >= a.first_tag + 5) continue;
         const float v = control->getValue();
-        plugin_->setParameterAutomated(a.parameter(static_cast<int>(tag - a.first_tag)),
-                                       a.half ? v * 0.5f : v);
+        effect_->set_parameter_automated(a.parameter(static_cast<int>(tag - a.first_tag)),
+                                         a.half ? v * 0.5f : v);
         return true;
     }
     return false;
@@ -185,12 +188,12 @@ bool SDEditor::dispatch_typed_field(CControl* control, long tag) {
         const auto t = read_typed_number(*text);
         if (!t) return true;
         Ir1Lengths lengths;
-        lengths.full_length_ms = static_cast<float>(plugin_->ir1_full_length_ms.load());
-        lengths.length_ms = static_cast<float>(plugin_->ir1_length_ms.load());
-        lengths.gain_min_db = plugin_->ir_gain_min;
-        lengths.gain_max_db = plugin_->ir_gain_max;
+        lengths.full_length_ms = static_cast<float>(effect_->ir1_full_length_ms());
+        lengths.length_ms = static_cast<float>(effect_->ir1_length_ms());
+        lengths.gain_min_db = effect_->ir_gain_min();
+        lengths.gain_max_db = effect_->ir_gain_max();
         if (const auto write = ir1_field_value(static_cast<int>(tag), *t, lengths))
-            plugin_->setParameter(write->index, write->value);
+            effect_->set_parameter(write->index, write->value);
         return true;
     }
     if (tag >= kTagAllBandsGainField && tag < kTagAllBandsGainField + 5) {
@@ -245,13 +248,12 @@ void SDEditor::process_user_freq_entry(CControl* field, int index) {
     const auto text = field_text(field);
     const auto typed = text ? read_typed_number(*text) : std::nullopt;
     if (!typed) return;
-    const int rate = plugin_->processing_rate.load();
+    const int rate = effect_->internal_sample_rate();
     biquad_filter filter;
     filter.set_freq_fs(static_cast<float>(rate));
-    filter.set_freq_max_f0(plugin_->rate_preference.normalisation_off ? static_cast<float>(rate / 2)
-                                                                      : kDefaultMaxF0);
+    filter.set_freq_max_f0(effect_->host_rate_dependent() ? static_cast<float>(rate / 2) : kDefaultMaxF0);
     filter.set_freq_f0(typed_frequency_hz(*typed));
-    plugin_->setParameterAutomated(index, filter.get_unity_range_freq_f0());
+    effect_->set_parameter_automated(index, filter.get_unity_range_freq_f0());
 }
 
 void SDEditor::process_user_gain_entry(CControl* field, int index) {
@@ -260,7 +262,7 @@ void SDEditor::process_user_gain_entry(CControl* field, int index) {
     if (!typed) return;
     biquad_filter filter;
     filter.set_gain_db(*typed);
-    plugin_->setParameterAutomated(index, filter.get_unity_range_gain_db());
+    effect_->set_parameter_automated(index, filter.get_unity_range_gain_db());
 }
 
 void SDEditor::process_user_q_entry(CControl* field, int index) {
@@ -269,7 +271,7 @@ void SDEditor::process_user_q_entry(CControl* field, int index) {
     if (!typed) return;
     biquad_filter filter;
     filter.set_q(*typed);
-    plugin_->setParameterAutomated(index, filter.get_unity_range_q());
+    effect_->set_parameter_automated(index, filter.get_unity_range_q());
 }
 
 void SDEditor::process_user_time_entry(CControl* field, int index, int slot) {
@@ -277,8 +279,9 @@ void SDEditor::process_user_time_entry(CControl* field, int index, int slot) {
     const auto text = field_text(field);
     const auto typed = text ? read_typed_number(*text) : std::nullopt;
     if (!typed) return;
-    const int length_ms = slot == 1 ? plugin_->ir1_full_length_ms.load() : plugin_->ir2_full_length_ms.load();
-    if (const auto v = time_to_unity(*typed, static_cast<float>(length_ms))) plugin_->setParameter(index, *v);
+    const int length_ms = slot == 1 ? effect_->ir1_full_length_ms() : effect_->ir2_full_length_ms();
+    if (const auto v = time_to_unity(*typed, static_cast<float>(length_ms)))
+        effect_->set_parameter(index, *v);
 }
 
 void SDEditor::dispatch_note_menu(CControl* control, long tag) {
@@ -286,26 +289,23 @@ void SDEditor::dispatch_note_menu(CControl* control, long tag) {
     const int octave = static_cast<int>(tag - kTagNoteMenuFirst) % kNotesPerBand;
     const int note = static_cast<int>(control->getValue());
     const float frequency = irfile::convert_note_to_frequency(note, octave, 0);
-    float unity = 0.0f;
-    {
-        platform::ScopedLock lock(plugin_->vis_data_lock);
-        biquad_filter_upsampling* band1 = plugin_->ir1_bands[0][0].get();
-        if (!band1) return;
-        unity = band1->query_unity_range_freq_f0(frequency);
-    }
+    biquad_filter band1;
+    if (!effect_->copy_band(EqBank::Ir1, 0, band1)) return;
+    float unity = band1.query_unity_range_freq_f0(frequency);
     // At low host rates a high note maps above the top of the range.
     if (std::isnan(unity)) return;
     unity = std::clamp(unity, 0.0f, 1.0f);
-    plugin_->setParameterAutomated(ir1_band(row, kBandFreq), unity);
+    effect_->set_parameter_automated(ir1_band(row, kBandFreq), unity);
 }
 
 void SDEditor::auto_enable_ir1_eq(long tag) {
-    VST_Plugin& fx = *plugin_;
+    EffectForEditor& fx = *effect_;
     const bool eq_tag = (tag >= kIR1Flt1 && tag <= kIR1Gn5en) ||
                         (tag >= kTagIr1AllBandsOnFirst && tag < kTagIr1AllBandsModeFirst + kNumEqBands) ||
                         (tag >= kTagAllBandsGainField && tag < kTagAllBandsQField + kNumEqBands);
     if (!eq_tag) return;
-    if (current_program().get_parameter(kIr1EqOn) == 0.0f) fx.setParameterAutomated(kIr1EqOn, 1.0f);
+    const VST_Plugin_Program before = current_program();
+    if (before.get_parameter(kIr1EqOn) == 0.0f) fx.set_parameter_automated(kIr1EqOn, 1.0f);
     for (int b = 0; b < kNumEqBands; ++b) {
         const bool band_tag = (tag >= ir1_band(b, kBandMode) && tag <= ir1_band(b, kBandQ)) ||
                               (tag >= ir1_sweep(b, kSweepFreqTarget) && tag <= ir1_sweep(b, kSweepGainEnd)) ||
@@ -313,7 +313,7 @@ void SDEditor::auto_enable_ir1_eq(long tag) {
                               tag == kTagIr1AllBandsQFirst + b || tag == kTagIr1AllBandsModeFirst + b ||
                               tag == kTagAllBandsGainField + b || tag == kTagAllBandsFreqField + b ||
                               tag == kTagAllBandsQField + b;
-        if (band_tag && current_program().get_parameter(ir1_band(b, kBandOn)) == 0.0f)
-            fx.setParameterAutomated(ir1_band(b, kBandOn), 1.0f);
+        if (band_tag && before.get_parameter(ir1_band(b, kBandOn)) == 0.0f)
+            fx.set_parameter_automated(ir1_band(b, kBandOn), 1.0f);
     }
 }

@@ -9,10 +9,9 @@
 #include "editor/unbuilt_pages/delay_notes.h"
 #include "platform/file_panels.h"
 #include "platform/notice_queue.h"
-#include "platform/sync_primitives.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
-#include "plugin/effect/effect.h"
+#include "plugin/effect_constants.h"
 #include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 
@@ -122,10 +121,23 @@ const char* command_context(long tag) {
 
 // ---------------------------------------------------------------- program paths
 
+namespace {
+browser::Slot slot_at(std::size_t offset) {
+    switch (offset) {
+    case VST_Plugin_Program::kIr1BPath:
+        return browser::Slot::Ir1B;
+    case VST_Plugin_Program::kIr2APath:
+        return browser::Slot::Ir2A;
+    case VST_Plugin_Program::kIr2BPath:
+        return browser::Slot::Ir2B;
+    default:
+        return browser::Slot::Ir1A;
+    }
+}
+} // namespace
+
 std::string SDEditor::program_path(std::size_t offset) {
-    // The IR thread reads the paths while it prepares: both sides hold the computation lock.
-    platform::ScopedLock lock(plugin_->ir_computation_lock);
-    return std::string(reinterpret_cast<const char*>(current_program().bytes() + offset));
+    return effect_ ? effect_->slot_path(slot_at(offset)) : std::string();
 }
 
 bool SDEditor::set_program_path(std::size_t offset, const std::string& path) {
@@ -134,23 +146,14 @@ bool SDEditor::set_program_path(std::size_t offset, const std::string& path) {
                std::to_string(VST_Plugin_Program::kPathSize - 1) + "): " + path);
         return false;
     }
-    platform::ScopedLock lock(plugin_->ir_computation_lock);
-    // Word by word through the record's atomic access: readers that hold no lock (a host
-    // copying the bank) see each word old or new, never torn.
-    std::array<char, VST_Plugin_Program::kPathSize> field{};
-    std::memcpy(field.data(), path.data(), path.size());
-    VST_Plugin_Program& r = current_program();
-    for (std::size_t i = 0; i < field.size(); i += 4) {
-        std::int32_t word = 0;
-        std::memcpy(&word, field.data() + i, 4);
-        r.set_int(offset + i, word);
-    }
+    if (!effect_) return false;
+    effect_->store_slot_path(slot_at(offset), path);
     return true;
 }
 
 void SDEditor::home_folder_rule(const std::string& path) {
     const int home = extract_data_from_registry_home_pref();
-    if (home == 0 || home == 1) plugin_->plugin_ir_folder = get_file_path(path);
+    if (home == 0 || home == 1) effect_->set_ir_folder(get_file_path(path));
 }
 
 // ---------------------------------------------------------------- dispatch of commands
@@ -196,7 +199,7 @@ bool SDEditor::run_command(CControl* control, long tag) {
 // ---------------------------------------------------------------- IR slots
 
 void SDEditor::ir_slot_command(long tag) {
-    VST_Plugin& fx = *plugin_;
+    EffectForEditor& fx = *effect_;
     const bool ir1 = tag <= kTagIr1BNext;
     const int on_off = ir1 ? kIrOnOff1 : kIrOnOff2;
     const int reload_a = ir1 ? kReloadIr1A : kReloadIr2A;
@@ -208,37 +211,37 @@ void SDEditor::ir_slot_command(long tag) {
     switch (action) {
     case 0: // clear A
         set_program_path(a_path, "");
-        fx.setParameter(reload_a, 0.0f);
+        fx.set_parameter(reload_a, 0.0f);
         browser_update_gui_elements();
         return;
     case 1: // eject A: the open panel
         extract_data_from_registry_home_pref();
-        fx.setParameter(on_off, 1.0f);
+        fx.set_parameter(on_off, 1.0f);
         home_folder_rule(program_path(a_path));
         ir1 ? reload_ir1a_from_editor() : reload_ir2a_from_editor();
         if (auto_pair && true_stereo) {
             const std::string partner = check_for_file_pair_file(program_path(a_path));
-            if (!partner.empty() && set_program_path(b_path, partner)) fx.setParameter(reload_a, 0.0f);
+            if (!partner.empty() && set_program_path(b_path, partner)) fx.set_parameter(reload_a, 0.0f);
         }
         browser_update_gui_elements();
         return;
     case 2: // previous A
     case 3: // next A
         step_slot_a(ir1, action == 3);
-        fx.setParameter(on_off, 1.0f);
+        fx.set_parameter(on_off, 1.0f);
         browser_update_gui_elements();
         return;
     case 4: // clear B
         if (!true_stereo) return;
         set_program_path(b_path, "");
-        fx.setParameter(reload_b, 0.0f);
+        fx.set_parameter(reload_b, 0.0f);
         browser_update_gui_elements();
         return;
     case 5: // eject B
         if (!true_stereo) return;
         home_folder_rule(program_path(b_path));
         ir1 ? reload_ir1b_from_editor() : reload_ir2b_from_editor();
-        fx.setParameter(on_off, 1.0f);
+        fx.set_parameter(on_off, 1.0f);
         browser_update_gui_elements();
         return;
     case 6: // previous B
@@ -248,7 +251,7 @@ void SDEditor::ir_slot_command(long tag) {
                 ir1 ? reload_ir1b_from_editor_next_file() : reload_ir2b_from_editor_next_file();
             else
                 ir1 ? reload_ir1b_from_editor_prev_file() : reload_ir2b_from_editor_prev_file();
-            fx.setParameter(on_off, 1.0f);
+            fx.set_parameter(on_off, 1.0f);
         }
         browser_update_gui_elements();
         return;
@@ -285,17 +288,16 @@ void SDEditor::step_slot_a(bool ir1, bool forwards) {
         step(!forwards);
         return;
     }
-    if (set_program_path(b_path, p)) plugin_->setParameter(reload, 0.0f);
+    if (set_program_path(b_path, p)) effect_->set_parameter(reload, 0.0f);
 }
 
 // ---------------------------------------------------------------- section menus
 
 void SDEditor::section_menu(long tag, int entry) {
-    VST_Plugin& fx = *plugin_;
-    VST_Plugin_Program& r = current_program();
+    EffectForEditor& fx = *effect_;
     bool display = false;
-    {
-        platform::ScopedLock lock(fx.ir_computation_lock);
+    // The menus change a copy of the current record, stored back word by word.
+    fx.edit_program(fx.current_program(), [&](VST_Plugin_Program& r) {
         switch (tag) {
         case kTagIr1ResetMenu:
             if (entry == 0) r.reset_ir1();
@@ -352,12 +354,12 @@ void SDEditor::section_menu(long tag, int entry) {
             }
             break;
         default: // 329 chorus and 330 delay clipboards
-            clipboard_menu(tag, entry);
+            clipboard_menu(r, tag, entry);
             break;
         }
-    }
-    fx.setProgram(fx.getProgram());
-    if (display) fx.updateDisplay();
+    });
+    fx.select_program(fx.current_program());
+    if (display) fx.update_host_display();
     browser_update_gui_elements();
 }
 
@@ -385,15 +387,14 @@ void clipboard_entry(Scratch& clipboard, VST_Plugin_Program& r, int entry,
 }
 } // namespace
 
-void SDEditor::clipboard_menu(long tag, int entry) {
-    VST_Plugin& fx = *plugin_;
-    VST_Plugin_Program& r = current_program();
-    if (tag == kTagChorusClipboard && fx.chorus_clipboard)
-        clipboard_entry(*fx.chorus_clipboard, r, entry,
+void SDEditor::clipboard_menu(VST_Plugin_Program& r, long tag, int entry) {
+    EffectForEditor& fx = *effect_;
+    if (tag == kTagChorusClipboard && fx.chorus_clipboard())
+        clipboard_entry(*fx.chorus_clipboard(), r, entry,
                         {&VST_Plugin_Program::reset_chorus_post, &VST_Plugin_Program::reset_chorus_ir1,
                          &VST_Plugin_Program::reset_chorus_ir2});
-    if (tag == kTagDelayClipboard && fx.delay_clipboard)
-        clipboard_entry(*fx.delay_clipboard, r, entry,
+    if (tag == kTagDelayClipboard && fx.delay_clipboard())
+        clipboard_entry(*fx.delay_clipboard(), r, entry,
                         {&VST_Plugin_Program::reset_delay_master, &VST_Plugin_Program::reset_delay_ir1,
                          &VST_Plugin_Program::reset_delay_ir2});
 }
@@ -401,12 +402,12 @@ void SDEditor::clipboard_menu(long tag, int entry) {
 // ---------------------------------------------------------------- preference menus
 
 void SDEditor::settings_menu(CControl* control, long tag, int v) {
-    VST_Plugin& fx = *plugin_;
+    EffectForEditor& fx = *effect_;
     auto* menu = dynamic_cast<COptionMenu*>(control);
     switch (tag) {
     case kTagLatencyMenu: {
         const int latency = v == 0 ? 0 : 64 << v;
-        const bool running = fx.zero_latency ? latency == 0 : 2 * fx.base_block_length == latency;
+        const bool running = fx.zero_latency() ? latency == 0 : 2 * fx.base_block_length() == latency;
         set_latency_in_registry(latency);
         if (menu) menu->setFontColor(running ? kBlackCColor : kRedCColor);
         control->invalid();
@@ -416,7 +417,7 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
                 notice("Zero latency mode will be set next time the plugin is loaded.");
             return;
         }
-        const float rate = fx.getSampleRate();
+        const float rate = fx.host_sample_rate();
         const double delay_ms =
             rate > 0.0f ? static_cast<double>(latency) * 1000.0 / static_cast<double>(rate) : 0.0;
         char text[300];
@@ -463,30 +464,27 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
             "before resuming work if more than one instance of Quorvellane is loaded."};
         if (v < 0 || v > 2) return;
         set_sr_gain_in_registry(kValues[v]);
-        fx.rate_preference.normalisation_off = v == 1;
-        fx.rate_preference.half_rate = v == 2;
         notice(kNotices[v]);
-        // Applied at once; the audio path must not run while the rate state changes under it.
-        platform::ScopedLock lock(fx.processing_lock);
-        fx.setSampleRate(fx.getSampleRate());
+        // Applied at once, the effect prepared again for the host's rate.
+        fx.apply_rate_preference({.normalisation_off = v == 1, .half_rate = v == 2});
         return;
     }
     case kTagHomePrefMenu:
         switch (v) {
         case 0:
-            fx.plugin_ir_folder.clear();
+            fx.set_ir_folder("");
             set_home_pref_in_registry(0);
             return;
         case 1:
             set_home_pref_in_registry(1);
             return;
         case 2:
-            fx.plugin_ir_folder = extract_data_from_registry_home_pref_dir();
+            fx.set_ir_folder(extract_data_from_registry_home_pref_dir());
             set_home_pref_in_registry(2);
-            notice("The home IR directory is currently set to:\n" + fx.plugin_ir_folder);
+            notice("The home IR directory is currently set to:\n" + fx.ir_folder());
             return;
         case 3: {
-            const std::string d = get_directory_name(nullptr, fx.owner_handle);
+            const std::string d = get_directory_name(nullptr, fx.owner_window());
             if (d.empty()) {
                 control->setValue(static_cast<float>(extract_data_from_registry_home_pref()));
                 control->invalid();
@@ -496,16 +494,16 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
             control->setValue(2.0f);
             control->invalid();
             set_home_pref_in_registry(2);
-            fx.plugin_ir_folder = extract_data_from_registry_home_pref_dir();
+            fx.set_ir_folder(extract_data_from_registry_home_pref_dir());
             return;
         }
         default:
             return;
         }
     case kTagWetLockMenu:
-        fx.wet_lock_preference = v;
+        fx.set_wet_lock(v);
         set_wet_lock_in_registry(v);
-        setParameter(plugin::kReverbMix1, fx.getParameter(plugin::kReverbMix1));
+        setParameter(plugin::kReverbMix1, fx.get_parameter(plugin::kReverbMix1));
         return;
     case kTagAutoPairMenu:
         set_auto_pair_ts_in_registry(v);
@@ -553,17 +551,18 @@ void SDEditor::delay_command(CControl* control, long tag) {
         {P::kDlyMLNum, P::kDlyMRNum}, {P::kDly1LNum, P::kDly1RNum}, {P::kDly2LNum, P::kDly2RNum}};
     static constexpr std::size_t kDenOffset[3][2] = {
         {P::kDlyMLDen, P::kDlyMRDen}, {P::kDly1LDen, P::kDly1RDen}, {P::kDly2LDen, P::kDly2RDen}};
-    VST_Plugin& fx = *plugin_;
+    EffectForEditor& fx = *effect_;
     if ((tag >= 478 && tag <= 480) || (tag >= 484 && tag <= 486)) {
         const int section = static_cast<int>(tag >= 484 ? tag - 484 : tag - 478);
         const int channel = tag >= 484 ? 1 : 0;
         const unbuilt_pages::NoteValue note = unbuilt_pages::note_value_at(entry_of(control));
         const int num = note.numerator;
         const int den = note.denominator;
-        VST_Plugin_Program& r = current_program();
-        r.set_int(kNumOffset[section][channel], num);
-        r.set_int(kDenOffset[section][channel], den);
-        fx.update_delay_num_den(static_cast<plugin::Section>(section));
+        fx.edit_program(fx.current_program(), [&](VST_Plugin_Program& r) {
+            r.set_int(kNumOffset[section][channel], num);
+            r.set_int(kDenOffset[section][channel], den);
+        });
+        fx.update_delay_notes(static_cast<plugin::Section>(section));
         control->invalid();
         return;
     }
@@ -572,32 +571,34 @@ void SDEditor::delay_command(CControl* control, long tag) {
         static constexpr int kLock[] = {plugin::kDlyMLkL, plugin::kDlyMLkR};
         static constexpr std::size_t kTempo[] = {VST_Plugin_Program::kDlyMLTempo,
                                                  VST_Plugin_Program::kDlyMRTempo};
-        const float stored = current_program().get_float(kTempo[channel]);
+        const VST_Plugin_Program r = current_program();
+        const float stored = r.get_float(kTempo[channel]);
         auto* edit = dynamic_cast<CTextEdit*>(control);
-        const float tempo = unbuilt_pages::tempo_to_apply(
-            edit ? edit->getText() : "", current_program().get_parameter(kLock[channel]) > 0.0f, stored);
-        channel == 0 ? fx.update_delay_master_tempo_l(tempo) : fx.update_delay_master_tempo_r(tempo);
+        const float tempo = unbuilt_pages::tempo_to_apply(edit ? edit->getText() : "",
+                                                          r.get_parameter(kLock[channel]) > 0.0f, stored);
+        fx.update_delay_tempo(plugin::Section::Master, channel, tempo);
     }
 }
 
 // ---------------------------------------------------------------- EQ view position
 
 void SDEditor::eq_view_position(long tag) {
-    VST_Plugin& fx = *plugin_;
+    EffectForEditor& fx = *effect_;
     const bool ir1 = tag == kTagIr1EqViewPosition;
     CControl* knob = control(tag);
     if (!knob) return;
     // The position first: the filter update computes the view there.
     const float v = knob->getValue();
-    (ir1 ? ir1_eq_view_position : ir2_eq_view_position).store(v);
-    ir1 ? fx.update_ir1_filter_coeffs(0) : fx.update_ir2_filter_coeffs(0);
+    (ir1 ? ir1_eq_view_position : ir2_eq_view_position) = v;
+    fx.set_eq_view_position(ir1 ? 1 : 2, v);
+    fx.update_band_coefficients(ir1 ? EqBank::Ir1 : EqBank::Ir2, 0);
     if (vis_panel) {
         vis_panel->set_oc_dirty();
         vis_panel->invalid();
     }
     CTextLabel* label = ir1 ? ir1_eq_view_label : ir2_eq_view_label;
     if (!label) return;
-    const int length_ms = ir1 ? fx.ir1_length_ms.load() : fx.ir2_length_ms.load();
+    const int length_ms = ir1 ? fx.ir1_length_ms() : fx.ir2_length_ms();
     char text[64];
     if (v == 0.0f)
         std::snprintf(text, sizeof text, "Start EQ");
@@ -612,12 +613,12 @@ void SDEditor::eq_view_position(long tag) {
 // ---------------------------------------------------------------- programs and banks
 
 void SDEditor::program_command(CControl* control, long tag, int entry) {
-    VST_Plugin& fx = *plugin_;
-    const int number = fx.getProgram();
+    EffectForEditor& fx = *effect_;
+    const int number = fx.current_program();
     auto reselect = [&](int program) {
-        fx.setProgram(program);
-        fx.setProgramName(fx.program(program).name());
-        fx.updateDisplay();
+        fx.select_program(program);
+        fx.set_program_name(fx.program_name(program).c_str());
+        fx.update_host_display();
     };
     switch (tag) {
     case kTagProgramName:
@@ -626,10 +627,10 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
             editor::banks::rename_current(fx, edit->getText());
         return;
     case kTagProgramPrevious:
-        if (number > 0) fx.setProgram(number - 1);
+        if (number > 0) fx.select_program(number - 1);
         return;
     case kTagProgramNext:
-        if (number < fx.getNumPrograms() - 1) fx.setProgram(number + 1);
+        if (number < fx.program_count() - 1) fx.select_program(number + 1);
         return;
     case kTagInitialPresetsMenu:
         if (!this->control(tag)) return;
@@ -647,18 +648,12 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
             program_clipboard->assign_words(current_program());
             return;
         case 1: // paste
-        {
-            platform::ScopedLock lock(fx.ir_computation_lock);
-            current_program().assign_words(*program_clipboard);
-        }
+            fx.edit_program(number, [&](VST_Plugin_Program& r) { r.assign_words(*program_clipboard); });
             reselect(number);
             return;
         case 2:
             if (!ask("Are you sure you wish to clear the current preset?")) return;
-            {
-                platform::ScopedLock lock(fx.ir_computation_lock);
-                current_program().reset();
-            }
+            fx.edit_program(number, [](VST_Plugin_Program& r) { r.reset(); });
             reselect(number);
             return;
         case 6:
@@ -671,15 +666,12 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
             return;
         }
     case kTagSwapMenu: {
-        if (entry < 0 || entry >= fx.getNumPrograms()) return;
-        // Exchanged through a temporary: the copy clipboard keeps what the user copied.
-        VST_Plugin_Program held;
-        {
-            platform::ScopedLock lock(fx.ir_computation_lock);
-            held.assign_words(current_program());
-            current_program().assign_words(fx.program(entry));
-            fx.program(entry).assign_words(held);
-        }
+        if (entry < 0 || entry >= fx.program_count()) return;
+        // Exchanged through copies: the copy clipboard keeps what the user copied.
+        const VST_Plugin_Program held = fx.program_record(number);
+        const VST_Plugin_Program other = fx.program_record(entry);
+        fx.edit_program(number, [&](VST_Plugin_Program& r) { r.assign_words(other); });
+        fx.edit_program(entry, [&](VST_Plugin_Program& r) { r.assign_words(held); });
         reselect(entry);
         reselect(number);
         return;
@@ -724,8 +716,8 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         return;
     }
     case kTagChooseUserBankMenu: {
-        const std::string p = get_ir_file_name_to_load(nullptr, "", fx.owner_handle,
-                                                       fx.plugin_ir_folder.c_str(), kIrPanelTitle);
+        const std::string p =
+            get_ir_file_name_to_load(nullptr, "", fx.owner_window(), fx.ir_folder().c_str(), kIrPanelTitle);
         if (!p.empty() && has_fxb_extension(p))
             set_data_in_registry_string("UserFXB" + std::to_string(entry), p);
         populate_coptionmenu_preset_banks_user_defined();
@@ -745,7 +737,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         const editor::pages::CompactBarControls bar = editor::pages::compact_bar_of(*this);
         const int program = editor::pages::compact_bar_program(bar, entry);
         if (program >= 0)
-            fx.setProgram(program);
+            fx.select_program(program);
         else if (bar.program_offset > 0 && entry == 2)
             browser_presets_load_fxb();
         return;
@@ -762,7 +754,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         if (!this->control(tag)) return;
         const int program = static_cast<int>(tag < kTagProgramRadioFirst ? tag - kTagProgramLineFirst
                                                                          : tag - kTagProgramRadioFirst);
-        fx.setProgram(program);
+        fx.select_program(program);
         browser_update_update_all_presets_radios();
     }
 }
@@ -791,7 +783,8 @@ void SDEditor::initial_presets_menu(CControl* control, int entry) {
     }
     case 3: {
         // Only a bank file can be an initial bank.
-        const std::string p = get_ir_file_name_to_load(nullptr, "", plugin_->owner_handle, "", kIrPanelTitle);
+        const std::string p =
+            get_ir_file_name_to_load(nullptr, "", effect_->owner_window(), "", kIrPanelTitle);
         if (!p.empty() && check_file_path(p) && has_fxb_extension(p)) {
             set_initial_presets_in_registry(p);
             control->setValue(2.0f);
@@ -898,7 +891,7 @@ void SDEditor::browser_command(CControl* control, long tag, int entry) {
         return;
     }
     case kTagBrowserSetSearch: {
-        const std::string d = get_directory_name(nullptr, plugin_->owner_handle);
+        const std::string d = get_directory_name(nullptr, effect_->owner_window());
         if (entry < kMaxStoredSlots && !d.empty()) set_search_dir_in_registry(d, entry);
         browser_update_favouries_menus();
         return;

@@ -6,7 +6,7 @@
 #include "editor/unbuilt_pages/delay_notes.h"
 
 #include "platform/paths.h"
-#include "plugin/effect/effect.h"
+#include "plugin/effect_constants.h"
 #include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 
@@ -45,22 +45,34 @@ void SDEditor::AddControlToUpdateList(CView* view) {
     redraw_queue_.add(view);
 }
 
-void SDEditor::schedule_screen_update() {
+void SDEditor::parameter_changed(int index) {
+    setParameter(index, 0.0f);
+}
+
+void SDEditor::ir_prepared() {
     screen_update_scheduled_.store(true, std::memory_order_release);
 }
 
-void SDEditor::post_lamp(Lamp lamp, bool busy) {
-    if (lamp < 0 || lamp >= kNumLamps) return;
-    lamp_states_[static_cast<std::size_t>(lamp)].store(busy ? 1 : 0, std::memory_order_relaxed);
+void SDEditor::lamp_changed(plugin::Lamp lamp, bool busy) {
+    const int which = static_cast<int>(lamp);
+    if (which < 0 || which >= plugin::kNumLamps) return;
+    lamp_states_[static_cast<std::size_t>(which)].store(busy ? 1 : 0, std::memory_order_relaxed);
     std::uint32_t tasks = kTaskLamps;
-    if (!busy && lamp == kLampIr1) tasks |= kTaskIr1Labels;
-    if (!busy && lamp == kLampIr2) tasks |= kTaskIr2Labels;
+    if (!busy && lamp == plugin::Lamp::Ir1) tasks |= kTaskIr1Labels;
+    if (!busy && lamp == plugin::Lamp::Ir2) tasks |= kTaskIr2Labels;
     tasks_.raise(tasks);
 }
 
-void SDEditor::post_delay_tempo(int section, int channel, float tempo) {
-    if (section < 0 || section > 2 || channel < 0 || channel > 1) return;
-    const int i = section * 2 + channel;
+void SDEditor::delay_notes_changed(plugin::Section section) {
+    static constexpr std::uint32_t kTasks[] = {kTaskDelayNotesMaster, kTaskDelayNotesIr1, kTaskDelayNotesIr2};
+    const int i = static_cast<int>(section);
+    if (i >= 0 && i <= 2) tasks_.raise(kTasks[i]);
+}
+
+void SDEditor::delay_tempo_changed(plugin::Section section, int channel, float tempo) {
+    const int index = static_cast<int>(section);
+    if (index < 0 || index > 2 || channel < 0 || channel > 1) return;
+    const int i = index * 2 + channel;
     delay_tempi_[static_cast<std::size_t>(i)].store(tempo, std::memory_order_relaxed);
     delay_tempo_channels_.fetch_or(1u << i, std::memory_order_acq_rel);
     tasks_.raise(kTaskDelayTempo);
@@ -89,7 +101,7 @@ void SDEditor::RunScheduledUpdates() {
     // The flag is taken out first; the update itself runs with no lock held, so other threads
     // never wait for it, and a request made meanwhile is kept for the next idle.
     if (!screen_update_scheduled_.exchange(false, std::memory_order_acq_rel)) return;
-    if (plugin_) plugin_->do_screen_update();
+    refresh_ir_dependent_views();
     screen_updates_run_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -110,13 +122,13 @@ void SDEditor::refresh_meters() {
             vis_panel->invalid();
         }
     }
-    if (vis_panel && vis_panel->display_mode() == IrDisplayBase::kModeIr1 && plugin_) {
+    if (vis_panel && vis_panel->display_mode() == IrDisplayBase::kModeIr1 && effect_) {
         if (vu_meter_left) {
-            vu_meter_left->setValue(plugin_->output_meter_left.load(std::memory_order_relaxed));
+            vu_meter_left->setValue(effect_->output_meter(0));
             vu_meter_left->invalid();
         }
         if (vu_meter_right) {
-            vu_meter_right->setValue(plugin_->output_meter_right.load(std::memory_order_relaxed));
+            vu_meter_right->setValue(effect_->output_meter(1));
             vu_meter_right->invalid();
         }
     }
@@ -139,6 +151,7 @@ void SDEditor::run_posted_tasks() {
 }
 
 void SDEditor::apply_lamps() {
+    using plugin::Lamp;
     auto set = [this](CControl* lamp, Lamp which) {
         if (!lamp) return;
         lamp->setValue(lamp_states_[static_cast<std::size_t>(which)].load(std::memory_order_relaxed) ? 1.0f
@@ -148,15 +161,15 @@ void SDEditor::apply_lamps() {
     // The IR slots' lamps act only as a pair (page and EQ container).
     if (ir1_busy_lamps[0] && ir1_busy_lamps[1])
         for (CMovieBitmap* lamp : ir1_busy_lamps)
-            set(lamp, kLampIr1);
+            set(lamp, Lamp::Ir1);
     if (ir2_busy_lamps[0] && ir2_busy_lamps[1])
         for (CMovieBitmap* lamp : ir2_busy_lamps)
-            set(lamp, kLampIr2);
-    set(mixer_busy_lamp, kLampMixer);
-    set(settings_busy_lamp, kLampSettings);
-    set(chorus_busy_lamp, kLampChorus);
-    set(delay_busy_lamp, kLampDelay);
-    set(master_eq_busy_lamp, kLampMasterEq);
+            set(lamp, Lamp::Ir2);
+    set(mixer_busy_lamp, Lamp::Mixer);
+    set(settings_busy_lamp, Lamp::Settings);
+    set(chorus_busy_lamp, Lamp::Chorus);
+    set(delay_busy_lamp, Lamp::Delay);
+    set(master_eq_busy_lamp, Lamp::MasterEq);
 }
 
 namespace {
@@ -195,20 +208,13 @@ void SDEditor::apply_slot_labels(int slot) {
     const auto& lamps = ir1 ? ir1_busy_lamps : ir2_busy_lamps;
     CTextLabel* a_label = ir1 ? ir1a_label : ir2a_label;
     CTextLabel* b_label = ir1 ? ir1b_label : ir2b_label;
-    if (!plugin_ || !lamps[0] || !lamps[1] || !a_label || !b_label) return;
-    // The paths are read under the IR computation lock, never waiting for an IR pass to end:
-    // while it runs, the labels are done at a later idle.
-    std::unique_lock lock(plugin_->ir_computation_lock, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        tasks_.raise(ir1 ? kTaskIr1Labels : kTaskIr2Labels);
-        return;
-    }
-    VST_Plugin_Program& r = plugin_->current();
-    const SlotLabels t = ir1 ? slot_label_texts("IR-A: ", "IR-B: ", r.ir1_a_path(), r.ir1_b_path(),
-                                                r.get_parameter(plugin::kIRTplgy1))
-                             : slot_label_texts("IR2-A: ", "IR2-B: ", r.ir2_a_path(), r.ir2_b_path(),
-                                                r.get_parameter(plugin::kIRTplgy2));
-    lock.unlock();
+    if (!effect_ || !lamps[0] || !lamps[1] || !a_label || !b_label) return;
+    using browser::Slot;
+    const SlotLabels t =
+        ir1 ? slot_label_texts("IR-A: ", "IR-B: ", effect_->slot_path(Slot::Ir1A),
+                               effect_->slot_path(Slot::Ir1B), effect_->get_parameter(plugin::kIRTplgy1))
+            : slot_label_texts("IR2-A: ", "IR2-B: ", effect_->slot_path(Slot::Ir2A),
+                               effect_->slot_path(Slot::Ir2B), effect_->get_parameter(plugin::kIRTplgy2));
     a_label->setText(t.a.c_str());
     b_label->setText(t.b.c_str());
     AddControlToUpdateList(a_label);
@@ -217,15 +223,8 @@ void SDEditor::apply_slot_labels(int slot) {
 }
 
 void SDEditor::apply_browser_refresh() {
-    if (!plugin_) return;
-    {
-        std::unique_lock lock(plugin_->ir_computation_lock, std::try_to_lock);
-        if (!lock.owns_lock()) {
-            tasks_.raise(kTaskBrowserRefresh);
-            return;
-        }
-        browser_directory = get_file_path_no_slash(plugin_->current().ir1_a_path());
-    }
+    if (!effect_) return;
+    browser_directory = get_file_path_no_slash(effect_->slot_path(browser::Slot::Ir1A));
     populate_filenames_vector_from_current_path();
     if (browser_path_label) {
         browser_path_label->setText(crop_file_name(browser_directory, kPathLabelCrop).c_str());
@@ -249,7 +248,7 @@ void SDEditor::apply_delay_note_menus(int section) {
     static constexpr Calc kRight[] = {&SDEditor::calculate_delay_menu_index_master_r,
                                       &SDEditor::calculate_delay_menu_index_ir1_r,
                                       &SDEditor::calculate_delay_menu_index_ir2_r};
-    if (section < 0 || section > 2 || !plugin_) return;
+    if (section < 0 || section > 2 || !effect_) return;
     if (CControl* left = control(kNoteMenuLeft[section])) {
         left->setValue(static_cast<float>((this->*kLeft[section])()));
         AddControlToUpdateList(left);
@@ -310,4 +309,29 @@ int SDEditor::calculate_delay_menu_index_ir2_l() {
 int SDEditor::calculate_delay_menu_index_ir2_r() {
     return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly2RNum),
                            current_program().get_int(VST_Plugin_Program::kDly2RDen));
+}
+
+// ---------------------------------------------------------------- IR-dependent views
+
+namespace {
+// The values whose texts are times along the IR (crop, envelope, pre-delay, sweep times) or
+// depend on its level: their views are out of date whenever an IR has been prepared.
+constexpr int kIrShapeIndices[] = {
+    plugin::kCropEnd1,  plugin::kCropStrt1, plugin::kPreDelay1, plugin::kAttack1, plugin::kDecay1,
+    plugin::kSustain1,  plugin::kHold1,     plugin::kRelease1,  plugin::kIRNorm1, plugin::kCropEnd2,
+    plugin::kCropStrt2, plugin::kPreDelay2, plugin::kAttack2,   plugin::kDecay2,  plugin::kSustain2,
+    plugin::kHold2,     plugin::kRelease2,  plugin::kIRNorm2};
+constexpr int kSweepTimeFields[] = {plugin::kSweepFreqStart, plugin::kSweepFreqEnd, plugin::kSweepGainStart,
+                                    plugin::kSweepGainEnd};
+} // namespace
+
+void SDEditor::refresh_ir_dependent_views() {
+    if (!frame || !effect_) return;
+    for (int index : kIrShapeIndices)
+        apply_binding(index);
+    for (int band = 0; band < plugin::kNumBands; ++band)
+        for (int field : kSweepTimeFields) {
+            apply_binding(plugin::ir1_sweep(band, field));
+            apply_binding(plugin::ir2_sweep(band, field));
+        }
 }

@@ -6,7 +6,8 @@
 
 #include "dsp/biquad_filter.h"
 #include "irfile/levels.h"
-#include "plugin/effect/effect.h"
+#include "plugin/effect_constants.h"
+#include "plugin/plugin_programs.h"
 #include "plugin/parameter_ids.h"
 
 #include <initializer_list>
@@ -64,16 +65,17 @@ void SDEditor::mark_ir_display() {
 }
 
 void SDEditor::apply_binding(int index) {
-    if (!frame || !plugin_ || index < 0 || index >= kNumBoundIndices) return;
+    if (!frame || !effect_ || index < 0 || index >= kNumBoundIndices) return;
 
-    // The band filter getters read what the effect configured, under its display lock.
-    auto band = [this](plugin::BandBank& bank, int b) -> biquad_filter* {
-        return bank[static_cast<size_t>(b)][0].get();
+    // The band filter getters read a copy of what the effect configured.
+    biquad_filter scratch;
+    auto band = [this, &scratch](EqBank bank, int b) -> biquad_filter* {
+        return effect_->copy_band(bank, b, scratch) ? &scratch : nullptr;
     };
-    VST_Plugin& fx = *plugin_;
-    const float v = fx.getParameter(index);
-    const float length_ms = static_cast<float>(fx.ir1_length_ms.load());
-    const float full_length_ms = static_cast<float>(fx.ir1_full_length_ms.load());
+    EffectForEditor& fx = *effect_;
+    const float v = fx.get_parameter(index);
+    const float length_ms = static_cast<float>(fx.ir1_length_ms());
+    const float full_length_ms = static_cast<float>(fx.ir1_full_length_ms());
 
     // The primary control with one value field beside it.
     auto knob_and_field = [&](int field_tag, float shown, bool display) {
@@ -115,7 +117,7 @@ void SDEditor::apply_binding(int index) {
         return;
     case plugin::kIRGain1:
         knob_and_field(kTagIr1FieldGain,
-                       irfile::get_db_gain_from_dual_scaling(v, fx.ir_gain_min, fx.ir_gain_max), false);
+                       irfile::get_db_gain_from_dual_scaling(v, fx.ir_gain_min(), fx.ir_gain_max()), false);
         return;
     case plugin::kLength1:
         knob_and_field(kTagIr1FieldLength, v + 0.5f, true);
@@ -193,8 +195,7 @@ void SDEditor::apply_binding(int index) {
             if (!all_exist({primary, label, menu})) return;
             show(primary, v);
             {
-                platform::ScopedLock lock(fx.vis_data_lock);
-                if (biquad_filter* f = band(fx.ir1_bands, k)) label->setText(f->get_mode_text_ret());
+                if (biquad_filter* f = band(EqBank::Ir1, k)) label->setText(f->get_mode_text_ret());
             }
             AddControlToUpdateList(label);
             show(menu, 2.0f * v);
@@ -212,8 +213,7 @@ void SDEditor::apply_binding(int index) {
             if (!all_exist({primary, field, slider, star_field})) return;
             float shown = 0.0f;
             {
-                platform::ScopedLock lock(fx.vis_data_lock);
-                if (biquad_filter* f = band(fx.ir1_bands, k))
+                if (biquad_filter* f = band(EqBank::Ir1, k))
                     shown = role == 2 ? f->get_freq_f0() : role == 3 ? f->get_gain_db() : f->get_q();
             }
             show(primary, v);
@@ -237,8 +237,7 @@ void SDEditor::apply_binding(int index) {
         if (!all_exist({primary, field})) return;
         float shown = v * v * length_ms;
         if (role == 0 || role == 3) {
-            platform::ScopedLock lock(fx.vis_data_lock);
-            if (biquad_filter* f = band(fx.ir1_bands, k))
+            if (biquad_filter* f = band(EqBank::Ir1, k))
                 shown = role == 0 ? f->get_freq_f0_end() : f->get_gain_db_end();
         }
         show(primary, v);
@@ -271,11 +270,14 @@ void SDEditor::apply_binding(int index) {
 }
 
 bool SDEditor::bind_unbuilt(int index, float v) {
-    VST_Plugin& fx = *plugin_;
-    // A filter getter of a band's first channel, under the effect's display lock.
-    auto getter = [&](plugin::BandBank& bank, int b, float (biquad_filter::*get)() const) {
-        platform::ScopedLock lock(fx.vis_data_lock);
-        const biquad_filter* f = bank[static_cast<size_t>(b)][0].get();
+    EffectForEditor& fx = *effect_;
+    // A filter getter of a band's first channel, on a copy of the effect's filter.
+    biquad_filter scratch;
+    auto band = [this, &scratch](EqBank bank, int b) -> biquad_filter* {
+        return effect_->copy_band(bank, b, scratch) ? &scratch : nullptr;
+    };
+    auto getter = [&](EqBank bank, int b, float (biquad_filter::*get)() const) {
+        const biquad_filter* f = band(bank, b);
         return f ? (f->*get)() : 0.0f;
     };
     // Primary control and its display (both required), then the display mark.
@@ -288,8 +290,8 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         if (display) mark_ir_display();
         return true;
     };
-    const float length2 = static_cast<float>(fx.ir2_length_ms.load());
-    const float full2 = static_cast<float>(fx.ir2_full_length_ms.load());
+    const float length2 = static_cast<float>(fx.ir2_length_ms());
+    const float full2 = static_cast<float>(fx.ir2_full_length_ms());
 
     switch (index) {
     case plugin::kGain:
@@ -317,7 +319,7 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         CParamDisplay* field = display_slot(plugin::kIRNorm2);
         if (!all_exist({button, field})) return true;
         show(button, v);
-        show(field, button->getValue() > 0.0f ? fx.ir2_normalisation_gain : 0.0f);
+        show(field, button->getValue() > 0.0f ? fx.ir2_normalisation_gain() : 0.0f);
         mark_ir_display();
         return true;
     }
@@ -359,9 +361,9 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         show(control(kTagSwitchChainB), v);
         return true;
     case plugin::kLFO1Rate:
-        return with_display(getter(fx.master_bands, 0, &biquad_filter::get_lfo1_rate_hz), false);
+        return with_display(getter(EqBank::Master, 0, &biquad_filter::get_lfo1_rate_hz), false);
     case plugin::kLFO2Rate:
-        return with_display(getter(fx.master_bands, 0, &biquad_filter::get_lfo2_rate_hz), false);
+        return with_display(getter(EqBank::Master, 0, &biquad_filter::get_lfo2_rate_hz), false);
     case plugin::kDlyMLkL:
     case plugin::kDlyMLkR:
     case plugin::kDly1LkL:
@@ -372,27 +374,13 @@ bool SDEditor::bind_unbuilt(int index, float v) {
         if (!lock) return true;
         show(lock, v);
         if (lock->getValue() > 0.0f) {
-            const float tempo = fx.host_tempo;
-            switch (index) {
-            case plugin::kDlyMLkL:
-                fx.update_delay_master_tempo_l(tempo);
-                break;
-            case plugin::kDlyMLkR:
-                fx.update_delay_master_tempo_r(tempo);
-                break;
-            case plugin::kDly1LkL:
-                fx.update_delay_ir1_tempo_l(tempo);
-                break;
-            case plugin::kDly1LkR:
-                fx.update_delay_ir1_tempo_r(tempo);
-                break;
-            case plugin::kDly2LkL:
-                fx.update_delay_ir2_tempo_l(tempo);
-                break;
-            default:
-                fx.update_delay_ir2_tempo_r(tempo);
-                break;
-            }
+            // The locked delay channel takes the host tempo.
+            const auto section = index < plugin::kDly1LkL   ? plugin::Section::Master
+                                 : index < plugin::kDly2LkL ? plugin::Section::Ir1
+                                                            : plugin::Section::Ir2;
+            const bool right =
+                index == plugin::kDlyMLkR || index == plugin::kDly1LkR || index == plugin::kDly2LkR;
+            fx.update_delay_tempo(section, right ? 1 : 0, fx.host_tempo());
         }
         return true;
     }
@@ -414,9 +402,7 @@ bool SDEditor::bind_unbuilt(int index, float v) {
             if (!all_exist({primary, label, control(kTagIr2AllBandsModeFirst + k)})) return true;
             show(primary, v);
             {
-                platform::ScopedLock lock(fx.vis_data_lock);
-                if (biquad_filter* f = fx.ir2_bands[static_cast<size_t>(k)][0].get())
-                    label->setText(f->get_mode_text_ret());
+                if (biquad_filter* f = band(EqBank::Ir2, k)) label->setText(f->get_mode_text_ret());
             }
             AddControlToUpdateList(label);
             show(control(kTagIr2AllBandsModeFirst + k), 2.0f * v);
@@ -430,7 +416,7 @@ bool SDEditor::bind_unbuilt(int index, float v) {
             CControl* slider = control(kSliderFirst[role] + k);
             if (!all_exist({primary, field, slider})) return true;
             show(primary, v);
-            show(field, getter(fx.ir2_bands, k, kGet[role]));
+            show(field, getter(EqBank::Ir2, k, kGet[role]));
             show(slider, v);
         }
         mark_ir_display();
@@ -439,8 +425,8 @@ bool SDEditor::bind_unbuilt(int index, float v) {
     if (index >= plugin::kIR2Fq1to && index <= plugin::kIR2Gn5en) {
         const int k = (index - plugin::kIR2Fq1to) / plugin::kIrSweepStride;
         const int role = (index - plugin::kIR2Fq1to) % plugin::kIrSweepStride;
-        const float shown = role == 0   ? getter(fx.ir2_bands, k, &biquad_filter::get_freq_f0_end)
-                            : role == 3 ? getter(fx.ir2_bands, k, &biquad_filter::get_gain_db_end)
+        const float shown = role == 0   ? getter(EqBank::Ir2, k, &biquad_filter::get_freq_f0_end)
+                            : role == 3 ? getter(EqBank::Ir2, k, &biquad_filter::get_gain_db_end)
                                         : v * v * length2;
         return with_display(shown, true);
     }
@@ -467,9 +453,7 @@ bool SDEditor::bind_unbuilt(int index, float v) {
             if (!all_exist({primary, label, control(kTagMasterAllBandsModeFirst + k)})) return true;
             show(primary, v);
             {
-                platform::ScopedLock lock(fx.vis_data_lock);
-                if (biquad_filter* f = fx.master_bands[static_cast<size_t>(k)][0].get())
-                    label->setText(f->get_mode_text_ret());
+                if (biquad_filter* f = band(EqBank::Master, k)) label->setText(f->get_mode_text_ret());
             }
             AddControlToUpdateList(label);
             show(control(kTagMasterAllBandsModeFirst + k), 2.0f * v);
@@ -492,7 +476,7 @@ bool SDEditor::bind_unbuilt(int index, float v) {
             CControl* slider = kSliderFirst[role] ? control(kSliderFirst[role] + k) : nullptr;
             if (!all_exist({primary, field}) || (kSliderFirst[role] && !slider)) return true;
             show(primary, v);
-            show(field, getter(fx.master_bands, k, kGet[role]));
+            show(field, getter(EqBank::Master, k, kGet[role]));
             if (slider) show(slider, v);
             break;
         }

@@ -11,7 +11,7 @@
 #include "platform/sync_primitives.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
-#include "plugin/effect/effect.h"
+#include "plugin/effect_constants.h"
 #include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
 #include "vst/editor_adapter.h"
@@ -118,24 +118,24 @@ template <class Read> auto try_setting(Read read) -> std::optional<decltype(read
 // ---------------------------------------------------------------- the effect link
 
 void EffectLink::beginEdit(long index) {
-    if (plugin_) plugin_->beginEdit(static_cast<int32>(index));
+    if (effect_) effect_->begin_edit(static_cast<int>(index));
 }
 void EffectLink::endEdit(long index) {
-    if (plugin_) plugin_->endEdit(static_cast<int32>(index));
+    if (effect_) effect_->end_edit(static_cast<int>(index));
 }
 bool EffectLink::sizeWindow(long width, long height) {
-    return plugin_ && plugin_->sizeWindow(static_cast<int32>(width), static_cast<int32>(height));
+    return effect_ && effect_->size_window(static_cast<int>(width), static_cast<int>(height));
 }
 
 // ---------------------------------------------------------------- construction
 
-SDEditor::SDEditor(VST_Plugin* effect) : EffectLink(effect), AEffGUIEditor(this) {
+SDEditor::SDEditor(std::unique_ptr<EffectForEditor> effect)
+    : EffectLink(std::move(effect)), AEffGUIEditor(this) {
     null_gui_objects();
-    slot_engine = browser::make_editor_slot_engine(*this);
+    slot_engine = effect_;
+    display_source = effect_;
     display_link = display::make_editor_display_link(*this);
-    if (plugin_) display_source = std::make_unique<display::EffectDisplaySource>(*plugin_);
-    if (plugin_ && plugin_->programs)
-        browser_directory = get_file_path_no_slash(plugin_->current().ir1_a_path());
+    if (effect_) browser_directory = get_file_path_no_slash(effect_->slot_path(browser::Slot::Ir1A));
 
     // A missing or unreadable "HideLowerPane" is written as 1 and the pane starts hidden.
     const auto hide = try_setting([] { return extract_data_from_registry_int("HideLowerPane"); });
@@ -269,12 +269,12 @@ void SDEditor::release_shared_bitmaps() {
     shared_bitmaps_.clear();
 }
 
-VST_Plugin_Program& SDEditor::current_program() const {
-    return plugin_->current();
+VST_Plugin_Program SDEditor::current_program() const {
+    return effect_ ? effect_->program_record(effect_->current_program()) : VST_Plugin_Program{};
 }
 
 bool SDEditor::is_ableton_live() const {
-    return plugin_ && plugin_->host.live;
+    return effect_ && effect_->live_host();
 }
 
 bool SDEditor::on_ui_thread() const {
@@ -328,8 +328,8 @@ bool SDEditor::open(void* window) {
         throw;
     }
 
-    if (plugin_ && main_tab_view) {
-        const long tab = plugin_->editor_default_view;
+    if (effect_ && main_tab_view) {
+        const long tab = effect_->default_view();
         if (tab >= 0 && tab < main_tab_view->getNbTabs()) main_tab_view->selectTab(tab);
     }
     if (lower_tab_view && remembered_lower_tab >= 0 && remembered_lower_tab < lower_tab_view->getNbTabs())
@@ -339,9 +339,9 @@ bool SDEditor::open(void* window) {
     frame->useOffscreen(true);
     editor_open_.store(true, std::memory_order_release);
 
-    // Every IR parameter once more, so the new controls show the current program; the bindings
-    // queue their views for the first idle.
-    if (plugin_) plugin_->do_screen_update();
+    // The IR-dependent values once more, so the new controls show the current program; the
+    // bindings queue their views for the first idle.
+    refresh_ir_dependent_views();
 
     populate_filenames_vector_from_current_path();
     browser_update_gui_elements();
@@ -351,7 +351,7 @@ bool SDEditor::open(void* window) {
     }
 
     // The one-time advice box under a wrapper that asks for it; failures are ignored.
-    if (plugin_ && plugin_->host.rtas_wrapper) {
+    if (effect_ && effect_->host_kind().rtas_wrapper) {
         try {
             try {
                 extract_data_from_registry_rtas_wrapper_first_run();
@@ -493,7 +493,7 @@ void SDEditor::set_up_vis(CFrame* f) {
     for (const SectionSwitch& s : kSectionSwitches) {
         const CRect r(s.x, s.y, s.x + switch_image->getWidth(), s.y + switch_image->getHeight() / 2);
         auto* button = new COnOffButton(r, this, s.tag, switch_image.get(), 0);
-        button->setValue(plugin_ ? plugin_->getParameter(s.parameter) : 0.0f);
+        button->setValue(effect_ ? effect_->get_parameter(s.parameter) : 0.0f);
         section_switch_container->addView(button);
         slot(s.tag) = button;
     }
@@ -559,10 +559,6 @@ void SDEditor::do_resize_ui() {
 // ---------------------------------------------------------------- the hook for the VST layer
 
 namespace editor {
-
-std::unique_ptr<AEffEditor> createEditor(VST_Plugin* effect) {
-    return std::make_unique<EditorAdapter<SDEditor>>(effect, std::make_unique<SDEditor>(effect));
-}
 
 SDEditor* sd_editor_of(AEffEditor* hook) {
     auto* adapter = dynamic_cast<EditorAdapter<SDEditor>*>(hook);

@@ -20,9 +20,11 @@
 
 #include "editor/browser/file_browser_model.h"
 #include "editor/frame/editor_tags.h"
+#include "editor/frame/effect_for_editor.h"
 #include "editor/frame/ir_display_base.h"
 #include "editor/frame/redraw_queue.h"
 #include "gui/vstgui.h"
+#include "plugin/editor_observer.h"
 
 #include <array>
 #include <atomic>
@@ -32,7 +34,6 @@
 #include <string>
 #include <vector>
 
-class VST_Plugin;
 class VST_Plugin_Program;
 class AEffEditor;
 namespace browser {
@@ -46,16 +47,20 @@ class DisplayEditor;
 
 namespace editor {
 
-// The editor's link to the effect for the toolkit's requests (edit gestures, window size).
+// The editor's link to the effect for the toolkit's requests (edit gestures, window size). It
+// owns the editor's one view of the effect.
 class EffectLink : public VSTGUI::EditorHost {
   public:
-    explicit EffectLink(VST_Plugin* effect) : plugin_(effect) {}
+    explicit EffectLink(std::unique_ptr<EffectForEditor> effect) : owned_effect_(std::move(effect)) {}
     void beginEdit(long index) override;
     void endEdit(long index) override;
     bool sizeWindow(long width, long height) override;
 
+  private:
+    std::unique_ptr<EffectForEditor> owned_effect_;
+
   protected:
-    VST_Plugin* plugin_;
+    EffectForEditor* const effect_ = owned_effect_.get();
 };
 
 // One colour scheme: 24 entries, read by the pages and the IR display.
@@ -69,10 +74,14 @@ using TickSource = long (*)();
 
 } // namespace editor
 
-class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, public VSTGUI::CControlListener {
+class SDEditor : private editor::EffectLink,
+                 public VSTGUI::AEffGUIEditor,
+                 public VSTGUI::CControlListener,
+                 public plugin::EditorObserver {
   public:
-    // [UI] Reads its settings; never throws for a settings failure (each falls back).
-    explicit SDEditor(VST_Plugin* effect);
+    // [UI] Reads its settings; never throws for a settings failure (each falls back). Sees the
+    // effect only through `effect` (null: an editor without an effect, for tests).
+    explicit SDEditor(std::unique_ptr<editor::EffectForEditor> effect);
     // [UI] Closes the window if still open, writes "HideLowerPane" (a failure is ignored).
     ~SDEditor() override;
 
@@ -114,14 +123,22 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     void apply_binding(int index);
     // [any thread] Queues a view for invalidation by the next idle (once per idle).
     void AddControlToUpdateList(VSTGUI::CView* view);
-    // [any thread] The next idle runs the effect's do_screen_update, once.
-    void schedule_screen_update();
     // [UI] The two steps of idle.
     void UpdateControlsFromList();
     void RunScheduledUpdates();
     // [any thread] The IR display's level floor in dB.
-    void set_vis_db(int floor_db) { vis_db_.store(floor_db, std::memory_order_relaxed); }
     int get_vis_db() const { return vis_db_.load(std::memory_order_relaxed); }
+
+    // ================= What the effect tells [any thread]: recorded, applied by the next idle
+    void parameter_changed(int index) override;
+    void lamp_changed(plugin::Lamp lamp, bool busy) override;
+    // The next idle refreshes the views whose texts depend on the IR lengths and rates, once.
+    void ir_prepared() override;
+    void display_floor_changed(int floor_db) override { vis_db_.store(floor_db, std::memory_order_relaxed); }
+    void program_selected() override { tasks_.raise(kTaskBrowserRefresh); }
+    void program_names_changed() override { tasks_.raise(kTaskPresetNames); }
+    void delay_notes_changed(plugin::Section section) override;
+    void delay_tempo_changed(plugin::Section section, int channel, float tempo) override;
 
     // ================= Work posted by other threads, done by the next idle [any thread]
     enum Task : std::uint32_t {
@@ -135,20 +152,7 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
         kTaskDelayNotesIr2 = 1u << 7,
         kTaskDelayTempo = 1u << 8, // delay tempo fields (channel bits below)
     };
-    enum Lamp : int {
-        kLampIr1,
-        kLampIr2,
-        kLampMixer,
-        kLampSettings,
-        kLampChorus,
-        kLampDelay,
-        kLampMasterEq,
-        kNumLamps
-    };
-    void post_lamp(Lamp lamp, bool busy);
     void post_task(std::uint32_t tasks) { tasks_.raise(tasks); }
-    // Tempo text of one delay channel (section 0 master, 1 IR1, 2 IR2; channel 0 left, 1 right).
-    void post_delay_tempo(int section, int channel, float tempo);
 
     // ================= Control dispatch [UI]
     void valueChanged(VSTGUI::CControl* control) override;
@@ -215,10 +219,12 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     VSTGUI::CBitmap* shared_bitmap(long id);
     // Entry e of the colour scheme in use.
     VSTGUI::CColor scheme_colour(int entry) const;
-    VST_Plugin* plugin() const { return plugin_; }
-    VST_Plugin_Program& current_program() const;
+    // The effect as the editor sees it (null for an editor made without one).
+    editor::EffectForEditor* effect() const { return effect_; }
+    // A copy of the current program's record.
+    VST_Plugin_Program current_program() const;
     // A path field of the current program (kIr1APath...), read or written under the effect's
-    // IR computation lock. A path of 300 bytes or more is refused with a notice (false). [UI]
+    // path lock. A path of 300 bytes or more is refused with a notice (false). [UI]
     std::string program_path(std::size_t offset);
     bool set_program_path(std::size_t offset, const std::string& path);
     // The browser scroll bar's value for the scroll offset (1.0 at the top). [UI]
@@ -286,9 +292,9 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     browser::FileBrowserModel browser_listing;
     std::unique_ptr<browser::FileBrowserPage> file_browser_page;
     // The slot files as the browser, the display and the file buttons choose them.
-    std::unique_ptr<browser::SlotEngine> slot_engine;
+    browser::SlotEngine* slot_engine = nullptr; // the effect's slice (null without an effect)
     // The IR display's links to the effect and to this editor (editor/display/).
-    std::unique_ptr<display::DisplaySource> display_source;
+    display::DisplaySource* display_source = nullptr; // the effect's slice
     std::unique_ptr<display::DisplayEditor> display_link;
 
     // Program clipboard (owned, created with the editor).
@@ -297,9 +303,9 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     // Flags and values (kept while closed).
     int remembered_lower_tab = 1; // Presets
     float zoom_multiplier = 1.0f;
-    // Read by the effect when it computes the EQ view on any thread.
-    std::atomic<float> ir1_eq_view_position{0.0f};
-    std::atomic<float> ir2_eq_view_position{0.0f};
+    // The positions along IR1 and IR2 at which the EQ is shown (the effect keeps its own copy).
+    float ir1_eq_view_position = 0.0f;
+    float ir2_eq_view_position = 0.0f;
     bool auto_pair = false;
     int selected_ir1_channel = 0;
     int selected_ir2_channel = 0;
@@ -329,6 +335,8 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     void show(VSTGUI::CControl* control, float value);
     void mark_ir_display();
     void run_posted_tasks();
+    // Sets the views whose texts depend on the prepared IRs from the effect's values.
+    void refresh_ir_dependent_views();
     void apply_lamps();
     void apply_ir1_labels();
     void apply_ir2_labels();
@@ -350,7 +358,7 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     void ir_slot_command(long tag);
     void step_slot_a(bool ir1, bool forwards);
     void section_menu(long tag, int entry);
-    void clipboard_menu(long tag, int entry);
+    void clipboard_menu(VST_Plugin_Program& record, long tag, int entry);
     void delay_command(VSTGUI::CControl* control, long tag);
     void initial_presets_menu(VSTGUI::CControl* control, int entry);
     void refresh_recent_menus();
@@ -371,7 +379,7 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
     editor::RedrawQueue redraw_queue_;
     editor::PendingIndices<editor::kNumBoundIndices> pending_indices_;
     editor::PendingTasks tasks_;
-    std::array<std::atomic<int>, kNumLamps> lamp_states_{}; // 0 off, 1 busy
+    std::array<std::atomic<int>, plugin::kNumLamps> lamp_states_{}; // 0 off, 1 busy
     std::array<std::atomic<float>, 6> delay_tempi_{};
     std::atomic<std::uint32_t> delay_tempo_channels_{0};
     std::atomic<bool> screen_update_scheduled_{false};
@@ -379,8 +387,6 @@ class SDEditor : private editor::EffectLink, public VSTGUI::AEffGUIEditor, publi
 };
 
 namespace editor {
-// The effect's editor: the SDEditor wrapped for the VST layer's editor hook. [UI]
-std::unique_ptr<AEffEditor> createEditor(VST_Plugin* effect);
-// The SDEditor inside an editor hook made by createEditor, or null. [any thread]
+// The SDEditor inside an editor hook made by make_editor, or null. [any thread]
 SDEditor* sd_editor_of(AEffEditor* hook);
 } // namespace editor

@@ -1,7 +1,6 @@
 #include "editor/pages/editor_page_link.h"
 
 #include "editor/frame/sd_editor.h"
-#include "plugin/effect/effect.h"
 
 namespace editor::pages {
 
@@ -12,7 +11,7 @@ constexpr int kTextColour = 0, kBarTextColour = 2, kFieldColour = 5;
 } // namespace
 
 EditorPageLink::EditorPageLink(SDEditor& editor)
-    : editor_(editor), engine_(*editor.plugin()), context_{&editor, engine_, bitmaps_,
+    : editor_(editor), engine_(*editor.effect()), context_{&editor, engine_, bitmaps_,
                                                            PageColours{editor.scheme_colour(kTextColour),
                                                                        editor.scheme_colour(kBarTextColour),
                                                                        editor.scheme_colour(kFieldColour)}} {}

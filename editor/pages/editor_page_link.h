@@ -23,7 +23,7 @@ class EditorPageLink {
 
   private:
     SDEditor& editor_;
-    VstPageEngine engine_;
+    PageEngine& engine_;
     BitmapSlots bitmaps_;
     PageContext context_;
 };

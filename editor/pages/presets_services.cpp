@@ -2,7 +2,6 @@
 #include "editor/banks/bank_actions.h"
 #include "editor/frame/sd_editor.h"
 #include "editor/pages/editor_page_link.h"
-#include "plugin/effect/effect.h"
 
 using namespace VSTGUI;
 
@@ -24,7 +23,7 @@ struct StoredBankLists {
 // The bank commands on the editor's effect.
 struct EditorBanks {
     explicit EditorBanks(SDEditor& editor)
-        : actions(*editor.plugin(), recent, editor::banks::default_file_exists(), can_show_messages(editor)) {
+        : actions(*editor.effect(), recent, editor::banks::default_file_exists(), can_show_messages(editor)) {
     }
     editor::banks::RecentBanksSetting recent;
     editor::banks::BankActions actions;
@@ -33,18 +32,16 @@ struct EditorBanks {
 } // namespace
 
 void SDEditor::browser_update_preset_names() {
-    if (!plugin_) return;
+    if (!effect_) return;
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
-    editor::pages::VstPageEngine engine(*plugin_);
-    editor::pages::update_program_names(c, engine);
+    editor::pages::update_program_names(c, *effect_);
 }
 
 void SDEditor::browser_update_update_all_presets_radios() {
-    if (!plugin_) return;
+    if (!effect_) return;
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
     editor::pages::CompactBarControls bar = editor::pages::compact_bar_of(*this);
-    editor::pages::VstPageEngine engine(*plugin_);
-    editor::pages::mark_current_program(c, bar, engine);
+    editor::pages::mark_current_program(c, bar, *effect_);
 }
 
 void SDEditor::refresh_recent_menus() {
@@ -60,32 +57,32 @@ void SDEditor::populate_coptionmenu_preset_banks_user_defined() {
 }
 
 void SDEditor::browser_presets_load_fxb(std::string path) {
-    if (!plugin_) return;
+    if (!effect_) return;
     EditorBanks(*this).actions.load(path);
     refresh_recent_menus();
 }
 
 void SDEditor::browser_presets_load_fxb() {
-    if (!plugin_) return;
+    if (!effect_) return;
     EditorBanks(*this).actions.load_chosen();
     refresh_recent_menus();
 }
 
 bool SDEditor::browser_presets_export_fxb() {
-    if (!plugin_) return false;
+    if (!effect_) return false;
     const bool written = EditorBanks(*this).actions.export_bank();
     refresh_recent_menus();
     return written;
 }
 
 void SDEditor::browser_presets_load_factory_fxb() {
-    if (!plugin_) return;
+    if (!effect_) return;
     EditorBanks(*this).actions.load_factory();
     refresh_recent_menus();
 }
 
 void SDEditor::browser_presets_clear_fxb() {
-    if (!plugin_) return;
+    if (!effect_) return;
     EditorBanks(*this).actions.clear_all_programs();
 }
 
@@ -97,6 +94,6 @@ void SDEditor::browser_presets_remove_recent(int n) {
 CTabView* SDEditor::make_main_tab_view(const CRect& size, CFrame* f, CBitmap* tabs) {
     auto* view = new CTabView_ext1(size, f, tabs, nullptr, CTabView::kPositionTop, 0);
     view->set_editor_parent(std::make_unique<editor::pages::EditorTabDisplay>(*this));
-    view->set_plugin_parent(plugin_);
+    view->set_plugin_parent(effect_);
     return view;
 }

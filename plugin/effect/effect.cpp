@@ -47,7 +47,7 @@ template <typename Read> auto try_read(Read read) -> std::optional<decltype(read
 
 } // namespace
 
-VST_Plugin::VST_Plugin(audioMasterCallback audioMaster)
+VST_Plugin::VST_Plugin(audioMasterCallback audioMaster, plugin::EditorFactory make_editor)
     : AudioEffectX(audioMaster, kNumPrograms, kNumHostParameters) {
     // Steps 2 to 14: failures here leave the constructor (the factory turns them into "no
     // effect").
@@ -107,7 +107,7 @@ VST_Plugin::VST_Plugin(audioMasterCallback audioMaster)
     }
 
     // Whether or not construction failed: the editor, then the wetness check.
-    install_editor();
+    install_editor(make_editor);
     editor_set_vis_db(-80);
     default_wetness_check();
 }
@@ -571,16 +571,4 @@ VST_Plugin::~VST_Plugin() {
     free_aligned_memory();
     deallocateArrangement(&input_arrangement);
     deallocateArrangement(&output_arrangement);
-}
-
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
-    try {
-        return new VST_Plugin(audioMaster);
-    } catch (const std::exception& e) {
-        const std::string text = std::string(e.what()) + ": \nSeen during constructor";
-        MessageBoxA(nullptr, text.c_str(), kCaption, 0);
-    } catch (...) {
-        MessageBoxA(nullptr, "Unhandled exception error, please contact support", kCaption, 0);
-    }
-    return nullptr;
 }

@@ -40,8 +40,10 @@
 // Lock order: ir_computation_lock, then processing_lock, then request_flags_lock or
 // vis_data_lock. A thread holding one may take only those after it (setChunk holds the
 // computation lock through setProgram; a rate change made from the editor holds the processing
-// lock through setProgram); request_flags_lock and vis_data_lock are never held together. Every
-// lock is recursive; the editor's idle only tries the computation lock, never waits for it.
+// lock through setProgram); request_flags_lock and vis_data_lock are never held together.
+// path_lock guards the records' IR path fields: it is taken last, held only while paths are
+// copied or written, and nothing is taken under it, so the editor (which takes only it and
+// vis_data_lock) never waits for a preparation. Every lock is recursive.
 #pragma once
 
 #include "irfile/in_memory_ir.h"
@@ -49,6 +51,8 @@
 #include "platform/sync_primitives.h"
 #include "plugin/audio_blocks.h"
 #include "plugin/chunk_codec.h"
+#include "plugin/editor_observer.h"
+#include "plugin/effect_constants.h"
 #include "plugin/host_adaptation.h"
 #include "plugin/ir_export.h"
 #include "plugin/parameter_table.h"
@@ -69,27 +73,12 @@ class biquad_filter_upsampling;
 class chorus;
 class stereo_delay;
 class WorkerThread_01;
-class SDEditor;
 
 namespace plugin {
 class LostFileRepair;
 } // namespace plugin
 
 namespace plugin {
-constexpr int kNumPrograms = 48;
-constexpr int kMaxFrames = 16384; // frames per work buffer
-constexpr int kNumVstChannels = 2;
-constexpr int kNumIrChannels = 4;
-constexpr int kDisplayPoints = 565;
-constexpr int kNumBands = 5;
-constexpr int kVendorVersion = 1300;
-constexpr int kChannelFormatMonoMono = 0;
-constexpr int kChannelFormatMonoStereo = 1;
-constexpr int kChannelFormatStereo = 2;
-using platform::kCaption;
-constexpr const char* kFactoryFolder = "Audio/Impulse Responses/Pallisandrex/Quorvellane Vesk/Factory/";
-constexpr const char* kFactoryBank = "Quorvellane_Vesk_Initial_presets.fxb";
-
 // Five bands by four channels of one EQ bank (master, IR1 or IR2).
 using BandBank = std::array<std::array<std::unique_ptr<biquad_filter_upsampling>, kNumIrChannels>, kNumBands>;
 } // namespace plugin
@@ -98,8 +87,8 @@ class VST_Plugin : public AudioEffectX {
   public:
     // Builds the effect for a host. Failures before host detection (a refused host rate, an
     // unusable preferences folder) throw; later ones leave the instance in the error state
-    // (processing off) and are reported. [UI]
-    explicit VST_Plugin(audioMasterCallback audioMaster);
+    // (processing off) and are reported. The editor, when `make_editor` is given, is made last. [UI]
+    explicit VST_Plugin(audioMasterCallback audioMaster, plugin::EditorFactory make_editor = nullptr);
     // Stops and joins every thread that exists, in either state, and frees everything. [UI]
     ~VST_Plugin() override;
 
@@ -240,15 +229,16 @@ class VST_Plugin : public AudioEffectX {
     // Fills the programs after the current one with copies stepping through IR1-A's folder.
     void create_sequential_bank();
 
-    // ---- The editor bridge (editor_bridge.cpp): each does nothing while no editor exists.
-    SDEditor* sd_editor() const;
-    // Creates the editor and hands it to the interface (constructor); deletes it (destructor,
+    // ---- The editor bridge (effect_editor_bridge.cpp): each does nothing while no editor exists.
+    bool has_editor() const { return editor_observer != nullptr; }
+    // Makes the editor and hands it to the interface (constructor); deletes it (destructor,
     // after the IR thread has stopped).
-    void install_editor();
+    void install_editor(plugin::EditorFactory make_editor);
     void remove_editor();
     void editor_set_vis_db(int floor_db);
     // The position along IR slot 1 or 2 at which the editor shows the EQ (0..1). [any thread]
     float editor_eq_view_position(int slot) const;
+    void set_eq_view_position(int slot, float position);
     void editor_parameter_changed(int index, float value);
     void editor_program_selected();
     void editor_update_preset_names();
@@ -362,7 +352,17 @@ class VST_Plugin : public AudioEffectX {
     std::atomic<float> host_rate{44100.0f};
     int half_rate_factor = 1;
 
+    // The editor's observer (null without an editor): set by the constructor, cleared by the
+    // destructor after every other thread has stopped.
+    plugin::EditorObserver* editor_observer = nullptr;
+    // The positions along IR slots 1 and 2 at which the editor shows the EQ (0..1).
+    std::atomic<float> ir1_eq_view_position{0.0f};
+    std::atomic<float> ir2_eq_view_position{0.0f};
+
     // Locks: the order in which they may be taken is at the top of this file.
+    // The IR path fields of the records: held only while a path is copied or written, never
+    // through a preparation, so the editor never waits for one.
+    platform::CriticalSection path_lock;
     platform::CriticalSection vis_data_lock;
     platform::CriticalSection request_flags_lock;
     platform::CriticalSection ir_computation_lock;

@@ -87,7 +87,7 @@ void WorkerThread_01::pass() {
         platform::ScopedLock computation(effect.ir_computation_lock);
         const bool working = effect.processing_enabled;
         auto lamps = [&](bool busy) {
-            if (!working || effect.sd_editor() == nullptr) return;
+            if (!working || !effect.has_editor()) return;
             using Lamp = void (VST_Plugin::*)();
             static constexpr Lamp kBusy[] = {
                 &VST_Plugin::set_busy_light_ir1,      &VST_Plugin::set_busy_light_ir2,
@@ -107,8 +107,18 @@ void WorkerThread_01::pass() {
         if (running) lamps(true);
         while (running && take(effect.ir1_change_request)) {
             if (running && working) {
-                VST_Plugin_Program& program = effect.current();
-                effect.change_ir1_file(program.ir1_a_path(), program.ir1_b_path());
+                // The paths are copied under their own lock: the editor may write them
+                // meanwhile, and never waits for this preparation.
+                std::string path_a, path_b;
+                {
+                    platform::ScopedLock paths(effect.path_lock);
+                    const VST_Plugin_Program& program = effect.current();
+                    path_a.assign(program.ir1_a_path(),
+                                  strnlen(program.ir1_a_path(), VST_Plugin_Program::kPathSize));
+                    path_b.assign(program.ir1_b_path(),
+                                  strnlen(program.ir1_b_path(), VST_Plugin_Program::kPathSize));
+                }
+                effect.change_ir1_file(path_a.c_str(), path_b.c_str());
             }
         }
         if (running) {
@@ -119,7 +129,7 @@ void WorkerThread_01::pass() {
         }
         if (running) {
             lamps(false);
-            if (working && effect.sd_editor() != nullptr) effect.schedule_screen_update();
+            if (working && effect.has_editor()) effect.schedule_screen_update();
         }
     }
     // A request raised after the loop above (a program change still being applied) keeps the
@@ -267,15 +277,4 @@ void VST_Plugin::free_raw_ir_caches() {
     ir1_multichannel_load_ir_buffer.release();
     ir2_multichannel_load_ir_buffer.release();
     ir1_raw_length = ir2_raw_length = 0;
-}
-
-// Re-sends the values whose display depends on the IR lengths, so the editor's binding
-// refreshes them.
-void VST_Plugin::do_screen_update() {
-    static constexpr int kIndices[] = {
-        9,   8,   11,  12,  13,  14,  15,  16,  5,   119, 118, 121, 122, 123, 124, 125, 126, 111, 50,  51,
-        53,  54,  56,  57,  59,  60,  62,  63,  65,  66,  68,  69,  71,  72,  74,  75,  77,  78,  160, 161,
-        163, 164, 166, 167, 169, 170, 172, 173, 175, 176, 178, 179, 181, 182, 184, 185, 187, 188};
-    for (int index : kIndices)
-        setParameter(index, current().get_parameter(index));
 }

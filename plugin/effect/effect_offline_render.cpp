@@ -147,7 +147,7 @@ void VST_Plugin::preview_mixdown() {
             ir1_mixdown_preview = true;
             ir2_mixdown_preview = true;
         }
-        if (sd_editor() != nullptr && processing_enabled) schedule_screen_update();
+        if (has_editor() && processing_enabled) schedule_screen_update();
     } catch (const std::exception& e) {
         const std::string text = std::string(e.what()) + ": \nSeen during write_ir_to_file";
         MessageBoxA(owner_handle, text.c_str(), kCaption, 0);
@@ -181,8 +181,11 @@ void VST_Plugin::create_sequential_bank() {
         // What the editor's next-file control does: the next file of IR1-A's folder.
         const std::string next = render::step_audio_file(r.ir1_a_path(), true);
         if (!next.empty() && next.size() < VST_Plugin_Program::kPathSize) {
-            std::memset(r.ir1_a_path(), 0, VST_Plugin_Program::kPathSize);
-            std::memcpy(r.ir1_a_path(), next.data(), next.size());
+            {
+                platform::ScopedLock paths(path_lock);
+                std::memset(r.ir1_a_path(), 0, VST_Plugin_Program::kPathSize);
+                std::memcpy(r.ir1_a_path(), next.data(), next.size());
+            }
             setParameter(kCommandReloadIr1A, 0.0f);
         }
         r.set_parameter(kIROnOff1, ir_on);

@@ -211,15 +211,18 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
             chunk::load_record_bytes(from, record_bytes.data());
             chunk::store_record_bytes(into, record_bytes.data());
         };
-        if (!bank_form) {
-            const int index = curProgram;
-            store(program(index), arrived[0]);
-            for (int p = 0; p < kNumPrograms; ++p)
-                program(p).set_current_program(index);
-        } else {
-            for (int p = 0; p < kNumPrograms; ++p)
-                store(program(p), arrived[static_cast<std::size_t>(p)]);
-            curProgram = bank::sanitise_current_program(program(0).current_program());
+        {
+            platform::ScopedLock paths(path_lock);
+            if (!bank_form) {
+                const int index = curProgram;
+                store(program(index), arrived[0]);
+                for (int p = 0; p < kNumPrograms; ++p)
+                    program(p).set_current_program(index);
+            } else {
+                for (int p = 0; p < kNumPrograms; ++p)
+                    store(program(p), arrived[static_cast<std::size_t>(p)]);
+                curProgram = bank::sanitise_current_program(program(0).current_program());
+            }
         }
         setProgram(curProgram);
     } catch (const std::exception& e) {

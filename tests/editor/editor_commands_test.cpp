@@ -241,7 +241,8 @@ TEST_F(Commands, TheEqViewPositionKnobSetsItsLabel) {
     for (auto [v, text] : {std::pair{0.0f, "Start EQ"}, {1.0f, "Final EQ"}, {0.25f, "0.500s"}}) {
         user_sets(knob, v);
         EXPECT_STREQ(editor->ir1_eq_view_label->getText(), text);
-        EXPECT_EQ(editor->ir1_eq_view_position.load(), v);
+        EXPECT_EQ(editor->ir1_eq_view_position, v);
+        EXPECT_EQ(effect().editor_eq_view_position(1), v);
     }
 }
 

@@ -2,6 +2,7 @@
 // controls into the editor's slots (the page builders are separate).
 #pragma once
 
+#include "editor/frame/effect_adapter.h"
 #include "editor/frame/sd_editor.h"
 #include "effect_fixture.h"
 #include "gui/vstgui.h"
@@ -41,8 +42,8 @@ class EditorFixture : public ::testing::Test {
     }
     // Constructs the effect (and with it the editor).
     SDEditor& make() {
-        fx.make();
-        editor = fx.effect().sd_editor();
+        fx.make(&editor::make_editor);
+        editor = editor::sd_editor_of(fx.effect().getEditor());
         EXPECT_NE(editor, nullptr);
         return *editor;
     }

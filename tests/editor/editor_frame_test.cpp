@@ -136,8 +136,8 @@ TEST_F(EditorFixture, ABindingFromAnotherThreadWaitsForIdleAndThenShows) {
 
 TEST_F(EditorFixture, TheScheduledScreenUpdateRunsExactlyOnceAlsoWhenScheduledWhileClosed) {
     make();
-    editor->schedule_screen_update(); // closed: kept for the first idle after opening
-    editor->schedule_screen_update();
+    editor->ir_prepared(); // closed: kept for the first idle after opening
+    editor->ir_prepared();
     editor->open(nullptr);
     EXPECT_EQ(editor->screen_updates_run(), 0u);
     editor->idle();

@@ -175,7 +175,7 @@ TEST_F(EditorFixture, OpeningShowsTheCurrentProgramThroughTheScreenUpdate) {
     editor->open(nullptr);
     CControl* knob = put_control(plugin::kAttack1);
     CTextEdit* field = put_field(500);
-    editor->schedule_screen_update();
+    editor->ir_prepared();
     editor->idle();
     EXPECT_EQ(knob->getValue(), 0.5f);
     EXPECT_FLOAT_EQ(field->getValue(), 250.0f);

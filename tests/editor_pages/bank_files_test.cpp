@@ -1,4 +1,5 @@
 // Bank export, load and the program commands against a real effect.
+#include "editor/frame/effect_adapter.h"
 #include "editor/banks/bank_actions.h"
 #include "editor/banks/bank_export.h"
 #include "editor/banks/program_commands.h"
@@ -53,11 +54,13 @@ class BankFiles : public ::testing::Test {
         for (int i = 0; i < plugin::kNumPrograms; ++i)
             std::snprintf(engine->program(i).name(), 24, "Program %d", i + 1);
         engine->setProgram(3);
+        adapter = editor::make_effect_adapter(*engine);
     }
-    BankActions actions() { return BankActions(*engine, recent, editor::banks::default_file_exists()); }
+    BankActions actions() { return BankActions(*adapter, recent, editor::banks::default_file_exists()); }
 
     qvtest::EffectFixture fixture;
     VST_Plugin* engine = nullptr;
+    std::unique_ptr<editor::EffectForEditor> adapter; // the editor's view of it
     MemoryList recent;
 };
 
@@ -161,17 +164,17 @@ TEST_F(BankFiles, FactoryBankComesFromTheLibraryFolder) {
 TEST_F(BankFiles, SwapKeepsTheClipboardAndPasteWritesTheCopiedProgram) {
     VST_Plugin_Program clipboard;
     engine->setProgram(1);
-    editor::banks::copy_program(*engine, clipboard);
+    editor::banks::copy_program(*adapter, clipboard);
     engine->setProgram(3);
-    editor::banks::swap_programs(*engine, 7);
+    editor::banks::swap_programs(*adapter, 7);
     EXPECT_EQ(engine->getProgram(), 3);
     EXPECT_STREQ(engine->program(3).name(), "Program 8");
     EXPECT_STREQ(engine->program(7).name(), "Program 4");
     EXPECT_STREQ(clipboard.name(), "Program 2");
-    editor::banks::paste_program(*engine, clipboard);
+    editor::banks::paste_program(*adapter, clipboard);
     EXPECT_STREQ(engine->program(3).name(), "Program 2");
     EXPECT_EQ(std::memcmp(engine->program(3).bytes() + 24, engine->program(1).bytes() + 24, 2940), 0);
-    editor::banks::swap_programs(*engine, 48); // no such program
+    editor::banks::swap_programs(*adapter, 48); // no such program
     EXPECT_STREQ(engine->program(3).name(), "Program 2");
 }
 
@@ -206,9 +209,9 @@ TEST(ProgramNames, TypedNameIsBoundedAtACharacterBoundary) {
 }
 
 TEST_F(BankFiles, RenamingToItselfKeepsTheName) {
-    editor::banks::rename_current_to_itself(*engine);
+    editor::banks::rename_current_to_itself(*adapter);
     EXPECT_STREQ(engine->current().name(), "Program 4");
-    editor::banks::rename_current(*engine, "A name that is far too long for the field");
+    editor::banks::rename_current(*adapter, "A name that is far too long for the field");
     EXPECT_STREQ(engine->current().name(), "A name that is far too ");
 }
 

@@ -1,4 +1,5 @@
 // The settings page against the stored settings, and the presets page and compact bar.
+#include "editor/frame/effect_adapter.h"
 #include "editor/pages/builders/page_builders.h"
 #include "effect_fixture.h"
 #include "page_fixture.h"
@@ -18,8 +19,8 @@ namespace pages = editor::pages;
 class SettingsPage : public ::testing::Test {
   protected:
     void build(pages::SettingsValues& values) {
-        pages::VstPageEngine engine(fixture.effect());
-        pages::PageContext context{&listener, engine, slots};
+        const auto engine = editor::make_effect_adapter(fixture.effect());
+        pages::PageContext context{&listener, *engine, slots};
         pages::build_settings_page(page.container, context, values, controls);
     }
     BundleImages images_;

@@ -1,5 +1,6 @@
 // The main tab view: tab changes switch the IR display between its IR and EQ views and are
 // remembered by the engine; before the display exists they change the page only.
+#include "editor/frame/effect_adapter.h"
 #include "editor/pages/builders/tab_view_ext1.h"
 #include "effect_fixture.h"
 #include "gui/vstgui.h"
@@ -28,7 +29,8 @@ class MainTabView : public ::testing::Test {
         frame = new CFrame(CRect(0, 0, 623, 731), nullptr, nullptr);
         tabs = new CTabView_ext1(CRect(12, 7, 611, 195), frame, tab_images);
         tabs->set_editor_parent(&display);
-        tabs->set_plugin_parent(effect);
+        adapter = editor::make_effect_adapter(*effect);
+        tabs->set_plugin_parent(adapter.get());
         frame->addView(tabs);
         CRect area;
         tabs->getTabViewSize(area);
@@ -41,6 +43,7 @@ class MainTabView : public ::testing::Test {
     }
     qvtest::EffectFixture fixture;
     VST_Plugin* effect = nullptr;
+    std::unique_ptr<editor::EffectForEditor> adapter;
     CBitmap* tab_images = new CBitmap(90, 36);
     CFrame* frame = nullptr;
     CTabView_ext1* tabs = nullptr;

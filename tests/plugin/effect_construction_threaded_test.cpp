@@ -241,12 +241,15 @@ TEST(EffectConstruction, ShutDownOfARunningInstance) {
     EXPECT_EQ(f.messages_containing("exit error code"), 0);
 }
 
-TEST(EffectConstruction, FactoryReturnsAnEffectRecordOwner) {
+TEST(EffectConstruction, TheModulesFactoryMakesTheEffectWithItsEditor) {
     EffectFixture f;
     f.make();
+    EXPECT_EQ(f.effect().getEditor(), nullptr); // no factory, no editor
     f.destroy();
     AudioEffect* made = createEffectInstance(qvtest::fake_host_callback);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(AudioEffect::fromAeffect(made->getAeffect()), made);
+    EXPECT_NE(made->getEditor(), nullptr);
+    EXPECT_NE(made->getAeffect()->flags & vst::effFlagsHasEditor, 0);
     delete made;
 }

@@ -1,5 +1,6 @@
 // The values the unbuilt pages show, read from a constructed effect: parameters, the
 // program's note values and tempos, IR2 paths and topology, and the band readings.
+#include "editor/frame/effect_adapter.h"
 #include "editor/unbuilt_pages/engine_page_values.h"
 #include "editor/unbuilt_pages/unbuilt_pages.h"
 
@@ -25,7 +26,7 @@ TEST(EnginePageValues, ReadTheCurrentProgramAndTheBands) {
     program.set_float(1964, 140.f); // IR2 delay, right tempo
     std::strcpy(program.ir2_a_path(), "/irs/hall.wav");
 
-    const PageValues values = page_values_from(effect, 0.75f);
+    const PageValues values = page_values_from(*editor::make_effect_adapter(effect), 0.75f);
     EXPECT_FLOAT_EQ(values.parameter(121), effect.getParameter(121));
     EXPECT_FLOAT_EQ(values.parameter(261), 1.f);
     EXPECT_EQ(values.ir2_a_path, "/irs/hall.wav");

@@ -2,6 +2,7 @@
 // with a prepared true-stereo IR (IR view) and its EQ view with five bands, the IR file browser
 // over a folder of generated IRs, and the about box.
 // Usage: qv_editorparts <Resources folder> <output folder>
+#include "editor/frame/effect_adapter.h"
 #include "editor/about/about_box.h"
 #include "editor/browser/file_browser.h"
 #include "editor/display/vis_panel.h"
@@ -184,13 +185,13 @@ int main(int argc, char** argv) {
 
         Editor editor;
         editor.effect = &effect;
-        display::EffectDisplaySource source(effect);
+        const auto source = editor::make_effect_adapter(effect);
         for (int mode : {display::kModeIr1, display::kModeIr1Eq}) {
             CBitmap* background = new CBitmap(display::kBackgroundBitmap);
             auto* panel = new display::CVisPanel(CRect(0, 0, background->getWidth(), background->getHeight()),
                                                  &editor, display::kTagVisPanel, background);
             background->forget();
-            panel->set_parent_this_plugin(&source);
+            panel->set_parent_this_plugin(source.get());
             panel->set_editor_parent(&editor);
             panel->set_vis_mode(mode);
             const fs::path file = out / (mode == display::kModeIr1 ? "display_ir.png" : "display_eq.png");
@@ -199,8 +200,7 @@ int main(int argc, char** argv) {
         }
 
         // The browser page over the IR folder.
-        browser::EffectSlotEngine slots(effect);
-        browser::FileBrowser files(slots, editor, std::make_unique<MemorySettings>());
+        browser::FileBrowser files(*source, editor, std::make_unique<MemorySettings>());
         editor.files = &files;
         CBitmap* page_image = new CBitmap(179);
         CFrame* frame =
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
             about::about_box_rect(window_image->getWidth(), box_image->getWidth(), box_image->getHeight());
         auto* hot_spot = new about::CSplashScreen_ext1(about::hot_spot_rect(), &editor,
                                                        about::kTagAboutHotSpot, box_image, box, CPoint(0, 0));
-        hot_spot->set_plugin_ptr_info(&effect, &editor);
+        hot_spot->set_plugin_ptr_info(source.get(), &editor);
         window->addView(hot_spot);
         window_image->forget();
         box_image->forget();

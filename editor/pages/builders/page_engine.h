@@ -1,11 +1,8 @@
-// What the page builders read of the engine and of the editor's own values, as one interface,
-// so that the pages can be built and checked without a running effect. VstPageEngine reads a
-// VST_Plugin. [UI]
+// What the page builders read of the engine, as a slice of the editor's interface to the
+// effect, so that the pages can be built and checked without a running effect. [UI]
 #pragma once
 
 #include <string>
-
-class VST_Plugin;
 
 namespace editor::pages {
 
@@ -26,8 +23,8 @@ class PageEngine {
     // Ableton Live: value fields are display-only.
     virtual bool live_host() = 0;
     // IR1 lengths in milliseconds: L before cropping, Lc after (the envelope length).
-    virtual float ir1_full_length_ms() = 0;
-    virtual float ir1_length_ms() = 0;
+    virtual int ir1_full_length_ms() = 0;
+    virtual int ir1_length_ms() = 0;
     virtual float ir_gain_min() = 0;
     virtual float ir_gain_max() = 0;
     // The current program's IR1 paths and topology value.
@@ -41,29 +38,6 @@ class PageEngine {
     virtual int wet_lock() = 0;
     virtual void set_wet_lock(int lock) = 0;
     virtual void set_ir_folder(const std::string& folder) = 0;
-};
-
-class VstPageEngine : public PageEngine {
-  public:
-    explicit VstPageEngine(VST_Plugin& engine) : engine_(engine) {}
-    float parameter(int index) override;
-    bool live_host() override;
-    float ir1_full_length_ms() override;
-    float ir1_length_ms() override;
-    float ir_gain_min() override;
-    float ir_gain_max() override;
-    std::string ir1_a_path() override;
-    std::string ir1_b_path() override;
-    float ir1_topology() override;
-    BandReading ir1_band(int band) override;
-    int current_program() override;
-    std::string program_name(int program) override;
-    int wet_lock() override;
-    void set_wet_lock(int lock) override;
-    void set_ir_folder(const std::string& folder) override;
-
-  private:
-    VST_Plugin& engine_;
 };
 
 } // namespace editor::pages

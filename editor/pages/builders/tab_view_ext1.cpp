@@ -1,6 +1,6 @@
 #include "editor/pages/builders/tab_view_ext1.h"
 
-#include "plugin/effect/effect.h"
+#include "editor/frame/effect_for_editor.h"
 
 CTabView_ext1::CTabView_ext1(const VSTGUI::CRect& size, VSTGUI::CFrame* parent, VSTGUI::CBitmap* tabBitmap,
                              VSTGUI::CBitmap* background, TabPosition tabPosition, long style)
@@ -14,6 +14,6 @@ bool CTabView_ext1::selectTab(long index) {
     if (index == 1) editor->set_display_mode(editor::pages::kDisplayModeIr1Eq);
     editor->show_display_container();
     editor->refresh_display();
-    if (plugin) plugin->set_editor_default_view(index);
+    if (plugin) plugin->set_default_view(index);
     return CTabView::selectTab(index);
 }

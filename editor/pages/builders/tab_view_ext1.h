@@ -6,7 +6,9 @@
 
 #include <memory>
 
-class VST_Plugin;
+namespace editor {
+class EffectForEditor;
+}
 
 namespace editor::pages {
 
@@ -43,13 +45,13 @@ class CTabView_ext1 : public VSTGUI::CTabView {
         owned_editor_ = std::move(parent);
         editor = owned_editor_.get();
     }
-    void set_plugin_parent(VST_Plugin* parent) { plugin = parent; }
+    void set_plugin_parent(editor::EffectForEditor* parent) { plugin = parent; }
 
     // Tab 0 shows the IR view, tab 1 the EQ view, any other tab keeps the view shown; the
     // index is remembered by the engine. Before the IR display exists only the page changes.
     bool selectTab(long index) override;
 
-    VST_Plugin* plugin = nullptr;
+    editor::EffectForEditor* plugin = nullptr;
     editor::pages::MainTabDisplay* editor = nullptr;
 
   private:

@@ -34,8 +34,8 @@ class FakePageEngine : public editor::pages::PageEngine {
         return it == parameters.end() ? 0.25f : it->second;
     }
     bool live_host() override { return live; }
-    float ir1_full_length_ms() override { return full_length; }
-    float ir1_length_ms() override { return length; }
+    int ir1_full_length_ms() override { return static_cast<int>(full_length); }
+    int ir1_length_ms() override { return static_cast<int>(length); }
     float ir_gain_min() override { return gain_min; }
     float ir_gain_max() override { return gain_max; }
     std::string ir1_a_path() override { return path_a; }

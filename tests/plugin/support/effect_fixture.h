@@ -30,8 +30,9 @@ class EffectFixture {
 
     void set(const std::string& name, const std::string& value) { sandbox_.set(name, value); }
     void remove(const std::string& name) { sandbox_.remove(name); }
-    // Writes the preferences file and constructs the effect.
-    VST_Plugin& make();
+    // Writes the preferences file and constructs the effect (with the editor that
+    // `make_editor` makes, none by default).
+    VST_Plugin& make(plugin::EditorFactory make_editor = nullptr);
     void destroy() { effect_.reset(); }
     VST_Plugin& effect() { return *effect_; }
     ScriptedSink& sink() { return *sink_; }
