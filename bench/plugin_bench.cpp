@@ -57,13 +57,13 @@ class BenchEffect {
         effect->setParameter(plugin::kIRTplgy1, 0.5f); // true stereo
         effect->setParameter(plugin::kIROnOff1, 1.0f);
         effect->setParameter(plugin::kReverbMix1, 0.5f);
-        const unsigned before = effect->ir_swaps.load();
+        const unsigned before = effect->ir_swap_count();
         effect->setSampleRate(48000.0f);
         wait_for_swap(before);
     }
     ~BenchEffect() { effect.reset(); }
     void wait_for_swap(unsigned before) {
-        while (effect->ir_swaps.load() == before || effect->program_change_pending.load())
+        while (effect->ir_swap_count() == before || effect->is_program_change_pending())
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 
@@ -92,10 +92,7 @@ double cpu_seconds(clockid_t clock) {
 }
 
 std::uint64_t late_handovers(const VST_Plugin& effect) {
-    std::uint64_t n = 0;
-    for (const auto* engine : {effect.engine_1a.get(), effect.engine_1b.get()})
-        if (engine) n += engine->get_late_handovers();
-    return n;
+    return effect.late_engine_handovers();
 }
 
 constexpr int kRate = 48000;
@@ -224,13 +221,13 @@ void BM_IrRequestToHeard(benchmark::State& state) {
         std::vector<float> in(kBlock, 0.1f), out_l(kBlock), out_r(kBlock);
         float* inputs[2] = {in.data(), in.data()};
         float* outputs[2] = {out_l.data(), out_r.data()};
-        unsigned seen = effect.ir_swaps.load();
+        unsigned seen = effect.ir_swap_count();
         const auto start = Clock::now();
         for (long b = 0; !stop.load(); ++b) {
             std::this_thread::sleep_until(start +
                                           std::chrono::nanoseconds(b * kBlock * 1000000000LL / kRate));
             const auto t0 = Clock::now();
-            const unsigned swaps = effect.ir_swaps.load();
+            const unsigned swaps = effect.ir_swap_count();
             effect.processReplacing(inputs, outputs, kBlock);
             const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
             if (seconds > slowest.load()) slowest.store(seconds);

@@ -1,17 +1,15 @@
-// The one adapter between the editor and the effect. Every value is copied out; records are
-// copied and stored word by word through the record's atomic access; the IR paths are copied
-// and written under the effect's path lock, which no preparation holds for long.
+// The one adapter between the editor and the effect: the editor's interface over the effect's
+// public calls. Every value is copied out; records are copied and stored word by word, their
+// paths under the effect's own path lock, which no preparation holds for long.
 #include "editor/frame/effect_adapter.h"
 
 #include "dsp/biquad_filter.h"
-#include "dsp/stereo_delay.h"
 #include "editor/frame/sd_editor.h"
 #include "plugin/effect/effect.h"
 #include "plugin/parameter_ids.h"
 #include "vst/editor_adapter.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace editor {
 
@@ -31,8 +29,16 @@ std::size_t path_offset(browser::Slot slot) {
     return VST_Plugin_Program::kIr1APath;
 }
 
-std::string bounded_text(const char* field, std::size_t size) {
-    return std::string(field, strnlen(field, size));
+plugin::Section section_of(EqBank bank) {
+    switch (bank) {
+    case EqBank::Master:
+        return plugin::Section::Master;
+    case EqBank::Ir1:
+        return plugin::Section::Ir1;
+    case EqBank::Ir2:
+        break;
+    }
+    return plugin::Section::Ir2;
 }
 
 class EffectAdapter final : public EffectForEditor {
@@ -53,80 +59,57 @@ class EffectAdapter final : public EffectForEditor {
     int current_program() override { return fx_.getProgram(); }
     int program_count() override { return fx_.getNumPrograms(); }
     void select_program(int program) override { fx_.setProgram(program); }
-    VST_Plugin_Program program_record(int program) override {
-        VST_Plugin_Program copy;
-        if (!in_range(program)) return copy;
-        std::lock_guard lock(fx_.path_lock);
-        copy.assign_words(fx_.program(program));
-        return copy;
-    }
+    VST_Plugin_Program program_record(int program) override { return fx_.copy_of_program(program); }
     void edit_program(int program, const std::function<void(VST_Plugin_Program&)>& edit) override {
-        if (!in_range(program)) return;
-        VST_Plugin_Program copy = program_record(program);
+        if (program < 0 || program >= plugin::kNumPrograms) return;
+        VST_Plugin_Program copy = fx_.copy_of_program(program);
         edit(copy);
-        std::lock_guard lock(fx_.path_lock);
-        fx_.program(program).assign_words(copy);
+        fx_.store_program(program, copy);
     }
     std::string program_name(int program) override {
-        if (!in_range(program)) return "";
-        const VST_Plugin_Program copy = program_record(program);
-        return bounded_text(copy.name(), VST_Plugin_Program::kNameSize);
+        if (program < 0 || program >= plugin::kNumPrograms) return "";
+        const VST_Plugin_Program copy = fx_.copy_of_program(program);
+        return std::string(copy.name(), strnlen(copy.name(), VST_Plugin_Program::kNameSize));
     }
     void set_program_name(const char* name) override { fx_.setProgramName(const_cast<char*>(name)); }
-    VST_Plugin_Program_Chorus_Scratch* chorus_clipboard() override { return fx_.chorus_clipboard.get(); }
-    VST_Plugin_Program_Delay_Scratch* delay_clipboard() override { return fx_.delay_clipboard.get(); }
+    VST_Plugin_Program_Chorus_Scratch* chorus_clipboard() override { return fx_.chorus_scratch(); }
+    VST_Plugin_Program_Delay_Scratch* delay_clipboard() override { return fx_.delay_scratch(); }
     bool load_bank_file(const std::string& path) override { return fx_.set_chunk_from_file(path.c_str()); }
     std::vector<VST_Plugin_Program> bank_records() override {
-        std::vector<VST_Plugin_Program> records(static_cast<std::size_t>(plugin::kNumPrograms));
-        std::lock_guard lock(fx_.path_lock);
+        std::vector<VST_Plugin_Program> records;
+        records.reserve(static_cast<std::size_t>(plugin::kNumPrograms));
         for (int i = 0; i < plugin::kNumPrograms; ++i)
-            records[static_cast<std::size_t>(i)].assign_words(fx_.program(i));
+            records.push_back(fx_.copy_of_program(i));
         return records;
     }
 
     // ---- The IR slots.
-    std::string slot_path(browser::Slot slot) override {
-        std::lock_guard lock(fx_.path_lock);
-        const auto* field = reinterpret_cast<const char*>(fx_.current().bytes() + path_offset(slot));
-        return bounded_text(field, VST_Plugin_Program::kPathSize);
-    }
+    std::string slot_path(browser::Slot slot) override { return fx_.current_path(path_offset(slot)); }
     void store_slot_path(browser::Slot slot, const std::string& path) override {
-        if (path.size() >= VST_Plugin_Program::kPathSize) return;
-        std::array<char, VST_Plugin_Program::kPathSize> field{};
-        std::memcpy(field.data(), path.data(), path.size());
-        std::lock_guard lock(fx_.path_lock);
-        // Word by word through the record's atomic access: readers that hold no lock (a host
-        // copying the bank) see each word old or new, never torn.
-        VST_Plugin_Program& r = fx_.current();
-        const std::size_t offset = path_offset(slot);
-        for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
-            std::int32_t word = 0;
-            std::memcpy(&word, field.data() + i, sizeof word);
-            r.set_int(offset + i, word);
-        }
+        fx_.store_current_path(path_offset(slot), path);
     }
     std::string ir1_a_path() override { return slot_path(browser::Slot::Ir1A); }
     std::string ir1_b_path() override { return slot_path(browser::Slot::Ir1B); }
     float ir1_topology() override { return fx_.current().get_parameter(plugin::kIRTplgy1); }
-    std::string ir_folder() override { return fx_.plugin_ir_folder; }
-    void set_ir_folder(const std::string& folder) override { fx_.plugin_ir_folder = folder; }
-    void* owner_window() override { return fx_.owner_handle; }
+    std::string ir_folder() override { return fx_.ir_folder(); }
+    void set_ir_folder(const std::string& folder) override { fx_.set_ir_folder(folder); }
+    void* owner_window() override { return fx_.owner_window(); }
     browser::SlotEngine& slots() override { return *this; }
 
     // ---- The prepared IRs and the EQ banks.
-    int ir1_length_ms() override { return fx_.ir1_length_ms.load(); }
-    int ir1_full_length_ms() override { return fx_.ir1_full_length_ms.load(); }
-    int ir2_length_ms() override { return fx_.ir2_length_ms.load(); }
-    int ir2_full_length_ms() override { return fx_.ir2_full_length_ms.load(); }
-    int ir1_bit_depth() override { return fx_.ir1_bit_depth; }
-    float ir2_normalisation_gain() override { return fx_.ir2_normalisation_gain; }
-    float ir_gain_min() override { return fx_.ir_gain_min; }
-    float ir_gain_max() override { return fx_.ir_gain_max; }
-    bool mixdown_preview() override { return fx_.ir1_mixdown_preview.load(); }
+    int ir1_length_ms() override { return fx_.prepared_irs().ir1_length_ms; }
+    int ir1_full_length_ms() override { return fx_.prepared_irs().ir1_full_length_ms; }
+    int ir2_length_ms() override { return fx_.prepared_irs().ir2_length_ms; }
+    int ir2_full_length_ms() override { return fx_.prepared_irs().ir2_full_length_ms; }
+    int ir1_bit_depth() override { return fx_.prepared_irs().ir1_bit_depth; }
+    float ir2_normalisation_gain() override { return fx_.prepared_irs().ir2_normalisation_gain; }
+    float ir_gain_min() override { return fx_.get_ir_gain_min(); }
+    float ir_gain_max() override { return fx_.get_ir_gain_max(); }
+    bool mixdown_preview() override { return fx_.prepared_irs().ir1_mixdown_preview; }
     void copy_ir1_display(display::DisplayArrays& out) override {
-        std::lock_guard lock(fx_.vis_data_lock);
+        const VST_Plugin::DisplayCurves curves = fx_.ir1_display_curves();
         for (std::size_t channel = 0; channel < out.size(); ++channel)
-            out[channel] = fx_.ir1_display[channel];
+            out[channel] = curves[channel];
     }
     void copy_ir1_bands(biquad_filter* const* copies) override {
         for (int band = 0; band < display::kBands; ++band)
@@ -149,13 +132,7 @@ class EffectAdapter final : public EffectForEditor {
         return reading;
     }
     bool copy_band(EqBank bank, int band, biquad_filter& into) override {
-        if (band < 0 || band >= plugin::kNumBands) return false;
-        // The IR thread and setParameter reconfigure the band filters under the display lock.
-        std::lock_guard lock(fx_.vis_data_lock);
-        const auto& filter = bank_of(bank)[static_cast<std::size_t>(band)][0];
-        if (!filter) return false;
-        into.copy_settings(filter.get());
-        return true;
+        return fx_.copy_band_settings(section_of(bank), band, into);
     }
     void update_band_coefficients(EqBank bank, int band) override {
         switch (bank) {
@@ -175,30 +152,24 @@ class EffectAdapter final : public EffectForEditor {
     // ---- Rates, latency, host.
     float host_sample_rate() override { return fx_.getSampleRate(); }
     int internal_sample_rate() override { return fx_.get_vst_sample_rate(); }
-    bool host_rate_dependent() override { return fx_.rate_preference.normalisation_off; }
+    bool host_rate_dependent() override { return fx_.get_sample_rate_preference().normalisation_off; }
     bool zero_latency() override { return fx_.get_zero_latency_status(); }
     int base_block_length() override { return fx_.get_base_block_processing_length(); }
-    int channel_format() override { return fx_.channel_format; }
-    plugin::HostKind host_kind() override { return fx_.host; }
-    bool live_host() override { return fx_.host.live; }
-    bool processing_enabled() override { return fx_.processing_enabled.load(); }
-    float output_meter(int channel) override {
-        return (channel == 0 ? fx_.output_meter_left : fx_.output_meter_right)
-            .load(std::memory_order_relaxed);
-    }
-    float host_tempo() override { return fx_.host_tempo; }
+    int channel_format() override { return fx_.get_channel_format(); }
+    plugin::HostKind host_kind() override { return fx_.host_kind(); }
+    bool live_host() override { return fx_.host_kind().live; }
+    bool processing_enabled() override { return fx_.is_processing(); }
+    float output_meter(int channel) override { return fx_.output_meter(channel); }
+    float host_tempo() override { return fx_.current_host_tempo(); }
 
     // ---- Settings.
-    long default_view() override { return fx_.editor_default_view; }
+    long default_view() override { return fx_.get_editor_default_view(); }
     void set_default_view(long tab) override { fx_.set_editor_default_view(tab); }
-    int wet_lock() override { return fx_.wet_lock_preference; }
-    void set_wet_lock(int lock) override { fx_.wet_lock_preference = lock; }
-    plugin::SampleRatePreference rate_preference() override { return fx_.rate_preference; }
+    int wet_lock() override { return fx_.wet_lock(); }
+    void set_wet_lock(int lock) override { fx_.set_wet_lock(lock); }
+    plugin::SampleRatePreference rate_preference() override { return fx_.get_sample_rate_preference(); }
     void apply_rate_preference(plugin::SampleRatePreference preference) override {
-        fx_.rate_preference = preference;
-        // A rate change while audio may run: the processing lock keeps the audio path out.
-        std::lock_guard lock(fx_.processing_lock);
-        fx_.setSampleRate(fx_.getSampleRate());
+        fx_.apply_sample_rate_preference(preference);
     }
 
     // ---- Delays and renders.
@@ -211,19 +182,6 @@ class EffectAdapter final : public EffectForEditor {
     void create_sequential_bank() override { fx_.create_sequential_bank(); }
 
   private:
-    static bool in_range(int program) { return program >= 0 && program < plugin::kNumPrograms; }
-    plugin::BandBank& bank_of(EqBank bank) {
-        switch (bank) {
-        case EqBank::Master:
-            return fx_.master_bands;
-        case EqBank::Ir1:
-            return fx_.ir1_bands;
-        case EqBank::Ir2:
-            break;
-        }
-        return fx_.ir2_bands;
-    }
-
     VST_Plugin& fx_;
 };
 

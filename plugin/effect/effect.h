@@ -69,6 +69,7 @@
 
 class fft_conv_worker_thread;
 class direct_fir;
+class biquad_filter;
 class biquad_filter_upsampling;
 class chorus;
 class stereo_delay;
@@ -76,6 +77,8 @@ class WorkerThread_01;
 
 namespace plugin {
 class LostFileRepair;
+class RenderStateGuard;
+struct EffectProbe;
 } // namespace plugin
 
 namespace plugin {
@@ -255,8 +258,67 @@ class VST_Plugin : public AudioEffectX {
     // Stores the IR change request of a slot under the request flags lock.
     void raise_ir_change_request(bool ir1, bool ir2);
 
-    // ======== State, by the parts described at the top of this file. Neighbouring code (the
-    // editor, the tests) still reads and writes these directly.
+    // ---- What neighbours read and change (the editor's adapter, the tools). Each copies under
+    // the lock that guards its part, so no caller names a lock.
+    // A copy of a record, word by word, and a store of one, its paths under the path lock. [any thread]
+    VST_Plugin_Program copy_of_program(int index);
+    void store_program(int index, const VST_Plugin_Program& record);
+    // A path field (VST_Plugin_Program::kIr1APath...) of the current program; a path that does
+    // not fit its field is not stored (false). [any thread]
+    std::string current_path(std::size_t offset);
+    bool store_current_path(std::size_t offset, const std::string& path);
+    // The settings of band `band` (channel 0) of an EQ bank into `into`; false without a filter.
+    bool copy_band_settings(plugin::Section bank, int band, biquad_filter& into);
+    // The IR1 display curves (A-L, A-R, B-L, B-R). [any thread]
+    using DisplayCurves = std::array<std::array<float, plugin::kDisplayPoints>, plugin::kNumIrChannels>;
+    DisplayCurves ir1_display_curves();
+    // Lengths and levels of the prepared IRs. [any thread]
+    struct PreparedIrs {
+        int ir1_length = 0; // samples at the processing rate
+        int ir1_length_ms = 0, ir1_full_length_ms = 0, ir2_length_ms = 0, ir2_full_length_ms = 0;
+        int ir1_bit_depth = 0;
+        float ir2_normalisation_gain = 1.0f;
+        bool ir1_mixdown_preview = false;
+    };
+    PreparedIrs prepared_irs() const;
+    float output_meter(int channel) const;
+    // How often an IR has been handed to the engines and FIRs, and whether a program change
+    // is still being prepared. [any thread]
+    unsigned ir_swap_count() const { return ir_swaps.load(); }
+    bool is_program_change_pending() const { return program_change_pending.load(); }
+    // Hand-overs the engines' workers finished late (the audio thread went on without them).
+    std::uint64_t late_engine_handovers() const;
+    float current_host_tempo() const { return host_tempo; }
+    // Host, layout and state. [any thread]
+    const plugin::HostKind& host_kind() const { return host; }
+    int get_channel_format() const { return channel_format; }
+    bool is_processing() const { return processing_enabled.load(); }
+    void* owner_window() const { return owner_handle; }
+    // The gain range of the IR gain control, in dB.
+    float get_ir_gain_min() const { return ir_gain_min; }
+    float get_ir_gain_max() const { return ir_gain_max; }
+    // Settings the editor changes. [UI]
+    const std::string& ir_folder() const { return plugin_ir_folder; }
+    void set_ir_folder(const std::string& folder) { plugin_ir_folder = folder; }
+    int wet_lock() const { return wet_lock_preference; }
+    void set_wet_lock(int lock) { wet_lock_preference = lock; }
+    long get_editor_default_view() const { return editor_default_view; }
+    plugin::SampleRatePreference get_sample_rate_preference() const { return rate_preference; }
+    // Takes a rate preference and prepares the effect again for the host's rate, with the audio
+    // path held out meanwhile.
+    void apply_sample_rate_preference(plugin::SampleRatePreference preference);
+    // The clipboards of a chorus and of a stereo delay, shared by the programs. [UI]
+    VST_Plugin_Program_Chorus_Scratch* chorus_scratch() { return chorus_clipboard.get(); }
+    VST_Plugin_Program_Delay_Scratch* delay_scratch() { return delay_clipboard.get(); }
+
+  private:
+    // The IR computation thread works on the effect's state as a part of it; tests reach the
+    // state through one probe of their own.
+    friend class WorkerThread_01;
+    friend class plugin::RenderStateGuard;
+    friend struct plugin::EffectProbe;
+
+    // ======== State, by the parts described at the top of this file.
 
     // Programs.
     std::unique_ptr<VST_Plugin_Program[]> programs;
@@ -402,7 +464,10 @@ class VST_Plugin : public AudioEffectX {
     float ir_gain_min = -50.0f, ir_gain_max = 50.0f;
     bool program_change_blocks_audio = false;
 
-  private:
+    // The highest band frequency the rate preference allows.
+    float max_f0() const;
+    // Configures channel 0 of one IR bank's band from the current program.
+    void configure_ir_band(plugin::BandBank& bank, int band, int band_base, int sweep_base);
     void accept_loaded_record(VST_Plugin_Program& record, int number, plugin::LostFileRepair& repair);
     // The render geometry and one rendered pass of the effect's own processing, fully wet.
     plugin::render::Length render_length();

@@ -1,5 +1,5 @@
 // The EQ configuration of the IR banks and the master bank: which setter gets which program
-// field. The sweeps along the IR (the EQ pass) and the view coefficients are to be built here.
+// field. The EQ pass along the IR and the view coefficients are in effect_eq_pass.cpp.
 #include "plugin/effect/effect.h"
 
 #include "dsp/biquad_filter.h"
@@ -9,27 +9,23 @@
 
 using namespace plugin;
 
-namespace {
-float max_f0(const VST_Plugin& effect) {
-    return effect.rate_preference.normalisation_off ? static_cast<float>(effect.processing_rate / 2)
-                                                    : 22050.0f;
+float VST_Plugin::max_f0() const {
+    return rate_preference.normalisation_off ? static_cast<float>(processing_rate / 2) : 22050.0f;
 }
-} // namespace
 
-namespace {
-// Configures channel 0 of one IR bank's band from the program: band fields from band_base
-// (on, mode, frequency, gain, Q) and sweep fields from sweep_base (frequency and gain targets).
-void configure_ir_band(VST_Plugin& effect, BandBank& bank, int band, int band_base, int sweep_base) {
+// Band fields from band_base (on, mode, frequency, gain, Q) and sweep fields from sweep_base
+// (frequency and gain targets).
+void VST_Plugin::configure_ir_band(BandBank& bank, int band, int band_base, int sweep_base) {
     if (band < 0 || band >= kNumBands) return;
     biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
     if (f == nullptr) return;
-    VST_Plugin_Program& r = effect.current();
+    VST_Plugin_Program& r = current();
     // The band settings are shared with the EQ pass and the display under the vis data lock.
-    platform::ScopedLock vis(effect.vis_data_lock);
+    platform::ScopedLock vis(vis_data_lock);
     const int b = band_base + kIrBandStride * band;
     const int s = sweep_base + kIrSweepStride * band;
-    f->set_freq_fs(static_cast<float>(effect.processing_rate));
-    f->set_freq_max_f0(max_f0(effect));
+    f->set_freq_fs(static_cast<float>(processing_rate));
+    f->set_freq_max_f0(max_f0());
     f->set_unity_range_toggle(r.get_parameter(b + kBandOn));
     f->set_unity_range_freq_f0(r.get_parameter(b + kBandFreq));
     f->set_unity_range_gain_db(r.get_parameter(b + kBandGain));
@@ -38,16 +34,15 @@ void configure_ir_band(VST_Plugin& effect, BandBank& bank, int band, int band_ba
     f->set_unity_range_freq_f0_end(r.get_parameter(s + kSweepFreqTarget));
     f->set_unity_range_gain_db_end(r.get_parameter(s + kSweepGainTarget));
 }
-} // namespace
 
 void VST_Plugin::update_ir1_filter_coeffs(int band) {
-    configure_ir_band(*this, ir1_bands, band, kIR1Flt1, kIR1Fq1to);
+    configure_ir_band(ir1_bands, band, kIR1Flt1, kIR1Fq1to);
     // The editor's view position (0 while there is no editor).
     update_ir1_filter_view_coeffs(editor_eq_view_position(1), ir1_length);
 }
 
 void VST_Plugin::update_ir2_filter_coeffs(int band) {
-    configure_ir_band(*this, ir2_bands, band, kIR2Flt1, kIR2Fq1to);
+    configure_ir_band(ir2_bands, band, kIR2Flt1, kIR2Fq1to);
     update_ir2_filter_view_coeffs(editor_eq_view_position(2), ir2_length);
 }
 
@@ -58,7 +53,7 @@ void VST_Plugin::update_master_filter_coeffs(int band) {
     VST_Plugin_Program& r = current();
     const int base = master_band(band, kMasterBandOn);
     f->set_freq_fs(static_cast<float>(processing_rate));
-    f->set_freq_max_f0(max_f0(*this));
+    f->set_freq_max_f0(max_f0());
     f->set_unity_range_toggle(r.get_parameter(base + kMasterBandOn));
     f->set_unity_range_freq_f0(r.get_parameter(base + kMasterBandFreq));
     f->set_unity_range_freq_mod(r.get_parameter(base + kMasterBandFreqMod));

@@ -19,10 +19,7 @@
 
 using namespace plugin;
 
-namespace {
-
-constexpr auto kIrWait = std::chrono::seconds(10);
-
+namespace plugin {
 // The live modulation that a render moves on, and the mix it overrides; put back on scope exit.
 class RenderStateGuard {
   public:
@@ -68,6 +65,11 @@ class RenderStateGuard {
     int chorus_counters_[3] = {};
     int lfo_counters_[kNumBands][2][2] = {};
 };
+} // namespace plugin
+
+namespace {
+
+constexpr auto kIrWait = std::chrono::seconds(10);
 
 bool true_stereo_export(const VST_Plugin_Program& r) {
     return render::is_true_stereo_export(r.get_parameter(kIRTplgy1), r.get_parameter(kIRTplgy2));

@@ -1,6 +1,7 @@
 // The control dispatch: parameter tags, aliases, typed value fields, note menus and the
 // automatic switching-on of the IR1 equaliser.
 #include "editor_fixture.h"
+#include "effect_probe.h"
 #include "plugin/parameter_ids.h"
 
 #include "dsp/biquad_filter.h"
@@ -35,7 +36,7 @@ TEST_F(EditorFixture, ParameterTagsReachTheHostOnlyFor0To100) {
 TEST_F(EditorFixture, InTheErrorStateTheMixKnobLeavesTheLockedMixAlone) {
     open();
     effect().program(0).set_float(VST_Plugin_Program::kLockedMix, 0.6f);
-    effect().processing_enabled = false;
+    qvtest::probe(effect()).processing_enabled = false;
     user_sets(put_control(plugin::kReverbMix1), 0.9f);
     EXPECT_FLOAT_EQ(effect().program(0).get_float(VST_Plugin_Program::kLockedMix), 0.6f);
 }
@@ -103,7 +104,7 @@ TEST_F(EditorFixture, FrequencyFieldsTakeSmallNumbersAsKilohertz) {
     CTextEdit* field = put_field(522); // band 1 frequency
     auto unity_of = [&](float hz) {
         biquad_filter f;
-        f.set_freq_fs(static_cast<float>(effect().processing_rate.load()));
+        f.set_freq_fs(static_cast<float>(qvtest::probe(effect()).processing_rate.load()));
         f.set_freq_max_f0(22050.0f);
         f.set_freq_f0(hz);
         return f.get_unity_range_freq_f0();
@@ -117,7 +118,7 @@ TEST_F(EditorFixture, FrequencyFieldsTakeSmallNumbersAsKilohertz) {
 
 TEST_F(EditorFixture, SweepTimesAreRelativeToTheFullIrLength) {
     open();
-    effect().ir1_full_length_ms = 2000;
+    qvtest::probe(effect()).ir1_full_length_ms = 2000;
     CTextEdit* field = put_field(524); // band 1 frequency sweep start
     field->setText("5");
     editor->valueChanged(field);
@@ -159,7 +160,7 @@ TEST_F(EditorFixture, ModeMenusSendHalfTheirEntry) {
 TEST_F(EditorFixture, ANoteMenuSetsTheBandFrequency) {
     open();
     user_sets(put_control(797 + 9 + 4), 0.0f); // band 2, octave 4, note 0: 440 Hz
-    const float expected = effect().ir1_bands[0][0]->query_unity_range_freq_f0(440.0f);
+    const float expected = qvtest::probe(effect()).ir1_bands[0][0]->query_unity_range_freq_f0(440.0f);
     EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Freq2), expected);
 }
 

@@ -1,6 +1,7 @@
 // The editor's commands with fixture folders: pairing, stepping by pairs past centre files,
 // topology switches, programs (no wrap, copy, paste, swap), path limits and the scroll bar.
 #include "editor_fixture.h"
+#include "effect_probe.h"
 #include "plugin/parameter_ids.h"
 
 #include "editor/frame/pairing.h"
@@ -112,11 +113,11 @@ TEST_F(Commands, TopologySwitchesPairOrEmptyFileB) {
     editor->auto_pair = true;
     editor->set_program_path(VST_Plugin_Program::kIr1APath, l);
     COptionMenu* menu = add_menu(4, 3);
-    const unsigned requests = effect().ir_requests_made;
+    const unsigned requests = qvtest::probe(effect()).ir_requests_made;
     user_sets(menu, 1.0f); // true stereo
     EXPECT_EQ(program().get_parameter(plugin::kIRTplgy1), 0.5f);
     EXPECT_EQ(b_path(), r);
-    EXPECT_GT(effect().ir_requests_made, requests);
+    EXPECT_GT(qvtest::probe(effect()).ir_requests_made, requests);
     user_sets(menu, 2.0f); // mono to stereo
     EXPECT_EQ(program().get_parameter(plugin::kIRTplgy1), 1.0f);
     EXPECT_EQ(b_path(), "");
@@ -235,7 +236,7 @@ TEST_F(Commands, OpeningTwiceKeepsOneWindow) {
 
 TEST_F(Commands, TheEqViewPositionKnobSetsItsLabel) {
     open();
-    effect().ir1_length_ms = 2000;
+    qvtest::probe(effect()).ir1_length_ms = 2000;
     editor->ir1_eq_view_label = put(100002, new CTextLabel(CRect(0, 0, 50, 12), ""));
     CControl* knob = put_control(574);
     for (auto [v, text] : {std::pair{0.0f, "Start EQ"}, {1.0f, "Final EQ"}, {0.25f, "0.500s"}}) {

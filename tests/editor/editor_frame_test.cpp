@@ -1,6 +1,7 @@
 // The editor object: window sizes, opening and closing, the redraw queue, the hand-over from
 // other threads, the scheduled screen update, the meters, lamps and file labels.
 #include "editor_fixture.h"
+#include "effect_probe.h"
 #include "plugin/parameter_ids.h"
 
 #include "platform/settings.h"
@@ -161,8 +162,8 @@ TEST_F(EditorFixture, MetersFollowTheEffectEvery250MsOnlyInTheIrView) {
     editor->frame_if_open()->addView(right);
     editor->vu_meter_left = left;
     editor->vu_meter_right = right;
-    effect().output_meter_left = 0.5f;
-    effect().output_meter_right = 0.25f;
+    qvtest::probe(effect()).output_meter_left = 0.5f;
+    qvtest::probe(effect()).output_meter_right = 0.25f;
 
     fake_ticks() = 1250; // not more than 250 ms since opening
     editor->idle();
@@ -171,7 +172,7 @@ TEST_F(EditorFixture, MetersFollowTheEffectEvery250MsOnlyInTheIrView) {
     editor->idle();
     EXPECT_EQ(left->getValue(), 0.5f);
     EXPECT_EQ(right->getValue(), 0.25f);
-    effect().output_meter_left = 0.75f;
+    qvtest::probe(effect()).output_meter_left = 0.75f;
     fake_ticks() = 1351; // 100 ms later: not again
     editor->idle();
     EXPECT_EQ(left->getValue(), 0.5f);
@@ -193,7 +194,7 @@ TEST_F(EditorFixture, MeterTimingSurvivesAWrapOfTheTickCount) {
     auto* left = new CVuMeter(CRect(0, 0, 4, 36), nullptr, nullptr, 10);
     editor->frame_if_open()->addView(left);
     editor->vu_meter_left = left;
-    effect().output_meter_left = 0.5f;
+    qvtest::probe(effect()).output_meter_left = 0.5f;
     fake_ticks() = std::numeric_limits<long>::min() + 200; // 301 ms later, across the wrap
     editor->idle();
     EXPECT_EQ(left->getValue(), 0.5f);

@@ -1,6 +1,7 @@
 // The editor with its pages built: the controls the binding and the dispatch reach through the
 // editor, and the presets commands that depend on what was built.
 #include "editor/pages/builders/tab_view_ext1.h"
+#include "effect_probe.h"
 #include "editor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,12 @@ TEST_F(EditorFixture, MainTabsSwitchTheDisplayAndAreRemembered) {
     open();
     editor->main_tab_view->selectTab(1);
     EXPECT_EQ(editor->vis_panel->display_mode(), 2);
-    EXPECT_EQ(effect().editor_default_view, 1);
+    EXPECT_EQ(qvtest::probe(effect()).editor_default_view, 1);
     editor->main_tab_view->selectTab(2);
     EXPECT_EQ(editor->vis_panel->display_mode(), 2);
     editor->main_tab_view->selectTab(0);
     EXPECT_EQ(editor->vis_panel->display_mode(), 1);
-    EXPECT_EQ(effect().editor_default_view, 0);
+    EXPECT_EQ(qvtest::probe(effect()).editor_default_view, 0);
 }
 
 TEST_F(EditorFixture, CompactBarProgramsFollowItsBankEntries) {

@@ -2,6 +2,7 @@
 // puts the controls of its binding in their slots, stores a value in the program, runs the
 // binding and reads what the controls show.
 #include "editor_fixture.h"
+#include "effect_probe.h"
 #include "plugin/parameter_ids.h"
 
 #include "dsp/biquad_filter.h"
@@ -27,8 +28,8 @@ TEST_P(Binding, ShowsTheEffectsValueInDisplayUnits) {
     open();
     CControl* primary = put_control(c.index);
     CControl* shown = c.shown_tag == c.index ? primary : put_field(c.shown_tag);
-    effect().ir1_full_length_ms = c.full_length_ms;
-    effect().ir1_length_ms = c.length_ms;
+    qvtest::probe(effect()).ir1_full_length_ms = c.full_length_ms;
+    qvtest::probe(effect()).ir1_length_ms = c.length_ms;
     program().set_parameter(c.index, c.value);
     editor->setParameter(c.index, 0.9f); // the argument is not used: the effect's value is read
     EXPECT_FLOAT_EQ(primary->getValue(), c.value);
@@ -97,7 +98,7 @@ TEST_F(EditorFixture, BandBindingsShowTheFilterUnitsOnBothPages) {
     CTextEdit* star = put_field(512 + k);
     effect().setParameter(26 + 5 * k, 0.5f); // configures the band filter first
     editor->idle();
-    const float hz = effect().ir1_bands[band][0]->get_freq_f0();
+    const float hz = qvtest::probe(effect()).ir1_bands[band][0]->get_freq_f0();
     EXPECT_GT(hz, 20.0f);
     EXPECT_EQ(knob->getValue(), 0.5f);
     EXPECT_EQ(slider->getValue(), 0.5f);
@@ -115,7 +116,8 @@ TEST_F(EditorFixture, BandModeSetsTheLabelAndTheAllBandsMenu) {
     editor->idle();
     EXPECT_EQ(mode_switch->getValue(), 0.5f);
     EXPECT_EQ(menu->getValue(), 1.0f);
-    EXPECT_STREQ(editor->ir1_band_mode_labels[0]->getText(), effect().ir1_bands[0][0]->get_mode_text_ret());
+    EXPECT_STREQ(editor->ir1_band_mode_labels[0]->getText(),
+                 qvtest::probe(effect()).ir1_bands[0][0]->get_mode_text_ret());
 }
 
 TEST_F(EditorFixture, MixLockRefreshesTheMixControlsWithoutRewritingTheProgram) {
@@ -164,12 +166,12 @@ TEST_F(EditorFixture, PagesOfTheUnbuiltSectionsBindWhenTheirControlsExist) {
     editor->idle();
     EXPECT_EQ(gain->getValue(), 0.8f);
     EXPECT_EQ(slider->getValue(), 0.8f);
-    EXPECT_FLOAT_EQ(gain_display->getValue(), effect().master_bands[0][0]->get_gain_db());
+    EXPECT_FLOAT_EQ(gain_display->getValue(), qvtest::probe(effect()).master_bands[0][0]->get_gain_db());
 }
 
 TEST_F(EditorFixture, OpeningShowsTheCurrentProgramThroughTheScreenUpdate) {
     make();
-    effect().ir1_length_ms = 1000;
+    qvtest::probe(effect()).ir1_length_ms = 1000;
     program().set_parameter(plugin::kAttack1, 0.5f);
     // The controls of a page builder exist before the update of the opening runs.
     editor->open(nullptr);

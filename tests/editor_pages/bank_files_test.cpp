@@ -1,5 +1,6 @@
 // Bank export, load and the program commands against a real effect.
 #include "editor/frame/effect_adapter.h"
+#include "effect_probe.h"
 #include "editor/banks/bank_actions.h"
 #include "editor/banks/bank_export.h"
 #include "editor/banks/program_commands.h"
@@ -154,7 +155,7 @@ TEST_F(BankFiles, FactoryBankComesFromTheLibraryFolder) {
               std::string::npos);
     fs::create_directories(fs::path(factory).parent_path());
     std::strcpy(engine->program(9).name(), "Factory ten");
-    editor::banks::write_bank_replacing(factory, {engine->programs.get(), 48}, 0);
+    editor::banks::write_bank_replacing(factory, {qvtest::probe(*engine).programs.get(), 48}, 0);
     std::strcpy(engine->program(9).name(), "Edited");
     EXPECT_TRUE(actions().load_factory());
     EXPECT_STREQ(engine->program(9).name(), "Factory ten");

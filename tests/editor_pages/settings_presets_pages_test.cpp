@@ -1,5 +1,6 @@
 // The settings page against the stored settings, and the presets page and compact bar.
 #include "editor/frame/effect_adapter.h"
+#include "effect_probe.h"
 #include "editor/pages/builders/page_builders.h"
 #include "effect_fixture.h"
 #include "page_fixture.h"
@@ -54,8 +55,9 @@ TEST_F(SettingsPage, ShowsAndAppliesTheStoredSettings) {
     for (const auto& [menu, text] : shown)
         EXPECT_EQ(shown_text(menu), text);
     EXPECT_TRUE(values.auto_pair);
-    EXPECT_EQ(effect.plugin_ir_folder, "/data/irs") << "the start folder of the next open panel";
-    EXPECT_EQ(effect.wet_lock_preference, 1);
+    EXPECT_EQ(qvtest::probe(effect).plugin_ir_folder, "/data/irs")
+        << "the start folder of the next open panel";
+    EXPECT_EQ(qvtest::probe(effect).wet_lock_preference, 1);
 
     // Places: three columns of two ending at 182, 320 and 413; the seventh menu at 415.
     const CCoord wide = w(146), narrow = w(147);
@@ -81,14 +83,14 @@ TEST_F(SettingsPage, ValuesOutsideTheMenusShowTheFirstEntry) {
     fixture.set("HomePref", "0");
     VST_Plugin& effect = fixture.make();
     set_latency_in_registry(300); // after start-up, which would correct it
-    effect.plugin_ir_folder = "/somewhere";
+    qvtest::probe(effect).plugin_ir_folder = "/somewhere";
     pages::SettingsValues values;
     build(values);
     EXPECT_EQ(shown_text(controls.latency), "Zero delay     ");
     EXPECT_EQ(shown_text(controls.sample_rate), "Host Rate Independent     ");
     EXPECT_EQ(shown_text(controls.wet_lock), "Off (Insert)     ");
-    EXPECT_EQ(effect.wet_lock_preference, 5);
-    EXPECT_EQ(effect.plugin_ir_folder, "");
+    EXPECT_EQ(qvtest::probe(effect).wet_lock_preference, 5);
+    EXPECT_EQ(qvtest::probe(effect).plugin_ir_folder, "");
     EXPECT_EQ(shown_text(controls.ir_display), "Multiple      ");
 }
 

@@ -1,6 +1,7 @@
 // The main tab view: tab changes switch the IR display between its IR and EQ views and are
 // remembered by the engine; before the display exists they change the page only.
 #include "editor/frame/effect_adapter.h"
+#include "effect_probe.h"
 #include "editor/pages/builders/tab_view_ext1.h"
 #include "effect_fixture.h"
 #include "gui/vstgui.h"
@@ -55,7 +56,7 @@ TEST_F(MainTabView, BeforeTheDisplayExistsOnlyThePageChanges) {
     EXPECT_EQ(tabs->getCurrentSelectedTab(), 1);
     EXPECT_EQ(display.mode, 5);
     EXPECT_EQ(display.shows + display.refreshes, 0);
-    EXPECT_EQ(effect->editor_default_view, 0) << "not remembered";
+    EXPECT_EQ(qvtest::probe(*effect).editor_default_view, 0) << "not remembered";
 }
 
 TEST_F(MainTabView, TabsChooseTheDisplayViewAndAreRemembered) {
@@ -71,7 +72,7 @@ TEST_F(MainTabView, TabsChooseTheDisplayViewAndAreRemembered) {
         EXPECT_TRUE(tabs->selectTab(step.tab));
         ++n;
         EXPECT_EQ(display.mode, step.mode) << "tab " << step.tab;
-        EXPECT_EQ(effect->editor_default_view, step.tab);
+        EXPECT_EQ(qvtest::probe(*effect).editor_default_view, step.tab);
         EXPECT_EQ(display.shows, n);
         EXPECT_EQ(display.refreshes, n);
         EXPECT_EQ(tabs->getCurrentSelectedTab(), step.tab);

@@ -2,6 +2,7 @@
 // the acceptance of sizes, damaged banks, lost files found on load, a chunk set while audio
 // runs, the factory bank at start-up, and the export of the rendered response.
 #include "platform/file_panels.h"
+#include "effect_probe.h"
 #include "plugin/fxb_bank.h"
 #include "plugin/parameter_table.h"
 #include "support/channel_wav.h"
@@ -252,10 +253,12 @@ class ExportRig {
         r.set_parameter(plugin::kIROnOff1, 1.0f);
         r.set_parameter(plugin::kIRTplgy1, 0.0f);
         r.set_parameter(plugin::kPreDelay1, 0.1f); // 50 ms pre-delay
-        const unsigned before = effect->ir_swaps.load();
+        const unsigned before = qvtest::probe(*effect).ir_swaps.load();
         effect->setSampleRate(rate);
-        wait_until(
-            [&] { return effect->ir_swaps.load() > before && !effect->program_change_pending.load(); });
+        wait_until([&] {
+            return qvtest::probe(*effect).ir_swaps.load() > before &&
+                   !qvtest::probe(*effect).program_change_pending.load();
+        });
     }
     std::string out(const std::string& name) const { return (fixture.dir().path() / name).string(); }
 
@@ -285,7 +288,7 @@ TEST(ExportEffect, WholeTailAtTheHostRateWithoutTheLatency) {
 
 TEST(ExportEffect, HalfRateRendersAtTheHostRate) {
     ExportRig rig("256", 96000.0f, "2");
-    ASSERT_EQ(rig.effect->half_rate_factor, 2);
+    ASSERT_EQ(qvtest::probe(*rig.effect).half_rate_factor, 2);
     rig.effect->write_ir_to_file(rig.out("half.wav"));
     const Wav w = read_wav(rig.out("half.wav"));
     EXPECT_EQ(w.rate, 96000);

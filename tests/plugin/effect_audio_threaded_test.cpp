@@ -3,6 +3,7 @@
 // channels, the tail plays out, half rate keeps the level, program changes mute the wet signal
 // and requests coalesce.
 #include "allocation_counter.h"
+#include "effect_probe.h"
 #include "support/channel_wav.h"
 #include "support/audio_road.h"
 #include "irfile/levels.h"
@@ -156,7 +157,8 @@ TEST(RoadEffect, TailPlaysOutBeforeTheBypassEngages) {
     expect_response(out[0], road.ir(0), 1024, "left");
     ASSERT_NE(road.ir(0)[length - 1], 0.0f);
     // Once the tail has played out the path is bypassed.
-    EXPECT_GE(static_cast<std::int64_t>(road.effect->silence_gate.count()), road.effect->silence_threshold());
+    EXPECT_GE(static_cast<std::int64_t>(qvtest::probe(*road.effect).silence_gate.count()),
+              road.effect->silence_threshold());
     EXPECT_GE(road.effect->silence_threshold(), static_cast<std::int64_t>(length + 1024));
     // A switched-on delay keeps it processing.
     road.effect->setParameter(plugin::kDly1LTgl, 1.0f);
@@ -167,7 +169,7 @@ TEST(RoadEffect, HalfRateAt96kPassesASineAtItsLevel) {
     Road road("256", "2"); // half-rate preference
     const std::string a = road.file("a.wav", {noise_ir(1000, 11), noise_ir(1000, 12)}, 96000);
     road.load(a, "", 0.0f, 0.0f, 96000.0f); // dry only
-    ASSERT_EQ(road.effect->half_rate_factor, 2);
+    ASSERT_EQ(qvtest::probe(*road.effect).half_rate_factor, 2);
     const std::size_t frames = 96000;
     Channels in(2, std::vector<float>(frames));
     for (std::size_t i = 0; i < frames; ++i)
@@ -190,13 +192,13 @@ TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {
     road.load(a, "", 0.0f); // wet only: output = input convolved with the IR
     Channels dc(2, std::vector<float>(1024, 0.5f));
 
-    road.effect->program_change_pending = true;
+    qvtest::probe(*road.effect).program_change_pending = true;
     Channels out = road.run(dc, 256);
     for (float v : out[0])
         ASSERT_EQ(v, 0.0f) << "wet muted while a change is pending";
 
-    road.effect->program_change_pending = false;
-    road.effect->first_block_after_swap = true;
+    qvtest::probe(*road.effect).program_change_pending = false;
+    qvtest::probe(*road.effect).first_block_after_swap = true;
     out = road.run(dc, 256);
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(out[0][static_cast<std::size_t>(i)], 0.0f) << i;
@@ -204,21 +206,21 @@ TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {
     ASSERT_GT(level, 0.1f);
     for (int i = 64; i < 256; ++i)
         ASSERT_NEAR(out[0][static_cast<std::size_t>(i)], level, 1e-5f) << i;
-    EXPECT_FALSE(road.effect->first_block_after_swap.load());
+    EXPECT_FALSE(qvtest::probe(*road.effect).first_block_after_swap.load());
 
     // The IR thread itself ends a change: pending cleared, one sub-block muted.
     road.effect->setProgram(0);
-    wait_until([&] { return !road.effect->program_change_pending.load(); });
-    EXPECT_TRUE(road.effect->first_block_after_swap.load());
+    wait_until([&] { return !qvtest::probe(*road.effect).program_change_pending.load(); });
+    EXPECT_TRUE(qvtest::probe(*road.effect).first_block_after_swap.load());
 }
 
 TEST(RoadEffect, OfflineHostsWaitForAPendingChangeToEnd) {
     Road road("256");
     const std::string a = road.file("a.wav", {noise_ir(500, 13), noise_ir(500, 14)});
     road.load(a, "", 0.0f, 0.5f);
-    road.effect->program_change_blocks_audio = true;
-    road.effect->program_change_wait_limit_ms = 20000; // far beyond the test's own time-out
-    road.effect->program_change_pending = true;
+    qvtest::probe(*road.effect).program_change_blocks_audio = true;
+    qvtest::probe(*road.effect).program_change_wait_limit_ms = 20000; // far beyond the test's own time-out
+    qvtest::probe(*road.effect).program_change_pending = true;
     // The block starts while the change is pending; the change ends (as the IR thread would end
     // it) only once the audio thread is on its way: a block that did not wait plays muted.
     std::latch entering(1);
@@ -228,7 +230,7 @@ TEST(RoadEffect, OfflineHostsWaitForAPendingChangeToEnd) {
         out = road.run(impulses(512, 1.0f, 1.0f), 512);
     });
     entering.wait();
-    road.effect->program_change_pending = false;
+    qvtest::probe(*road.effect).program_change_pending = false;
     audio.join();
     EXPECT_NE(out[0][257], 0.0f) << "the wet signal plays once the change has ended";
 }
@@ -238,9 +240,9 @@ TEST(RoadEffect, OfflineHostsWaitForAPendingChangeWithinABound) {
     road.fixture.sink(); // notices recorded, not shown
     const std::string a = road.file("a.wav", {noise_ir(500, 13), noise_ir(500, 14)});
     road.load(a, "", 0.0f, 0.5f);
-    road.effect->program_change_blocks_audio = true;
-    road.effect->program_change_wait_limit_ms = 300;
-    road.effect->program_change_pending = true; // as if the IR thread had died mid-change
+    qvtest::probe(*road.effect).program_change_blocks_audio = true;
+    qvtest::probe(*road.effect).program_change_wait_limit_ms = 300;
+    qvtest::probe(*road.effect).program_change_pending = true; // as if the IR thread had died mid-change
     // The call returns although nothing ends the change (a hang fails by the test's time-out).
     const Channels out = road.run(impulses(512, 1.0f, 1.0f), 512);
     EXPECT_EQ(out[0][256], 1.0f) << "the dry signal still plays";
@@ -256,7 +258,7 @@ TEST(RoadEffect, RequestsDuringAPreparationCoalesceIntoOne) {
     std::condition_variable cv;
     bool inside = false, release = false;
     std::vector<int> handed; // the length of each IR handed over
-    road.effect->ir1_handover_observer = [&](const float* const*, int length) {
+    qvtest::probe(*road.effect).ir1_handover_observer = [&](const float* const*, int length) {
         std::unique_lock lock(m);
         handed.push_back(length);
         inside = true;
@@ -317,10 +319,10 @@ TEST(RoadEffect, ProcessReplacingNeverAllocates) {
         qvtest::ScopedAllocationCount allocations;
         for (int frames : {1, 64, 100, 256, 1000, 4096, 8192})
             road.effect->processReplacing(inputs, outputs, frames);
-        road.effect->program_change_pending = true;
+        qvtest::probe(*road.effect).program_change_pending = true;
         road.effect->processReplacing(inputs, outputs, 512);
-        road.effect->program_change_pending = false;
-        road.effect->first_block_after_swap = true;
+        qvtest::probe(*road.effect).program_change_pending = false;
+        qvtest::probe(*road.effect).first_block_after_swap = true;
         road.effect->processReplacing(inputs, outputs, 512);
         EXPECT_EQ(allocations.count(), 0u);
     }

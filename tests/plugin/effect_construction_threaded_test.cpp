@@ -1,6 +1,7 @@
 // The effect against a fake host: start-up from the settings, host detection, latency,
 // sample rates, speaker layouts, the error state and shut-down.
 #include "support/effect_fixture.h"
+#include "effect_probe.h"
 
 #include "plugin/effect/effect_ir_thread.h"
 #include "platform/prefs.h"
@@ -30,22 +31,22 @@ TEST(EffectConstruction, LatencyTable) {
         EffectFixture f;
         f.set("Latency", row.stored);
         VST_Plugin& e = f.make();
-        EXPECT_TRUE(e.processing_enabled);
+        EXPECT_TRUE(qvtest::probe(e).processing_enabled);
         EXPECT_EQ(e.get_zero_latency_status(), row.zero);
         EXPECT_EQ(e.get_base_block_processing_length(), row.b);
         EXPECT_EQ(e.getAeffect()->initialDelay, row.delay);
-        EXPECT_EQ(e.head_fir_a != nullptr, row.firs);
-        EXPECT_EQ(e.head_fir_b != nullptr, row.firs);
+        EXPECT_EQ(qvtest::probe(e).head_fir_a != nullptr, row.firs);
+        EXPECT_EQ(qvtest::probe(e).head_fir_b != nullptr, row.firs);
         // The half-rate anti-alias filters exist in both modes.
-        EXPECT_TRUE(e.input_aa_fir != nullptr);
-        EXPECT_TRUE(e.output_aa_fir != nullptr);
-        EXPECT_EQ(e.dry_delay.allocated(), !row.zero);
+        EXPECT_TRUE(qvtest::probe(e).input_aa_fir != nullptr);
+        EXPECT_TRUE(qvtest::probe(e).output_aa_fir != nullptr);
+        EXPECT_EQ(qvtest::probe(e).dry_delay.allocated(), !row.zero);
         if (!row.zero) {
-            EXPECT_EQ(e.dry_delay_length, 2 * row.b + plugin::kMaxFrames);
-            EXPECT_EQ(e.dry_delay_write, 2 * row.b);
+            EXPECT_EQ(qvtest::probe(e).dry_delay_length, 2 * row.b + plugin::kMaxFrames);
+            EXPECT_EQ(qvtest::probe(e).dry_delay_write, 2 * row.b);
         }
-        EXPECT_TRUE(e.engine_1a != nullptr);
-        EXPECT_TRUE(e.engine_1b != nullptr);
+        EXPECT_TRUE(qvtest::probe(e).engine_1a != nullptr);
+        EXPECT_TRUE(qvtest::probe(e).engine_1b != nullptr);
         EXPECT_EQ(extract_data_from_registry_latency(), row.written_back);
     }
 }
@@ -67,11 +68,11 @@ TEST(EffectConstruction, IdentityAndHostDetection) {
         qvtest::fake_host().vendor = row.vendor;
         qvtest::fake_host().product = row.product;
         VST_Plugin& e = f.make();
-        EXPECT_EQ(e.program_change_blocks_audio, row.blocks);
-        EXPECT_EQ(e.host.au_wrapper, row.au);
-        EXPECT_EQ(e.host.rtas_wrapper, row.rtas);
-        EXPECT_EQ(e.host.live, row.live);
-        EXPECT_EQ(e.owner_handle == nullptr, row.rtas);
+        EXPECT_EQ(qvtest::probe(e).program_change_blocks_audio, row.blocks);
+        EXPECT_EQ(qvtest::probe(e).host.au_wrapper, row.au);
+        EXPECT_EQ(qvtest::probe(e).host.rtas_wrapper, row.rtas);
+        EXPECT_EQ(qvtest::probe(e).host.live, row.live);
+        EXPECT_EQ(qvtest::probe(e).owner_handle == nullptr, row.rtas);
         EXPECT_EQ((e.getAeffect()->flags & vst::effFlagsCanMono) != 0, row.rtas);
     }
     EffectFixture f;
@@ -94,8 +95,9 @@ TEST(EffectConstruction, IdentityAndHostDetection) {
     // No IR yet: the tail is 20 seconds at the host rate.
     EXPECT_EQ(e.getGetTailSize(), static_cast<int>(44100.0f * 20.0f));
     // The factory folder joins the folder list even without a factory bank.
-    ASSERT_FALSE(e.folder_list.empty());
-    EXPECT_NE(e.folder_list.front().find("Quorvellane Vesk/Factory/anyoldfile.wav"), std::string::npos);
+    ASSERT_FALSE(qvtest::probe(e).folder_list.empty());
+    EXPECT_NE(qvtest::probe(e).folder_list.front().find("Quorvellane Vesk/Factory/anyoldfile.wav"),
+              std::string::npos);
 }
 
 TEST(EffectConstruction, BrowserFoldersJoinTheFolderListWithSlashes) {
@@ -105,8 +107,8 @@ TEST(EffectConstruction, BrowserFoldersJoinTheFolderListWithSlashes) {
     f.set("BrowserDir3", folder);
     f.set("BrowserDir4", (f.dir().path() / "missing").string());
     VST_Plugin& e = f.make();
-    ASSERT_EQ(e.folder_list.size(), 2u);
-    EXPECT_EQ(e.folder_list[1], folder + "/anyoldfile.wav");
+    ASSERT_EQ(qvtest::probe(e).folder_list.size(), 2u);
+    EXPECT_EQ(qvtest::probe(e).folder_list[1], folder + "/anyoldfile.wav");
 }
 
 TEST(EffectConstruction, IrGainRange) {
@@ -128,8 +130,8 @@ TEST(EffectConstruction, IrGainRange) {
         f.set("IRGainMin", row.minimum);
         f.set("IRGainMax", row.maximum);
         VST_Plugin& e = f.make();
-        EXPECT_EQ(e.ir_gain_min, row.min_used) << row.minimum;
-        EXPECT_EQ(e.ir_gain_max, row.max_used) << row.maximum;
+        EXPECT_EQ(qvtest::probe(e).ir_gain_min, row.min_used) << row.minimum;
+        EXPECT_EQ(qvtest::probe(e).ir_gain_max, row.max_used) << row.maximum;
         EXPECT_EQ(extract_data_from_registry_int("IRGainMin"), static_cast<int>(row.min_used));
     }
 }
@@ -139,10 +141,10 @@ TEST(EffectConstruction, SampleRates) {
     f.set("SRNorm", "2");
     VST_Plugin& e = f.make();
     e.setSampleRate(96000.0f);
-    EXPECT_EQ(e.half_rate_factor, 2);
+    EXPECT_EQ(qvtest::probe(e).half_rate_factor, 2);
     EXPECT_EQ(e.get_vst_sample_rate(), 48000);
-    EXPECT_FLOAT_EQ(e.ir_scale, 44100.0f / 48000.0f);
-    EXPECT_TRUE(e.processing_enabled);
+    EXPECT_FLOAT_EQ(qvtest::probe(e).ir_scale, 44100.0f / 48000.0f);
+    EXPECT_TRUE(qvtest::probe(e).processing_enabled);
     e.setSampleRate(192000.0f);
     EXPECT_EQ(e.getSampleRate(), 192000.0f);
     // Refused rates keep the previous one and processing on.
@@ -151,13 +153,13 @@ TEST(EffectConstruction, SampleRates) {
         e.setSampleRate(rate);
         EXPECT_EQ(e.getSampleRate(), 192000.0f) << rate;
         EXPECT_EQ(e.get_vst_sample_rate(), 96000) << rate;
-        EXPECT_TRUE(std::isfinite(e.ir_scale));
-        EXPECT_TRUE(e.processing_enabled) << rate;
+        EXPECT_TRUE(std::isfinite(qvtest::probe(e).ir_scale));
+        EXPECT_TRUE(qvtest::probe(e).processing_enabled) << rate;
         EXPECT_EQ(f.messages_containing("Invalid sample rate reported"), 1) << rate;
     }
     e.setSampleRate(44100.0f);
-    EXPECT_EQ(e.half_rate_factor, 1);
-    EXPECT_EQ(e.ir_scale, 1.0f);
+    EXPECT_EQ(qvtest::probe(e).half_rate_factor, 1);
+    EXPECT_EQ(qvtest::probe(e).ir_scale, 1.0f);
 }
 
 TEST(EffectConstruction, SpeakerArrangements) {
@@ -173,7 +175,7 @@ TEST(EffectConstruction, SpeakerArrangements) {
         EffectFixture f;
         VST_Plugin& e = f.make();
         EXPECT_FALSE(e.setSpeakerArrangement(&mono, &stereo));
-        EXPECT_EQ(e.channel_format, plugin::kChannelFormatStereo);
+        EXPECT_EQ(qvtest::probe(e).channel_format, plugin::kChannelFormatStereo);
         VstSpeakerArrangement* in = nullptr;
         VstSpeakerArrangement* out = nullptr;
         EXPECT_FALSE(e.getSpeakerArrangement(&in, &out));
@@ -183,18 +185,18 @@ TEST(EffectConstruction, SpeakerArrangements) {
     qvtest::fake_host().product = "Symbiosis";
     VST_Plugin& e = f.make();
     EXPECT_TRUE(e.setSpeakerArrangement(&mono, &stereo));
-    EXPECT_EQ(e.channel_format, plugin::kChannelFormatMonoStereo);
+    EXPECT_EQ(qvtest::probe(e).channel_format, plugin::kChannelFormatMonoStereo);
     EXPECT_FALSE(e.setSpeakerArrangement(&stereo, &mono)); // refused: the format stays
-    EXPECT_EQ(e.channel_format, plugin::kChannelFormatMonoStereo);
+    EXPECT_EQ(qvtest::probe(e).channel_format, plugin::kChannelFormatMonoStereo);
     EXPECT_TRUE(e.setSpeakerArrangement(&mono, &mono));
-    EXPECT_EQ(e.channel_format, plugin::kChannelFormatMonoMono);
+    EXPECT_EQ(qvtest::probe(e).channel_format, plugin::kChannelFormatMonoMono);
     VstSpeakerArrangement* in = nullptr;
     VstSpeakerArrangement* out = nullptr;
     EXPECT_TRUE(e.getSpeakerArrangement(&in, &out));
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(in->numChannels, 1);
     EXPECT_TRUE(e.setSpeakerArrangement(&stereo, &stereo));
-    EXPECT_EQ(e.channel_format, plugin::kChannelFormatStereo);
+    EXPECT_EQ(qvtest::probe(e).channel_format, plugin::kChannelFormatStereo);
     EXPECT_FALSE(e.setSpeakerArrangement(nullptr, &stereo));
 }
 
@@ -205,7 +207,7 @@ TEST(EffectConstruction, MissingSettingTakesItsDefault) {
     f.remove("WetLock");
     f.remove("Latency");
     VST_Plugin& e = f.make();
-    EXPECT_TRUE(e.processing_enabled);
+    EXPECT_TRUE(qvtest::probe(e).processing_enabled);
     EXPECT_EQ(f.messages_containing(f.preferences_file()), 1);
     EXPECT_EQ(extract_data_from_registry_string("WetLock"), "0");
     EXPECT_EQ(extract_data_from_registry_string("Latency"), "0");
@@ -216,7 +218,7 @@ TEST(EffectConstruction, ErrorStateWritesSilenceAndShutsDownCleanly) {
     platform::set_bundle_path_override(
         [] { return std::string("/nonexistent/QuorvellaneVesk.vst/Contents/"); });
     VST_Plugin& e = f.make();
-    EXPECT_FALSE(e.processing_enabled);
+    EXPECT_FALSE(qvtest::probe(e).processing_enabled);
     EXPECT_EQ(f.messages_containing("Seen during constructor"), 1);
     // Processing writes silence, never the host's stale buffers; parameters are ignored.
     std::vector<float> in(64, 0.5f), left(64, 7.0f), right(64, 7.0f);

@@ -1,6 +1,7 @@
 // The parameter interface of a running effect: IR requests, program select, the mix lock,
 // texts, and the chorus and delay parameters.
 #include "support/effect_fixture.h"
+#include "effect_probe.h"
 
 #include "dsp/chorus.h"
 #include "dsp/stereo_delay.h"
@@ -42,7 +43,7 @@ std::string label(VST_Plugin& e, int index) {
 TEST(EffectParameters, IrRequestsAreCounted) {
     EffectFixture f;
     VST_Plugin& e = f.make();
-    auto requests = [&] { return e.ir_requests_made.load(); };
+    auto requests = [&] { return qvtest::probe(e).ir_requests_made.load(); };
     unsigned before = requests();
     e.setParameter(plugin::kCropStrt1, 0.3f);
     e.setParameter(plugin::kCropStrt1, 0.3f); // the same value again changes nothing
@@ -78,12 +79,12 @@ TEST(EffectParameters, IrRequestsAreCounted) {
     EXPECT_EQ(requests() - before, 2u);
 
     // During a program load nothing is raised by the values themselves.
-    e.program_load = true;
+    qvtest::probe(e).program_load = true;
     before = requests();
     e.setParameter(plugin::kCropEnd1, 0.2f);
     e.setParameter(plugin::kCommandReloadIr1A, 0.0f);
     EXPECT_EQ(requests() - before, 0u);
-    e.program_load = false;
+    qvtest::probe(e).program_load = false;
 }
 
 TEST(EffectParameters, ProgramSelectForEveryProgram) {
@@ -124,9 +125,9 @@ TEST(EffectParameters, MixLock) {
     e.setParameter(plugin::kMixLock, 1.0f);
     e.setParameter(plugin::kReverbMix1, 0.3f); // a user edit sets the locked mix too
     EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.3f);
-    e.program_load = true;
+    qvtest::probe(e).program_load = true;
     e.setParameter(plugin::kReverbMix1, 0.8f); // a program load keeps the locked mix
-    e.program_load = false;
+    qvtest::probe(e).program_load = false;
     EXPECT_FLOAT_EQ(e.current().get_parameter(plugin::kReverbMix1), 0.3f);
     EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.3f);
     e.setParameter(plugin::kReverbMix1, 0.8f);
@@ -178,8 +179,8 @@ TEST(EffectParameters, Texts) {
 TEST(EffectParameters, MissingChorusOrDelayKeepsTheStoredValue) {
     EffectFixture f;
     VST_Plugin& e = f.make();
-    e.delays[0].reset();
-    e.choruses[1].reset();
+    qvtest::probe(e).delays[0].reset();
+    qvtest::probe(e).choruses[1].reset();
     e.setParameter(plugin::kDlyMLTgl, 1.0f);
     e.setParameter(plugin::kChr1FdB, 0.6f);
     EXPECT_EQ(e.getParameter(plugin::kDlyMLTgl), 1.0f);
@@ -246,15 +247,15 @@ TEST(EffectParameters, SweepViewReadsTheRecordEvenWithProcessingOff) {
     constexpr int kLength = 48000;
     auto view = [&](float position) {
         e.update_ir1_filter_view_coeffs(position, kLength);
-        return e.ir1_bands[0][0]->get_view_coeffs();
+        return qvtest::probe(e).ir1_bands[0][0]->get_view_coeffs();
     };
     const auto start = view(0.0f);
     const auto middle = view(0.7f);
     ASSERT_NE(start, middle) << "the sweep must move the view";
 
     (void)view(0.0f);
-    e.processing_enabled = false;
+    qvtest::probe(e).processing_enabled = false;
     const auto off = view(0.7f);
-    e.processing_enabled = true;
+    qvtest::probe(e).processing_enabled = true;
     EXPECT_EQ(middle, off);
 }

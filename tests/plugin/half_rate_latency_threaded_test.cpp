@@ -4,6 +4,7 @@
 // zero-latency one, rate changes update the report and tell the host, and host block sizes
 // do not change the output.
 #include "support/audio_road.h"
+#include "effect_probe.h"
 #include "plugin/parameter_ids.h"
 #include "vecops/aligned.h"
 #include "vecops/real_fft.h"
@@ -47,7 +48,7 @@ class HalfRateRoad : public Road {
 
     void load(const std::string& path) {
         Road::load(path, "", 0.0f, 1.0f, kHostRate);
-        ASSERT_EQ(effect->half_rate_factor, 2);
+        ASSERT_EQ(qvtest::probe(*effect).half_rate_factor, 2);
     }
 
     int reported() { return effect->getAeffect()->initialDelay; }
@@ -227,7 +228,7 @@ TEST(HalfRateLatency, RateChangesUpdateTheReportAndTellTheHost) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.rate) + (s.half_rate ? " half rate" : " full rate"));
         const int before = fake_host().io_changed;
-        e.rate_preference.half_rate = s.half_rate;
+        qvtest::probe(e).rate_preference.half_rate = s.half_rate;
         e.setSampleRate(s.rate);
         EXPECT_EQ(e.getAeffect()->initialDelay, s.expected);
         EXPECT_EQ(fake_host().io_changed - before, s.told ? 1 : 0);

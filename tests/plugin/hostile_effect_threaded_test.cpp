@@ -3,6 +3,7 @@
 // Each case asserts the sound behaviour: processing goes on (or comes back), output is finite,
 // the user is told, nothing is lost.
 #include "platform/settings.h"
+#include "effect_probe.h"
 #include "plugin/chunk_codec.h"
 #include "plugin/fxb_bank.h"
 #include "plugin/ir_preparation.h"
@@ -76,22 +77,22 @@ TEST(HostileEffect, LowRatesNeverSwitchProcessingOffForGood) {
         SCOPED_TRACE(rate);
         f.sink().clear();
         e.setSampleRate(rate);
-        EXPECT_TRUE(e.processing_enabled);
-        EXPECT_FALSE(e.sample_rate_failed);
+        EXPECT_TRUE(qvtest::probe(e).processing_enabled);
+        EXPECT_FALSE(qvtest::probe(e).sample_rate_failed);
         EXPECT_EQ(f.messages_containing("chorus"), 0);
         EXPECT_EQ(f.messages_containing("stereo_delay"), 0);
         EXPECT_TRUE(finite(process(e)));
     }
     // Half a hertz is no rate to process at: silence, not the host's stale buffers...
     e.setSampleRate(0.5f);
-    if (e.sample_rate_failed) {
+    if (qvtest::probe(e).sample_rate_failed) {
         EXPECT_TRUE(silent(process(e)));
     }
     EXPECT_TRUE(finite(process(e)));
     // ...and a working rate brings processing back.
     e.setSampleRate(48000.0f);
-    EXPECT_TRUE(e.processing_enabled);
-    EXPECT_FALSE(e.sample_rate_failed);
+    EXPECT_TRUE(qvtest::probe(e).processing_enabled);
+    EXPECT_FALSE(qvtest::probe(e).sample_rate_failed);
     const Block back = process(e);
     EXPECT_TRUE(finite(back));
     EXPECT_FALSE(silent(back));

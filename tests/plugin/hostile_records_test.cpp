@@ -2,6 +2,7 @@
 // (kept out of the ThreadSanitizer run, where they would take minutes; the sanitizer build with
 // AddressSanitizer runs them).
 #include "mutations.h"
+#include "effect_probe.h"
 #include "plugin/fxb_bank.h"
 #include "plugin/parameter_table.h"
 #include "support/effect_fixture.h"
@@ -82,7 +83,7 @@ TEST(HostileEffect, MutatedChunksLeaveAWorkingInstance) {
         e.setChunk(bytes.data(), static_cast<int32>(bytes.size()), false);
         if (variant.bytes.size() >= VST_Plugin_Program::kSize)
             e.setChunk(bytes.data(), static_cast<int32>(VST_Plugin_Program::kSize), true);
-        ASSERT_TRUE(e.processing_enabled);
+        ASSERT_TRUE(qvtest::probe(e).processing_enabled);
         ASSERT_TRUE(processes_finite(e));
         f.sink().clear();
     }

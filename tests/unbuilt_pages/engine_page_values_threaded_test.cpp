@@ -1,6 +1,7 @@
 // The values the unbuilt pages show, read from a constructed effect: parameters, the
 // program's note values and tempos, IR2 paths and topology, and the band readings.
 #include "editor/frame/effect_adapter.h"
+#include "effect_probe.h"
 #include "editor/unbuilt_pages/engine_page_values.h"
 #include "editor/unbuilt_pages/unbuilt_pages.h"
 
@@ -36,8 +37,8 @@ TEST(EnginePageValues, ReadTheCurrentProgramAndTheBands) {
     EXPECT_FLOAT_EQ(values.ir2_eq_view_position, 0.75f);
     EXPECT_FALSE(values.ableton_live);
     EXPECT_FLOAT_EQ(values.ir2_length_ms, 0.f); // this edition never loads IR2
-    EXPECT_FLOAT_EQ(values.post_bands[2].freq_hz, effect.master_bands[2][0]->get_freq_f0());
-    EXPECT_FLOAT_EQ(values.ir2_bands[4].q, effect.ir2_bands[4][0]->get_q());
+    EXPECT_FLOAT_EQ(values.post_bands[2].freq_hz, qvtest::probe(effect).master_bands[2][0]->get_freq_f0());
+    EXPECT_FLOAT_EQ(values.ir2_bands[4].q, qvtest::probe(effect).ir2_bands[4][0]->get_q());
     EXPECT_EQ(values.ir2_bands[2].mode_text, "Peak"); // band 3 is always a peak
 
     struct Quiet : VSTGUI::CControlListener {

@@ -46,7 +46,7 @@ struct Editor : display::DisplayEditor, browser::FileBrowserLinks, CControlListe
     VST_Plugin* effect = nullptr;
     browser::FileBrowser* files = nullptr;
     int channel = 0;
-    int get_vis_db() override { return floor_for_bits(effect->ir1_bit_depth); }
+    int get_vis_db() override { return floor_for_bits(effect->prepared_irs().ir1_bit_depth); }
     int selected_ir_channel() override { return channel; }
     void set_selected_ir_channel(int c) override { channel = c; }
     bool channel_selection_enabled() override { return true; }
@@ -88,7 +88,7 @@ void write_settings(const fs::path& root) {
 
 void wait_for_ir(VST_Plugin& effect, unsigned before) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((effect.ir_swaps.load() == before || effect.program_change_pending.load()) &&
+    while ((effect.ir_swap_count() == before || effect.is_program_change_pending()) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -177,11 +177,11 @@ int main(int argc, char** argv) {
         for (int band = 0; band < 5; ++band)
             for (int field = 0; field < 5; ++field)
                 effect.setParameter(plugin::ir1_band(band, field), bands[band][field]);
-        const unsigned before = effect.ir_swaps.load();
+        const unsigned before = effect.ir_swap_count();
         effect.setSampleRate(48000.0f);
         wait_for_ir(effect, before);
         // The response at the start of the IR, as the editor's EQ view position asks.
-        effect.update_ir1_filter_view_coeffs(0.0f, effect.ir1_length.load());
+        effect.update_ir1_filter_view_coeffs(0.0f, effect.prepared_irs().ir1_length);
 
         Editor editor;
         editor.effect = &effect;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "channel_wav.h"
+#include "effect_probe.h"
 #include "effect_fixture.h"
 #include "plugin/parameter_ids.h"
 #include "plugin/plugin_programs.h"
@@ -25,7 +26,7 @@ class Road {
         fixture.set("Latency", latency);
         fixture.set("SRNorm", srnorm);
         effect = &fixture.make();
-        effect->ir1_handover_observer = [this](const float* const* ch, int length) {
+        qvtest::probe(*effect).ir1_handover_observer = [this](const float* const* ch, int length) {
             std::lock_guard lock(mutex);
             prepared.assign(4, {});
             for (int c = 0; c < 4; ++c)
@@ -60,12 +61,14 @@ class Road {
         for (int i : {plugin::kDlyMLTgl, plugin::kDlyMRTgl, plugin::kDly1LTgl, plugin::kDly1RTgl,
                       plugin::kDly2LTgl, plugin::kDly2RTgl})
             effect->setParameter(i, 0.0f);
-        const unsigned before = effect->ir_swaps.load();
+        const unsigned before = qvtest::probe(*effect).ir_swaps.load();
         effect->setSampleRate(rate);
-        wait_until(
-            [&] { return effect->ir_swaps.load() > before && !effect->program_change_pending.load(); });
+        wait_until([&] {
+            return qvtest::probe(*effect).ir_swaps.load() > before &&
+                   !qvtest::probe(*effect).program_change_pending.load();
+        });
         // The swap mute is tested on its own; here every frame counts.
-        effect->first_block_after_swap = false;
+        qvtest::probe(*effect).first_block_after_swap = false;
     }
 
     // Runs the input through processReplacing in host blocks of `block` frames.

@@ -1,0 +1,95 @@
+// What the effect's neighbours (the editor's adapter, the tools) read and change of its state:
+// copies taken, and stores made, under the lock that guards each part. The path lock is held
+// only while paths are copied or written, never through a preparation.
+#include "dsp/biquad_filter.h"
+#include "dsp/convolution_engine.h"
+#include "plugin/effect/effect.h"
+
+#include <cstring>
+
+using namespace plugin;
+
+VST_Plugin_Program VST_Plugin::copy_of_program(int index) {
+    VST_Plugin_Program copy;
+    if (index < 0 || index >= kNumPrograms) return copy;
+    platform::ScopedLock paths(path_lock);
+    copy.assign_words(program(index));
+    return copy;
+}
+
+void VST_Plugin::store_program(int index, const VST_Plugin_Program& record) {
+    if (index < 0 || index >= kNumPrograms) return;
+    platform::ScopedLock paths(path_lock);
+    program(index).assign_words(record);
+}
+
+std::string VST_Plugin::current_path(std::size_t offset) {
+    platform::ScopedLock paths(path_lock);
+    const auto* field = reinterpret_cast<const char*>(current().bytes() + offset);
+    return std::string(field, strnlen(field, VST_Plugin_Program::kPathSize));
+}
+
+bool VST_Plugin::store_current_path(std::size_t offset, const std::string& path) {
+    if (path.size() >= VST_Plugin_Program::kPathSize) return false;
+    std::array<char, VST_Plugin_Program::kPathSize> field{};
+    std::memcpy(field.data(), path.data(), path.size());
+    platform::ScopedLock paths(path_lock);
+    // Word by word through the record's atomic access: readers that hold no lock (a host
+    // copying the bank) see each word old or new, never torn.
+    VST_Plugin_Program& r = current();
+    for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
+        std::int32_t word = 0;
+        std::memcpy(&word, field.data() + i, sizeof word);
+        r.set_int(offset + i, word);
+    }
+    return true;
+}
+
+bool VST_Plugin::copy_band_settings(Section bank, int band, biquad_filter& into) {
+    if (band < 0 || band >= kNumBands) return false;
+    const BandBank& filters = bank == Section::Master ? master_bands
+                              : bank == Section::Ir1  ? ir1_bands
+                                                      : ir2_bands;
+    // setParameter and the IR thread reconfigure the band filters under the display lock.
+    platform::ScopedLock vis(vis_data_lock);
+    const auto& filter = filters[static_cast<std::size_t>(band)][0];
+    if (!filter) return false;
+    into.copy_settings(filter.get());
+    return true;
+}
+
+VST_Plugin::DisplayCurves VST_Plugin::ir1_display_curves() {
+    platform::ScopedLock vis(vis_data_lock);
+    return ir1_display;
+}
+
+VST_Plugin::PreparedIrs VST_Plugin::prepared_irs() const {
+    PreparedIrs irs;
+    irs.ir1_length = ir1_length.load();
+    irs.ir1_length_ms = ir1_length_ms.load();
+    irs.ir1_full_length_ms = ir1_full_length_ms.load();
+    irs.ir2_length_ms = ir2_length_ms.load();
+    irs.ir2_full_length_ms = ir2_full_length_ms.load();
+    irs.ir1_bit_depth = ir1_bit_depth;
+    irs.ir2_normalisation_gain = ir2_normalisation_gain;
+    irs.ir1_mixdown_preview = ir1_mixdown_preview.load();
+    return irs;
+}
+
+float VST_Plugin::output_meter(int channel) const {
+    return (channel == 0 ? output_meter_left : output_meter_right).load(std::memory_order_relaxed);
+}
+
+void VST_Plugin::apply_sample_rate_preference(SampleRatePreference preference) {
+    rate_preference = preference;
+    // A rate change while audio may run: the processing lock keeps the audio path out.
+    platform::ScopedLock processing(processing_lock);
+    setSampleRate(getSampleRate());
+}
+
+std::uint64_t VST_Plugin::late_engine_handovers() const {
+    std::uint64_t late = 0;
+    for (const auto* engine : {engine_1a.get(), engine_1b.get()})
+        if (engine) late += engine->get_late_handovers();
+    return late;
+}

@@ -1,0 +1,82 @@
+// The tests' one way into the effect's private state: references to the parts a test sets up
+// or checks. Product code never uses it.
+#pragma once
+
+#include "plugin/effect/effect.h"
+
+struct plugin::EffectProbe {
+    explicit EffectProbe(VST_Plugin& e)
+        : programs(e.programs), plugin_ir_folder(e.plugin_ir_folder),
+          processing_enabled(e.processing_enabled), sample_rate_failed(e.sample_rate_failed),
+          program_load(e.program_load), processing_rate(e.processing_rate), host(e.host),
+          program_change_pending(e.program_change_pending), first_block_after_swap(e.first_block_after_swap),
+          ir_requests_made(e.ir_requests_made), ir1_length(e.ir1_length), ir1_length_ms(e.ir1_length_ms),
+          ir1_full_length_ms(e.ir1_full_length_ms), master_bands(e.master_bands), ir1_bands(e.ir1_bands),
+          ir2_bands(e.ir2_bands), choruses(e.choruses), delays(e.delays),
+          output_meter_left(e.output_meter_left), output_meter_right(e.output_meter_right),
+          ir_scale(e.ir_scale), rate_preference(e.rate_preference), engine_1a(e.engine_1a),
+          engine_1b(e.engine_1b), head_fir_a(e.head_fir_a), head_fir_b(e.head_fir_b),
+          input_aa_fir(e.input_aa_fir), output_aa_fir(e.output_aa_fir), folder_list(e.folder_list),
+          owner_handle(e.owner_handle), editor_default_view(e.editor_default_view),
+          wet_lock_preference(e.wet_lock_preference), silence_gate(e.silence_gate),
+          half_rate_factor(e.half_rate_factor), dry_delay(e.dry_delay), dry_delay_write(e.dry_delay_write),
+          dry_delay_length(e.dry_delay_length), ir_swaps(e.ir_swaps),
+          ir1_handover_observer(e.ir1_handover_observer),
+          program_change_wait_limit_ms(e.program_change_wait_limit_ms), channel_format(e.channel_format),
+          ir_gain_min(e.ir_gain_min), ir_gain_max(e.ir_gain_max),
+          program_change_blocks_audio(e.program_change_blocks_audio), ir1_bit_depth(e.ir1_bit_depth),
+          ir_computation_lock(e.ir_computation_lock) {}
+
+    std::unique_ptr<VST_Plugin_Program[]>& programs;
+    std::string& plugin_ir_folder;
+    std::atomic<bool>& processing_enabled;
+    std::atomic<bool>& sample_rate_failed;
+    std::atomic<bool>& program_load;
+    std::atomic<int>& processing_rate;
+    plugin::HostKind& host;
+    std::atomic<bool>& program_change_pending;
+    std::atomic<bool>& first_block_after_swap;
+    std::atomic<unsigned>& ir_requests_made;
+    std::atomic<int>& ir1_length;
+    std::atomic<int>& ir1_length_ms;
+    std::atomic<int>& ir1_full_length_ms;
+    plugin::BandBank& master_bands;
+    plugin::BandBank& ir1_bands;
+    plugin::BandBank& ir2_bands;
+    std::array<std::unique_ptr<chorus>, 3>& choruses;
+    std::array<std::unique_ptr<stereo_delay>, 3>& delays;
+    std::atomic<float>& output_meter_left;
+    std::atomic<float>& output_meter_right;
+    std::atomic<float>& ir_scale;
+    plugin::SampleRatePreference& rate_preference;
+    std::unique_ptr<fft_conv_worker_thread>& engine_1a;
+    std::unique_ptr<fft_conv_worker_thread>& engine_1b;
+    std::unique_ptr<direct_fir>& head_fir_a;
+    std::unique_ptr<direct_fir>& head_fir_b;
+    std::unique_ptr<direct_fir>& input_aa_fir;
+    std::unique_ptr<direct_fir>& output_aa_fir;
+    std::vector<std::string>& folder_list;
+    void*& owner_handle;
+    long& editor_default_view;
+    int& wet_lock_preference;
+    plugin::SilenceGate& silence_gate;
+    int& half_rate_factor;
+    plugin::ChannelBuffers& dry_delay;
+    int& dry_delay_write;
+    int& dry_delay_length;
+    std::atomic<unsigned>& ir_swaps;
+    std::function<void(const float* const* channels, int length)>& ir1_handover_observer;
+    std::atomic<int>& program_change_wait_limit_ms;
+    int& channel_format;
+    float& ir_gain_min;
+    float& ir_gain_max;
+    bool& program_change_blocks_audio;
+    int& ir1_bit_depth;
+    platform::CriticalSection& ir_computation_lock;
+};
+
+namespace qvtest {
+inline plugin::EffectProbe probe(VST_Plugin& effect) {
+    return plugin::EffectProbe(effect);
+}
+} // namespace qvtest
