@@ -7,9 +7,12 @@ class SDEditor;
 
 namespace browser {
 class SlotEngine;
+class FileBrowserLinks;
 // The slot files through the editor's program_path and set_program_path (IR computation lock,
 // long paths refused with a notice). [UI]
 std::unique_ptr<SlotEngine> make_editor_slot_engine(SDEditor& editor);
+// The browser's questions, folder panel, pairing flag and lower pane through the editor. [UI]
+std::unique_ptr<FileBrowserLinks> make_editor_browser_links(SDEditor& editor);
 } // namespace browser
 
 namespace display {
