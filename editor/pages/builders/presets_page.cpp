@@ -153,12 +153,6 @@ void mark_current_program(PresetsControls& controls, CompactBarControls& bar, Pa
     }
 }
 
-bool ProgramNamesRefresh::apply(PresetsControls& controls, PageEngine& engine) {
-    if (!requested_.exchange(false, std::memory_order_acq_rel)) return false;
-    update_program_names(controls, engine);
-    return true;
-}
-
 void build_presets_page(CViewContainer* page, PageContext& context, PresetsSources& sources,
                         PresetsControls& controls) {
     BitmapSlots& images = context.bitmaps;
