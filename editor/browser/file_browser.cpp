@@ -38,9 +38,9 @@ std::unique_ptr<LocationSettings> make_registry_location_settings() {
     return std::make_unique<RegistryLocationSettings>();
 }
 
-FileBrowser::FileBrowser(SlotEngine& engine, FileBrowserLinks& links,
+FileBrowser::FileBrowser(SlotEngine& engine, std::unique_ptr<FileBrowserLinks> links,
                          std::unique_ptr<LocationSettings> settings)
-    : engine_(engine), links_(links), settings_(std::move(settings)) {}
+    : engine_(engine), links_(std::move(links)), settings_(std::move(settings)) {}
 
 void FileBrowser::start_at_current_ir1_folder() {
     model_.browser_path = folder_of_file(engine_.slot_path(Slot::Ir1A));
@@ -105,7 +105,7 @@ void FileBrowser::browser_line_clicked(int line) {
 }
 
 void FileBrowser::browser_radio_clicked(int radio) {
-    if (page_ && page_->load_radio_clicked(radio, model_, engine_, links_.auto_pair()))
+    if (page_ && page_->load_radio_clicked(radio, model_, engine_, links_->auto_pair()))
         browser_update_gui_elements();
 }
 
@@ -127,7 +127,7 @@ void FileBrowser::location_chosen(long entry) {
         break;
     }
     case kEntryHideLowerPane:
-        links_.hide_lower_pane();
+        links_->hide_lower_pane();
         break;
     default:
         break;
@@ -140,31 +140,31 @@ bool FileBrowser::handle_control(CControl* control) {
     const long tag = control->getTag();
     const long n = entry_of(control);
     switch (tag) {
-    case kTagFilter:
+    case editor::kTagBrowserFilter:
         if (page_) page_->restore_filter_placeholder();
         model_.scroll_offset = 0;
         if (page_) page_->set_slider(1.0f);
         list();
         browser_update_gui_elements();
         return true;
-    case kTagScrollSlider:
+    case editor::kTagBrowserScrollBar:
         model_.scroll_to_slider(control->getValue());
         show_slider();
         browser_update_gui_elements();
         return true;
-    case kTagScrollUp:
-    case kTagScrollDown:
-        if (tag == kTagScrollUp)
+    case editor::kTagBrowserScrollUp:
+    case editor::kTagBrowserScrollDown:
+        if (tag == editor::kTagBrowserScrollUp)
             model_.scroll_up();
         else
             model_.scroll_down();
         show_slider();
         browser_update_gui_elements();
         return true;
-    case kTagLocationMenu:
+    case editor::kTagBrowserLocationMenu:
         location_chosen(n);
         return true;
-    case kTagLoadSaved:
+    case editor::kTagBrowserLoadSaved:
         if (saved_index(n)) {
             try {
                 const std::string folder = settings_->saved(static_cast<int>(n));
@@ -177,20 +177,20 @@ bool FileBrowser::handle_control(CControl* control) {
             }
         }
         return true;
-    case kTagSetSearch:
+    case editor::kTagBrowserSetSearch:
         if (saved_index(n)) {
-            const std::string folder = links_.choose_folder();
+            const std::string folder = links_->choose_folder();
             if (!folder.empty()) settings_->set_search(static_cast<int>(n), folder);
             browser_update_favouries_menus();
         }
         return true;
-    case kTagDeleteSearch:
+    case editor::kTagBrowserDeleteSearch:
         if (saved_index(n)) {
             settings_->set_search(static_cast<int>(n), "");
             browser_update_favouries_menus();
         }
         return true;
-    case kTagSaveCurrent:
+    case editor::kTagBrowserSaveLocation:
         if (saved_index(n) && !model_.browser_path.empty()) {
             bool occupied = false;
             try {
@@ -198,42 +198,36 @@ bool FileBrowser::handle_control(CControl* control) {
             } catch (const std::exception&) {
                 // An absent location is saved without asking.
             }
-            if (occupied && !links_.ask(kOverwriteQuestion)) return true;
+            if (occupied && !links_->ask(kOverwriteQuestion)) return true;
             settings_->set_saved(static_cast<int>(n), model_.browser_path);
             browser_update_favouries_menus();
         }
         return true;
-    case kTagDeleteSaved:
-        if (saved_index(n) && links_.ask(kDeleteQuestion)) {
+    case editor::kTagBrowserDeleteSaved:
+        if (saved_index(n) && links_->ask(kDeleteQuestion)) {
             settings_->set_saved(static_cast<int>(n), "");
             browser_update_favouries_menus();
         }
         return true;
-    case kTagParent:
+    case editor::kTagBrowserParent:
         browser_back_clicked();
         return true;
     default:
         break;
     }
-    if (tag >= kTagFirstRow && tag < kTagFirstRow + kVisibleRows) {
-        if (page_) browser_line_clicked(static_cast<int>(tag - kTagFirstRow));
+    if (tag >= editor::kTagBrowserLineFirst && tag < editor::kTagBrowserLineFirst + kVisibleRows) {
+        if (page_) browser_line_clicked(static_cast<int>(tag - editor::kTagBrowserLineFirst));
         return true;
     }
-    if (tag >= kTagFirstRadio && tag <= kTagLastRadio) {
-        browser_radio_clicked(static_cast<int>(tag - kTagFirstRadio));
+    if (tag >= editor::kTagBrowserRadioFirst && tag <= editor::kTagBrowserRadioLast) {
+        browser_radio_clicked(static_cast<int>(tag - editor::kTagBrowserRadioFirst));
         return true;
     }
     return false;
 }
 
-void FileBrowser::post_program_folder(const std::string& ir1_a_path) {
-    model_.post_folder(folder_of_file(ir1_a_path));
-}
-
-void FileBrowser::idle() {
-    std::optional<std::string> folder = model_.take_posted_folder();
-    if (!folder) return;
-    model_.browser_path = std::move(*folder);
+void FileBrowser::show_folder(const std::string& folder) {
+    model_.browser_path = folder;
     navigation_refresh();
 }
 

@@ -1,8 +1,8 @@
-// The IR file browser as the editor uses it: the listing model, the page's controls while the
-// window is open, and what each browser control tag does (navigation, filter, scrolling,
-// saved and search locations, row clicks and load radios). The editor's control callback hands
-// tags 570 to 640 to handle_control; program selections on other threads reach it through
-// post_program_folder and are applied by idle on the UI thread.
+// The editor's IR file browser: the listing model, the page's controls while the window is
+// open, and what each browser control tag does (navigation, filter, scrolling, saved and
+// search locations, row clicks and load radios). The editor's control callback hands the
+// browser's tags (570 to 582, 593, 596 to 640) to handle_control; after a program selection
+// the editor's idle shows the new IR1-A folder through show_folder.
 #pragma once
 
 #include "editor/browser/file_browser_model.h"
@@ -15,7 +15,7 @@
 namespace browser {
 
 // Where saved locations ("BrowserDir%d") and search locations ("SearchDir%d") are kept.
-// Readers throw when the value is absent. [UI]
+// Readers throw when the value is absent (a fresh preferences file has none). [UI]
 class LocationSettings {
   public:
     virtual ~LocationSettings() = default;
@@ -41,7 +41,8 @@ class FileBrowserLinks {
 
 class FileBrowser {
   public:
-    FileBrowser(SlotEngine& engine, FileBrowserLinks& links, std::unique_ptr<LocationSettings> settings);
+    FileBrowser(SlotEngine& engine, std::unique_ptr<FileBrowserLinks> links,
+                std::unique_ptr<LocationSettings> settings);
 
     // The editor is made: the browser shows the folder of the current IR1-A file. [UI]
     void start_at_current_ir1_folder();
@@ -56,10 +57,8 @@ class FileBrowser {
     // A control of the page changed; false when the tag is not the browser's. [UI]
     bool handle_control(VSTGUI::CControl* control);
 
-    // A program was selected (any thread): its IR1-A folder is shown at the next idle.
-    void post_program_folder(const std::string& ir1_a_path);
-    // Applies a posted folder. [UI]
-    void idle();
+    // Lists `folder` from its top, radios off, and labels it. [UI]
+    void show_folder(const std::string& folder);
 
     // The operations behind the tags. [UI]
     void browser_update_gui_elements();
@@ -76,7 +75,7 @@ class FileBrowser {
     void show_slider();
 
     SlotEngine& engine_;
-    FileBrowserLinks& links_;
+    std::unique_ptr<FileBrowserLinks> links_;
     std::unique_ptr<LocationSettings> settings_;
     FileBrowserModel model_;
     std::unique_ptr<FileBrowserPage> page_;

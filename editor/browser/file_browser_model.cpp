@@ -156,18 +156,6 @@ void FileBrowserModel::go_to_parent() {
     browser_path = directory_above(browser_path);
 }
 
-void FileBrowserModel::post_folder(std::string folder) {
-    std::lock_guard lock(*posted_mutex_);
-    posted_folder_ = std::move(folder);
-}
-
-std::optional<std::string> FileBrowserModel::take_posted_folder() {
-    std::lock_guard lock(*posted_mutex_);
-    std::optional<std::string> folder = std::move(posted_folder_);
-    posted_folder_.reset();
-    return folder;
-}
-
 namespace {
 std::string numbered(const char* pattern, int n, const std::string& text = {}) {
     char buffer[400];
@@ -208,11 +196,6 @@ LocationMenuTexts location_menu_texts(const SettingReader& saved, const SettingR
         }
     }
     return texts;
-}
-
-LocationMenuTexts location_menu_texts() {
-    return location_menu_texts([](int n) { return extract_data_from_registry_home_browser_dir(n); },
-                               [](int n) { return extract_data_from_registry_search_dir(n); });
 }
 
 } // namespace browser

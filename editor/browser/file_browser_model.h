@@ -1,12 +1,10 @@
 // The IR file browser's listing: the folder shown, its sub-folders and IR audio files with
-// their statistics, the scroll position over the fifteen visible rows, the parent rule, and a
-// hand-over of a new folder from other threads. Independent of the views.
+// their statistics, the scroll position over the fifteen visible rows and the parent rule.
+// Independent of the views.
 #pragma once
 
 #include <array>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,12 +63,6 @@ class FileBrowserModel {
     // empty path; the root's parent is the root.
     void go_to_parent();
 
-    // A new folder handed over from another thread (a program selected by the host); the UI
-    // thread takes it with take_posted_folder. [any thread]
-    void post_folder(std::string folder);
-    // The folder posted since the last call, if any. [UI]
-    std::optional<std::string> take_posted_folder();
-
     std::string browser_path;
     std::vector<std::string> folder_names;
     std::vector<std::string> file_names;
@@ -84,8 +76,6 @@ class FileBrowserModel {
 
   private:
     void clear();
-    std::unique_ptr<std::mutex> posted_mutex_ = std::make_unique<std::mutex>(); // movable model
-    std::optional<std::string> posted_folder_;
 };
 
 // Entry texts of the location submenus: 577 load, 581 delete and 580 save (saved locations),
@@ -100,9 +90,7 @@ struct LocationMenuTexts {
 
 // Reads setting n; throws when the value is absent.
 using SettingReader = std::function<std::string(int n)>;
-// The texts from the saved-location and search-location settings ("BrowserDir%d",
-// "SearchDir%d" by default). [UI]
+// The texts from the saved-location and search-location settings. [UI]
 LocationMenuTexts location_menu_texts(const SettingReader& saved, const SettingReader& search);
-LocationMenuTexts location_menu_texts();
 
 } // namespace browser

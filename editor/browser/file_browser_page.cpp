@@ -85,8 +85,8 @@ FileBrowserPage::FileBrowserPage(CViewContainer* page, CControlListener* listene
     path_label = add(page, new CTextLabel(CRect(115, 26, 115 + 342, 26 + 12), "Current directory text"));
     style_text(path_label);
     if (with_filter_field) {
-        filter_field = add(
-            page, new CTextEdit(CRect(508, 26, 508 + 80, 26 + 18), listener, kTagFilter, kFilterPlaceholder));
+        filter_field = add(page, new CTextEdit(CRect(508, 26, 508 + 80, 26 + 18), listener,
+                                               editor::kTagBrowserFilter, kFilterPlaceholder));
         style_text(filter_field);
     }
 
@@ -109,16 +109,16 @@ FileBrowserPage::FileBrowserPage(CViewContainer* page, CControlListener* listene
         return label;
     };
 
-    parent_icon = make_icon(41, kTagParent);
+    parent_icon = make_icon(41, editor::kTagBrowserParent);
     parent_icon->setValue(kIconParent);
-    parent_row = make_label(kLabelLeft, 41, 306, kTagParent, "Parent directory");
+    parent_row = make_label(kLabelLeft, 41, 306, editor::kTagBrowserParent, "Parent directory");
 
     // The radio image is placed with its half height as width and its width as height.
     const long radio_width = radio.height() / 2, radio_height = radio.width();
     for (int i = 0; i < kVisibleRows; ++i) {
         Row& row = rows[static_cast<size_t>(i)];
         const long top = kRowTop + kRowStep * i;
-        const long tag = kTagFirstRow + i;
+        const long tag = editor::kTagBrowserLineFirst + i;
         row.icon = make_icon(top, tag);
         row.label = make_label(kLabelLeft, top, kLabelWidth, tag, "Browser line");
         for (size_t c = 0; c < kColumns.size(); ++c)
@@ -126,35 +126,37 @@ FileBrowserPage::FileBrowserPage(CViewContainer* page, CControlListener* listene
                 make_label(kColumns[c].first, top, kColumns[c].second, tag, kColumnPlaceholders[c]);
         const long radio_top = kRadioTop + (radio.height() / 2 + kRadioRowExtra) * i;
         const long b_left = kRadioLeft + radio_width + kRadioGap;
-        row.radio_a = add(page, new COnOffButton(CRect(kRadioLeft, radio_top, kRadioLeft + radio_width,
-                                                       radio_top + radio_height),
-                                                 listener, kTagFirstRadio + 2 * i, radio.bitmap));
+        row.radio_a = add(
+            page,
+            new COnOffButton(CRect(kRadioLeft, radio_top, kRadioLeft + radio_width, radio_top + radio_height),
+                             listener, editor::kTagBrowserRadioFirst + 2 * i, radio.bitmap));
         row.radio_b = add(
             page, new COnOffButton(CRect(b_left, radio_top, b_left + radio_width, radio_top + radio_height),
-                                   listener, kTagFirstRadio + 2 * i + 1, radio.bitmap));
+                                   listener, editor::kTagBrowserRadioFirst + 2 * i + 1, radio.bitmap));
         row.radio_a->setValue(0.0f);
         row.radio_b->setValue(0.0f);
     }
 
     scroll_up = add(page, new COnOffButton(CRect(584, 59, 584 + up.width(), 59 + up.height() / 2), listener,
-                                           kTagScrollUp, up.bitmap));
+                                           editor::kTagBrowserScrollUp, up.bitmap));
     const CRect slider_rect(584, 69, 584 + track.width(), 69 + track.height());
     scroll_slider =
-        add(page, new CVerticalSlider(slider_rect, listener, kTagScrollSlider, slider_rect.top + 2,
-                                      slider_rect.bottom - 6 - handle.height(), handle.bitmap, track.bitmap,
-                                      CPoint(0, 0), kSliderValueOneAtTop));
+        add(page, new CVerticalSlider(slider_rect, listener, editor::kTagBrowserScrollBar,
+                                      slider_rect.top + 2, slider_rect.bottom - 6 - handle.height(),
+                                      handle.bitmap, track.bitmap, CPoint(0, 0), kSliderValueOneAtTop));
     scroll_down = add(page, new COnOffButton(CRect(584, 281, 584 + down.width(), 281 + down.height() / 2),
-                                             listener, kTagScrollDown, down.bitmap));
+                                             listener, editor::kTagBrowserScrollDown, down.bitmap));
 
     // The location menu and its submenus, each filled before it is attached.
-    location_menu = new COptionMenu(CRect(2, 5, 2 + menu_face.width(), 5 + menu_face.height()), listener,
-                                    kTagLocationMenu, menu_face.bitmap, nullptr, kOptionMenuImageOnly);
-    COptionMenu* load = submenu(listener, kTagLoadSaved, menu_face);
-    COptionMenu* edit = submenu(listener, kTagEditSaved, menu_face);
-    COptionMenu* remove_saved = submenu(listener, kTagDeleteSaved, menu_face);
-    COptionMenu* save = submenu(listener, kTagSaveCurrent, menu_face);
-    COptionMenu* search = submenu(listener, kTagSetSearch, menu_face);
-    COptionMenu* remove_search = submenu(listener, kTagDeleteSearch, menu_face);
+    location_menu =
+        new COptionMenu(CRect(2, 5, 2 + menu_face.width(), 5 + menu_face.height()), listener,
+                        editor::kTagBrowserLocationMenu, menu_face.bitmap, nullptr, kOptionMenuImageOnly);
+    COptionMenu* load = submenu(listener, editor::kTagBrowserLoadSaved, menu_face);
+    COptionMenu* edit = submenu(listener, editor::kTagBrowserEditSaved, menu_face);
+    COptionMenu* remove_saved = submenu(listener, editor::kTagBrowserDeleteSaved, menu_face);
+    COptionMenu* save = submenu(listener, editor::kTagBrowserSaveLocation, menu_face);
+    COptionMenu* search = submenu(listener, editor::kTagBrowserSetSearch, menu_face);
+    COptionMenu* remove_search = submenu(listener, editor::kTagBrowserDeleteSearch, menu_face);
     for (int n = 0; n < kSavedLocations; ++n) {
         char save_text[64];
         std::snprintf(save_text, sizeof save_text, "Save As User %d (empty)", n + 1);
@@ -280,8 +282,8 @@ bool FileBrowserPage::load_radio_clicked(int radio, const FileBrowserModel& mode
 }
 
 CControl* FileBrowserPage::getScrollButton(long tag) {
-    if (tag == kTagScrollUp) return scroll_up;
-    if (tag == kTagScrollDown) return scroll_down;
+    if (tag == editor::kTagBrowserScrollUp) return scroll_up;
+    if (tag == editor::kTagBrowserScrollDown) return scroll_down;
     return nullptr;
 }
 

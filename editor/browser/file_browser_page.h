@@ -7,6 +7,7 @@
 
 #include "editor/browser/file_browser_model.h"
 #include "editor/browser/slot_selection.h"
+#include "editor/frame/editor_tags.h"
 #include "gui/clickable_controls.h"
 #include "gui/vstgui.h"
 
@@ -15,25 +16,6 @@
 #include <string>
 
 namespace browser {
-
-// Control tags of the page.
-enum BrowserTag : long {
-    kTagFilter = 570,
-    kTagScrollSlider = 571,
-    kTagScrollUp = 572,
-    kTagScrollDown = 573,
-    kTagLocationMenu = 576,
-    kTagLoadSaved = 577,
-    kTagSetSearch = 578,
-    kTagDeleteSearch = 579,
-    kTagSaveCurrent = 580,
-    kTagDeleteSaved = 581,
-    kTagEditSaved = 582,
-    kTagParent = 593,
-    kTagFirstRow = 596,   // row i: 596 + i
-    kTagFirstRadio = 611, // A radio of row i: 611 + 2i, B radio 612 + 2i
-    kTagLastRadio = 640,
-};
 
 // Entries of the location menu (tag 576), numbered as added.
 enum LocationEntry : long {

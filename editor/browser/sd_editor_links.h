@@ -1,9 +1,15 @@
-// The editor object as the IR display sees it.
+// The editor object as the IR file browser and the IR display see it.
 #pragma once
 
 #include <memory>
 
 class SDEditor;
+
+namespace browser {
+class FileBrowserLinks;
+// The browser's questions, folder panel, pairing flag and lower pane through the editor. [UI]
+std::unique_ptr<FileBrowserLinks> make_editor_browser_links(SDEditor& editor);
+} // namespace browser
 
 namespace display {
 class DisplayEditor;

@@ -4,6 +4,7 @@
 #include "editor/browser/sd_editor_links.h"
 #include "editor/display/vis_panel.h"
 #include "editor/frame/sd_editor.h"
+#include "editor/browser/file_browser.h"
 
 using namespace VSTGUI;
 
@@ -24,7 +25,7 @@ class EditorDisplayLink final : public DisplayEditor {
         return control ? control->getValue() : 0.0f;
     }
     void queue_redraw(CControl* control) override { editor_.AddControlToUpdateList(control); }
-    void refresh_browser_rows() override { editor_.browser_update_gui_elements(); }
+    void refresh_browser_rows() override { editor_.file_browser->browser_update_gui_elements(); }
     CColor scheme_colour(int entry) override { return editor_.scheme_colour(entry); }
 
   private:

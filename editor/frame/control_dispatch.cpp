@@ -3,6 +3,7 @@
 // alias tags to the parameter they stand for, typed fields through their converters, note
 // menus to a band frequency; the editor's own commands are in editor_commands.cpp. [UI]
 #include "editor/frame/sd_editor.h"
+#include "editor/browser/file_browser.h"
 
 #include "dsp/biquad_filter.h"
 #include "editor/frame/pairing.h"
@@ -147,7 +148,7 @@ void SDEditor::topology_changed(int slot, float entry) {
         fx.set_parameter(reload, 0.0f);
     }
     fx.set_parameter(reload, 0.0f);
-    browser_update_gui_elements();
+    file_browser->browser_update_gui_elements();
 }
 
 bool SDEditor::dispatch_alias(CControl* control, long tag) {

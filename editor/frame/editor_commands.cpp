@@ -2,11 +2,14 @@
 // menus): IR slot files, section menus, preference menus, programs and banks, the IR file
 // browser, the EQ view position and the lower pane. [UI]
 #include "editor/frame/sd_editor.h"
+#include "editor/banks/bank_lists.h"
 #include "editor/banks/program_commands.h"
+#include "editor/browser/file_browser.h"
 #include "editor/pages/editor_page_link.h"
 
 #include "editor/frame/pairing.h"
 #include "editor/unbuilt_pages/delay_notes.h"
+#include "editor/unbuilt_pages/program_menus.h"
 #include "platform/file_panels.h"
 #include "platform/notice_queue.h"
 #include "platform/paths.h"
@@ -35,12 +38,10 @@ constexpr int kReloadIr1A = plugin::kCommandReloadIr1A;
 constexpr int kReloadIr1B = plugin::kCommandReloadIr1B;
 constexpr int kReloadIr2A = plugin::kCommandReloadIr2A;
 constexpr int kReloadIr2B = plugin::kCommandReloadIr2B;
-constexpr int kPathCrop = 55;
 constexpr int kMaxStoredSlots = 10;
+// "Clear List" of the recent banks menu.
+constexpr int kClearRecentEntry = 11;
 constexpr const char* kIrPanelTitle = "Select Impulse Response File (Wav, Aiff, SDIR)";
-// "Local Drives": the root stands for the volumes folder of other systems.
-constexpr const char* kVolumesFolder = "/";
-constexpr const char* kFilterPlaceholder = "File Filter Text";
 
 bool is_true_stereo(float topology) {
     return topology != 0.0f && topology != 1.0f;
@@ -117,6 +118,41 @@ const char* command_context(long tag) {
     }
 }
 
+// The command menus of the unbuilt sections (IR2 settings, post-EQ and mixer resets, the chorus
+// and delay clipboards) carry out their entry's action on the current program. A clipboard
+// menu whose clipboard the effect could not make does nothing.
+void apply_section_menu(EffectForEditor& fx, VST_Plugin_Program& program, long tag, int entry) {
+    using namespace unbuilt_pages;
+    std::span<const MenuEntry> menu;
+    switch (tag) {
+    case kTagIr2Menu:
+        menu = kIr2SettingsMenu;
+        break;
+    case kTagPostEqMenu:
+        menu = kPostEqResetMenu;
+        break;
+    case kTagMixerMenu:
+        menu = kMixerResetMenu;
+        break;
+    case kTagChorusClipboard:
+        if (fx.chorus_clipboard()) menu = kChorusClipboardMenu;
+        break;
+    case kTagDelayClipboard:
+        if (fx.delay_clipboard()) menu = kDelayClipboardMenu;
+        break;
+    default:
+        break;
+    }
+    const ProgramAction action = menu_action(menu, entry);
+    if (action == ProgramAction::None) return;
+    // The menus of the other sections never touch the clipboards; spares stand in for one
+    // the effect lacks.
+    VST_Plugin_Program_Chorus_Scratch spare_chorus;
+    VST_Plugin_Program_Delay_Scratch spare_delay;
+    apply_program_action(action, program, fx.chorus_clipboard() ? *fx.chorus_clipboard() : spare_chorus,
+                         fx.delay_clipboard() ? *fx.delay_clipboard() : spare_delay);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- program paths
@@ -181,11 +217,11 @@ bool SDEditor::run_command(CControl* control, long tag) {
         } else if (tag == kTagProgramName || tag == kTagProgramPrevious || tag == kTagProgramNext ||
                    (tag >= kTagPresetsPageMenu && tag <= kTagFactoryMenu) || tag == kTagCompactMenu ||
                    tag == kTagShowLowerPane ||
-                   (tag >= kTagProgramLineFirst && tag < kTagProgramRadioFirst + kNumPrograms)) {
+                   (tag >= kTagProgramRadioFirst && tag < kTagProgramLineFirst + kNumPrograms)) {
             program_command(control, tag, entry_of(control));
-        } else if ((tag >= kTagBrowserFilter && tag <= kTagBrowserSubmenuHolder) ||
-                   tag == kTagBrowserParent || (tag >= kTagBrowserLineFirst && tag < kTagProgramLineFirst)) {
-            browser_command(control, tag, entry_of(control));
+        } else if ((tag >= kTagBrowserFilter && tag <= kTagBrowserEditSaved) || tag == kTagBrowserParent ||
+                   (tag >= kTagBrowserLineFirst && tag <= kTagBrowserRadioLast)) {
+            file_browser->handle_control(control);
         }
         // Everything else from 308 up (ignored ranges, note menus) has no command.
     } catch (const std::exception& e) {
@@ -212,7 +248,7 @@ void SDEditor::ir_slot_command(long tag) {
     case 0: // clear A
         set_program_path(a_path, "");
         fx.set_parameter(reload_a, 0.0f);
-        browser_update_gui_elements();
+        file_browser->browser_update_gui_elements();
         return;
     case 1: // eject A: the open panel
         extract_data_from_registry_home_pref();
@@ -223,26 +259,26 @@ void SDEditor::ir_slot_command(long tag) {
             const std::string partner = check_for_file_pair_file(program_path(a_path));
             if (!partner.empty() && set_program_path(b_path, partner)) fx.set_parameter(reload_a, 0.0f);
         }
-        browser_update_gui_elements();
+        file_browser->browser_update_gui_elements();
         return;
     case 2: // previous A
     case 3: // next A
         step_slot_a(ir1, action == 3);
         fx.set_parameter(on_off, 1.0f);
-        browser_update_gui_elements();
+        file_browser->browser_update_gui_elements();
         return;
     case 4: // clear B
         if (!true_stereo) return;
         set_program_path(b_path, "");
         fx.set_parameter(reload_b, 0.0f);
-        browser_update_gui_elements();
+        file_browser->browser_update_gui_elements();
         return;
     case 5: // eject B
         if (!true_stereo) return;
         home_folder_rule(program_path(b_path));
         ir1 ? reload_ir1b_from_editor() : reload_ir2b_from_editor();
         fx.set_parameter(on_off, 1.0f);
-        browser_update_gui_elements();
+        file_browser->browser_update_gui_elements();
         return;
     case 6: // previous B
     case 7: // next B
@@ -253,7 +289,7 @@ void SDEditor::ir_slot_command(long tag) {
                 ir1 ? reload_ir1b_from_editor_prev_file() : reload_ir2b_from_editor_prev_file();
             fx.set_parameter(on_off, 1.0f);
         }
-        browser_update_gui_elements();
+        file_browser->browser_update_gui_elements();
         return;
     default:
         return;
@@ -295,108 +331,19 @@ void SDEditor::step_slot_a(bool ir1, bool forwards) {
 
 void SDEditor::section_menu(long tag, int entry) {
     EffectForEditor& fx = *effect_;
-    bool display = false;
+    const bool display = tag == kTagIr1ResetMenu || tag == kTagIr2Menu;
     // The menus change a copy of the current record, stored back word by word.
     fx.edit_program(fx.current_program(), [&](VST_Plugin_Program& r) {
-        switch (tag) {
-        case kTagIr1ResetMenu:
+        if (tag == kTagIr1ResetMenu) {
             if (entry == 0) r.reset_ir1();
             if (entry == 1) r.reset_ir1_eq();
-            display = true;
-            break;
-        case kTagIr2Menu:
-            switch (entry) {
-            case 0:
-                r.push_ir2_to_ir1();
-                break;
-            case 1:
-                r.push_ir2_to_ir1_except_eq_and_chorus_and_delay();
-                break;
-            case 2:
-                r.push_ir2_to_ir1_except_mixer();
-                break;
-            case 3:
-                r.push_ir2_to_ir1_except_eq_and_chorus_and_delay_and_mixer();
-                break;
-            case 5:
-                r.reset_ir2();
-                break;
-            case 6:
-                r.reset_ir2_except_eq_and_chorus_and_delay();
-                break;
-            case 7:
-                r.reset_ir2_except_eq_and_chorus_and_delay_and_mixer();
-                break;
-            case 8:
-                r.reset_ir2_eq();
-                break;
-            case 10:
-                r.reset();
-                r.name()[0] = 0;
-                break;
-            default:
-                break;
-            }
-            display = true;
-            break;
-        case 331:
-            if (entry == 0) r.reset_post_eq();
-            if (entry == 2) {
-                r.reset();
-                r.name()[0] = 0;
-            }
-            break;
-        case 332:
-            if (entry == 0) r.reset_mixer();
-            if (entry == 2) {
-                r.reset();
-                r.name()[0] = 0;
-            }
-            break;
-        default: // 329 chorus and 330 delay clipboards
-            clipboard_menu(r, tag, entry);
-            break;
+        } else {
+            apply_section_menu(fx, r, tag, entry);
         }
     });
     fx.select_program(fx.current_program());
     if (display) fx.update_host_display();
-    browser_update_gui_elements();
-}
-
-namespace {
-// The copy, paste and reset entries shared by the chorus and delay clipboard menus.
-template <class Scratch>
-void clipboard_entry(Scratch& clipboard, VST_Plugin_Program& r, int entry,
-                     const std::array<void (VST_Plugin_Program::*)(), 3>& resets) {
-    using Copy = void (Scratch::*)(const VST_Plugin_Program*);
-    using Paste = void (Scratch::*)(VST_Plugin_Program*) const;
-    static constexpr std::array<Copy, 3> kCopy = {&Scratch::copy_from_post, &Scratch::copy_from_ir1,
-                                                  &Scratch::copy_from_ir2};
-    static constexpr std::array<Paste, 3> kPaste = {&Scratch::paste_to_post, &Scratch::paste_to_ir1,
-                                                    &Scratch::paste_to_ir2};
-    if (entry >= 0 && entry <= 2) (clipboard.*kCopy[static_cast<std::size_t>(entry)])(&r);
-    if (entry >= 3 && entry <= 5) (clipboard.*kPaste[static_cast<std::size_t>(entry - 3)])(&r);
-    if (entry == 7)
-        for (auto reset : resets)
-            (r.*reset)();
-    if (entry >= 8 && entry <= 10) (r.*resets[static_cast<std::size_t>(entry - 8)])();
-    if (entry == 12) {
-        r.reset();
-        r.name()[0] = 0;
-    }
-}
-} // namespace
-
-void SDEditor::clipboard_menu(VST_Plugin_Program& r, long tag, int entry) {
-    EffectForEditor& fx = *effect_;
-    if (tag == kTagChorusClipboard && fx.chorus_clipboard())
-        clipboard_entry(*fx.chorus_clipboard(), r, entry,
-                        {&VST_Plugin_Program::reset_chorus_post, &VST_Plugin_Program::reset_chorus_ir1,
-                         &VST_Plugin_Program::reset_chorus_ir2});
-    if (tag == kTagDelayClipboard && fx.delay_clipboard())
-        clipboard_entry(*fx.delay_clipboard(), r, entry,
-                        {&VST_Plugin_Program::reset_delay_master, &VST_Plugin_Program::reset_delay_ir1,
-                         &VST_Plugin_Program::reset_delay_ir2});
+    file_browser->browser_update_gui_elements();
 }
 
 // ---------------------------------------------------------------- preference menus
@@ -615,11 +562,6 @@ void SDEditor::eq_view_position(long tag) {
 void SDEditor::program_command(CControl* control, long tag, int entry) {
     EffectForEditor& fx = *effect_;
     const int number = fx.current_program();
-    auto reselect = [&](int program) {
-        fx.select_program(program);
-        fx.set_program_name(fx.program_name(program).c_str());
-        fx.update_host_display();
-    };
     switch (tag) {
     case kTagProgramName:
         // At most 23 bytes, ending on a character boundary.
@@ -644,17 +586,14 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         return;
     case kTagCurrentPresetMenu:
         switch (entry) {
-        case 0: // copy
-            program_clipboard->assign_words(current_program());
+        case 0:
+            editor::banks::copy_program(fx, *program_clipboard);
             return;
-        case 1: // paste
-            fx.edit_program(number, [&](VST_Plugin_Program& r) { r.assign_words(*program_clipboard); });
-            reselect(number);
+        case 1:
+            editor::banks::paste_program(fx, *program_clipboard);
             return;
         case 2:
-            if (!ask("Are you sure you wish to clear the current preset?")) return;
-            fx.edit_program(number, [](VST_Plugin_Program& r) { r.reset(); });
-            reselect(number);
+            editor::banks::clear_program(fx);
             return;
         case 6:
             fx.write_ir_to_file();
@@ -665,17 +604,9 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         default:
             return;
         }
-    case kTagSwapMenu: {
-        if (entry < 0 || entry >= fx.program_count()) return;
-        // Exchanged through copies: the copy clipboard keeps what the user copied.
-        const VST_Plugin_Program held = fx.program_record(number);
-        const VST_Plugin_Program other = fx.program_record(entry);
-        fx.edit_program(number, [&](VST_Plugin_Program& r) { r.assign_words(other); });
-        fx.edit_program(entry, [&](VST_Plugin_Program& r) { r.assign_words(held); });
-        reselect(entry);
-        reselect(number);
+    case kTagSwapMenu:
+        editor::banks::swap_programs(fx, entry);
         return;
-    }
     case kTagCurrentBankMenu:
         switch (entry) {
         case 0:
@@ -700,9 +631,10 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         if (entry >= 0 && entry < kMaxStoredSlots) {
             const std::string p = extract_data_from_registry_preset_recent_file(entry);
             if (!p.empty() && check_file_path(p)) browser_presets_load_fxb(p);
-        } else if (entry == 11) {
-            for (int i = 0; i < kMaxStoredSlots; ++i)
-                set_browser_preset_recent_in_registry("", i);
+        } else if (entry == kClearRecentEntry) {
+            // An entry that cannot be written is skipped; the others are still cleared.
+            editor::banks::RecentBanksSetting recent;
+            editor::banks::clear_all(recent);
             refresh_recent_menus();
         }
         return;
@@ -750,10 +682,10 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
     default:
         break;
     }
-    if (tag >= kTagProgramLineFirst && tag < kTagProgramRadioFirst + kNumPrograms) {
+    if (tag >= kTagProgramRadioFirst && tag < kTagProgramLineFirst + kNumPrograms) {
         if (!this->control(tag)) return;
-        const int program = static_cast<int>(tag < kTagProgramRadioFirst ? tag - kTagProgramLineFirst
-                                                                         : tag - kTagProgramRadioFirst);
+        const int program = static_cast<int>(tag < kTagProgramLineFirst ? tag - kTagProgramRadioFirst
+                                                                        : tag - kTagProgramLineFirst);
         fx.select_program(program);
         browser_update_update_all_presets_radios();
     }
@@ -796,137 +728,5 @@ void SDEditor::initial_presets_menu(CControl* control, int entry) {
     }
     default:
         return;
-    }
-}
-
-// ---------------------------------------------------------------- IR file browser
-
-void SDEditor::browser_refresh() {
-    if (browser_path_label) {
-        browser_path_label->setText(crop_file_name(browser_directory, kPathCrop).c_str());
-        browser_path_label->invalid();
-    }
-    populate_filenames_vector_from_current_path();
-    browser_update_gui_elements();
-    browser_turn_off_all_radios();
-    browser_scroll_offset = 0;
-    if (CControl* bar = control(kTagBrowserScrollBar)) {
-        bar->setValue(1.0f);
-        bar->invalid();
-    }
-    browser_update_gui_elements();
-}
-
-float SDEditor::browser_bar_value() const {
-    const int rows = static_cast<int>(browser_names.size());
-    const int n = std::max(rows - kBrowserRows, 0);
-    // With every row shown the bar rests at the top.
-    return n == 0 ? 1.0f : 1.0f - static_cast<float>(browser_scroll_offset) / static_cast<float>(n);
-}
-
-void SDEditor::browser_command(CControl* control, long tag, int entry) {
-    const int rows = static_cast<int>(browser_names.size());
-    const int n = std::max(rows - kBrowserRows, 0);
-    CControl* bar = this->control(kTagBrowserScrollBar);
-    auto show_bar = [&] {
-        if (!bar) return;
-        bar->setValue(browser_bar_value());
-        bar->invalid();
-    };
-    switch (tag) {
-    case kTagBrowserFilter:
-        if (auto* edit = dynamic_cast<CTextEdit*>(control)) {
-            if (std::string(edit->getText()).empty()) {
-                edit->setText(kFilterPlaceholder);
-                edit->invalid();
-            }
-            browser_filter_text = edit->getText();
-        }
-        browser_scroll_offset = 0;
-        if (bar) {
-            bar->setValue(1.0f);
-            bar->invalid();
-        }
-        populate_filenames_vector_from_current_path();
-        browser_update_gui_elements();
-        return;
-    case kTagBrowserScrollBar:
-        browser_scroll_offset =
-            static_cast<int>(std::floor(n * (1.0 - static_cast<double>(control->getValue()))));
-        show_bar();
-        browser_update_gui_elements();
-        return;
-    case kTagBrowserScrollUp:
-        browser_scroll_offset = std::max(browser_scroll_offset - 1, 0);
-        show_bar();
-        browser_update_gui_elements();
-        return;
-    case kTagBrowserScrollDown:
-        if (rows > kBrowserRows - 1) {
-            browser_scroll_offset = std::max(std::min(browser_scroll_offset + 1, rows - kBrowserRows), 0);
-            show_bar();
-        }
-        browser_update_gui_elements();
-        return;
-    case kTagBrowserLocationMenu:
-        if (!this->control(tag)) return;
-        if (entry == 4) browser_directory = kVolumesFolder;
-        if (entry == 6 || entry == 7) {
-            const std::string path =
-                program_path(entry == 6 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr1BPath);
-            if (!path.empty()) browser_directory = get_file_path_no_slash(path);
-        }
-        if (entry == 9) {
-            lower_pane_hidden = true;
-            do_resize_ui();
-        }
-        browser_refresh();
-        return;
-    case kTagBrowserLoadSaved: {
-        const std::string d = extract_data_from_registry_home_browser_dir(entry);
-        if (!d.empty() && check_dir_path(d)) {
-            browser_directory = d;
-            browser_refresh();
-        }
-        return;
-    }
-    case kTagBrowserSetSearch: {
-        const std::string d = get_directory_name(nullptr, effect_->owner_window());
-        if (entry < kMaxStoredSlots && !d.empty()) set_search_dir_in_registry(d, entry);
-        browser_update_favouries_menus();
-        return;
-    }
-    case kTagBrowserDeleteSearch:
-        if (entry < kMaxStoredSlots) set_search_dir_in_registry("", entry);
-        browser_update_favouries_menus();
-        return;
-    case kTagBrowserSaveLocation:
-        if (!this->control(kTagBrowserLoadSaved) || browser_directory.empty()) return;
-        if (!extract_data_from_registry_home_browser_dir(entry).empty() &&
-            !ask("Are you sure you wish to overwrite this location?"))
-            return;
-        set_browser_dir_in_registry(browser_directory, entry);
-        browser_update_favouries_menus();
-        return;
-    case kTagBrowserDeleteSaved:
-        if (!ask("Are you sure you wish to delete this location?")) return;
-        set_browser_dir_in_registry("", entry);
-        browser_update_favouries_menus();
-        return;
-    case kTagBrowserParent:
-        browser_back_clicked();
-        return;
-    default:
-        break;
-    }
-    // Rows past the end of the listing show nothing, and clicks on them do nothing.
-    if (tag >= kTagBrowserLineFirst && tag < kTagBrowserRadioFirst) {
-        const int line = static_cast<int>(tag - kTagBrowserLineFirst);
-        if (this->control(tag) && browser_scroll_offset + line < rows) browser_line_clicked(line);
-        return;
-    }
-    if (tag >= kTagBrowserRadioFirst && tag < kTagProgramLineFirst) {
-        const int radio = static_cast<int>(tag - kTagBrowserRadioFirst);
-        if (this->control(tag) && browser_scroll_offset + radio / 2 < rows) browser_radio_clicked(radio);
     }
 }

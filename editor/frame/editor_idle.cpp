@@ -2,6 +2,7 @@
 // labels, the browser's refresh after a program change, the program names, the delay menus and
 // tempo views, and the scheduled screen update. Only this thread touches views.
 #include "editor/frame/sd_editor.h"
+#include "editor/browser/file_browser.h"
 
 #include "editor/unbuilt_pages/delay_notes.h"
 
@@ -18,7 +19,6 @@ using namespace editor;
 
 namespace {
 constexpr int kLabelCrop = 82;
-constexpr int kPathLabelCrop = 55;
 constexpr const char* kEjectHint = "Click eject to load impulse response audio file";
 // Tags of the master EQ's modulation-depth knobs (frequency, then gain), for its animation.
 constexpr int kMasterModDepthTags[] = {plugin::kFrqMod1, plugin::kFrqMod2, plugin::kFrqMod3, plugin::kFrqMod4,
@@ -224,19 +224,7 @@ void SDEditor::apply_slot_labels(int slot) {
 
 void SDEditor::apply_browser_refresh() {
     if (!effect_) return;
-    browser_directory = get_file_path_no_slash(effect_->slot_path(browser::Slot::Ir1A));
-    populate_filenames_vector_from_current_path();
-    if (browser_path_label) {
-        browser_path_label->setText(crop_file_name(browser_directory, kPathLabelCrop).c_str());
-        AddControlToUpdateList(browser_path_label);
-    }
-    browser_scroll_offset = 0;
-    if (CControl* bar = control(kTagBrowserScrollBar)) {
-        bar->setValue(1.0f);
-        AddControlToUpdateList(bar);
-    }
-    browser_turn_off_all_radios();
-    browser_update_gui_elements();
+    file_browser->show_folder(get_file_path_no_slash(effect_->slot_path(browser::Slot::Ir1A)));
     if (control(kTagProgramRadioFirst)) browser_update_update_all_presets_radios();
 }
 

@@ -116,7 +116,7 @@ enum Tag : int {
     kTagBrowserDeleteSearch = 579,
     kTagBrowserSaveLocation = 580,
     kTagBrowserDeleteSaved = 581,
-    kTagBrowserSubmenuHolder = 582,
+    kTagBrowserEditSaved = 582,
     kTagPresetsPageMenu = 583,
     kTagCurrentPresetMenu = 584,
     kTagSwapMenu = 585,
@@ -130,10 +130,11 @@ enum Tag : int {
     kTagBrowserParent = 593,
     kTagCompactMenu = 594,
     kTagShowLowerPane = 595,
-    kTagBrowserLineFirst = 596,  // ..610
-    kTagBrowserRadioFirst = 611, // ..640
-    kTagProgramLineFirst = 641,  // ..688
-    kTagProgramRadioFirst = 689, // ..736
+    kTagBrowserLineFirst = 596,  // ..610, one per row
+    kTagBrowserRadioFirst = 611, // row i: A radio 611 + 2i, B radio 612 + 2i
+    kTagBrowserRadioLast = 640,
+    kTagProgramRadioFirst = 641, // ..688, one per program
+    kTagProgramLineFirst = 689,  // ..736
     kTagNoteMenuFirst = 797,     // ..841, nine per band
     kTagNoteMenuLast = 841,
 };

@@ -1,6 +1,6 @@
 // What the editor frame needs of the IR display: the out-of-date mark of its off-screen image
-// and its display mode. The IR display control derives from this; until it exists the frame
-// builds this plain control (it draws its background image) in the display's place.
+// and its display mode. The IR display control (display::CVisPanel, made by the editor's
+// make_vis_panel) derives from this, so the frame needs no display headers.
 #pragma once
 
 #include "gui/control.h"

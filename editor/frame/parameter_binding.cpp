@@ -22,6 +22,9 @@ constexpr int kTopologyIndex1 = plugin::kIRTplgy1;
 constexpr int kTopologyIndex2 = plugin::kIRTplgy2;
 constexpr int kMixLockIndex = plugin::kMixLock;
 constexpr float kPreDelayMs = 500.0f;
+// The fields of one IR1 EQ band, in the order of its parameter indices.
+enum class BandRole : int { On, Mode, Frequency, Gain, Q };
+static_assert(static_cast<int>(BandRole::Q) + 1 == plugin::kIrBandStride);
 
 // The menu entry of a topology value: 0 parallel, 1 true stereo, 2 mono to stereo.
 float topology_entry(float v) {
@@ -179,17 +182,17 @@ void SDEditor::apply_binding(int index) {
     // IR1 EQ bands: 24 + 5k .. 28 + 5k, sweeps 49 + 6k .. 54 + 6k, toggles 80 + k and 90 + k.
     if (index >= plugin::kIR1Flt1 && index <= plugin::kIR1Q5) {
         const int k = (index - plugin::kIR1Flt1) / plugin::kIrBandStride;
-        const int role = (index - plugin::kIR1Flt1) % plugin::kIrBandStride;
+        const auto role = static_cast<BandRole>((index - plugin::kIR1Flt1) % plugin::kIrBandStride);
         CControl* primary = control(index);
         switch (role) {
-        case plugin::kGain: { // on
+        case BandRole::On: {
             CControl* all_bands = control(kTagIr1AllBandsOnFirst + k);
             if (!all_exist({primary, all_bands})) return;
             show(primary, v);
             show(all_bands, v);
             break;
         }
-        case plugin::kReverbMix1: { // mode
+        case BandRole::Mode: {
             CTextLabel* label = ir1_band_mode_labels[static_cast<size_t>(k)];
             CControl* menu = control(kTagIr1AllBandsModeFirst + k);
             if (!all_exist({primary, label, menu})) return;
@@ -201,20 +204,25 @@ void SDEditor::apply_binding(int index) {
             show(menu, 2.0f * v);
             break;
         }
-        default: { // frequency, gain, Q: knob and field, slider and field on the all-bands page
+        case BandRole::Frequency:
+        case BandRole::Gain:
+        case BandRole::Q: { // knob and field, slider and field on the all-bands page
             static constexpr int kBandField[] = {0, 0, 0, 4, 8}; // 522 + 9k + this
             static constexpr int kSliderFirst[] = {0, 0, kTagIr1AllBandsFreqFirst, kTagIr1AllBandsGainFirst,
                                                    kTagIr1AllBandsQFirst}; // + k
             static constexpr int kStarField[] = {0, 0, kTagAllBandsFreqField, kTagAllBandsGainField,
                                                  kTagAllBandsQField}; // + k
-            CControl* field = control(kTagBandFieldFirst + 9 * k + kBandField[role]);
-            CControl* slider = control(kSliderFirst[role] + k);
-            CControl* star_field = control(kStarField[role] + k);
+            const auto r = static_cast<std::size_t>(role);
+            CControl* field = control(kTagBandFieldFirst + 9 * k + kBandField[r]);
+            CControl* slider = control(kSliderFirst[r] + k);
+            CControl* star_field = control(kStarField[r] + k);
             if (!all_exist({primary, field, slider, star_field})) return;
             float shown = 0.0f;
             {
                 if (biquad_filter* f = band(EqBank::Ir1, k))
-                    shown = role == 2 ? f->get_freq_f0() : role == 3 ? f->get_gain_db() : f->get_q();
+                    shown = role == BandRole::Frequency ? f->get_freq_f0()
+                            : role == BandRole::Gain    ? f->get_gain_db()
+                                                        : f->get_q();
             }
             show(primary, v);
             show(field, shown);

@@ -2,7 +2,8 @@
 // tab views, the IR display and section switches, the about hot spot and the lower pane.
 #include "editor/frame/sd_editor.h"
 
-#include "editor/browser/file_browser_page.h"
+#include "editor/about/about_box.h"
+#include "editor/browser/file_browser.h"
 #include "editor/browser/sd_editor_links.h"
 #include "editor/browser/slot_selection.h"
 #include "editor/display/display_links.h"
@@ -17,6 +18,7 @@
 #include "vst/editor_adapter.h"
 
 #include <exception>
+#include <stdexcept>
 #include <optional>
 #include <functional>
 #include <thread>
@@ -28,7 +30,6 @@ namespace {
 
 // Bitmap numbers of the window's structure.
 constexpr long kBackgroundImage = 130;
-constexpr long kAboutImage = 131;
 constexpr long kSectionSwitchImage = 141;
 constexpr long kDisplayImage = 145;
 constexpr long kMainTabsImage = 148;
@@ -52,8 +53,6 @@ constexpr CCoord kMainTabLeft = 12, kMainTabTop = 7;
 constexpr CCoord kBandTabLeft = 50, kBandTabTop = 24;
 constexpr CCoord kLowerTabLeft = 12, kLowerTabTop = 407;
 constexpr CCoord kDisplayLeft = 13, kDisplayTop = 199;
-const CRect kAboutHotSpot(533, 179, 605, 190);
-constexpr CCoord kAboutDrop = 50;
 
 constexpr const char* kAdviceText =
     "In order to optimise the performance of Quorvellane and other multi-threaded plug-ins it is recommended "
@@ -134,8 +133,10 @@ SDEditor::SDEditor(std::unique_ptr<EffectForEditor> effect)
     null_gui_objects();
     slot_engine = effect_;
     display_source = effect_;
+    file_browser = std::make_unique<browser::FileBrowser>(
+        *slot_engine, browser::make_editor_browser_links(*this), browser::make_registry_location_settings());
     display_link = display::make_editor_display_link(*this);
-    if (effect_) browser_directory = get_file_path_no_slash(effect_->slot_path(browser::Slot::Ir1A));
+    file_browser->start_at_current_ir1_folder();
 
     // A missing or unreadable "HideLowerPane" is written as 1 and the pane starts hidden.
     const auto hide = try_setting([] { return extract_data_from_registry_int("HideLowerPane"); });
@@ -178,7 +179,7 @@ SDEditor::~SDEditor() {
 }
 
 void SDEditor::null_gui_objects() {
-    file_browser_page.reset();
+    if (file_browser) file_browser->close();
     controls_.fill(nullptr);
     displays_.fill(nullptr);
     ir1_topology_menu = ir2_topology_menu = nullptr;
@@ -192,7 +193,6 @@ void SDEditor::null_gui_objects() {
     master_band_mode_labels.fill(nullptr);
     ir1_eq_view_label = ir2_eq_view_label = mixer_chain_label = nullptr;
     vu_meter_left = vu_meter_right = nullptr;
-    browser_path_label = nullptr;
     compact_show_button = compact_previous = compact_next = nullptr;
     compact_program_menu = nullptr;
     compact_program_name = nullptr;
@@ -342,13 +342,6 @@ bool SDEditor::open(void* window) {
     // The IR-dependent values once more, so the new controls show the current program; the
     // bindings queue their views for the first idle.
     refresh_ir_dependent_views();
-
-    populate_filenames_vector_from_current_path();
-    browser_update_gui_elements();
-    if (browser_path_label) {
-        browser_path_label->setText(crop_file_name(browser_directory, 55).c_str());
-        browser_path_label->invalid();
-    }
 
     // The one-time advice box under a wrapper that asks for it; failures are ignored.
     if (effect_ && effect_->host_kind().rtas_wrapper) {
@@ -504,12 +497,10 @@ void SDEditor::set_up_vis(CFrame* f) {
 }
 
 void SDEditor::set_up_splash(CFrame* f) {
-    BitmapRef about(kAboutImage);
-    const CCoord w = about->getWidth(), h = about->getHeight();
+    BitmapRef about(about::kAboutBitmap);
     const CCoord window_width = background_image ? background_image->getWidth() : kWindowWidth;
-    CRect area(0, 0, w, h);
-    area.offset((window_width - w) / 2, (kHeightPaneHidden - h) / 2 + kAboutDrop);
-    about_hot_spot = make_about_hot_spot(kAboutHotSpot, about.get(), area);
+    CRect area = about::about_box_rect(window_width, about->getWidth(), about->getHeight());
+    about_hot_spot = make_about_hot_spot(about::hot_spot_rect(), about.get(), area);
     if (about_hot_spot) f->addView(about_hot_spot);
 }
 

@@ -14,11 +14,10 @@
 //   control_dispatch.cpp   valueChanged: parameter tags, aliases, typed fields, note menus
 //   editor_commands.cpp    the editor's own commands (IR slots, menus, programs, browser)
 //   dial_zoom.cpp          set_dials_zoom_factor
-//   pending_services.cpp   placeholders of the page, browser and display services not yet built
-// Page builders: one file each under editor/pages/.
+// Page builders: one file each under editor/pages/; the IR file browser under editor/browser/,
+// the IR display under editor/display/, the presets page's services in editor/pages/.
 #pragma once
 
-#include "editor/browser/file_browser_model.h"
 #include "editor/frame/editor_tags.h"
 #include "editor/frame/effect_for_editor.h"
 #include "editor/frame/ir_display_base.h"
@@ -37,7 +36,7 @@
 class VST_Plugin_Program;
 class AEffEditor;
 namespace browser {
-class FileBrowserPage;
+class FileBrowser;
 class SlotEngine;
 } // namespace browser
 namespace display {
@@ -80,7 +79,7 @@ class SDEditor : private editor::EffectLink,
                  public plugin::EditorObserver {
   public:
     // [UI] Reads its settings; never throws for a settings failure (each falls back). Sees the
-    // effect only through `effect` (null: an editor without an effect, for tests).
+    // effect only through `effect`, which must exist.
     explicit SDEditor(std::unique_ptr<editor::EffectForEditor> effect);
     // [UI] Closes the window if still open, writes "HideLowerPane" (a failure is ignored).
     ~SDEditor() override;
@@ -161,15 +160,7 @@ class SDEditor : private editor::EffectLink,
     void process_user_q_entry(VSTGUI::CControl* field, int index);
     void process_user_time_entry(VSTGUI::CControl* field, int index, int slot);
 
-    // ================= Services of the pages, browsers and display [UI]
-    // (pending_services.cpp holds placeholders until their owners build them.)
-    void populate_filenames_vector_from_current_path();
-    void browser_update_gui_elements();
-    void browser_turn_off_all_radios();
-    void browser_back_clicked();
-    void browser_line_clicked(int line);
-    void browser_radio_clicked(int radio);
-    void browser_update_favouries_menus();
+    // ================= Services of the pages and display [UI]
     void browser_update_update_all_presets_radios();
     void browser_update_preset_names();
     void browser_presets_load_fxb();
@@ -219,7 +210,7 @@ class SDEditor : private editor::EffectLink,
     VSTGUI::CBitmap* shared_bitmap(long id);
     // Entry e of the colour scheme in use.
     VSTGUI::CColor scheme_colour(int entry) const;
-    // The effect as the editor sees it (null for an editor made without one).
+    // The effect as the editor sees it.
     editor::EffectForEditor* effect() const { return effect_; }
     // A copy of the current program's record.
     VST_Plugin_Program current_program() const;
@@ -227,8 +218,6 @@ class SDEditor : private editor::EffectLink,
     // path lock. A path of 300 bytes or more is refused with a notice (false). [UI]
     std::string program_path(std::size_t offset);
     bool set_program_path(std::size_t offset, const std::string& path);
-    // The browser scroll bar's value for the scroll offset (1.0 at the top). [UI]
-    float browser_bar_value() const;
     bool is_ableton_live() const;
     // The frame, when the window is open. [UI]
     VSTGUI::CFrame* frame_if_open() const { return frame; }
@@ -257,7 +246,6 @@ class SDEditor : private editor::EffectLink,
     VSTGUI::CTextLabel* mixer_chain_label = nullptr;
     VSTGUI::CVuMeter* vu_meter_left = nullptr;
     VSTGUI::CVuMeter* vu_meter_right = nullptr;
-    VSTGUI::CTextLabel* browser_path_label = nullptr;
     // Compact program bar (built into the frame): 595, 568, 569, 594 and the program name.
     VSTGUI::CControl* compact_show_button = nullptr;
     VSTGUI::CControl* compact_previous = nullptr;
@@ -281,18 +269,10 @@ class SDEditor : private editor::EffectLink,
     // Images: the background while open; the shared page images while the pages are built.
     VSTGUI::CBitmap* background_image = nullptr;
 
-    // Browser state (kept while closed).
-    std::string browser_directory;
-    std::vector<std::string> browser_names, browser_paths, browser_rates, browser_lengths, browser_channels,
-        browser_depths, browser_kinds, browser_extensions;
-    int browser_scroll_offset = 0;
-    std::string browser_filter_text;
-    // The listing behind the vectors above, and the browser page's controls while open
-    // (editor/browser/sd_editor_browser.cpp).
-    browser::FileBrowserModel browser_listing;
-    std::unique_ptr<browser::FileBrowserPage> file_browser_page;
+    // The IR file browser: its listing is kept while closed, its page's controls while open.
+    std::unique_ptr<browser::FileBrowser> file_browser;
     // The slot files as the browser, the display and the file buttons choose them.
-    browser::SlotEngine* slot_engine = nullptr; // the effect's slice (null without an effect)
+    browser::SlotEngine* slot_engine = nullptr; // the effect's slice
     // The IR display's links to the effect and to this editor (editor/display/).
     display::DisplaySource* display_source = nullptr; // the effect's slice
     std::unique_ptr<display::DisplayEditor> display_link;
@@ -358,14 +338,11 @@ class SDEditor : private editor::EffectLink,
     void ir_slot_command(long tag);
     void step_slot_a(bool ir1, bool forwards);
     void section_menu(long tag, int entry);
-    void clipboard_menu(VST_Plugin_Program& record, long tag, int entry);
     void delay_command(VSTGUI::CControl* control, long tag);
     void initial_presets_menu(VSTGUI::CControl* control, int entry);
     void refresh_recent_menus();
     void settings_menu(VSTGUI::CControl* control, long tag, int entry);
     void program_command(VSTGUI::CControl* control, long tag, int entry);
-    void browser_command(VSTGUI::CControl* control, long tag, int entry);
-    void browser_refresh();
     void eq_view_position(long tag);
     void home_folder_rule(const std::string& path);
 

@@ -34,8 +34,8 @@ PresetsControls presets_controls_of(SDEditor& editor) {
     c.next = editor.control_as<COnOffButton>(kTagProgramNext);
     c.name_field = editor.control_as<CParamDisplay>(kTagProgramName);
     for (int p = 0; p < kPrograms; ++p) {
-        c.radios[static_cast<std::size_t>(p)] = editor.control_as<COnOffButton>(kFirstProgramRadioTag + p);
-        c.lines[static_cast<std::size_t>(p)] = editor.control_as<ProgramLine>(kFirstProgramLineTag + p);
+        c.radios[static_cast<std::size_t>(p)] = editor.control_as<COnOffButton>(kTagProgramRadioFirst + p);
+        c.lines[static_cast<std::size_t>(p)] = editor.control_as<ProgramLine>(kTagProgramLineFirst + p);
     }
     c.preset_menu = editor.control_as<COptionMenu>(kTagPresetsPageMenu);
     c.current_menu = editor.control_as<COptionMenu>(kTagCurrentPresetMenu);

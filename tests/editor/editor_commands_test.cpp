@@ -2,16 +2,19 @@
 // topology switches, programs (no wrap, copy, paste, swap), path limits and the scroll bar.
 #include "editor_fixture.h"
 #include "effect_probe.h"
+#include "editor/browser/file_browser.h"
 #include "plugin/parameter_ids.h"
 
 #include "editor/frame/pairing.h"
 #include "platform/file_panels.h"
 #include "platform/settings.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 using namespace edtest;
+using namespace editor;
 
 namespace {
 
@@ -178,18 +181,78 @@ TEST_F(Commands, TheCompactBarMenuSelectsPrograms) {
 }
 
 TEST_F(Commands, TheScrollBarRestsAtTheTopWithFifteenRowsOrFewer) {
+    for (int i = 0; i < 10; ++i)
+        file("few/" + std::to_string(i) + ".wav");
+    for (int i = 0; i < 25; ++i)
+        file("many/" + std::to_string(10 + i) + ".wav");
     open();
-    editor->browser_names.assign(10, "x");
-    CControl* bar = put_control(571);
+    browser::FileBrowser& files = *editor->file_browser;
+    files.show_folder(folder.str() + "/irs/few");
+    CControl* bar = editor->control(571);
     user_sets(bar, 0.3f);
-    EXPECT_EQ(editor->browser_scroll_offset, 0);
+    EXPECT_EQ(files.model().scroll_offset, 0);
     EXPECT_EQ(bar->getValue(), 1.0f); // not 0 / 0
-    editor->browser_names.assign(25, "x");
+    files.show_folder(folder.str() + "/irs/many");
     user_sets(bar, 0.0f); // bottom
-    EXPECT_EQ(editor->browser_scroll_offset, 10);
-    user_sets(put_control(572), 1.0f);
-    EXPECT_EQ(editor->browser_scroll_offset, 9);
+    EXPECT_EQ(files.model().scroll_offset, 10);
+    user_sets(editor->control(572), 1.0f);
+    EXPECT_EQ(files.model().scroll_offset, 9);
     EXPECT_FLOAT_EQ(bar->getValue(), 0.1f);
+}
+
+// A fresh preferences file has no saved locations: "Load" of an empty one does nothing, and
+// "Save As User n" stores the folder without a question or a preferences error.
+TEST_F(Commands, BrowserLocationsSaveAndLoadOnAFreshPreferencesFile) {
+    file("Halls/Hall.wav");
+    open();
+    browser::FileBrowser& files = *editor->file_browser;
+    const std::string halls = folder.str() + "/irs/Halls";
+    files.show_folder(halls);
+    fx.sink().clear();
+    auto* load = editor->control_as<COptionMenu>(kTagBrowserLoadSaved);
+    ASSERT_NE(load, nullptr);
+    EXPECT_STREQ(load->getEntryText(2), "3: Empty");
+    user_sets(load, 2.0f);
+    EXPECT_EQ(files.model().browser_path, halls);
+
+    user_sets(editor->control(kTagBrowserSaveLocation), 2.0f);
+    EXPECT_EQ(extract_data_from_registry_home_browser_dir(2), halls);
+    EXPECT_EQ(std::string(load->getEntryText(2)), "3: " + halls);
+    files.show_folder(folder.str());
+    user_sets(load, 2.0f);
+    EXPECT_EQ(files.model().browser_path, halls);
+    for (const auto& message : fx.sink().messages())
+        ADD_FAILURE() << message.text;
+}
+
+// "Clear List" of the recent banks menu empties every entry.
+TEST_F(Commands, ClearListEmptiesEveryRecentBank) {
+    open();
+    for (int n = 0; n < 10; ++n)
+        set_browser_preset_recent_in_registry(file("bank" + std::to_string(n) + ".fxb"), n);
+    user_sets(put_control(kTagRecentBanksMenu), 11.0f);
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(extract_data_from_registry_preset_recent_file(n), "") << n;
+}
+
+// The unbuilt sections' menus act on the current program through their menu tables.
+TEST_F(Commands, SectionMenusCopyPasteAndResetTheCurrentProgram) {
+    open();
+    CControl* chorus = put_control(kTagChorusClipboard);
+    CControl* ir2 = put_control(kTagIr2Menu);
+    program().set_parameter(plugin::kChrMWdth, 0.8f);
+    user_sets(chorus, 0.0f); // copy post chorus
+    user_sets(chorus, 4.0f); // paste to IR1 chorus
+    EXPECT_EQ(program().get_parameter(plugin::kChr1Wdth), 0.8f);
+    user_sets(chorus, 6.0f); // a separator changes nothing
+    EXPECT_EQ(program().get_parameter(plugin::kChr1Wdth), 0.8f);
+
+    std::snprintf(program().name(), VST_Plugin_Program::kNameSize, "Named");
+    user_sets(ir2, 10.0f); // reset program
+    EXPECT_STREQ(program().name(), "");
+    VST_Plugin_Program defaults;
+    defaults.reset();
+    EXPECT_EQ(program().get_parameter(plugin::kChr1Wdth), defaults.get_parameter(plugin::kChr1Wdth));
 }
 
 TEST_F(Commands, HidingAndShowingTheLowerPaneResizesTheWindow) {

@@ -3,9 +3,14 @@
 // closes the window. Run under ThreadSanitizer: only the UI thread may touch views.
 #include "channel_wav.h"
 #include "editor_fixture.h"
+#include "editor/browser/file_browser.h"
 #include "plugin/parameter_ids.h"
 
+#include <cstdio>
+#include <filesystem>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -75,6 +80,26 @@ TEST_F(EditorFixture, HostAndIrThreadsNeverTouchViewsWhileTheUiThreadIdlesOpensA
     EXPECT_EQ(editor->control(7)->getValue(), effect().getParameter(plugin::kLength1));
     EXPECT_FLOAT_EQ(editor->control(499)->getValue(), effect().getParameter(plugin::kLength1) + 0.5f);
     editor->close();
+}
+
+// A program selected on a host thread takes the browser to its IR1-A folder at the next idle.
+TEST_F(EditorFixture, AProgramSelectedOnAHostThreadShowsItsFolderInTheBrowserAtTheNextIdle) {
+    qvtest::TempDir dir;
+    const std::string ir = (dir.path() / "Halls" / "hall.wav").string();
+    std::filesystem::create_directories(dir.path() / "Halls");
+    qvtest::write_wav(ir, {qvtest::random_floats(480, 1)}, 48000);
+    open();
+    std::snprintf(effect().program(3).ir1_a_path(), VST_Plugin_Program::kPathSize, "%s", ir.c_str());
+    std::thread host([&] { effect().setProgram(3); });
+    host.join();
+    // The IR thread may hold the computation lock for a while: idle tries again each time.
+    const std::string halls = dir.str() + "/Halls";
+    for (int i = 0; i < 2000 && editor->file_browser->model().browser_path != halls; ++i) {
+        editor->idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(editor->file_browser->model().browser_path, halls);
+    EXPECT_EQ(editor->file_browser->model().rows(), 1);
 }
 
 } // namespace

@@ -187,13 +187,4 @@ TEST(LocationTexts, SavedAndSearchLocations) {
     EXPECT_EQ(texts.remove_search[9], "10: Empty");
 }
 
-TEST(ProgramFolder, HandedOverOnceToTheUiThread) {
-    FileBrowserModel model;
-    EXPECT_FALSE(model.take_posted_folder());
-    model.post_folder("/a");
-    model.post_folder("/b");
-    EXPECT_EQ(model.take_posted_folder(), std::optional<std::string>("/b"));
-    EXPECT_FALSE(model.take_posted_folder());
-}
-
 } // namespace

@@ -63,7 +63,9 @@ class FileBrowserTest : public ::testing::Test {
         engine.paths[0] = dir.str() + "/Hall_L.wav";
         auto memory = std::make_unique<MemorySettings>();
         settings = memory.get();
-        browser = std::make_unique<FileBrowser>(engine, links, std::move(memory));
+        auto owned_links = std::make_unique<Links>();
+        links = owned_links.get();
+        browser = std::make_unique<FileBrowser>(engine, std::move(owned_links), std::move(memory));
         dispatch.browser = browser.get();
         frame = new CFrame(CRect(0, 0, 623, 308), nullptr, &dispatch);
         container = new CViewContainer(CRect(0, 0, 623, 308), frame);
@@ -84,7 +86,7 @@ class FileBrowserTest : public ::testing::Test {
 
     qvtest::TempDir dir;
     qvtest::RecordingEngine engine;
-    Links links;
+    Links* links = nullptr;
     MemorySettings* settings = nullptr;
     std::unique_ptr<FileBrowser> browser;
     Dispatch dispatch;
@@ -178,19 +180,19 @@ TEST_F(FileBrowserTest, LocationMenuEntries) {
     send(page->location_menu, browser::kEntryIrACurrent);
     EXPECT_EQ(browser->model().browser_path, dir.str());
     send(page->location_menu, browser::kEntryHideLowerPane);
-    EXPECT_EQ(links.hidden, 1);
+    EXPECT_EQ(links->hidden, 1);
 }
 
 TEST_F(FileBrowserTest, SavedLocationsAskBeforeOverwritingAndDeleting) {
     send(page->save_current, 2); // absent: saved without asking
     EXPECT_EQ(settings->saved_values[2], dir.str());
-    EXPECT_TRUE(links.questions.empty());
+    EXPECT_TRUE(links->questions.empty());
     EXPECT_EQ(std::string(page->load_saved->getEntryText(2)), "3: " + dir.str());
 
-    links.answer = false;
+    links->answer = false;
     send(page->save_current, 2);
-    ASSERT_EQ(links.questions.size(), 1u);
-    EXPECT_EQ(links.questions[0], "Are you sure you wish to overwrite this location?");
+    ASSERT_EQ(links->questions.size(), 1u);
+    EXPECT_EQ(links->questions[0], "Are you sure you wish to overwrite this location?");
 
     send(page->location_menu, browser::kEntryLocalDrives);
     send(page->load_saved, 2);
@@ -198,26 +200,26 @@ TEST_F(FileBrowserTest, SavedLocationsAskBeforeOverwritingAndDeleting) {
     send(page->load_saved, 7); // absent: nothing
     EXPECT_EQ(browser->model().browser_path, dir.str());
 
-    links.answer = true;
+    links->answer = true;
     send(page->delete_saved, 2);
     EXPECT_EQ(settings->saved_values[2], "");
     EXPECT_STREQ(page->load_saved->getEntryText(2), "3: Empty");
 
-    links.folder_answer = dir.str() + "/Folder0";
+    links->folder_answer = dir.str() + "/Folder0";
     send(page->set_search, 0);
-    EXPECT_EQ(std::string(page->set_search->getEntryText(0)), "1: " + links.folder_answer);
+    EXPECT_EQ(std::string(page->set_search->getEntryText(0)), "1: " + links->folder_answer);
     send(page->delete_search, 0);
     EXPECT_EQ(settings->search_values[0], "");
 }
 
-TEST_F(FileBrowserTest, AProgramFolderPostedFromAnotherThreadShowsAtIdle) {
-    browser->post_program_folder(dir.str() + "/Folder1/x.wav");
-    EXPECT_EQ(browser->model().browser_path, dir.str());
-    browser->idle();
+TEST_F(FileBrowserTest, AShownFolderIsListedFromItsTopAlsoWhileClosed) {
+    send(page->scroll_down, 1.0f);
+    browser->show_folder(dir.str() + "/Folder1");
     EXPECT_EQ(browser->model().browser_path, dir.str() + "/Folder1");
+    EXPECT_EQ(browser->model().scroll_offset, 0);
+    EXPECT_FLOAT_EQ(page->scroll_slider->getValue(), 1.0f);
     browser->close(); // window closed: still lists, touches no control
-    browser->post_program_folder(dir.str() + "/Room10.wav");
-    browser->idle();
+    browser->show_folder(dir.str());
     EXPECT_EQ(browser->model().rows(), 24);
 }
 

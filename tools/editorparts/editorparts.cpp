@@ -1,10 +1,11 @@
 // Renders editor parts to PNG files, on a real effect: the IR display
-// with a prepared true-stereo IR (IR view) and its EQ view with five bands, the IR file browser
-// over a folder of generated IRs, and the about box.
+// with a prepared true-stereo IR (IR view) and its EQ view with five bands, the plug-in's editor
+// window with its IR file browser over a folder of generated IRs, and the about box.
 // Usage: qv_editorparts <Resources folder> <output folder>
 #include "editor/frame/effect_adapter.h"
 #include "editor/about/about_box.h"
 #include "editor/browser/file_browser.h"
+#include "editor/frame/sd_editor.h"
 #include "editor/display/vis_panel.h"
 #include "gui/vstgui.h"
 #include "platform/folders.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -42,9 +42,8 @@ int floor_for_bits(int bits) {
     return bits == 32 ? -120 : bits == 24 ? -100 : bits == 20 ? -90 : -80;
 }
 
-struct Editor : display::DisplayEditor, browser::FileBrowserLinks, CControlListener, VSTGUIEditorInterface {
+struct Editor : display::DisplayEditor, CControlListener, VSTGUIEditorInterface {
     VST_Plugin* effect = nullptr;
-    browser::FileBrowser* files = nullptr;
     int channel = 0;
     int get_vis_db() override { return floor_for_bits(effect->prepared_irs().ir1_bit_depth); }
     int selected_ir_channel() override { return channel; }
@@ -53,32 +52,21 @@ struct Editor : display::DisplayEditor, browser::FileBrowserLinks, CControlListe
     bool auto_pair() override { return true; }
     float shown_value(long tag) override { return effect->getParameter(static_cast<int>(tag)); }
     void queue_redraw(CControl* control) override { control->invalid(); }
-    void refresh_browser_rows() override {
-        if (files) files->browser_update_gui_elements();
-    }
-    void hide_lower_pane() override {}
-    std::string choose_folder() override { return {}; }
-    bool ask(const char*) override { return false; }
-    void valueChanged(CControl* control) override {
-        if (files) files->handle_control(control);
-    }
+    void refresh_browser_rows() override {}
+    void valueChanged(CControl*) override {}
 };
 
-struct MemorySettings : browser::LocationSettings {
-    std::map<int, std::string> saved_values;
-    std::string saved(int n) override { return saved_values.at(n); }
-    std::string search(int n) override { return saved_values.at(100 + n); }
-    void set_saved(int n, const std::string& f) override { saved_values[n] = f; }
-    void set_search(int n, const std::string& f) override { saved_values[100 + n] = f; }
-};
+// The lower pane's browser tab.
+constexpr long kBrowserTab = 0;
 
 void write_settings(const fs::path& root) {
     const fs::path prefs = root / "config" / "Pallisandrex" / "Quorvellane Vesk" / "QuorvellaneVesk.xml";
     fs::create_directories(prefs.parent_path());
     std::ofstream file(prefs);
     file << "<?xml version=\"1.0\" ?>\n<Registry>\n";
-    for (const auto& [name, value] : {std::pair{"Latency", "1024"}, std::pair{"InitialPresets", "0"},
-                                      std::pair{"SRNorm", "0"}, std::pair{"WetLock", "0"}}) {
+    for (const auto& [name, value] :
+         {std::pair{"Latency", "1024"}, std::pair{"InitialPresets", "0"}, std::pair{"SRNorm", "0"},
+          std::pair{"WetLock", "0"}, std::pair{"HideLowerPane", "0"}}) {
         const std::string tag =
             std::string("HKEY_CURRENT_USER:SOFTWARE:Pallisandrex:QuorvellaneVesk:") + name;
         file << "<" << tag << ">" << value << "</" << tag << ">\n";
@@ -154,7 +142,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        VST_Plugin effect(host_callback);
+        VST_Plugin effect(host_callback, &editor::make_editor);
         VST_Plugin_Program& record = effect.current();
         std::snprintf(record.ir1_a_path(), VST_Plugin_Program::kPathSize, "%s", a.c_str());
         std::snprintf(record.ir1_b_path(), VST_Plugin_Program::kPathSize, "%s", b.c_str());
@@ -199,24 +187,20 @@ int main(int argc, char** argv) {
             std::printf("%s\n", file.c_str());
         }
 
-        // The browser page over the IR folder.
-        browser::FileBrowser files(*source, editor, std::make_unique<MemorySettings>());
-        editor.files = &files;
-        CBitmap* page_image = new CBitmap(179);
-        CFrame* frame =
-            new CFrame(CRect(0, 0, page_image->getWidth(), page_image->getHeight()), nullptr, &editor);
-        auto* page = new CViewContainer(CRect(0, 0, page_image->getWidth(), page_image->getHeight()), frame,
-                                        page_image);
-        page_image->forget();
-        frame->addView(page);
-        files.start_at_current_ir1_folder();
-        files.open(page, &editor, true);
-        frame->render();
-        const fs::path browser_png = out / "browser.png";
-        if (!frame->writePng(browser_png.string())) status = 1;
-        std::printf("%s\n", browser_png.c_str());
-        files.close();
-        frame->forget();
+        // The plug-in's editor window with its browser over the IR folder.
+        SDEditor& window_editor = *editor::sd_editor_of(effect.getEditor());
+        window_editor.remembered_lower_tab = kBrowserTab;
+        if (window_editor.open(nullptr)) {
+            window_editor.file_browser->show_folder(irs.string());
+            CFrame* frame = window_editor.frame_if_open();
+            frame->render();
+            const fs::path browser_png = out / "browser.png";
+            if (!frame->writePng(browser_png.string())) status = 1;
+            std::printf("%s\n", browser_png.c_str());
+            window_editor.close();
+        } else {
+            status = 1;
+        }
 
         // The about box, opened by a click on its hot spot.
         CBitmap* window_image = new CBitmap(130);

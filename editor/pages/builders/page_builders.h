@@ -7,7 +7,6 @@
 #include "editor/pages/builders/page_controls.h"
 #include "editor/pages/builders/page_kit.h"
 
-#include <atomic>
 #include <string>
 #include <utility>
 
@@ -75,18 +74,5 @@ int compact_bar_program(const CompactBarControls& controls, long entry);
 void update_program_names(PresetsControls& controls, PageEngine& engine);
 // The current program's radio button, and its name in the name field and the bar's label. [UI]
 void mark_current_program(PresetsControls& controls, CompactBarControls& bar, PageEngine& engine);
-
-// Program names change on host threads (getProgramName, setProgramName, bank loads); the views
-// are only touched on the user-interface thread. Any thread requests a refresh; the editor's
-// idle applies it once, however many requests came in between.
-class ProgramNamesRefresh {
-  public:
-    void request() { requested_.store(true, std::memory_order_release); } // [any thread]
-    // true when the names were refreshed. [UI]
-    bool apply(PresetsControls& controls, PageEngine& engine);
-
-  private:
-    std::atomic<bool> requested_{false};
-};
 
 } // namespace editor::pages

@@ -3,6 +3,7 @@
 // closes (the frame owns the views).
 #pragma once
 
+#include "editor/frame/editor_tags.h"
 #include "gui/vstgui.h"
 
 #include <array>
@@ -12,9 +13,6 @@ namespace editor::pages {
 constexpr int kBands = 5;
 constexpr int kOctaves = 9;
 constexpr int kPrograms = 48;
-// Tags of the presets page's 48 radio buttons and 48 program lines.
-constexpr long kFirstProgramRadioTag = 641;
-constexpr long kFirstProgramLineTag = 689;
 
 // A program line of the presets page: a text that reports clicks with its tag. The plain label
 // stands in until the editor's clickable label is in the toolkit.

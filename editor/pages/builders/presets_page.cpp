@@ -153,12 +153,6 @@ void mark_current_program(PresetsControls& controls, CompactBarControls& bar, Pa
     }
 }
 
-bool ProgramNamesRefresh::apply(PresetsControls& controls, PageEngine& engine) {
-    if (!requested_.exchange(false, std::memory_order_acq_rel)) return false;
-    update_program_names(controls, engine);
-    return true;
-}
-
 void build_presets_page(CViewContainer* page, PageContext& context, PresetsSources& sources,
                         PresetsControls& controls) {
     BitmapSlots& images = context.bitmaps;
@@ -183,7 +177,7 @@ void build_presets_page(CViewContainer* page, PageContext& context, PresetsSourc
         const int c = i / kRowsPerColumn, r = i % kRowsPerColumn;
         auto* button = new COnOffButton(
             rect_at(2 + kColumnStep * c, 41 + r * (radio->getHeight() / 2 + 3), radio_width, radio_height),
-            context.listener, kFirstProgramRadioTag + i, radio, 0);
+            context.listener, kTagProgramRadioFirst + i, radio, 0);
         button->setDefaultValue(0.0f);
         controls.radios[static_cast<std::size_t>(i)] = add(page, button);
     }
@@ -192,7 +186,7 @@ void build_presets_page(CViewContainer* page, PageContext& context, PresetsSourc
         auto* line = new ProgramLine(rect_at(16 + kColumnStep * c, 40 + 16 * r, kLineWidth, kLineHeight),
                                      "Browser line");
         line->setListener(context.listener);
-        line->setTag(kFirstProgramLineTag + i);
+        line->setTag(kTagProgramLineFirst + i);
         style_line(line, context.colours);
         controls.lines[static_cast<std::size_t>(i)] = add(page, line);
     }
