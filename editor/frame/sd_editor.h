@@ -1,11 +1,16 @@
 // The plug-in's editor: the object the host opens and closes, which owns everything the window
-// shows. The effect creates it once in its constructor; it lives as long as the effect. While
-// the window is closed only the settings, the clipboard, the browser state and the locks exist.
+// shows. The effect makes it once in its constructor, through the factory the plug-in module
+// hands it (make_editor, effect_adapter.h); it lives as long as the effect. While the window is
+// closed only the settings, the clipboard and the browser state exist.
+//
+// The effect. The editor sees it only through editor::EffectForEditor (effect_for_editor.h),
+// which copies values and records out and never lends the effect's fields or locks; the effect
+// tells the editor what changed through plugin::EditorObserver, which SDEditor implements.
 //
 // Threads. The host opens, idles and closes the editor on its user-interface thread ([UI]);
-// only that thread touches views. Every other thread (host automation, audio, the IR thread)
-// reaches the editor through setParameter and the post_* calls, which record an index or a task
-// bit without a lock or an allocation; the next idle applies them on the UI thread.
+// only that thread touches views, and it never waits for the IR thread or the audio thread.
+// Every other thread reaches the editor through the observer calls and setParameter, which
+// record an index or a task bit without a lock or an allocation; the next idle applies them.
 //
 // Where its work lives (editor/frame/):
 //   sd_editor.cpp          construction, open/close, tab views, display, about hot spot, resize
@@ -13,6 +18,7 @@
 //   parameter_binding.cpp  setParameter and the bindings of every index
 //   control_dispatch.cpp   valueChanged: parameter tags, aliases, typed fields, note menus
 //   editor_commands.cpp    the editor's own commands (IR slots, menus, programs, browser)
+//   effect_adapter.cpp     the effect behind EffectForEditor, and the editor's factory
 //   dial_zoom.cpp          set_dials_zoom_factor
 // Page builders: one file each under editor/pages/; the IR file browser under editor/browser/,
 // the IR display under editor/display/, the presets page's services in editor/pages/.

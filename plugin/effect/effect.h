@@ -13,7 +13,12 @@
 //   effect_eq_pass.cpp        the EQ pass over IR1 and the view coefficients
 //   effect_programs.cpp       setProgram, program names, chunks and bank files
 //   effect_offline_render.cpp export, preview and the sequential bank
-//   effect_editor_bridge.cpp  every call into the editor (none while no editor exists)
+//   effect_editor_bridge.cpp  every call into the editor, through its observer (none without one)
+//   effect_state_access.cpp   copies and stores for the neighbours, each under its part's lock
+//
+// Its editor is made by the factory the plug-in module hands the constructor; the effect knows
+// it only as a plugin::EditorObserver. Its state is private: the editor's adapter and the tools
+// use the public calls, the IR thread is a part of the effect, and tests use one probe.
 //
 // Its state, part by part, and the threads that may touch each (see the State section):
 //   host and set-up     host kind, latency mode, rates, layouts, preferences read at start.
@@ -31,8 +36,9 @@
 //                       (setParameter, any thread); the IR pass works on a copy taken under it.
 //   choruses, delays    set through their own setters by setParameter (any thread), run by the
 //                       audio thread.
-//   programs            the 48 records (words read and stored atomically: any thread) and
-//                       curProgram (atomic). Clipboards and the sequential bank: UI thread.
+//   programs            the 48 records (words read and stored atomically: any thread; the IR
+//                       path fields written under path_lock) and curProgram (atomic).
+//                       Clipboards and the sequential bank: UI thread.
 //                       getChunk's bytes: the thread that asked for them.
 //   requests            reload and change requests (atomics); change requests and the pending
 //                       program change are raised and taken under request_flags_lock.

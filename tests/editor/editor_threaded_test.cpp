@@ -3,7 +3,9 @@
 // closes the window. Run under ThreadSanitizer: only the UI thread may touch views.
 #include "channel_wav.h"
 #include "editor_fixture.h"
+#include "editor/banks/program_commands.h"
 #include "editor/browser/file_browser.h"
+#include "effect_probe.h"
 #include "plugin/parameter_ids.h"
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -92,14 +95,93 @@ TEST_F(EditorFixture, AProgramSelectedOnAHostThreadShowsItsFolderInTheBrowserAtT
     std::snprintf(effect().program(3).ir1_a_path(), VST_Plugin_Program::kPathSize, "%s", ir.c_str());
     std::thread host([&] { effect().setProgram(3); });
     host.join();
-    // The IR thread may hold the computation lock for a while: idle tries again each time.
+    // The selection was handed over as a task; the next idle applies it, whatever the IR thread does.
     const std::string halls = dir.str() + "/Halls";
-    for (int i = 0; i < 2000 && editor->file_browser->model().browser_path != halls; ++i) {
-        editor->idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    editor->idle();
     EXPECT_EQ(editor->file_browser->model().browser_path, halls);
     EXPECT_EQ(editor->file_browser->model().rows(), 1);
+}
+
+// Host threads change programs while others set parameters, with the window open: every
+// change reaches the views only through idle, and afterwards each bound control shows the
+// effect's value.
+TEST_F(EditorFixture, ProgramChangesRacingParameterChangesWithTheWindowOpen) {
+    open();
+    put_control(plugin::kIRNorm1);
+    put_control(plugin::kLength1);
+    put_field(499);
+    constexpr int kRounds = 300;
+    std::atomic<int> running{2};
+    std::thread programs([&] {
+        for (int i = 0; i < kRounds; ++i)
+            effect().setProgram(i % plugin::kNumPrograms);
+        running.fetch_sub(1);
+    });
+    std::thread parameters([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            effect().setParameter(plugin::kLength1, static_cast<float>(i % 10) / 10.0f);
+            effect().setParameter(plugin::kIRNorm1, static_cast<float>(i % 2));
+        }
+        running.fetch_sub(1);
+    });
+    while (running.load() > 0)
+        editor->idle();
+    programs.join();
+    parameters.join();
+    editor->idle();
+    EXPECT_EQ(editor->control(plugin::kIRNorm1)->getValue(), effect().getParameter(plugin::kIRNorm1));
+    EXPECT_EQ(editor->control(plugin::kLength1)->getValue(), effect().getParameter(plugin::kLength1));
+    EXPECT_FLOAT_EQ(editor->control(499)->getValue(), effect().getParameter(plugin::kLength1) + 0.5f);
+}
+
+// The IR thread holds its computation lock through a whole preparation, here held inside it by
+// a latch. The user-interface thread never waits for it: opening the window, idling with every
+// hand-over pending, reading and writing the slot paths and copying programs all return.
+TEST_F(EditorFixture, TheUiThreadNeverWaitsForAPreparation) {
+    qvtest::TempDir dir;
+    const std::string ir = (dir.path() / "ir.wav").string();
+    qvtest::write_wav(ir, {qvtest::random_floats(4800, 1), qvtest::random_floats(4800, 2)}, 48000);
+    make();
+    editor->set_program_path(VST_Plugin_Program::kIr1APath, ir);
+
+    std::atomic<bool> inside{false};
+    std::latch release(1);
+    std::atomic<bool> first{true};
+    qvtest::probe(effect()).ir1_handover_observer = [&](const float* const*, int) {
+        if (!first.exchange(false)) return;
+        inside = true;
+        release.wait();
+    };
+    effect().setSampleRate(48000.0f); // wakes the IR thread, which stops inside its preparation
+    qvtest::wait_until([&] { return inside.load(); });
+
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        editor->open(nullptr);
+        editor->lamp_changed(plugin::Lamp::Ir1, false);
+        editor->program_selected();
+        editor->ir_prepared();
+        editor->parameter_changed(plugin::kAttack1);
+        editor->idle();
+        editor->set_program_path(VST_Plugin_Program::kIr1BPath, ir);
+        EXPECT_EQ(editor->program_path(VST_Plugin_Program::kIr1BPath), ir);
+        VST_Plugin_Program clipboard;
+        editor::banks::copy_program(*editor->effect(), clipboard);
+        EXPECT_STREQ(clipboard.ir1_a_path(), ir.c_str());
+        editor->close();
+        done = true;
+    });
+    // Whatever happens below, the preparation goes on and the UI thread is joined.
+    struct Release {
+        std::latch& latch;
+        std::thread& thread;
+        ~Release() {
+            latch.count_down();
+            thread.join();
+        }
+    } finally{release, ui};
+    qvtest::wait_until([&] { return done.load(); });
+    EXPECT_TRUE(inside.load()); // the preparation was still held while the UI thread worked
 }
 
 } // namespace
