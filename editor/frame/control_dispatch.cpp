@@ -134,8 +134,8 @@ void SDEditor::topology_changed(int slot, float entry) {
     EffectForEditor& fx = *effect_;
     const int index = slot == 1 ? kTopologyIndex1 : kTopologyIndex2;
     const int reload = slot == 1 ? kReloadIr1 : kReloadIr2;
-    const std::size_t a_path = slot == 1 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr2APath;
-    const std::size_t b_path = slot == 1 ? VST_Plugin_Program::kIr1BPath : VST_Plugin_Program::kIr2BPath;
+    const browser::Slot a_path = slot == 1 ? browser::Slot::Ir1A : browser::Slot::Ir2A;
+    const browser::Slot b_path = slot == 1 ? browser::Slot::Ir1B : browser::Slot::Ir2B;
     fx.set_parameter_automated(index, entry * 0.5f);
     const float topology = current_program().get_parameter(index);
     const bool true_stereo = topology != 0.0f && topology != 1.0f;

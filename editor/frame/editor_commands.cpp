@@ -157,34 +157,12 @@ void apply_section_menu(EffectForEditor& fx, VST_Plugin_Program& program, long t
 
 // ---------------------------------------------------------------- program paths
 
-namespace {
-browser::Slot slot_at(std::size_t offset) {
-    switch (offset) {
-    case VST_Plugin_Program::kIr1BPath:
-        return browser::Slot::Ir1B;
-    case VST_Plugin_Program::kIr2APath:
-        return browser::Slot::Ir2A;
-    case VST_Plugin_Program::kIr2BPath:
-        return browser::Slot::Ir2B;
-    default:
-        return browser::Slot::Ir1A;
-    }
-}
-} // namespace
-
-std::string SDEditor::program_path(std::size_t offset) {
-    return effect_ ? effect_->slot_path(slot_at(offset)) : std::string();
+std::string SDEditor::program_path(browser::Slot slot) {
+    return effect_->slot_path(slot);
 }
 
-bool SDEditor::set_program_path(std::size_t offset, const std::string& path) {
-    if (path.size() >= VST_Plugin_Program::kPathSize) {
-        notice("The file path is too long (" + std::to_string(path.size()) + " bytes; at most " +
-               std::to_string(VST_Plugin_Program::kPathSize - 1) + "): " + path);
-        return false;
-    }
-    if (!effect_) return false;
-    effect_->store_slot_path(slot_at(offset), path);
-    return true;
+bool SDEditor::set_program_path(browser::Slot slot, const std::string& path) {
+    return browser::write_slot_path(*effect_, slot, path);
 }
 
 void SDEditor::home_folder_rule(const std::string& path) {
@@ -240,8 +218,8 @@ void SDEditor::ir_slot_command(long tag) {
     const int on_off = ir1 ? kIrOnOff1 : kIrOnOff2;
     const int reload_a = ir1 ? kReloadIr1A : kReloadIr2A;
     const int reload_b = ir1 ? kReloadIr1B : kReloadIr2B;
-    const std::size_t a_path = ir1 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr2APath;
-    const std::size_t b_path = ir1 ? VST_Plugin_Program::kIr1BPath : VST_Plugin_Program::kIr2BPath;
+    const browser::Slot a_path = ir1 ? browser::Slot::Ir1A : browser::Slot::Ir2A;
+    const browser::Slot b_path = ir1 ? browser::Slot::Ir1B : browser::Slot::Ir2B;
     const bool true_stereo = is_true_stereo(current_program().get_parameter(ir1 ? kTopology1 : kTopology2));
     const int action = static_cast<int>(tag - (ir1 ? kTagIr1AClear : kTagIr2AClear));
     switch (action) {
@@ -300,8 +278,8 @@ void SDEditor::step_slot_a(bool ir1, bool forwards) {
     auto back = [&] { ir1 ? reload_ir1a_from_editor_prev_file() : reload_ir2a_from_editor_prev_file(); };
     auto fore = [&] { ir1 ? reload_ir1a_from_editor_next_file() : reload_ir2a_from_editor_next_file(); };
     auto step = [&](bool f) { f ? fore() : back(); };
-    const std::size_t a_path = ir1 ? VST_Plugin_Program::kIr1APath : VST_Plugin_Program::kIr2APath;
-    const std::size_t b_path = ir1 ? VST_Plugin_Program::kIr1BPath : VST_Plugin_Program::kIr2BPath;
+    const browser::Slot a_path = ir1 ? browser::Slot::Ir1A : browser::Slot::Ir2A;
+    const browser::Slot b_path = ir1 ? browser::Slot::Ir1B : browser::Slot::Ir2B;
     const int reload = ir1 ? kReloadIr1A : kReloadIr2A;
     const bool true_stereo = is_true_stereo(current_program().get_parameter(ir1 ? kTopology1 : kTopology2));
     if (!auto_pair || !true_stereo || check_for_file_pair_file(program_path(a_path)).empty()) {

@@ -220,10 +220,10 @@ class SDEditor : private editor::EffectLink,
     editor::EffectForEditor* effect() const { return effect_; }
     // A copy of the current program's record.
     VST_Plugin_Program current_program() const;
-    // A path field of the current program (kIr1APath...), read or written under the effect's
-    // path lock. A path of 300 bytes or more is refused with a notice (false). [UI]
-    std::string program_path(std::size_t offset);
-    bool set_program_path(std::size_t offset, const std::string& path);
+    // A slot's path in the current program, read or written under the effect's path lock. A
+    // path of 300 bytes or more is refused with a notice (false). [UI]
+    std::string program_path(browser::Slot slot);
+    bool set_program_path(browser::Slot slot, const std::string& path);
     bool is_ableton_live() const;
     // The frame, when the window is open. [UI]
     VSTGUI::CFrame* frame_if_open() const { return frame; }

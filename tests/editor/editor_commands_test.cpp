@@ -21,8 +21,8 @@ namespace {
 class Commands : public EditorFixture {
   protected:
     std::string file(const std::string& name) { return folder.write("irs/" + name, "x").string(); }
-    std::string a_path() { return editor->program_path(VST_Plugin_Program::kIr1APath); }
-    std::string b_path() { return editor->program_path(VST_Plugin_Program::kIr1BPath); }
+    std::string a_path() { return editor->program_path(browser::Slot::Ir1A); }
+    std::string b_path() { return editor->program_path(browser::Slot::Ir1B); }
     void true_stereo_with_auto_pair() {
         program().set_parameter(plugin::kIRTplgy1, 0.5f);
         editor->auto_pair = true;
@@ -73,7 +73,7 @@ TEST_F(Commands, TheNextButtonStepsByPairsSkippingCentreFiles) {
     const std::string b_l = file("B_L.wav"), b_r = file("B_R.wav");
     open();
     true_stereo_with_auto_pair();
-    ASSERT_TRUE(editor->set_program_path(VST_Plugin_Program::kIr1APath, a_l));
+    ASSERT_TRUE(editor->set_program_path(browser::Slot::Ir1A, a_l));
     user_sets(put_control(312), 1.0f);
     EXPECT_EQ(a_path(), b_l);
     EXPECT_EQ(b_path(), b_r);
@@ -87,7 +87,7 @@ TEST_F(Commands, WithoutAutoPairingAStepMovesOneFile) {
     const std::string a_l = file("A_L.wav"), a_r = file("A_R.wav");
     open();
     program().set_parameter(plugin::kIRTplgy1, 0.5f);
-    editor->set_program_path(VST_Plugin_Program::kIr1APath, a_l);
+    editor->set_program_path(browser::Slot::Ir1A, a_l);
     user_sets(put_control(312), 1.0f);
     EXPECT_EQ(a_path(), a_r);
     EXPECT_EQ(b_path(), "");
@@ -99,7 +99,7 @@ TEST_F(Commands, TheBButtonsActOnlyInTrueStereo) {
     const std::string x = file("X.wav"), y = file("Y.wav");
     open();
     program().set_parameter(plugin::kIRTplgy1, 0.0f);
-    editor->set_program_path(VST_Plugin_Program::kIr1BPath, x);
+    editor->set_program_path(browser::Slot::Ir1B, x);
     user_sets(put_control(316), 1.0f);
     user_sets(put_control(313), 1.0f);
     EXPECT_EQ(b_path(), x);
@@ -114,7 +114,7 @@ TEST_F(Commands, TopologySwitchesPairOrEmptyFileB) {
     const std::string l = file("Hall_L.wav"), r = file("Hall_R.wav");
     open();
     editor->auto_pair = true;
-    editor->set_program_path(VST_Plugin_Program::kIr1APath, l);
+    editor->set_program_path(browser::Slot::Ir1A, l);
     COptionMenu* menu = add_menu(4, 3);
     const unsigned requests = qvtest::probe(effect()).ir_requests_made;
     user_sets(menu, 1.0f); // true stereo
@@ -128,11 +128,11 @@ TEST_F(Commands, TopologySwitchesPairOrEmptyFileB) {
 
 TEST_F(Commands, APathOf300BytesOrMoreIsRefusedWithANotice) {
     open();
-    editor->set_program_path(VST_Plugin_Program::kIr1APath, "/kept.wav");
-    EXPECT_FALSE(editor->set_program_path(VST_Plugin_Program::kIr1APath, "/" + std::string(299, 'a')));
+    editor->set_program_path(browser::Slot::Ir1A, "/kept.wav");
+    EXPECT_FALSE(editor->set_program_path(browser::Slot::Ir1A, "/" + std::string(299, 'a')));
     EXPECT_EQ(a_path(), "/kept.wav");
     EXPECT_EQ(fx.messages_containing("too long"), 1);
-    EXPECT_TRUE(editor->set_program_path(VST_Plugin_Program::kIr1APath, "/" + std::string(298, 'a')));
+    EXPECT_TRUE(editor->set_program_path(browser::Slot::Ir1A, "/" + std::string(298, 'a')));
 }
 
 TEST_F(Commands, PreviousAndNextProgramDoNotWrap) {

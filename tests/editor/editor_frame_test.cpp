@@ -222,8 +222,8 @@ TEST_P(SlotLabels, LampsAndLabelsPostedByTheIrThreadShowAfterIdle) {
     editor->frame_if_open()->addView(editor->ir1a_label);
     editor->frame_if_open()->addView(editor->ir1b_label);
     program().set_parameter(plugin::kIRTplgy1, c.topology);
-    ASSERT_TRUE(editor->set_program_path(VST_Plugin_Program::kIr1APath, c.a_path));
-    ASSERT_TRUE(editor->set_program_path(VST_Plugin_Program::kIr1BPath, c.b_path));
+    ASSERT_TRUE(editor->set_program_path(browser::Slot::Ir1A, c.a_path));
+    ASSERT_TRUE(editor->set_program_path(browser::Slot::Ir1B, c.b_path));
 
     std::thread ir_thread([&] { effect().set_busy_light_ir1(); });
     ir_thread.join();

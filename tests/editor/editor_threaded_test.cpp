@@ -26,7 +26,7 @@ TEST_F(EditorFixture, HostAndIrThreadsNeverTouchViewsWhileTheUiThreadIdlesOpensA
     const std::string ir = (dir.path() / "ir.wav").string();
     qvtest::write_wav(ir, {qvtest::random_floats(4800, 1), qvtest::random_floats(4800, 2)}, 48000);
     make();
-    editor->set_program_path(VST_Plugin_Program::kIr1APath, ir);
+    editor->set_program_path(browser::Slot::Ir1A, ir);
     effect().setSampleRate(48000.0f);
 
     constexpr int kRounds = 400;
@@ -142,7 +142,7 @@ TEST_F(EditorFixture, TheUiThreadNeverWaitsForAPreparation) {
     const std::string ir = (dir.path() / "ir.wav").string();
     qvtest::write_wav(ir, {qvtest::random_floats(4800, 1), qvtest::random_floats(4800, 2)}, 48000);
     make();
-    editor->set_program_path(VST_Plugin_Program::kIr1APath, ir);
+    editor->set_program_path(browser::Slot::Ir1A, ir);
 
     std::atomic<bool> inside{false};
     std::latch release(1);
@@ -163,8 +163,8 @@ TEST_F(EditorFixture, TheUiThreadNeverWaitsForAPreparation) {
         editor->ir_prepared();
         editor->parameter_changed(plugin::kAttack1);
         editor->idle();
-        editor->set_program_path(VST_Plugin_Program::kIr1BPath, ir);
-        EXPECT_EQ(editor->program_path(VST_Plugin_Program::kIr1BPath), ir);
+        editor->set_program_path(browser::Slot::Ir1B, ir);
+        EXPECT_EQ(editor->program_path(browser::Slot::Ir1B), ir);
         VST_Plugin_Program clipboard;
         editor::banks::copy_program(*editor->effect(), clipboard);
         EXPECT_STREQ(clipboard.ir1_a_path(), ir.c_str());
