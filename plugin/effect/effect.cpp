@@ -84,13 +84,13 @@ VST_Plugin::VST_Plugin(audioMasterCallback audioMaster, plugin::EditorFactory ma
 
     programs = std::make_unique<VST_Plugin_Program[]>(kNumPrograms);
     curProgram = 0;
-    program_load = false;
+    requests_.program_load = false;
     editor_default_view = 0;
     lost_file_ask = true;
-    host_tempo = 0.0f;
+    lines_.host_tempo = 0.0f;
 
     init_delay();
-    silence_gate.reset(SilenceGate::kInitialCount);
+    audio_.silence_gate.reset(SilenceGate::kInitialCount);
     read_ir_gain_range();
     processing_enabled = false;
     host = HostKind{};
@@ -146,14 +146,14 @@ void VST_Plugin::construct_after_host_detection() {
     if (host.rtas_wrapper) __canMonoDeprecated(true);
     owner_handle = host.rtas_wrapper ? nullptr : reinterpret_cast<void*>(1);
 
-    ir1_change_request = false;
-    ir2_change_request = false;
-    program_change_pending = false;
-    first_block_after_swap = false;
-    ir1_normalisation_gain = ir2_normalisation_gain = ir_scale = 1.0f;
+    ir1_.change_request = false;
+    ir2_.change_request = false;
+    requests_.program_change_pending = false;
+    requests_.first_block_after_swap = false;
+    ir1_.normalisation_gain = ir2_.normalisation_gain = ir_scale = 1.0f;
     zero_latency = false;
-    ir1_length = ir2_length = ir1_length_ms = ir2_length_ms = 0;
-    ir1_full_length_ms = ir2_full_length_ms = 0;
+    ir1_.length = ir2_.length = ir1_.length_ms = ir2_.length_ms = 0;
+    ir1_.full_length_ms = ir2_.full_length_ms = 0;
 
     try {
         rate_preference = sample_rate_preference(extract_data_from_registry_sr_gain());
@@ -254,34 +254,34 @@ void VST_Plugin::initial_plugin_startup() {
     }
     ir_thread_priority = ir_thread->priority();
 
-    ir1_reload_request = true;
-    ir2_reload_request = true;
+    ir1_.reload_request = true;
+    ir2_.reload_request = true;
 }
 
 void VST_Plugin::allocate_aligned_memory() {
-    component_scratch.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error (aligned_inputs)");
-    main_work.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error #2");
-    wet.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error #5");
-    right_input.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #2");
-    mono_in.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
-    mono_out.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
+    audio_.component_scratch.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error (aligned_inputs)");
+    audio_.main_work.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error #2");
+    audio_.wet.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error #5");
+    audio_.right_input.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #2");
+    audio_.mono_in.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
+    audio_.mono_out.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
     if (!zero_latency) {
         const int length = convolution_latency() + kMaxFrames;
-        dry_delay.allocate(kNumVstChannels, length, "Memory allocation error #14");
-        dry_delay_write = convolution_latency();
-        dry_delay_read = 0;
-        dry_delay_length = length;
+        audio_.dry_delay.allocate(kNumVstChannels, length, "Memory allocation error #14");
+        audio_.dry_delay_write = convolution_latency();
+        audio_.dry_delay_read = 0;
+        audio_.dry_delay_length = length;
     }
 }
 
 void VST_Plugin::free_aligned_memory() {
-    component_scratch.release();
-    main_work.release();
-    wet.release();
-    right_input.release();
-    mono_in.release();
-    mono_out.release();
-    dry_delay.release();
+    audio_.component_scratch.release();
+    audio_.main_work.release();
+    audio_.wet.release();
+    audio_.right_input.release();
+    audio_.mono_in.release();
+    audio_.mono_out.release();
+    audio_.dry_delay.release();
 }
 
 void VST_Plugin::initialise_fft(int base_length) {
@@ -317,7 +317,7 @@ void VST_Plugin::initialise_anti_alias_fir() {
 }
 
 int VST_Plugin::host_latency() const {
-    return host_latency_frames(convolution_latency(), half_rate_factor, half_rate_round_trip);
+    return host_latency_frames(convolution_latency(), half_rate_factor, audio_.half_rate_round_trip);
 }
 
 void VST_Plugin::report_latency(bool tell_host) {
@@ -348,10 +348,10 @@ void VST_Plugin::init_delay() {
                 delay->set_feedback_opposite(v.feedback_opposite, c);
                 delay->set_wet(v.wet, c);
                 delay->set_dry(v.dry, c);
-                delay->set_tempo(host_tempo, c);
+                delay->set_tempo(lines_.host_tempo, c);
                 delay->set_num_den(v.numerator, v.denominator, c);
             }
-            delays[static_cast<size_t>(s)] = std::move(delay);
+            lines_.delays[static_cast<size_t>(s)] = std::move(delay);
         }
         delay_clipboard = std::make_unique<VST_Plugin_Program_Delay_Scratch>();
     } catch (const std::exception& e) {
@@ -363,20 +363,20 @@ void VST_Plugin::init_biquads() {
     for (int band = 0; band < kNumBands; ++band) {
         for (int c = 0; c < kNumIrChannels; ++c) {
             master_bands[band][c] = std::make_unique<biquad_filter_upsampling>();
-            ir1_bands[band][c] = std::make_unique<biquad_filter_upsampling>();
-            ir2_bands[band][c] = std::make_unique<biquad_filter_upsampling>();
+            ir1_.bands[band][c] = std::make_unique<biquad_filter_upsampling>();
+            ir2_.bands[band][c] = std::make_unique<biquad_filter_upsampling>();
         }
         update_master_filter_coeffs(band);
     }
     static constexpr int kRestrictions[kNumBands] = {1, 1, 2, 3, 3};
     for (int band = 0; band < kNumBands; ++band)
         for (int c = 0; c < kNumIrChannels; ++c)
-            for (BandBank* bank : {&master_bands, &ir1_bands, &ir2_bands})
+            for (BandBank* bank : {&master_bands, &ir1_.bands, &ir2_.bands})
                 (*bank)[band][c]->set_mode_restrict(kRestrictions[band]);
 }
 
 void VST_Plugin::init_chorus() {
-    for (auto& c : choruses) {
+    for (auto& c : lines_.choruses) {
         c = std::make_unique<chorus>(kNumVstChannels, processing_rate);
         c->set_delay_ms(9.0f);
         c->set_width(0.75f);
@@ -420,18 +420,18 @@ void VST_Plugin::setSampleRate(float rate) {
         processing_rate = setup.processing_rate;
         AudioEffectX::setSampleRate(rate);
         ir_scale = setup.ir_scale;
-        ir1_reload_request = true;
-        ir2_reload_request = true;
+        ir1_.reload_request = true;
+        ir2_.reload_request = true;
         if (processing_enabled) setProgram(curProgram);
         // The choruses and delays take no part in the audio: one that cannot follow the rate
         // keeps no lines (and does nothing) until a later rate, without a word to the user.
-        for (auto& c : choruses) {
+        for (auto& c : lines_.choruses) {
             try {
                 if (c) c->set_sample_rate(static_cast<float>(processing_rate));
             } catch (const std::runtime_error&) {
             }
         }
-        for (auto& d : delays) {
+        for (auto& d : lines_.delays) {
             try {
                 if (d) d->set_sample_rate(static_cast<float>(processing_rate));
             } catch (const std::runtime_error&) {
@@ -452,7 +452,7 @@ void VST_Plugin::configure_input_output_aa() {
     const float* channels[2] = {taps.data(), taps.data()};
     if (input_aa_fir) input_aa_fir->load_ir_data(channels, kAntiAliasTaps);
     if (output_aa_fir) output_aa_fir->load_ir_data(channels, kAntiAliasTaps);
-    half_rate_round_trip = half_rate_round_trip_frames(taps);
+    audio_.half_rate_round_trip = half_rate_round_trip_frames(taps);
 }
 
 void VST_Plugin::resume() {
@@ -501,7 +501,7 @@ int32 VST_Plugin::getGetTailSize() {
     const float rate = getSampleRate();
     int tail = static_cast<int>(rate * 20.0f);
     if (processing_enabled) {
-        const float t = (static_cast<float>(ir1_length_ms) / 1000.0f) * rate;
+        const float t = (static_cast<float>(ir1_.length_ms) / 1000.0f) * rate;
         if (t > 0.0f && t < static_cast<float>(tail)) tail = static_cast<int>(t);
     }
     return tail;

@@ -20,28 +20,31 @@
 // it only as a plugin::EditorObserver. Its state is private: the editor's adapter and the tools
 // use the public calls, the IR thread is a part of the effect, and tests use one probe.
 //
-// Its state, part by part, and the threads that may touch each (see the State section):
-//   host and set-up     host kind, latency mode, rates, layouts, preferences read at start.
-//                       Written by the constructor and while suspended (setSampleRate,
-//                       setSpeakerArrangement); read by every thread.
-//   audio path          work buffers, dry delay, silence gate, half-rate converters, meters.
-//                       The audio thread, under processing_lock; silence_buffers and the offline
-//                       render take the same lock. The meters are atomics any thread may read.
-//   IR slots            raw caches, lengths, bit depth, display data, normalisation gains, the
-//                       engines and direct FIRs. Written by the IR thread under
-//                       ir_computation_lock (the engines and FIRs switch IRs under their own
-//                       locks, between two processing calls); the display arrays also under
-//                       vis_data_lock; the lengths are atomics any thread may read.
-//   EQ banks            master, IR1 and IR2 band filters. Settings change under vis_data_lock
-//                       (setParameter, any thread); the IR pass works on a copy taken under it.
-//   choruses, delays    set through their own setters by setParameter (any thread), run by the
-//                       audio thread.
-//   programs            the 48 records (words read and stored atomically: any thread; the IR
-//                       path fields written under path_lock) and curProgram (atomic).
-//                       Clipboards and the sequential bank: UI thread.
-//                       getChunk's bytes: the thread that asked for them.
-//   requests            reload and change requests (atomics); change requests and the pending
-//                       program change are raised and taken under request_flags_lock.
+// Its state, part by part, and the threads that may touch each (see the State section; the
+// parts with a struct of their own are in effect_parts.h):
+//   host and set-up   host kind, latency mode, rates, layouts, preferences read at start.
+//                     Written by the constructor and while suspended (setSampleRate,
+//                     setSpeakerArrangement); read by every thread.
+//   audio_            the audio path: work buffers, dry delay, silence gate, half-rate
+//                     converters, meters. The audio thread, under processing_lock;
+//                     silence_buffers and the offline render take the same lock. The meters are
+//                     atomics any thread may read.
+//   ir1_, ir2_        the IR slots: raw caches, lengths, bit depth, display data, normalisation
+//                     gains, requests, band filters. Written by the IR thread under
+//                     ir_computation_lock; the display arrays also under vis_data_lock; the
+//                     lengths are atomics any thread may read. Beside them the engines and
+//                     direct FIRs, which switch IRs under their own locks between two
+//                     processing calls.
+//   EQ banks          the slots' bands and master_bands (post EQ). Settings change under
+//                     vis_data_lock (setParameter, any thread); the IR pass works on a copy.
+//   lines_            choruses and stereo delays: set through their own setters by
+//                     setParameter (any thread), run by the audio thread.
+//   programs          the 48 records (words read and stored atomically: any thread; the IR
+//                     path fields written under path_lock) and curProgram (atomic).
+//                     Clipboards and the sequential bank: UI thread. getChunk's bytes: the
+//                     thread that asked for them.
+//   requests_         reload and change requests (atomics); change requests and the pending
+//                     program change are raised and taken under request_flags_lock.
 //
 // Lock order: ir_computation_lock, then processing_lock, then request_flags_lock or
 // vis_data_lock. A thread holding one may take only those after it (setChunk holds the
@@ -58,6 +61,7 @@
 #include "plugin/audio_blocks.h"
 #include "plugin/chunk_codec.h"
 #include "plugin/editor_observer.h"
+#include "plugin/effect/effect_parts.h"
 #include "plugin/effect_constants.h"
 #include "plugin/host_adaptation.h"
 #include "plugin/ir_export.h"
@@ -85,11 +89,6 @@ namespace plugin {
 class LostFileRepair;
 class RenderStateGuard;
 struct EffectProbe;
-} // namespace plugin
-
-namespace plugin {
-// Five bands by four channels of one EQ bank (master, IR1 or IR2).
-using BandBank = std::array<std::array<std::unique_ptr<biquad_filter_upsampling>, kNumIrChannels>, kNumBands>;
 } // namespace plugin
 
 class VST_Plugin : public AudioEffectX {
@@ -276,7 +275,7 @@ class VST_Plugin : public AudioEffectX {
     // The settings of band `band` (channel 0) of an EQ bank into `into`; false without a filter.
     bool copy_band_settings(plugin::Section bank, int band, biquad_filter& into);
     // The IR1 display curves (A-L, A-R, B-L, B-R). [any thread]
-    using DisplayCurves = std::array<std::array<float, plugin::kDisplayPoints>, plugin::kNumIrChannels>;
+    using DisplayCurves = plugin::DisplayCurves;
     DisplayCurves ir1_display_curves();
     // Lengths and levels of the prepared IRs. [any thread]
     struct PreparedIrs {
@@ -290,11 +289,11 @@ class VST_Plugin : public AudioEffectX {
     float output_meter(int channel) const;
     // How often an IR has been handed to the engines and FIRs, and whether a program change
     // is still being prepared. [any thread]
-    unsigned ir_swap_count() const { return ir_swaps.load(); }
-    bool is_program_change_pending() const { return program_change_pending.load(); }
+    unsigned ir_swap_count() const { return requests_.ir_swaps.load(); }
+    bool is_program_change_pending() const { return requests_.program_change_pending.load(); }
     // Hand-overs the engines' workers finished late (the audio thread went on without them).
     std::uint64_t late_engine_handovers() const;
-    float current_host_tempo() const { return host_tempo; }
+    float current_host_tempo() const { return lines_.host_tempo; }
     // Host, layout and state. [any thread]
     const plugin::HostKind& host_kind() const { return host; }
     int get_channel_format() const { return channel_format; }
@@ -324,7 +323,9 @@ class VST_Plugin : public AudioEffectX {
     friend class plugin::RenderStateGuard;
     friend struct plugin::EffectProbe;
 
-    // ======== State, by the parts described at the top of this file.
+    // ======== State, by the parts described at the top of this file. The parts with a struct
+    // of their own are in effect_parts.h; the rest is the host and set-up, the programs, the
+    // engines and the locks.
 
     // Programs.
     std::unique_ptr<VST_Plugin_Program[]> programs;
@@ -352,67 +353,23 @@ class VST_Plugin : public AudioEffectX {
     bool zero_latency = false;
     int base_block_length = 128; // B
 
-    // Work buffers (16384 frames each).
-    plugin::ChannelBuffers main_work;         // 4 channels
-    plugin::ChannelBuffers wet;               // 4 channels
-    plugin::ChannelBuffers right_input;       // 2 channels
-    plugin::ChannelBuffers component_scratch; // 4 channels
-    plugin::ChannelBuffers mono_in;           // 2 channels
-    plugin::ChannelBuffers mono_out;          // 2 channels
+    // The parts (effect_parts.h): the audio path, the two IR slots, the choruses and delays,
+    // the requests between the threads.
+    plugin::AudioPathState audio_;
+    plugin::IrSlotState ir1_, ir2_;
+    plugin::ModulatedLines lines_;
+    plugin::Requests requests_;
 
-    // Dry delay (fixed-latency mode only).
-    plugin::ChannelBuffers dry_delay;
-    int dry_delay_read = 0;
-    int dry_delay_write = 0;
-    int dry_delay_length = 0;
-
-    // Raw IR caches as loaded (four channels each, null until loaded).
-    irfile::InMemoryIr ir1_multichannel_load_ir_buffer;
-    irfile::InMemoryIr ir2_multichannel_load_ir_buffer;
-    int ir1_buffer_length = 0, ir1_raw_length = 0;
-    int ir2_buffer_length = 0, ir2_raw_length = 0;
-
-    // Request flags.
-    std::atomic<bool> ir1_reload_request{false};
-    std::atomic<bool> ir2_reload_request{false};
-    std::atomic<bool> program_load{false};
     std::atomic<int> processing_rate{44100}; // read by the IR thread
     plugin::HostKind host;
-    // Under the request flags lock (atomics, since the audio path reads them without it).
-    std::atomic<bool> ir1_change_request{false};
-    std::atomic<bool> ir2_change_request{false};
-    std::atomic<bool> program_change_pending{false};
-    std::atomic<bool> first_block_after_swap{false};
-    // IR change requests made by setParameter, setProgram and setSampleRate (for tests).
-    std::atomic<unsigned> ir_requests_made{0};
 
-    // IR lengths and depth of the prepared IRs.
-    // Written by the IR thread, read by the host, UI and audio threads.
-    std::atomic<int> ir1_length{0}, ir2_length{0};
-    std::atomic<int> ir1_length_ms{0}, ir2_length_ms{0};
-    std::atomic<int> ir1_full_length_ms{0}, ir2_full_length_ms{0};
-    int ir1_bit_depth = 0, ir2_bit_depth = 0;
-    int ir1_file_sample_rate = 0, ir2_file_sample_rate = 0;
+    // The post EQ's band filters.
+    plugin::BandBank master_bands;
 
-    // EQ band filters.
-    plugin::BandBank master_bands, ir1_bands, ir2_bands;
-
-    // Choruses, clipboards, tempo, stereo delays (master, IR1, IR2).
-    std::array<std::unique_ptr<chorus>, 3> choruses;
+    // The clipboards of a chorus and of a stereo delay.
     std::unique_ptr<VST_Plugin_Program_Chorus_Scratch> chorus_clipboard;
     std::unique_ptr<VST_Plugin_Program_Delay_Scratch> delay_clipboard;
-    float host_tempo = 0.0f;
-    std::array<std::unique_ptr<stereo_delay>, 3> delays;
 
-    // Display data.
-    std::array<std::array<float, plugin::kDisplayPoints>, plugin::kNumIrChannels> ir1_display_staging{};
-    std::array<std::array<float, plugin::kDisplayPoints>, plugin::kNumIrChannels> ir1_display{};
-    std::atomic<bool> ir1_mixdown_preview{false};
-    std::atomic<bool> ir2_mixdown_preview{false};
-    std::atomic<float> output_meter_left{0.0f};
-    std::atomic<float> output_meter_right{0.0f};
-    std::atomic<float> ir1_normalisation_gain{1.0f};
-    float ir2_normalisation_gain = 1.0f;
     std::atomic<float> ir_scale{1.0f};
 
     // Sample-rate preferences.
@@ -423,9 +380,6 @@ class VST_Plugin : public AudioEffectX {
     // The editor's observer (null without an editor): set by the constructor, cleared by the
     // destructor after every other thread has stopped.
     plugin::EditorObserver* editor_observer = nullptr;
-    // The positions along IR slots 1 and 2 at which the editor shows the EQ (0..1).
-    std::atomic<float> ir1_eq_view_position{0.0f};
-    std::atomic<float> ir2_eq_view_position{0.0f};
 
     // Locks: the order in which they may be taken is at the top of this file.
     // The IR path fields of the records: held only while a path is copied or written, never
@@ -454,17 +408,8 @@ class VST_Plugin : public AudioEffectX {
     long editor_default_view = 0;
     int wet_lock_preference = 0;
     bool lost_file_ask = true;
-    plugin::SilenceGate silence_gate; // under the processing lock
-    plugin::HalfRateConverter half_rate;
-    // Host frames the half-rate round trip delays the signal by (set with the filters' taps).
-    int half_rate_round_trip = 0;
-    // Length of the IR the engines and FIRs hold (pre-delay included), and how often it changed.
-    std::atomic<int> ir1_handed_length{0};
-    std::atomic<unsigned> ir_swaps{0};
     // Test seam: sees each IR1 handed to the FIRs and engines, on the IR thread. [while suspended]
     std::function<void(const float* const* channels, int length)> ir1_handover_observer;
-    // Bound of the audio thread's wait for a pending program change.
-    std::atomic<int> program_change_wait_limit_ms{2000};
     int channel_format = plugin::kChannelFormatStereo;
     float program_select_value = 0.0f;
     float ir_gain_min = -50.0f, ir_gain_max = 50.0f;

@@ -54,22 +54,22 @@ void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames)
         // Mono in, mono out: the average of the stereo block's two outputs.
         for (int done = 0; done < frames;) {
             const int n = std::min(frames - done, kMaxFrames);
-            copy_frames(inputs[0] + done, mono_in[0], n);
-            copy_frames(inputs[0] + done, mono_in[1], n);
-            process_replacing_mono_stereo_formatted(mono_in.channels(), mono_out.channels(), n);
+            copy_frames(inputs[0] + done, audio_.mono_in[0], n);
+            copy_frames(inputs[0] + done, audio_.mono_in[1], n);
+            process_replacing_mono_stereo_formatted(audio_.mono_in.channels(), audio_.mono_out.channels(), n);
             for (int i = 0; i < n; ++i)
-                outputs[0][done + i] = (mono_out[0][i] + mono_out[1][i]) * 0.5f;
+                outputs[0][done + i] = (audio_.mono_out[0][i] + audio_.mono_out[1][i]) * 0.5f;
             done += n;
         }
         return;
     case kChannelFormatMonoStereo:
         for (int done = 0; done < frames;) {
             const int n = std::min(frames - done, kMaxStep);
-            copy_frames(inputs[0] + done, mono_in[0], n);
-            copy_frames(inputs[0] + done, mono_in[1], n);
-            process_replacing_mono_stereo_formatted(mono_in.channels(), mono_out.channels(), n);
-            copy_frames(mono_out[0], outputs[0] + done, n);
-            copy_frames(mono_out[1], outputs[1] + done, n);
+            copy_frames(inputs[0] + done, audio_.mono_in[0], n);
+            copy_frames(inputs[0] + done, audio_.mono_in[1], n);
+            process_replacing_mono_stereo_formatted(audio_.mono_in.channels(), audio_.mono_out.channels(), n);
+            copy_frames(audio_.mono_out[0], outputs[0] + done, n);
+            copy_frames(audio_.mono_out[1], outputs[1] + done, n);
             done += n;
         }
         return;
@@ -82,15 +82,15 @@ void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames)
 // start of a program dry. The wait is bounded: a failed change or a stopped IR thread must not
 // hang the host; after it the block is processed with the wet signal muted.
 void VST_Plugin::wait_for_pending_program_change() {
-    if (!program_change_pending.load()) return;
+    if (!requests_.program_change_pending.load()) return;
     if (!program_change_blocks_audio && getCurrentProcessLevel() != vst::kVstProcessLevelOffline) return;
-    const int limit = std::max(0, program_change_wait_limit_ms.load());
-    for (int waited = 0; program_change_pending.load() && waited < limit; waited += 100)
+    const int limit = std::max(0, requests_.program_change_wait_limit_ms.load());
+    for (int waited = 0; requests_.program_change_pending.load() && waited < limit; waited += 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, limit - waited)));
 }
 
 std::int64_t VST_Plugin::silence_threshold() {
-    const int ir1 = ir1_handed_length.load(std::memory_order_relaxed);
+    const int ir1 = ir1_.handed_length.load(std::memory_order_relaxed);
     const int ir2 = 0; // the second IR slot is not heard in this edition
     const int ir = current().get_parameter(kIRChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
     const int filters = half_rate_factor == 2 ? 2 * (kAntiAliasTaps + 2) : 0;
@@ -101,7 +101,7 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float**
     vecops::ScopedDenormalGuard denormals;
     platform::ScopedLock lock(processing_lock);
     const bool silent = block_is_silent(inputs[0], inputs[1], frames);
-    const bool bypass = silence_gate.update(silent, frames, silence_threshold(), any_delays_active());
+    const bool bypass = audio_.silence_gate.update(silent, frames, silence_threshold(), any_delays_active());
     if (!processing_enabled || bypass) {
         copy_frames(inputs[0], outputs[0], frames);
         copy_frames(inputs[1], outputs[1], frames);
@@ -130,58 +130,61 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     const float* in[2] = {inputs[0], inputs[1]};
     int m = n;
     if (half) {
-        copy_frames(in[0], main_work[0], n);
-        copy_frames(in[1], main_work[1], n);
-        if (input_aa_fir) input_aa_fir->process_replacing(main_work.channels(), n);
-        m = half_rate.decimate(main_work.channels(), n);
-        in[0] = half_rate.decimated()[0];
-        in[1] = half_rate.decimated()[1];
+        copy_frames(in[0], audio_.main_work[0], n);
+        copy_frames(in[1], audio_.main_work[1], n);
+        if (input_aa_fir) input_aa_fir->process_replacing(audio_.main_work.channels(), n);
+        m = audio_.half_rate.decimate(audio_.main_work.channels(), n);
+        in[0] = audio_.half_rate.decimated()[0];
+        in[1] = audio_.half_rate.decimated()[1];
     }
     const auto count = static_cast<std::size_t>(m);
 
     // 2, 3. Clear the wet buffers; route the input by topology.
     for (int c = 0; c < kNumIrChannels; ++c)
-        vecops::zero(wet[c], count);
+        vecops::zero(audio_.wet[c], count);
     const float topology = r.get_parameter(kIRTplgy1);
     const bool true_stereo = ir_channel_count(topology) == 4;
     if (topology == 0.0f) {
-        copy_frames(in[0], main_work[0], m);
-        copy_frames(in[1], main_work[1], m);
+        copy_frames(in[0], audio_.main_work[0], m);
+        copy_frames(in[1], audio_.main_work[1], m);
     } else if (topology == 1.0f) {
         for (int i = 0; i < m; ++i)
-            main_work[0][i] = main_work[1][i] = (in[0][i] + in[1][i]) * 0.5f;
+            audio_.main_work[0][i] = audio_.main_work[1][i] = (in[0][i] + in[1][i]) * 0.5f;
     } else {
-        copy_frames(in[0], main_work[0], m);
-        copy_frames(in[0], main_work[1], m);
-        copy_frames(in[1], right_input[0], m);
-        copy_frames(in[1], right_input[1], m);
+        copy_frames(in[0], audio_.main_work[0], m);
+        copy_frames(in[0], audio_.main_work[1], m);
+        copy_frames(in[1], audio_.right_input[0], m);
+        copy_frames(in[1], audio_.right_input[1], m);
     }
 
     // 4. Convolution: the head from the direct FIRs, the rest from the engines.
     const bool ir_on = r.get_parameter(kIROnOff1) > 0.0f;
-    const bool pending = program_change_pending.load();
+    const bool pending = requests_.program_change_pending.load();
     if (ir_on && !pending && m > 0) {
         auto add_scratch = [&] {
-            vecops::add(component_scratch[0], wet[0], count);
-            vecops::add(component_scratch[1], wet[1], count);
+            vecops::add(audio_.component_scratch[0], audio_.wet[0], count);
+            vecops::add(audio_.component_scratch[1], audio_.wet[1], count);
         };
         if (zero_latency) {
             if (head_fir_a) {
-                head_fir_a->process_not_replacing(main_work.channels(), component_scratch.channels(), m);
+                head_fir_a->process_not_replacing(audio_.main_work.channels(),
+                                                  audio_.component_scratch.channels(), m);
                 add_scratch();
             }
             if (true_stereo && head_fir_b) {
-                head_fir_b->process_not_replacing(right_input.channels(), component_scratch.channels(), m);
+                head_fir_b->process_not_replacing(audio_.right_input.channels(),
+                                                  audio_.component_scratch.channels(), m);
                 add_scratch();
             }
         }
         if (true_stereo && engine_1b) {
             // One pass: left and right through IR channels 0..3, summed per output.
-            const float* sides[2] = {main_work[0], right_input[0]};
-            engine_1b->process_not_replacing(sides, component_scratch.channels(), m);
+            const float* sides[2] = {audio_.main_work[0], audio_.right_input[0]};
+            engine_1b->process_not_replacing(sides, audio_.component_scratch.channels(), m);
             add_scratch();
         } else if (engine_1a) {
-            engine_1a->process_not_replacing(main_work.channels(), component_scratch.channels(), m);
+            engine_1a->process_not_replacing(audio_.main_work.channels(), audio_.component_scratch.channels(),
+                                             m);
             add_scratch();
         }
     }
@@ -191,20 +194,21 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
         const double db =
             irfile::get_db_gain_from_dual_scaling(r.get_parameter(kIRGain1), ir_gain_min, ir_gain_max);
         const auto g = static_cast<float>(std::pow(10.0, db / 20.0));
-        vecops::scale(g, wet[0], count);
-        vecops::scale(g, wet[1], count);
+        vecops::scale(g, audio_.wet[0], count);
+        vecops::scale(g, audio_.wet[1], count);
     }
 
     // 6. Dry, delayed as the wet signal is in fixed-latency mode (the half-rate round trip
     // delays both alike).
-    copy_frames(in[0], main_work[0], m);
-    copy_frames(in[1], main_work[1], m);
+    copy_frames(in[0], audio_.main_work[0], m);
+    copy_frames(in[1], audio_.main_work[1], m);
     if (!zero_latency && m > 0)
-        process_delay_line_inplace(dry_delay.channels(), dry_delay_length, dry_delay_read, dry_delay_write,
-                                   main_work.channels(), m);
+        process_delay_line_inplace(audio_.dry_delay.channels(), audio_.dry_delay_length,
+                                   audio_.dry_delay_read, audio_.dry_delay_write, audio_.main_work.channels(),
+                                   m);
 
     // 7. Wet to mono.
-    if (r.get_parameter(kIR1St) != 0.0f) average_into_both(wet[0], wet[1], m);
+    if (r.get_parameter(kIR1St) != 0.0f) average_into_both(audio_.wet[0], audio_.wet[1], m);
 
     // 8. Mix in sub-blocks, the gains read again for each.
     VST_Plugin_Program& first = program(0);
@@ -214,41 +218,43 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
                                       first.get_float(VST_Plugin_Program::kLockedMix));
         const MixGains gains = mix_gains(e, r.get_parameter(kGain));
         float wet_gain = gains.wet;
-        if (program_change_pending.load())
+        if (requests_.program_change_pending.load())
             wet_gain = 0.0f;
-        else if (first_block_after_swap.exchange(false))
+        else if (requests_.first_block_after_swap.exchange(false))
             wet_gain = 0.0f;
-        vecops::scale(gains.dry, main_work[0] + done, static_cast<std::size_t>(s));
-        vecops::scale(gains.dry, main_work[1] + done, static_cast<std::size_t>(s));
+        vecops::scale(gains.dry, audio_.main_work[0] + done, static_cast<std::size_t>(s));
+        vecops::scale(gains.dry, audio_.main_work[1] + done, static_cast<std::size_t>(s));
         if (ir_on) {
-            vecops::scale(wet_gain, wet[0] + done, static_cast<std::size_t>(s));
-            vecops::scale(wet_gain, wet[1] + done, static_cast<std::size_t>(s));
+            vecops::scale(wet_gain, audio_.wet[0] + done, static_cast<std::size_t>(s));
+            vecops::scale(wet_gain, audio_.wet[1] + done, static_cast<std::size_t>(s));
         }
         done += s;
     }
 
     // 9, 10. Sum; output to mono.
-    vecops::add(wet[0], main_work[0], count);
-    vecops::add(wet[1], main_work[1], count);
-    if (r.get_parameter(kMasterSt) != 0.0f) average_into_both(main_work[0], main_work[1], m);
+    vecops::add(audio_.wet[0], audio_.main_work[0], count);
+    vecops::add(audio_.wet[1], audio_.main_work[1], count);
+    if (r.get_parameter(kMasterSt) != 0.0f) average_into_both(audio_.main_work[0], audio_.main_work[1], m);
 
     // 11. Meters.
     if (m > 0) {
-        output_meter_left.store(0.9f * irfile::calculate_signal_level_db_unity(main_work[0], m, 0, -96.0f),
-                                std::memory_order_relaxed);
-        output_meter_right.store(0.9f * irfile::calculate_signal_level_db_unity(main_work[1], m, 0, -96.0f),
-                                 std::memory_order_relaxed);
+        audio_.output_meter_left.store(
+            0.9f * irfile::calculate_signal_level_db_unity(audio_.main_work[0], m, 0, -96.0f),
+            std::memory_order_relaxed);
+        audio_.output_meter_right.store(
+            0.9f * irfile::calculate_signal_level_db_unity(audio_.main_work[1], m, 0, -96.0f),
+            std::memory_order_relaxed);
     }
 
     // 12. Output, back at the host rate in half-rate mode.
     if (half) {
-        half_rate.interpolate(main_work.channels(), m, wet.channels(), n);
-        if (output_aa_fir) output_aa_fir->process_replacing(wet.channels(), n);
-        copy_frames(wet[0], outputs[0], n);
-        copy_frames(wet[1], outputs[1], n);
+        audio_.half_rate.interpolate(audio_.main_work.channels(), m, audio_.wet.channels(), n);
+        if (output_aa_fir) output_aa_fir->process_replacing(audio_.wet.channels(), n);
+        copy_frames(audio_.wet[0], outputs[0], n);
+        copy_frames(audio_.wet[1], outputs[1], n);
     } else {
-        copy_frames(main_work[0], outputs[0], n);
-        copy_frames(main_work[1], outputs[1], n);
+        copy_frames(audio_.main_work[0], outputs[0], n);
+        copy_frames(audio_.main_work[1], outputs[1], n);
     }
 }
 
@@ -265,14 +271,15 @@ void VST_Plugin::silence_buffers() {
         // Under the processing lock: a running block must not see its state cleared under it.
         platform::ScopedLock lock(processing_lock);
         for (ChannelBuffers* b :
-             {&main_work, &wet, &right_input, &component_scratch, &mono_in, &mono_out, &dry_delay})
+             {&audio_.main_work, &audio_.wet, &audio_.right_input, &audio_.component_scratch, &audio_.mono_in,
+              &audio_.mono_out, &audio_.dry_delay})
             b->clear();
         if (engine_1a) engine_1a->silence_x_y_buffers();
         if (engine_1b) engine_1b->silence_x_y_buffers();
         for (auto* fir : {head_fir_a.get(), head_fir_b.get(), input_aa_fir.get(), output_aa_fir.get()})
             if (fir) fir->clear_delay_line();
-        half_rate.reset();
-        for (auto& d : delays)
+        audio_.half_rate.reset();
+        for (auto& d : lines_.delays)
             if (d) d->silence_delay_lines();
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during resume");

@@ -22,11 +22,11 @@ void VST_Plugin::editor_set_vis_db(int floor_db) {
 }
 
 float VST_Plugin::editor_eq_view_position(int slot) const {
-    return (slot == 1 ? ir1_eq_view_position : ir2_eq_view_position).load(std::memory_order_relaxed);
+    return (slot == 1 ? ir1_.eq_view_position : ir2_.eq_view_position).load(std::memory_order_relaxed);
 }
 
 void VST_Plugin::set_eq_view_position(int slot, float position) {
-    (slot == 1 ? ir1_eq_view_position : ir2_eq_view_position).store(position, std::memory_order_relaxed);
+    (slot == 1 ? ir1_.eq_view_position : ir2_.eq_view_position).store(position, std::memory_order_relaxed);
 }
 
 void VST_Plugin::editor_parameter_changed(int index, float /*value*/) {
@@ -47,7 +47,7 @@ void VST_Plugin::editor_delay_note_menus(plugin::Section section) {
 }
 
 void VST_Plugin::editor_delay_tempo_views(plugin::Section section, int channel, const char* /*text*/) {
-    stereo_delay* d = delays[static_cast<std::size_t>(section)].get();
+    stereo_delay* d = lines_.delays[static_cast<std::size_t>(section)].get();
     if (editor_observer && d) editor_observer->delay_tempo_changed(section, channel, d->get_tempo(channel));
 }
 

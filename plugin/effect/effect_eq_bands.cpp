@@ -36,14 +36,14 @@ void VST_Plugin::configure_ir_band(BandBank& bank, int band, int band_base, int 
 }
 
 void VST_Plugin::update_ir1_filter_coeffs(int band) {
-    configure_ir_band(ir1_bands, band, kIR1Flt1, kIR1Fq1to);
+    configure_ir_band(ir1_.bands, band, kIR1Flt1, kIR1Fq1to);
     // The editor's view position (0 while there is no editor).
-    update_ir1_filter_view_coeffs(editor_eq_view_position(1), ir1_length);
+    update_ir1_filter_view_coeffs(editor_eq_view_position(1), ir1_.length);
 }
 
 void VST_Plugin::update_ir2_filter_coeffs(int band) {
-    configure_ir_band(ir2_bands, band, kIR2Flt1, kIR2Fq1to);
-    update_ir2_filter_view_coeffs(editor_eq_view_position(2), ir2_length);
+    configure_ir_band(ir2_.bands, band, kIR2Flt1, kIR2Fq1to);
+    update_ir2_filter_view_coeffs(editor_eq_view_position(2), ir2_.length);
 }
 
 void VST_Plugin::update_master_filter_coeffs(int band) {

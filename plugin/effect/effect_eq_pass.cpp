@@ -45,7 +45,7 @@ void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length
         for (std::size_t b = 0; b < 5; ++b)
             for (std::size_t c = 0; c < 4; ++c) {
                 pass[b][c] = std::make_unique<biquad_filter_upsampling>();
-                if (ir1_bands[b][0]) pass[b][c]->copy_settings(ir1_bands[b][0].get());
+                if (ir1_.bands[b][0]) pass[b][c]->copy_settings(ir1_.bands[b][0].get());
             }
     }
     run_eq_pass(bank_view(pass), fields, channels, length, channel_count, static_cast<int>(host_rate),
@@ -56,12 +56,12 @@ void VST_Plugin::update_ir1_filter_view_coeffs(float position, int length) {
     if (length < 1) return;
     const EqBankFields fields = sweep_fields(current(), kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
     platform::ScopedLock vis(vis_data_lock);
-    compute_view_coefficients(bank_view(ir1_bands), fields, position, length);
+    compute_view_coefficients(bank_view(ir1_.bands), fields, position, length);
 }
 
 void VST_Plugin::update_ir2_filter_view_coeffs(float position, int length) {
     if (length < 1) return;
     const EqBankFields fields = sweep_fields(current(), kIR2Fq1to, kEQ2Frq1S, kEQ2Gn1S);
     platform::ScopedLock vis(vis_data_lock);
-    compute_view_coefficients(bank_view(ir2_bands), fields, position, length);
+    compute_view_coefficients(bank_view(ir2_.bands), fields, position, length);
 }

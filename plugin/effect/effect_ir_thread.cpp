@@ -105,7 +105,7 @@ void WorkerThread_01::pass() {
             }
         };
         if (running) lamps(true);
-        while (running && take(effect.ir1_change_request)) {
+        while (running && take(effect.ir1_.change_request)) {
             if (running && working) {
                 // The paths are copied under their own lock: the editor may write them
                 // meanwhile, and never waits for this preparation.
@@ -125,7 +125,7 @@ void WorkerThread_01::pass() {
             lamps(false);
             lamps(true);
         }
-        while (running && take(effect.ir2_change_request)) {
+        while (running && take(effect.ir2_.change_request)) {
         }
         if (running) {
             lamps(false);
@@ -135,8 +135,8 @@ void WorkerThread_01::pass() {
     // A request raised after the loop above (a program change still being applied) keeps the
     // change pending: the event is set, and the next pass prepares its IR and ends it.
     platform::ScopedLock flags(effect.request_flags_lock);
-    if (!running || !effect.ir1_change_request.load()) effect.program_change_pending = false;
-    effect.first_block_after_swap = true;
+    if (!running || !effect.ir1_.change_request.load()) effect.requests_.program_change_pending = false;
+    effect.requests_.first_block_after_swap = true;
 }
 
 // ---- IR1 preparation.
@@ -187,21 +187,20 @@ plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
 void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
     try {
         const int rate = processing_rate;
-        irfile::InMemoryIr& raw = ir1_multichannel_load_ir_buffer;
-        if (!ir1_reload_request.exchange(false)) {
-            raw.ir_length = ir1_raw_length;
+        irfile::InMemoryIr& raw = ir1_.raw;
+        if (!ir1_.reload_request.exchange(false)) {
+            raw.ir_length = ir1_.raw_length;
         } else {
             raw.release();
-            ir1_raw_length = 0;
+            ir1_.raw_length = 0;
             plugin::load_raw_ir_with_retries(
                 raw, plugin::ir1_file_loader(path_a ? path_a : "", path_b ? path_b : "", rate, owner_handle),
                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
-            ir1_raw_length = raw.ir_length;
-            ir1_bit_depth = raw.bit_depth;
-            ir1_file_sample_rate = raw.sample_rate;
+            ir1_.raw_length = raw.ir_length;
+            ir1_.bit_depth = raw.bit_depth;
+            ir1_.file_sample_rate = raw.sample_rate;
         }
-        if (!raw.allocated())
-            throw std::runtime_error("read error on ir1_multichannel_load_ir_buffer[channel_count]");
+        if (!raw.allocated()) throw std::runtime_error("read error on ir1_.raw[channel_count]");
 
         irfile::InMemoryIr work;
         allocate_work_copy(work, raw.buffer_length);
@@ -217,10 +216,10 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
         hooks.display = [this](float* const* ch, int length, int n) { update_ir1_display(ch, length, n); };
         const auto result = plugin::prepare_ir1(channels.data(), work.buffer_length, raw.ir_length, rate,
                                                 ir_scale, ir1_settings(current()), hooks);
-        ir1_length = result.length;
-        ir1_length_ms = result.length_ms;
-        ir1_full_length_ms = result.full_length_ms;
-        if (result.normalisation_gain) ir1_normalisation_gain = *result.normalisation_gain;
+        ir1_.length = result.length;
+        ir1_.length_ms = result.length_ms;
+        ir1_.full_length_ms = result.full_length_ms;
+        if (result.normalisation_gain) ir1_.normalisation_gain = *result.normalisation_gain;
         set_ir_1_sample_frames(channels.data(), result.length);
     } catch (const std::exception& e) {
         const std::string text = std::string(e.what()) + ": \nSeen during ir file change";
@@ -235,18 +234,18 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
 void VST_Plugin::change_ir2_file(const char* /*path_a*/, const char* /*path_b*/) {}
 
 void VST_Plugin::update_ir1_display(float* const* channels, int length, int channel_count) {
-    const int floor_db = irfile::calc_db_draw_level(ir1_bit_depth);
-    for (auto& curve : ir1_display_staging)
+    const int floor_db = irfile::calc_db_draw_level(ir1_.bit_depth);
+    for (auto& curve : ir1_.display_staging)
         curve.fill(0.0f);
     for (int c = 0; c < channel_count && c < plugin::kNumIrChannels; ++c)
-        irfile::create_ir_vis_display(ir1_display_staging[static_cast<std::size_t>(c)].data(), channels[c],
+        irfile::create_ir_vis_display(ir1_.display_staging[static_cast<std::size_t>(c)].data(), channels[c],
                                       plugin::kDisplayPoints, 180.0f, length, floor_db);
     {
         platform::ScopedLock vis(vis_data_lock);
-        ir1_display = ir1_display_staging;
+        ir1_.display = ir1_.display_staging;
     }
-    ir1_mixdown_preview = false;
-    ir2_mixdown_preview = false;
+    ir1_.mixdown_preview = false;
+    ir2_.mixdown_preview = false;
     editor_set_vis_db(floor_db);
 }
 
@@ -268,13 +267,13 @@ void VST_Plugin::set_ir_1_sample_frames(float** channels, int length) {
         const float* rest_all[4] = {rest_a[0], rest_a[1], channels[2] + head, channels[3] + head};
         engine_1b->load_ir_data(rest_all, rest);
     }
-    ir1_handed_length.store(length);
+    ir1_.handed_length.store(length);
     if (ir1_handover_observer) ir1_handover_observer(channels, length);
-    ir_swaps.fetch_add(1);
+    requests_.ir_swaps.fetch_add(1);
 }
 
 void VST_Plugin::free_raw_ir_caches() {
-    ir1_multichannel_load_ir_buffer.release();
-    ir2_multichannel_load_ir_buffer.release();
-    ir1_raw_length = ir2_raw_length = 0;
+    ir1_.raw.release();
+    ir2_.raw.release();
+    ir1_.raw_length = ir2_.raw_length = 0;
 }

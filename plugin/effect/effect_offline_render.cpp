@@ -26,8 +26,8 @@ class RenderStateGuard {
     explicit RenderStateGuard(VST_Plugin& effect)
         : effect_(effect), current_(effect.current()), mix_(current_.get_parameter(kReverbMix1)),
           locked_mix_(effect.program(0).get_float(VST_Plugin_Program::kLockedMix)) {
-        for (std::size_t c = 0; c < effect.choruses.size(); ++c)
-            if (effect.choruses[c]) chorus_counters_[c] = effect.choruses[c]->get_mod_counter();
+        for (std::size_t c = 0; c < effect.lines_.choruses.size(); ++c)
+            if (effect.lines_.choruses[c]) chorus_counters_[c] = effect.lines_.choruses[c]->get_mod_counter();
         for_each_master_filter([](biquad_filter& f, int& lfo1, int& lfo2) {
             lfo1 = f.get_lfo1_counter();
             lfo2 = f.get_lfo2_counter();
@@ -39,8 +39,8 @@ class RenderStateGuard {
     ~RenderStateGuard() {
         current_.set_parameter(kReverbMix1, mix_);
         effect_.program(0).set_float(VST_Plugin_Program::kLockedMix, locked_mix_);
-        for (std::size_t c = 0; c < effect_.choruses.size(); ++c)
-            if (effect_.choruses[c]) effect_.choruses[c]->set_mod_counter(chorus_counters_[c]);
+        for (std::size_t c = 0; c < effect_.lines_.choruses.size(); ++c)
+            if (effect_.lines_.choruses[c]) effect_.lines_.choruses[c]->set_mod_counter(chorus_counters_[c]);
         for_each_master_filter([](biquad_filter& f, int& lfo1, int& lfo2) {
             f.set_lfo1_counter(lfo1);
             f.set_lfo2_counter(lfo2);
@@ -83,8 +83,8 @@ render::Length VST_Plugin::render_length() {
     g.host_rate = host_rate.load();
     g.half_rate_factor = half_rate_factor;
     // The lengths are whole milliseconds rounded down: one more keeps the last samples.
-    const double ir1 = ir1_length_ms.load() + 1.0;
-    const double ir2 = ir2_length_ms.load();
+    const double ir1 = ir1_.length_ms.load() + 1.0;
+    const double ir2 = ir2_.length_ms.load();
     g.ir_ms = r.get_parameter(kIRChain) > 0.0f ? ir1 + ir2 : std::max(ir1, ir2);
     g.pre_delay_frames = pre_delay_samples(r.get_parameter(kPreDelay1), processing_rate);
     g.latency_frames = host_latency();
@@ -99,7 +99,7 @@ void VST_Plugin::render_pass(float** inputs, float** outputs, int frames) {
     resume();
     // The mute after an IR swap protects live audio from a click; here it would cut the
     // response's first sub-block.
-    first_block_after_swap = false;
+    requests_.first_block_after_swap = false;
     processReplacing(inputs, outputs, frames);
 }
 
@@ -119,7 +119,7 @@ void VST_Plugin::write_ir_to_file(std::string name) {
         if (name.size() < 5) return;
         // A program change still being prepared would render silence.
         const auto until = std::chrono::steady_clock::now() + kIrWait;
-        while (processing_enabled && ir_thread && program_change_pending &&
+        while (processing_enabled && ir_thread && requests_.program_change_pending &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         render.run([this](float** in, float** out, int n) { render_pass(in, out, n); });
@@ -136,18 +136,18 @@ void VST_Plugin::preview_mixdown() {
         render::ImpulseRender render(render_length(), true_stereo);
         resume();
         render.run([this](float** in, float** out, int n) { render_pass(in, out, n); });
-        for (auto& curve : ir1_display_staging)
+        for (auto& curve : ir1_.display_staging)
             curve.fill(0.0f);
         const int floor_db = irfile::calc_db_draw_level(32);
         for (int c = 0; c < (true_stereo ? 4 : 2); ++c)
-            irfile::create_ir_vis_display(ir1_display_staging[static_cast<std::size_t>(c)].data(),
+            irfile::create_ir_vis_display(ir1_.display_staging[static_cast<std::size_t>(c)].data(),
                                           render.output(c), kDisplayPoints, 180.0f, render.frames(),
                                           floor_db);
         {
             platform::ScopedLock lock(vis_data_lock);
-            ir1_display = ir1_display_staging;
-            ir1_mixdown_preview = true;
-            ir2_mixdown_preview = true;
+            ir1_.display = ir1_.display_staging;
+            ir1_.mixdown_preview = true;
+            ir2_.mixdown_preview = true;
         }
         if (has_editor() && processing_enabled) schedule_screen_update();
     } catch (const std::exception& e) {

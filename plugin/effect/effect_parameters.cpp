@@ -144,9 +144,9 @@ void delay_text(stereo_delay& d, const DelayField& f, char* text) {
 
 void VST_Plugin::raise_ir_change_request(bool ir1, bool ir2) {
     platform::ScopedLock lock(request_flags_lock);
-    if (ir1) ir1_change_request = true;
-    if (ir2) ir2_change_request = true;
-    ir_requests_made.fetch_add(1, std::memory_order_relaxed);
+    if (ir1) ir1_.change_request = true;
+    if (ir2) ir2_.change_request = true;
+    requests_.ir_requests_made.fetch_add(1, std::memory_order_relaxed);
 }
 
 void VST_Plugin::setParameter(int32 index, float value) {
@@ -169,8 +169,9 @@ void VST_Plugin::setParameter(int32 index, float value) {
             VST_Plugin_Program& first = program(0);
             record.set_parameter(kReverbMix1, value);
             const float lock = first.get_parameter(kMixLock);
-            if (!program_load || lock == 0.0f) first.set_float(VST_Plugin_Program::kLockedMix, value);
-            if (program_load && lock == 1.0f)
+            if (!requests_.program_load || lock == 0.0f)
+                first.set_float(VST_Plugin_Program::kLockedMix, value);
+            if (requests_.program_load && lock == 1.0f)
                 record.set_parameter(kReverbMix1, first.get_float(VST_Plugin_Program::kLockedMix));
         } else if (index == kProgramSelect) {
             program_select_value = value;
@@ -187,18 +188,18 @@ void VST_Plugin::setParameter(int32 index, float value) {
             if (engine_1b) engine_1b->silence_x_y_buffers();
         }
         if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) {
-            if (!program_load) ir1_reload_request = true;
+            if (!requests_.program_load) ir1_.reload_request = true;
         }
         if (index == kCommandReloadIr2A || index == kCommandReloadIr2B) {
-            if (!program_load) ir2_reload_request = true;
+            if (!requests_.program_load) ir2_.reload_request = true;
         }
         if (const auto c = parameter_chorus_field(index)) {
             // A chorus that could not be made keeps only the stored value.
-            if (chorus* object = choruses[static_cast<size_t>(c->section)].get())
+            if (chorus* object = lines_.choruses[static_cast<size_t>(c->section)].get())
                 apply_chorus(*object, c->field, value);
         }
         if (const auto d = parameter_delay_field(index)) {
-            if (stereo_delay* object = delays[static_cast<size_t>(d->section)].get())
+            if (stereo_delay* object = lines_.delays[static_cast<size_t>(d->section)].get())
                 apply_delay(*object, *d, value);
         }
 
@@ -207,7 +208,7 @@ void VST_Plugin::setParameter(int32 index, float value) {
                              index == kCommandReloadIr2A || index == kCommandReloadIr2B;
         const bool changed = !record.same_words(before);
         bool requested = false;
-        if ((changed || command) && !program_load) {
+        if ((changed || command) && !requests_.program_load) {
             bool ir1 = false, ir2 = false;
             switch (parameter_ir_request(index)) {
             case IrRequest::Ir1:
@@ -296,12 +297,12 @@ void VST_Plugin::getParameterDisplay(int32 index, char* text) {
     in.value = current().get_parameter(index);
     in.processing_enabled = processing_enabled;
     in.current_program = curProgram;
-    in.ir1_length_ms = ir1_length_ms;
-    in.ir1_full_length_ms = ir1_full_length_ms;
-    in.ir2_length_ms = ir2_length_ms;
-    in.ir2_full_length_ms = ir2_full_length_ms;
-    in.ir1_normalisation_gain = ir1_normalisation_gain;
-    in.ir2_normalisation_gain = ir2_normalisation_gain;
+    in.ir1_length_ms = ir1_.length_ms;
+    in.ir1_full_length_ms = ir1_.full_length_ms;
+    in.ir2_length_ms = ir2_.length_ms;
+    in.ir2_full_length_ms = ir2_.full_length_ms;
+    in.ir1_normalisation_gain = ir1_.normalisation_gain;
+    in.ir2_normalisation_gain = ir2_.normalisation_gain;
     const DisplayValue d = parameter_display(index, in);
     using Kind = DisplayValue::Kind;
     switch (d.kind) {
@@ -374,23 +375,23 @@ void VST_Plugin::object_display(int index, float value, char* text) {
         float2string(irfile::get_db_gain_from_dual_scaling(value, ir_gain_min, ir_gain_max), text,
                      vst::kVstMaxParamStrLen);
     } else if (within(kIR1Flt1, kIR1Q5)) {
-        band_text(ir1_bands, (index - kIR1Flt1) / kIrBandStride, (index - kIR1Flt1) % kIrBandStride, false);
+        band_text(ir1_.bands, (index - kIR1Flt1) / kIrBandStride, (index - kIR1Flt1) % kIrBandStride, false);
     } else if (within(kIR2Flt1, kIR2Q5)) {
-        band_text(ir2_bands, (index - kIR2Flt1) / kIrBandStride, (index - kIR2Flt1) % kIrBandStride, false);
+        band_text(ir2_.bands, (index - kIR2Flt1) / kIrBandStride, (index - kIR2Flt1) % kIrBandStride, false);
     } else if (within(kFilter1, kQ5)) {
         band_text(master_bands, (index - kFilter1) / kMasterBandStride,
                   (index - kFilter1) % kMasterBandStride, true);
     } else if (within(kIR1Fq1to, kIR1Gn5en)) {
-        sweep_target(ir1_bands, (index - kIR1Fq1to) / kIrSweepStride,
+        sweep_target(ir1_.bands, (index - kIR1Fq1to) / kIrSweepStride,
                      (index - kIR1Fq1to) % kIrSweepStride == kSweepFreqTarget);
     } else if (within(kIR2Fq1to, kIR2Gn5en)) {
-        sweep_target(ir2_bands, (index - kIR2Fq1to) / kIrSweepStride,
+        sweep_target(ir2_.bands, (index - kIR2Fq1to) / kIrSweepStride,
                      (index - kIR2Fq1to) % kIrSweepStride == kSweepFreqTarget);
     } else if (const auto c = parameter_chorus_field(index)) {
-        if (chorus* object = choruses[static_cast<size_t>(c->section)].get())
+        if (chorus* object = lines_.choruses[static_cast<size_t>(c->section)].get())
             chorus_text(*object, c->field, text);
     } else if (const auto d = parameter_delay_field(index)) {
-        if (stereo_delay* object = delays[static_cast<size_t>(d->section)].get())
+        if (stereo_delay* object = lines_.delays[static_cast<size_t>(d->section)].get())
             delay_text(*object, *d, text);
     }
 }
@@ -415,7 +416,7 @@ constexpr DelayNotes kDelayNotes[3] = {{P::kDlyMLNum, P::kDlyMLDen, P::kDlyMRNum
 
 void VST_Plugin::update_delay_num_den(Section section) {
     const DelayNotes& n = kDelayNotes[static_cast<int>(section)];
-    if (stereo_delay* d = delays[static_cast<size_t>(section)].get()) {
+    if (stereo_delay* d = lines_.delays[static_cast<size_t>(section)].get()) {
         VST_Plugin_Program& r = current();
         d->set_num_den(r.get_int(n.left_num), r.get_int(n.left_den), 0);
         d->set_num_den(r.get_int(n.right_num), r.get_int(n.right_den), 1);
@@ -428,8 +429,8 @@ void VST_Plugin::update_delay_tempo(Section section, int channel, float tempo) {
     VST_Plugin_Program& r = current();
     const int lock_index = channel == 0 ? n.left_lock_index : n.right_lock_index;
     float t = tempo;
-    if (r.get_parameter(lock_index) > 0.0f) t = host_tempo;
-    stereo_delay* d = delays[static_cast<size_t>(section)].get();
+    if (r.get_parameter(lock_index) > 0.0f) t = lines_.host_tempo;
+    stereo_delay* d = lines_.delays[static_cast<size_t>(section)].get();
     if (d == nullptr) return;
     d->set_tempo(t, channel);
     const float held = d->get_tempo(channel);
@@ -468,13 +469,13 @@ void VST_Plugin::update_delay_ir2_tempo_r(float tempo) {
 }
 
 void VST_Plugin::update_tempo(float tempo) {
-    host_tempo = tempo;
+    lines_.host_tempo = tempo;
     for (int s = 0; s < 3; ++s) {
         const DelayNotes& n = kDelayNotes[s];
         for (int channel = 0; channel < 2; ++channel) {
             const int lock_index = channel == 0 ? n.left_lock_index : n.right_lock_index;
             if (current().get_parameter(lock_index) > 0.0f)
-                update_delay_tempo(static_cast<Section>(s), channel, host_tempo);
+                update_delay_tempo(static_cast<Section>(s), channel, lines_.host_tempo);
         }
     }
 }

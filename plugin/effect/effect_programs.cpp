@@ -65,10 +65,10 @@ void VST_Plugin::setProgram(int32 index) {
     try {
         {
             platform::ScopedLock flags(request_flags_lock);
-            program_change_pending = true;
+            requests_.program_change_pending = true;
         }
         silence_buffers();
-        program_load = true;
+        requests_.program_load = true;
         curProgram = index;
         VST_Plugin_Program& r = current();
         VST_Plugin_Program& first = program(0);
@@ -88,13 +88,13 @@ void VST_Plugin::setProgram(int32 index) {
 
         {
             platform::ScopedLock flags(request_flags_lock);
-            ir1_change_request = true;
-            ir1_reload_request = true;
-            ir2_reload_request = true;
-            ir2_change_request = true;
-            ir_requests_made.fetch_add(1, std::memory_order_relaxed);
+            ir1_.change_request = true;
+            ir1_.reload_request = true;
+            ir2_.reload_request = true;
+            ir2_.change_request = true;
+            requests_.ir_requests_made.fetch_add(1, std::memory_order_relaxed);
         }
-        program_load = false;
+        requests_.program_load = false;
         if (processing_enabled && ir_thread) ir_thread->trigger_event();
 
         update_delay_master_num_den();
@@ -106,12 +106,12 @@ void VST_Plugin::setProgram(int32 index) {
                                                          P::kDly1RTempo, P::kDly2LTempo, P::kDly2RTempo};
         for (int c = 0; c < 6; ++c) {
             const float tempo =
-                r.get_parameter(kLocks[c]) > 0.0f ? host_tempo : r.get_float(kTempoOffsets[c]);
+                r.get_parameter(kLocks[c]) > 0.0f ? lines_.host_tempo : r.get_float(kTempoOffsets[c]);
             update_delay_tempo(static_cast<Section>(c / 2), c % 2, tempo);
         }
         editor_program_selected();
     } catch (const std::exception& e) {
-        program_load = false;
+        requests_.program_load = false;
         report(e.what(), ": \nSeen during setProgram");
     }
 }
@@ -204,7 +204,7 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
         platform::ScopedLock computation(ir_computation_lock);
         {
             platform::ScopedLock flags(request_flags_lock);
-            program_change_pending = true;
+            requests_.program_change_pending = true;
         }
         std::vector<unsigned char> record_bytes(bank::kRecordSize);
         const auto store = [&](VST_Plugin_Program& into, const VST_Plugin_Program& from) {

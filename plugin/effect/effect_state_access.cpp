@@ -48,8 +48,8 @@ bool VST_Plugin::store_current_path(std::size_t offset, const std::string& path)
 bool VST_Plugin::copy_band_settings(Section bank, int band, biquad_filter& into) {
     if (band < 0 || band >= kNumBands) return false;
     const BandBank& filters = bank == Section::Master ? master_bands
-                              : bank == Section::Ir1  ? ir1_bands
-                                                      : ir2_bands;
+                              : bank == Section::Ir1  ? ir1_.bands
+                                                      : ir2_.bands;
     // setParameter and the IR thread reconfigure the band filters under the display lock.
     platform::ScopedLock vis(vis_data_lock);
     const auto& filter = filters[static_cast<std::size_t>(band)][0];
@@ -60,24 +60,25 @@ bool VST_Plugin::copy_band_settings(Section bank, int band, biquad_filter& into)
 
 VST_Plugin::DisplayCurves VST_Plugin::ir1_display_curves() {
     platform::ScopedLock vis(vis_data_lock);
-    return ir1_display;
+    return ir1_.display;
 }
 
 VST_Plugin::PreparedIrs VST_Plugin::prepared_irs() const {
     PreparedIrs irs;
-    irs.ir1_length = ir1_length.load();
-    irs.ir1_length_ms = ir1_length_ms.load();
-    irs.ir1_full_length_ms = ir1_full_length_ms.load();
-    irs.ir2_length_ms = ir2_length_ms.load();
-    irs.ir2_full_length_ms = ir2_full_length_ms.load();
-    irs.ir1_bit_depth = ir1_bit_depth;
-    irs.ir2_normalisation_gain = ir2_normalisation_gain;
-    irs.ir1_mixdown_preview = ir1_mixdown_preview.load();
+    irs.ir1_length = ir1_.length.load();
+    irs.ir1_length_ms = ir1_.length_ms.load();
+    irs.ir1_full_length_ms = ir1_.full_length_ms.load();
+    irs.ir2_length_ms = ir2_.length_ms.load();
+    irs.ir2_full_length_ms = ir2_.full_length_ms.load();
+    irs.ir1_bit_depth = ir1_.bit_depth;
+    irs.ir2_normalisation_gain = ir2_.normalisation_gain;
+    irs.ir1_mixdown_preview = ir1_.mixdown_preview.load();
     return irs;
 }
 
 float VST_Plugin::output_meter(int channel) const {
-    return (channel == 0 ? output_meter_left : output_meter_right).load(std::memory_order_relaxed);
+    return (channel == 0 ? audio_.output_meter_left : audio_.output_meter_right)
+        .load(std::memory_order_relaxed);
 }
 
 void VST_Plugin::apply_sample_rate_preference(SampleRatePreference preference) {

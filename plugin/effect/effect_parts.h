@@ -1,0 +1,96 @@
+// The effect's state in parts, each owned by the effect and guarded as effect.h says: the audio
+// path, one part per IR slot, the modulated lines (choruses and stereo delays) and the requests
+// that pass between the threads.
+#pragma once
+
+#include "irfile/in_memory_ir.h"
+#include "plugin/audio_blocks.h"
+#include "plugin/effect_constants.h"
+#include "plugin/work_buffers.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class biquad_filter_upsampling;
+class chorus;
+class stereo_delay;
+
+namespace plugin {
+
+// Five bands by four channels of one EQ bank (master, IR1 or IR2).
+using BandBank = std::array<std::array<std::unique_ptr<biquad_filter_upsampling>, kNumIrChannels>, kNumBands>;
+// The display curves of a slot's four IR channels.
+using DisplayCurves = std::array<std::array<float, kDisplayPoints>, kNumIrChannels>;
+
+// The audio path: the audio thread's, under processing_lock (silence_buffers and the offline
+// render take the same lock). The meters are atomics any thread may read.
+struct AudioPathState {
+    // Work buffers (kMaxFrames frames each): 4, 4, 2, 4, 2 and 2 channels.
+    ChannelBuffers main_work, wet, right_input, component_scratch, mono_in, mono_out;
+    // Dry delay (fixed-latency mode only).
+    ChannelBuffers dry_delay;
+    int dry_delay_read = 0;
+    int dry_delay_write = 0;
+    int dry_delay_length = 0;
+    SilenceGate silence_gate;
+    HalfRateConverter half_rate;
+    // Host frames the half-rate round trip delays the signal by (set with the filters' taps).
+    int half_rate_round_trip = 0;
+    std::atomic<float> output_meter_left{0.0f};
+    std::atomic<float> output_meter_right{0.0f};
+};
+
+// One IR slot. The IR thread writes it under ir_computation_lock (the display curves also under
+// vis_data_lock, the band settings under vis_data_lock from any thread); the lengths, gains and
+// requests are atomics any thread may read.
+struct IrSlotState {
+    // The file pair as loaded (four channels, null until loaded), and its lengths.
+    irfile::InMemoryIr raw;
+    int buffer_length = 0;
+    int raw_length = 0;
+    // The prepared IR: length in samples at the processing rate, envelope and full lengths.
+    std::atomic<int> length{0};
+    std::atomic<int> length_ms{0};
+    std::atomic<int> full_length_ms{0};
+    int bit_depth = 0;
+    int file_sample_rate = 0;
+    std::atomic<float> normalisation_gain{1.0f};
+    // Reload and change requests (the change request raised and taken under request_flags_lock).
+    std::atomic<bool> reload_request{false};
+    std::atomic<bool> change_request{false};
+    // Display data: the curves as staged by the IR thread and as shown; the preview flag.
+    DisplayCurves display_staging{};
+    DisplayCurves display{};
+    std::atomic<bool> mixdown_preview{false};
+    // The position along the IR at which the editor shows the EQ (0..1).
+    std::atomic<float> eq_view_position{0.0f};
+    // Length of the IR the engines and FIRs hold (pre-delay included).
+    std::atomic<int> handed_length{0};
+    BandBank bands;
+};
+
+// The choruses and stereo delays (master, IR1, IR2): set through their own setters by
+// setParameter (any thread), run by the audio thread; the host tempo their locks follow.
+struct ModulatedLines {
+    std::array<std::unique_ptr<chorus>, 3> choruses;
+    std::array<std::unique_ptr<stereo_delay>, 3> delays;
+    float host_tempo = 0.0f;
+};
+
+// What passes between the threads about programs and IRs: raised and taken under
+// request_flags_lock where effect.h says so, atomics because the audio path reads them
+// without it.
+struct Requests {
+    std::atomic<bool> program_load{false};
+    std::atomic<bool> program_change_pending{false};
+    std::atomic<bool> first_block_after_swap{false};
+    // IR change requests made by setParameter, setProgram and setSampleRate.
+    std::atomic<unsigned> ir_requests_made{0};
+    // How often an IR was handed to the engines and FIRs.
+    std::atomic<unsigned> ir_swaps{0};
+    // Bound of the audio thread's wait for a pending program change.
+    std::atomic<int> program_change_wait_limit_ms{2000};
+};
+
+} // namespace plugin
