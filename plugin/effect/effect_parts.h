@@ -53,8 +53,8 @@ struct IrSlotState {
     std::atomic<int> length{0};
     std::atomic<int> length_ms{0};
     std::atomic<int> full_length_ms{0};
-    int bit_depth = 0;
-    int file_sample_rate = 0;
+    std::atomic<int> bit_depth{0};
+    std::atomic<int> file_sample_rate{0};
     std::atomic<float> normalisation_gain{1.0f};
     // Reload and change requests (the change request raised and taken under request_flags_lock).
     std::atomic<bool> reload_request{false};
