@@ -52,6 +52,8 @@ void VST_Plugin::update_master_filter_coeffs(int band) {
     if (f == nullptr) return;
     VST_Plugin_Program& r = current();
     const int base = master_band(band, kMasterBandOn);
+    // As the IR banks: the settings are shared with the editor under the vis data lock.
+    platform::ScopedLock vis(vis_data_lock);
     f->set_freq_fs(static_cast<float>(processing_rate));
     f->set_freq_max_f0(max_f0());
     f->set_unity_range_toggle(r.get_parameter(base + kMasterBandOn));
