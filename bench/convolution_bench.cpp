@@ -1,12 +1,16 @@
-// The convolution engine against zita-convolver, side by side on the same 4-second
-// true-stereo IR at 48 kHz (four IR channels: left to left and right, right to left and
-// right). Reports CPU time per second of audio including every worker thread (the process's
-// CPU clock), the ratio to zita-convolver's vector mode at the same latency, and call times.
+// The convolution engine against zita-convolver's vector mode, side by side on the same
+// 4-second true-stereo IR at 48 kHz (four IR channels: left to left and right, right to left
+// and right) and the same latency, at host blocks of 64, 512 and 1024 frames and latencies 0,
+// 256, 1024 and 4096. Reports CPU time per second of audio including every worker thread
+// (the process's CPU clock), the median and the range of the per-round ratios to zita, and
+// call times; for zero latency at 64-frame calls, the worst calls over 20,000 of them.
 //
-// Run (Release): build-release/bench/convolution_bench. The contenders of a setting take
-// turns in short slices and the median of the per-round ratios is reported, so a shared,
-// loaded machine still gives a fair comparison; "max cpu us" is the slowest call's own CPU
-// time, without what the scheduler gave to other processes.
+// Run (Release): build-release/bench/convolution_bench. The two contenders of a setting take
+// turns in short slices in one process, so a shared, loaded machine still gives a fair
+// comparison; "max cpu us" is the slowest call's own CPU time, without what the scheduler
+// gave to other processes. zita-convolver's latency is its call size: it is fed through a
+// buffer of its own when the host's blocks are shorter, and called several times per block
+// when they are longer.
 #include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
 #include "vecops/real_fft.h"
@@ -139,8 +143,10 @@ class OwnEngine : public Contender {
 
 class Zita : public Contender {
   public:
-    Zita(int quantum, bool vector_mode) {
-        proc_.set_options((vector_mode ? Convproc::OPT_VECTOR_MODE : 0) | Convproc::OPT_LATE_CONTIN);
+    // `measured`: FFTW's measured plans, as the engine gets them here.
+    Zita(int quantum, bool measured) : quantum_(quantum) {
+        proc_.set_options(Convproc::OPT_VECTOR_MODE | Convproc::OPT_LATE_CONTIN |
+                          (measured ? Convproc::OPT_FFTW_MEASURE : 0));
         proc_.configure(2, 2, kIrLength, quantum, quantum, Convproc::MAXPART, 1.0f);
         for (int in = 0; in < 2; ++in)
             for (int out = 0; out < 2; ++out)
@@ -154,16 +160,27 @@ class Zita : public Contender {
         proc_.cleanup();
     }
 
+    // Blocks and quanta are powers of two: either divides the other.
     void process(const float* left, const float* right, float* out_left, float* out_right, int n) override {
-        std::copy(left, left + n, proc_.inpdata(0));
-        std::copy(right, right + n, proc_.inpdata(1));
-        proc_.process(false);
-        std::copy(proc_.outdata(0), proc_.outdata(0) + n, out_left);
-        std::copy(proc_.outdata(1), proc_.outdata(1) + n, out_right);
+        for (int done = 0; done < n;) {
+            const int count = std::min(n - done, quantum_ - filled_);
+            std::copy(left + done, left + done + count, proc_.inpdata(0) + filled_);
+            std::copy(right + done, right + done + count, proc_.inpdata(1) + filled_);
+            std::copy(proc_.outdata(0) + filled_, proc_.outdata(0) + filled_ + count, out_left + done);
+            std::copy(proc_.outdata(1) + filled_, proc_.outdata(1) + filled_ + count, out_right + done);
+            filled_ += count;
+            done += count;
+            if (filled_ == quantum_) {
+                proc_.process(false);
+                filled_ = 0;
+            }
+        }
     }
 
   private:
     Convproc proc_;
+    int quantum_;
+    int filled_ = 0;
 };
 
 // One contender's share of a run: CPU time and audio time summed over its slices, and every
@@ -241,26 +258,44 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 struct Setting {
-    const char* label;
+    std::string label;
     int latency; // 0: zero latency with the 256-tap FIR head
     int block;   // frames per processing call
-    int zita_quantum;
+    // Calls each contender makes at least, over all rounds (more rounds when needed).
+    long min_calls;
 };
 
 // Zita's smallest partition is its latency: at zero latency it runs at its smallest, 64.
-const Setting kSettings[] = {
-    {"latency 256", 256, 256, 256},
-    {"latency 1024", 1024, 512, 1024},
-    {"latency 4096", 4096, 512, 4096},
-    {"zero latency", 0, 64, 64},
-};
+int zita_quantum(int latency) {
+    return std::max(latency, 64);
+}
 
-// The engine runs twice: in host-sized calls (`block`), and in calls of zita-convolver's own
-// size, which zita needs (its latency is its call size), so that both pay the same per-call
-// costs, caches cold after each wait among them.
-const char* const kContenders[] = {"engine", "engine@zita", "zita vector", "zita"};
-constexpr int kContenderCount = 4;
-constexpr int kVector = 2;
+constexpr int kWorstCallBlock = 64;
+constexpr long kWorstCallCount = 20000;
+
+const std::vector<Setting>& settings() {
+    static const std::vector<Setting> table = [] {
+        std::vector<Setting> made;
+        for (int block : {64, 512, 1024})
+            for (int latency : {0, 256, 1024, 4096}) {
+                const long calls = latency == 0 && block == kWorstCallBlock ? kWorstCallCount : 0;
+                made.push_back({(latency == 0 ? std::string("zero") : std::to_string(latency)) + "/" +
+                                    std::to_string(block),
+                                latency, block, calls});
+            }
+        return made;
+    }();
+    return table;
+}
+
+// Both contenders on FFTW's measured plans unless QV_BENCH_ESTIMATE=1.
+bool measured_plans() {
+    return env_int("QV_BENCH_ESTIMATE", 0) == 0;
+}
+
+const char* const kContenders[] = {"engine", "zita vector"};
+constexpr int kContenderCount = 2;
+constexpr int kVector = 1;
 
 struct Row {
     Tally tally;
@@ -272,32 +307,31 @@ std::map<std::string, std::array<Row, kContenderCount>>& results() {
 }
 
 // The contenders of one setting side by side, interleaved in short slices (QV_BENCH_ROUNDS
-// rounds, default 10, of QV_BENCH_SLICE_S seconds each, default 2): a load that changes
-// while the run lasts reaches every contender alike. Each round gives a ratio to zita's
-// vector mode; the median of those ratios is reported.
+// rounds, default 6, of QV_BENCH_SLICE_MS each, default 1000; more rounds where a setting
+// needs more calls): a load that changes while the run lasts reaches both alike. Each round
+// gives a ratio to zita's vector mode; the median and the range of those ratios are reported.
 void run_setting(benchmark::State& state, const Setting& setting) {
-    const int rounds = env_int("QV_BENCH_ROUNDS", 10);
-    const double slice = env_int("QV_BENCH_SLICE_S", 2);
+    const double slice = env_int("QV_BENCH_SLICE_MS", 1000) / 1000.0;
+    const long calls_per_slice = std::max(1L, static_cast<long>(slice * kRate / setting.block));
+    const int rounds =
+        std::max(env_int("QV_BENCH_ROUNDS", 6),
+                 static_cast<int>((setting.min_calls + calls_per_slice - 1) / calls_per_slice));
     for (auto _ : state) {
         const bool two_engines = env_int("QV_BENCH_TWO_ENGINES", 0) != 0;
         std::unique_ptr<Contender> contenders[kContenderCount] = {
             std::make_unique<OwnEngine>(setting.latency, setting.block, two_engines),
-            std::make_unique<OwnEngine>(setting.latency, setting.zita_quantum, two_engines),
-            std::make_unique<Zita>(setting.zita_quantum, true),
-            std::make_unique<Zita>(setting.zita_quantum, false)};
-        const int blocks[kContenderCount] = {setting.block, setting.zita_quantum, setting.zita_quantum,
-                                             setting.zita_quantum};
+            std::make_unique<Zita>(zita_quantum(setting.latency), measured_plans())};
         auto& rows = results()[setting.label];
         long next_block[kContenderCount] = {};
         // Half a second each first, so that every class has run before the clocks start.
         for (int which = 0; which < kContenderCount; ++which) {
             Tally warm_up;
-            run_slice(*contenders[which], blocks[which], 0.5, next_block[which], warm_up);
-            rows[static_cast<std::size_t>(which)].block = blocks[which];
+            run_slice(*contenders[which], setting.block, 0.5, next_block[which], warm_up);
+            rows[static_cast<std::size_t>(which)].block = setting.block;
         }
         for (int round = 0; round < rounds; ++round)
             for (int which = 0; which < kContenderCount; ++which)
-                run_slice(*contenders[which], blocks[which], slice, next_block[which],
+                run_slice(*contenders[which], setting.block, slice, next_block[which],
                           rows[static_cast<std::size_t>(which)].tally);
         for (int which = 0; which < kContenderCount; ++which) {
             const Tally& t = rows[static_cast<std::size_t>(which)].tally;
@@ -309,9 +343,10 @@ void run_setting(benchmark::State& state, const Setting& setting) {
 void print_summary() {
     std::printf(
         "\nmedian of per-round ratios to zita vector (rounds interleaved); call times over all rounds\n");
-    std::printf("%-13s %-12s %6s %9s %9s %11s %9s %10s %9s %10s\n", "setting", "contender", "block",
-                "CPU s/s", "vs vector", "(min..max)", "mean us", "p99.9/mean", "max/mean", "max cpu us");
-    for (const Setting& setting : kSettings) {
+    std::printf("%-10s %-12s %6s %7s %9s %9s %11s %9s %10s %9s %10s\n", "latency/", "contender", "block",
+                "calls", "CPU s/s", "vs zita", "(min..max)", "mean us", "p99.9/mean", "max/mean",
+                "max cpu us");
+    for (const Setting& setting : settings()) {
         auto found = results().find(setting.label);
         if (found == results().end()) continue;
         const auto& rows = found->second;
@@ -329,8 +364,8 @@ void print_summary() {
                                                         static_cast<double>(t.call_us.size());
             const double slowest =
                 t.call_us.empty() ? 0 : *std::max_element(t.call_us.begin(), t.call_us.end());
-            std::printf("%-13s %-12s %6d %9.5f %9.2f %5.2f..%-5.2f %9.1f %10.1f %9.1f %10.1f\n",
-                        setting.label, kContenders[which], row.block,
+            std::printf("%-10s %-12s %6d %7zu %9.5f %9.2f %5.2f..%-5.2f %9.1f %10.1f %9.1f %10.1f\n",
+                        setting.label.c_str(), kContenders[which], row.block, t.call_us.size(),
                         t.audio_seconds > 0 ? t.cpu_seconds / t.audio_seconds : 0.0, median(ratios),
                         ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
                         ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), mean,
@@ -343,13 +378,14 @@ void print_summary() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The engine as the effect runs it: on measured FFT plans (QV_BENCH_ESTIMATE=1: FFTW's
-    // estimates, for comparison).
-    if (env_int("QV_BENCH_ESTIMATE", 0) == 0) {
+    // Measured FFT plans for both contenders (zita-convolver makes its own with FFTW's
+    // measure flag). The effect itself does not start the planner yet and runs on FFTW's
+    // estimates, which QV_BENCH_ESTIMATE=1 gives both contenders here.
+    if (measured_plans()) {
         vecops::MeasuredPlanner::start();
         vecops::MeasuredPlanner::wait();
     }
-    for (const Setting& setting : kSettings)
+    for (const Setting& setting : settings())
         benchmark::RegisterBenchmark((std::string("truestereo_4s/") + setting.label).c_str(),
                                      [&setting](benchmark::State& state) { run_setting(state, setting); })
             ->Iterations(1)
