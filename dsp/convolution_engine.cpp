@@ -49,11 +49,11 @@ float* new_buffer(vecops::BufferArena& arena, const IR_PARTITION_BLOCK& block, c
     }
 }
 
-// Buffers per block. A worker class: input, accumulator, two outputs and the transforms' work
+// Buffers per block. A worker class: input, accumulator, output and the transforms' work
 // buffer, and per section a history, an active and a staging spectrum. An audio-thread class
 // needs an input only for an input's first channel, an accumulator and a work buffer only for
 // an output's first channel.
-constexpr int kBuffersPerBlock = 5;
+constexpr int kBuffersPerBlock = 4;
 constexpr int kBuffersPerSection = 3;
 
 // Results of the audio-thread classes reach up to three lengths past the time they are played
@@ -306,7 +306,6 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
                 block.input = new_buffer(arena, block, "4");
                 block.accumulator = new_buffer(arena, block, "5");
                 block.current_output = new_buffer(arena, block, "6");
-                block.previous_output = new_buffer(arena, block, "7");
                 block.work = new_buffer(arena, block, "4");
             } else {
                 if (c % per_input == 0) block.input = new_buffer(arena, block, "4");
@@ -364,8 +363,7 @@ void fft_conv_worker_thread::fault_in(PartitionSet& set) {
     for (auto& channel : set)
         for (IR_PARTITION_BLOCK& block : channel) {
             const std::size_t length = static_cast<std::size_t>(block.buffer_length);
-            for (float* buffer :
-                 {block.input, block.accumulator, block.current_output, block.previous_output, block.work})
+            for (float* buffer : {block.input, block.accumulator, block.current_output, block.work})
                 if (buffer != nullptr) vecops::zero(buffer, length);
             for (float* h : block.history)
                 vecops::zero(h, length);
@@ -492,7 +490,8 @@ void fft_conv_worker_thread::swap_block_pointers(int k) {
                     block.history_source.rend());
         block.history_source[0] = -1; // the new input block is the channel's own
         std::swap(block.input, block.history[0]);
-        std::swap(block.current_output, block.previous_output);
+        // The finished result is played next; the one played so far is no longer needed
+        // (its second half is summed into the new one) and takes the next result.
         std::swap(block.accumulator, block.current_output);
     }
 }
@@ -648,9 +647,11 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
     const std::size_t output = static_cast<std::size_t>(step - C - mac_steps);
     IR_PARTITION_BLOCK& block = partitions_[output][klass];
     if (block.threaded) {
-        // The result waits in the class's own buffers for its hand-over.
+        // The result waits in the class's own buffers for its hand-over, its first half
+        // summed with the second half of the result before.
         block.fft->inverse(block.accumulator, block.work);
         std::swap(block.accumulator, block.work);
+        if (block.overlap_tail != nullptr) vecops::add(block.overlap_tail, block.accumulator, L);
         block.busy = false;
         return;
     }
@@ -684,17 +685,14 @@ fft_conv_worker_thread::WorkerState fft_conv_worker_thread::wait_for_worker() {
 }
 
 void fft_conv_worker_thread::skip_handover(int k) {
-    // The worker still owns the class's history and accumulator; only the two output
-    // buffers are the audio thread's. The period after this boundary should play the first
-    // half of the late calculation, which is not there: it plays silence over the older
-    // result's second half.
+    // The worker still owns the class's buffers but the result being played, whose second
+    // half it may be reading too. The period after this boundary should play the first half
+    // of the late calculation, which is not there: it plays the older result's second half
+    // alone, and after a second skip silence.
     skipped_handovers_.fetch_add(1, std::memory_order_relaxed);
-    ++partitions_[0][static_cast<std::size_t>(k)].skipped_handovers;
-    for (auto& channel : partitions_) {
-        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
-        std::swap(block.current_output, block.previous_output);
-        vecops::zero(block.current_output, static_cast<std::size_t>(block.buffer_length));
-    }
+    IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+    ++head.skipped_handovers;
+    ++head.stale_halves;
 }
 
 void fft_conv_worker_thread::hand_over(int k) {
@@ -718,15 +716,12 @@ void fft_conv_worker_thread::hand_over(int k) {
     swap_block_pointers(k);
     head.block_end = partitions_.time;
     find_shared_inputs(k, head.block_end);
+    // A result one period late has its second half due now (its first half is lost), one
+    // later still is all stale; either way the result the next one would join was lost.
+    head.stale_halves = std::min(skipped, 2);
     for (auto& channel : partitions_) {
         IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
-        if (skipped == 1) {
-            // The late result is one period late: its second half is due now, its first
-            // half is lost. After one skip the buffer coming back is the zeroed one.
-            std::swap(block.current_output, block.previous_output);
-        } else if (skipped > 1) {
-            vecops::zero(block.current_output, static_cast<std::size_t>(block.buffer_length)); // all stale
-        }
+        block.overlap_tail = skipped == 0 ? block.current_output + block.length : nullptr;
         block.pending = true;
         block.busy = true;
     }
@@ -801,16 +796,16 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
                 if (after == 0) start_calculation(k, end);
                 continue;
             }
-            // The worker's classes: their results are read from their own buffers (the first
-            // half of the newest result plus the second half of the one before), their input
-            // blocks gathered in their own buffers for the hand-over.
+            // The worker's classes: their results are read from their own buffers, their
+            // input blocks gathered in their own buffers for the hand-over.
             const std::size_t position = static_cast<std::size_t>(now & mask);
-            const std::size_t L = static_cast<std::size_t>(head.length);
+            const std::size_t played =
+                static_cast<std::size_t>(head.stale_halves) * static_cast<std::size_t>(head.length) +
+                position;
             for (std::size_t c = 0; c < set.size(); ++c) {
                 IR_PARTITION_BLOCK& block = set[c][static_cast<std::size_t>(k)];
-                if (c < static_cast<std::size_t>(outputs_))
-                    vecops::add_both(block.current_output + position, block.previous_output + L + position,
-                                     out[c] + done, count);
+                if (c < static_cast<std::size_t>(outputs_) && head.stale_halves < 2)
+                    vecops::add(block.current_output + played, out[c] + done, count);
                 if (c % per_input == 0) vecops::copy(in[c / per_input] + done, block.input + position, count);
             }
             if (after != 0) continue;
@@ -849,9 +844,9 @@ void fft_conv_worker_thread::silence_x_y_buffers() {
             for (float* h : block.history)
                 vecops::zero(h, length);
             std::fill(block.history_source.begin(), block.history_source.end(), -1);
-            for (float* buffer :
-                 {block.input, block.accumulator, block.current_output, block.previous_output})
+            for (float* buffer : {block.input, block.accumulator, block.current_output})
                 if (buffer != nullptr) vecops::zero(buffer, length);
+            block.stale_halves = 0;
             // A calculation in progress on the audio thread is dropped: its result is silence.
             if (!block.threaded) {
                 block.step = block.step_count;

@@ -58,9 +58,19 @@ struct IR_PARTITION_BLOCK {
     // A load has finished the staging spectra: the class's next calculation to start takes
     // them (a calculation under way finishes with the spectra it began with).
     bool staging_ready = false;
-    float* accumulator = nullptr;         // only an output's first channel (and worker classes)
-    float* current_output = nullptr;      // worker classes only
-    float* previous_output = nullptr;     // worker classes only
+    float* accumulator = nullptr; // only an output's first channel (and worker classes)
+    // Worker classes: the result being played. The worker sums the second half of the result
+    // before into its first half as it finishes, so a call reads one buffer; the second half
+    // waits for the next result.
+    float* current_output = nullptr;
+    // Worker classes: what the worker adds to the first half of the result it computes (the
+    // second half of the one before), or nullptr when that was lost to a late worker. Set at
+    // the hand-over, read by the worker only.
+    const float* overlap_tail = nullptr;
+    // Worker classes, channel 0: which half of current_output the calls play: 0 normally,
+    // 1 (its second half) for a period whose result a late worker did not deliver, 2 or more
+    // (silence) when both halves due are lost. [audio]
+    int stale_halves = 0;
     float* work = nullptr;                // the other side of each out-of-place transform
     const vecops::RealFft* fft = nullptr; // shared by every channel of the class
     // The calculation of a class is cut into steps (forward transforms, multiply-accumulates
