@@ -49,12 +49,24 @@ float* new_buffer(vecops::BufferArena& arena, const IR_PARTITION_BLOCK& block, c
     }
 }
 
-// Buffers per block. A worker class: input, accumulator, output and the transforms' work
-// buffer, and per section a history, an active and a staging spectrum. An audio-thread class
-// needs an input only for an input's first channel, an accumulator and a work buffer only for
-// an output's first channel.
-constexpr int kBuffersPerBlock = 4;
-constexpr int kBuffersPerSection = 3;
+// Buffers per block: only those a channel uses. An input's first channel (the owner) keeps the
+// input block and the history of its spectra (the input's other channels read the owner's);
+// an output's first channel keeps the accumulator and the inverse transform's other side; a
+// worker class's owner needs a work buffer for its forward transform too, and its outputs
+// keep the result being played. Every channel has an active and a staging spectrum per
+// section.
+struct BlockBuffers {
+    bool input, history, accumulator, work, output;
+};
+
+BlockBuffers buffers_used(bool threaded, bool owner, bool output) {
+    return {owner, owner, output, output || (threaded && owner), threaded && output};
+}
+
+std::size_t buffer_count(const BlockBuffers& used, std::size_t sections) {
+    return static_cast<std::size_t>(used.input) + used.accumulator + used.work + used.output +
+           (used.history ? 3 : 2) * sections;
+}
 
 // Results of the audio-thread classes reach up to three lengths past the time they are played
 // from; inputs must stay for one length after their block.
@@ -256,12 +268,9 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             const std::size_t each =
                 vecops::BufferArena::carve_size(static_cast<std::size_t>(2 * length + 4));
             for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
-                std::size_t buffers = kBuffersPerSection * sections;
-                if (length > kLongestAudioThreadSection)
-                    buffers += kBuffersPerBlock;
-                else
-                    buffers += (c % per_input == 0 ? 1 : 0) + (c < outputs ? 2 : 0);
-                floats += buffers * each;
+                floats += each * buffer_count(buffers_used(length > kLongestAudioThreadSection,
+                                                           c % per_input == 0, c < outputs),
+                                              sections);
             }
             length = length_of_next_sections(length);
         }
@@ -302,18 +311,11 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.fft_length = 2 * L;
             block.buffer_length = 2 * L + 4;
             block.fft = fft;
-            if (block.threaded) {
-                block.input = new_buffer(arena, block, "4");
-                block.accumulator = new_buffer(arena, block, "5");
-                block.current_output = new_buffer(arena, block, "6");
-                block.work = new_buffer(arena, block, "4");
-            } else {
-                if (c % per_input == 0) block.input = new_buffer(arena, block, "4");
-                if (c < outputs) {
-                    block.accumulator = new_buffer(arena, block, "5");
-                    block.work = new_buffer(arena, block, "4");
-                }
-            }
+            const BlockBuffers used = buffers_used(block.threaded, c % per_input == 0, c < outputs);
+            if (used.input) block.input = new_buffer(arena, block, "4");
+            if (used.accumulator) block.accumulator = new_buffer(arena, block, "5");
+            if (used.output) block.current_output = new_buffer(arena, block, "6");
+            if (used.work) block.work = new_buffer(arena, block, "4");
             // Steps: a forward transform per channel, `sections` multiply-accumulate ranges per
             // channel, an inverse transform per output.
             block.step_count = channels_ * (1 + sections) + outputs_;
@@ -322,14 +324,14 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             resize_or_throw(block.terms_spectra, std::min<std::size_t>(kTermsPerPass, sections), "8");
             resize_or_throw(block.history, static_cast<std::size_t>(sections), "8");
             try {
-                block.history_source.assign(static_cast<std::size_t>(sections), -1);
+                block.history_source.assign(static_cast<std::size_t>(sections), own_history_source(c));
             } catch (const std::bad_alloc&) {
                 throw_allocation("8");
             }
             resize_or_throw(block.active, static_cast<std::size_t>(sections), "9");
             resize_or_throw(block.staging, static_cast<std::size_t>(sections), "9");
             for (int s = 0; s < sections; ++s) {
-                block.history[static_cast<std::size_t>(s)] = new_buffer(arena, block, "10");
+                if (used.history) block.history[static_cast<std::size_t>(s)] = new_buffer(arena, block, "10");
                 block.active[static_cast<std::size_t>(s)] = new_buffer(arena, block, "11");
                 block.staging[static_cast<std::size_t>(s)] = new_buffer(arena, block, "11");
             }
@@ -366,7 +368,7 @@ void fft_conv_worker_thread::fault_in(PartitionSet& set) {
             for (float* buffer : {block.input, block.accumulator, block.current_output, block.work})
                 if (buffer != nullptr) vecops::zero(buffer, length);
             for (float* h : block.history)
-                vecops::zero(h, length);
+                if (h != nullptr) vecops::zero(h, length);
         }
     set.faulted_in = true;
 }
@@ -701,16 +703,17 @@ void fft_conv_worker_thread::hand_over(int k) {
     const int skipped = head.skipped_handovers;
     head.skipped_handovers = 0;
     if (skipped > 0)
-        for (auto& channel : partitions_) {
+        for (std::size_t c = 0; c < partitions_.size(); ++c) {
             // The input blocks of the skipped boundaries were never kept: they enter the
             // history as silence, so every later calculation pairs blocks and sections right.
-            IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+            IR_PARTITION_BLOCK& block = partitions_[c][static_cast<std::size_t>(k)];
             for (int i = 0; i < std::min(skipped, block.sections); ++i) {
                 std::rotate(block.history.rbegin(), block.history.rbegin() + 1, block.history.rend());
                 std::rotate(block.history_source.rbegin(), block.history_source.rbegin() + 1,
                             block.history_source.rend());
-                vecops::zero(block.history[0], static_cast<std::size_t>(block.buffer_length));
-                block.history_source[0] = -1;
+                if (block.history[0] != nullptr)
+                    vecops::zero(block.history[0], static_cast<std::size_t>(block.buffer_length));
+                block.history_source[0] = own_history_source(c);
             }
         }
     swap_block_pointers(k);
@@ -838,12 +841,12 @@ void fft_conv_worker_thread::silence_x_y_buffers() {
         vecops::zero(ring, partitions_.input_ring_length);
     for (float* ring : partitions_.output_rings)
         vecops::zero(ring, partitions_.output_ring_length);
-    for (auto& channel : partitions_)
-        for (IR_PARTITION_BLOCK& block : channel) {
+    for (std::size_t channel = 0; channel < partitions_.size(); ++channel)
+        for (IR_PARTITION_BLOCK& block : partitions_[channel]) {
             const std::size_t length = static_cast<std::size_t>(block.buffer_length);
             for (float* h : block.history)
-                vecops::zero(h, length);
-            std::fill(block.history_source.begin(), block.history_source.end(), -1);
+                if (h != nullptr) vecops::zero(h, length);
+            std::fill(block.history_source.begin(), block.history_source.end(), own_history_source(channel));
             for (float* buffer : {block.input, block.accumulator, block.current_output})
                 if (buffer != nullptr) vecops::zero(buffer, length);
             block.stale_halves = 0;

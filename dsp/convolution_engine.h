@@ -48,7 +48,7 @@ struct IR_PARTITION_BLOCK {
     // has one, filled from the input ring when its transform runs (the padding stays zero).
     // Worker classes: filled call by call, then exchanged with the newest history entry.
     float* input = nullptr;
-    std::vector<float*> history; // spectra of the last S input blocks, newest first
+    std::vector<float*> history; // spectra of the last S input blocks, newest first (input owners only)
     // Per history entry: -1 when this channel's own buffer holds the spectrum, else the
     // (earlier) channel whose entry holds the same one. Channels fed the same input (true
     // stereo) keep one copy of it, which halves what their multiply-accumulates read.
@@ -211,6 +211,12 @@ class fft_conv_worker_thread {
 
   private:
     void allocate_convolution_memory(PartitionSet& set, int& count, int n);
+    // A history entry's source when it holds nothing newer: the channel's own buffer for an
+    // input's first channel, else that channel's (the others keep no history of their own).
+    int own_history_source(std::size_t c) const {
+        const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
+        return c % per_input == 0 ? -1 : static_cast<int>(c - c % per_input);
+    }
     void partition_block_start_position_randomise(PartitionSet& set);
     // Writes the buffers the audio thread will use, so that it faults in no page. [not audio]
     void fault_in(PartitionSet& set);
