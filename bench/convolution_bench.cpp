@@ -7,10 +7,10 @@
 //
 // Run (Release): build-release/bench/convolution_bench. The two contenders of a setting take
 // turns in short slices in one process, so a shared, loaded machine still gives a fair
-// comparison; "max cpu us" is the slowest call's own CPU time, without what the scheduler
-// gave to other processes. zita-convolver's latency is its call size: it is fed through a
-// buffer of its own when the host's blocks are shorter, and called several times per block
-// when they are longer.
+// comparison. Call times are given twice: wall time, which includes what the scheduler gave
+// to other processes, and the calling thread's own CPU time. zita-convolver's latency is its
+// call size: it is fed through a buffer of its own when the host's blocks are shorter, and
+// called several times per block when they are longer.
 #include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
 #include "vecops/real_fft.h"
@@ -188,8 +188,8 @@ class Zita : public Contender {
 struct Tally {
     double cpu_seconds = 0;
     double audio_seconds = 0;
-    double slowest_call_cpu_us = 0;
-    std::vector<double> call_us;
+    std::vector<double> call_us;              // wall time: what the host waits
+    std::vector<double> call_cpu_us;          // the calling thread's CPU time: the call's own work
     std::vector<double> slice_cpu_per_second; // one per slice, in round order
 };
 
@@ -228,7 +228,7 @@ void run_slice(Contender& contender, int block, double seconds, long& next_block
                           out_right.data(), block);
         const double call_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
         own_thread_in_calls += call_cpu;
-        tally.slowest_call_cpu_us = std::max(tally.slowest_call_cpu_us, call_cpu * 1e6);
+        tally.call_cpu_us.push_back(call_cpu * 1e6);
         tally.call_us.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         benchmark::DoNotOptimize(out_left.data());
@@ -244,9 +244,9 @@ void run_slice(Contender& contender, int block, double seconds, long& next_block
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
-    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), mid, values.end());
-    return *mid;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -340,12 +340,30 @@ void run_setting(benchmark::State& state, const Setting& setting) {
     }
 }
 
+// The mean call and how far the worst ones stand above it.
+struct CallSpread {
+    double mean = 0, p999 = 0, max = 0; // p999 and max as multiples of the mean
+};
+
+CallSpread spread(const std::vector<double>& us) {
+    CallSpread result;
+    if (us.empty()) return result;
+    result.mean = std::accumulate(us.begin(), us.end(), 0.0) / static_cast<double>(us.size());
+    if (result.mean <= 0) return result;
+    result.p999 = percentile(us, 0.999) / result.mean;
+    result.max = *std::max_element(us.begin(), us.end()) / result.mean;
+    return result;
+}
+
 void print_summary() {
     std::printf(
-        "\nmedian of per-round ratios to zita vector (rounds interleaved); call times over all rounds\n");
-    std::printf("%-10s %-12s %6s %7s %9s %9s %11s %9s %10s %9s %10s\n", "latency/", "contender", "block",
-                "calls", "CPU s/s", "vs zita", "(min..max)", "mean us", "p99.9/mean", "max/mean",
-                "max cpu us");
+        "\nCPU s/s: all threads' CPU per second of audio; vs zita: median (and range) of the per-round\n"
+        "ratios to zita-convolver's vector mode, rounds interleaved. Calls: wall time (what the host\n"
+        "waits) and the calling thread's CPU time (the call's own work), mean in us, p99.9 and max\n"
+        "as multiples of the mean.\n");
+    std::printf("%-10s %-12s %6s %6s %8s %7s %11s | %8s %6s %7s | %8s %6s %7s\n", "latency/", "contender",
+                "block", "calls", "CPU s/s", "vs zita", "(min..max)", "wall us", "p99.9", "max", "cpu us",
+                "p99.9", "max");
     for (const Setting& setting : settings()) {
         auto found = results().find(setting.label);
         if (found == results().end()) continue;
@@ -359,18 +377,14 @@ void print_summary() {
                  r < t.slice_cpu_per_second.size() && r < vector.slice_cpu_per_second.size(); ++r)
                 if (vector.slice_cpu_per_second[r] > 0)
                     ratios.push_back(t.slice_cpu_per_second[r] / vector.slice_cpu_per_second[r]);
-            const double mean = t.call_us.empty() ? 0
-                                                  : std::accumulate(t.call_us.begin(), t.call_us.end(), 0.0) /
-                                                        static_cast<double>(t.call_us.size());
-            const double slowest =
-                t.call_us.empty() ? 0 : *std::max_element(t.call_us.begin(), t.call_us.end());
-            std::printf("%-10s %-12s %6d %7zu %9.5f %9.2f %5.2f..%-5.2f %9.1f %10.1f %9.1f %10.1f\n",
-                        setting.label.c_str(), kContenders[which], row.block, t.call_us.size(),
-                        t.audio_seconds > 0 ? t.cpu_seconds / t.audio_seconds : 0.0, median(ratios),
-                        ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
-                        ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), mean,
-                        mean > 0 ? percentile(t.call_us, 0.999) / mean : 0.0, mean > 0 ? slowest / mean : 0.0,
-                        t.slowest_call_cpu_us);
+            const CallSpread wall = spread(t.call_us), cpu = spread(t.call_cpu_us);
+            std::printf(
+                "%-10s %-12s %6d %6zu %8.5f %7.2f %5.2f..%-5.2f | %8.1f %6.1f %7.1f | %8.1f %6.1f %7.1f\n",
+                setting.label.c_str(), kContenders[which], row.block, t.call_us.size(),
+                t.audio_seconds > 0 ? t.cpu_seconds / t.audio_seconds : 0.0, median(ratios),
+                ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
+                ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), wall.mean, wall.p999,
+                wall.max, cpu.mean, cpu.p999, cpu.max);
         }
     }
 }

@@ -764,10 +764,11 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
     const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
     int done = 0;
     while (done < n) {
-        // Chunks end at every grain: each class's steps run at the same times whatever the
-        // call sizes, and a chunk lies inside one block of every class.
+        // Chunks end at every base-length boundary: every class's results enter the output
+        // rings at one of those (the end of a schedule's span), so the sums keep their order
+        // whatever the call sizes; each chunk lies inside one block of every class.
         const std::int64_t now = set.time;
-        const int chunk = std::min(n - done, kScheduleGrain - static_cast<int>(now & (kScheduleGrain - 1)));
+        const int chunk = std::min(n - done, base_length_ - static_cast<int>(now & (base_length_ - 1)));
         const std::size_t count = static_cast<std::size_t>(chunk);
         const std::int64_t end = now + chunk;
         const std::size_t in_at = static_cast<std::size_t>(now) & (set.input_ring_length - 1);

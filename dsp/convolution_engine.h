@@ -83,9 +83,9 @@ struct IR_PARTITION_BLOCK {
     // of the period have passed, for g = 0 .. L / grain. Made once per layout.
     std::vector<int> schedule;
     // Audio-thread classes, channel 0: the grain at which the calculation's results are added
-    // into the output rings (the end of the schedule's span), and whether that is still to
-    // come. Sums into the rings then happen in an order fixed by time and class alone, so the
-    // bits depend neither on call sizes nor on how many channels share the schedule.
+    // into the output rings (the end of the schedule's span, always a base-length boundary),
+    // and whether that is still to come. Sums into the rings then happen in an order fixed by time and class
+    // alone, so the bits depend neither on call sizes nor on how many channels share the schedule.
     int result_grain = 0;
     bool result_due = false;
     // Threaded classes: block boundaries passed without a hand-over because the worker was
@@ -133,8 +133,8 @@ class fft_conv_worker_thread {
     static constexpr int kMaxBaseLength = 4096;
     // Classes longer than this run on the worker thread.
     static constexpr int kLongestAudioThreadSection = 4096;
-    // The unit of the audio-thread classes' schedules: their steps run when a call crosses a
-    // multiple of it, so the bits do not depend on how the calls cut the input.
+    // The unit of the audio-thread classes' schedules: a call runs the steps due by the last
+    // multiple of it it has passed (a step's time does not change a bit of its result).
     static constexpr int kScheduleGrain = kMinBaseLength;
 
     // An engine for `channels` channels (1 or more) with base section length B, a power of
