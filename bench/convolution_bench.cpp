@@ -389,6 +389,34 @@ void print_summary() {
     }
 }
 
+// Resident memory of the process, in MB.
+double resident_mb() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// What engines cost in resident memory as the effect makes them (one of two channels and one
+// of four for true stereo, latency 1024): made and never loaded, then the true-stereo one
+// loaded with the 4-second IR.
+void print_engine_memory() {
+    const int B = 512;
+    const double start = resident_mb();
+    std::unique_ptr<fft_conv_worker_thread> pair, true_stereo;
+    fft_conv_worker_thread_initialise(pair, 2, B);
+    fft_conv_worker_thread_initialise(true_stereo, 4, B, 2, 2);
+    const double made = resident_mb();
+    const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
+    true_stereo->load_ir_data(channels, kIrLength);
+    const double loaded = resident_mb();
+    std::printf("\nengine memory (latency 1024): two engines made, never loaded: %.2f MB resident; "
+                "the true-stereo one loaded with the 4 s IR: %.2f MB more\n",
+                made - start, loaded - made);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -408,5 +436,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     print_summary();
+    print_engine_memory();
     return 0;
 }

@@ -330,16 +330,22 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             }
             resize_or_throw(block.active, static_cast<std::size_t>(sections), "9");
             resize_or_throw(block.staging, static_cast<std::size_t>(sections), "9");
-            for (int s = 0; s < sections; ++s) {
-                if (used.history) block.history[static_cast<std::size_t>(s)] = new_buffer(arena, block, "10");
-                block.active[static_cast<std::size_t>(s)] = new_buffer(arena, block, "11");
-                block.staging[static_cast<std::size_t>(s)] = new_buffer(arena, block, "11");
-            }
+            if (used.history)
+                for (float*& spectrum : block.history)
+                    spectrum = new_buffer(arena, block, "10");
         }
         if (!made[0][static_cast<std::size_t>(k)].threaded)
             make_schedule(made[0][static_cast<std::size_t>(k)], B, channels_, channels_per_input_);
         L = length_of_next_sections(L);
     }
+    // The IR spectra after everything the audio thread writes, each kind in one stretch: the
+    // pages of the spectra a load has not written yet (all of one kind until the second load)
+    // are not faulted in with their neighbours, even where pages are 2 MB.
+    for (auto member : {&IR_PARTITION_BLOCK::staging, &IR_PARTITION_BLOCK::active})
+        for (auto& channel : made)
+            for (IR_PARTITION_BLOCK& block : channel)
+                for (float*& spectrum : block.*member)
+                    spectrum = new_buffer(arena, block, "11");
     partition_block_start_position_randomise(made);
     set = std::move(made);
     count = classes;

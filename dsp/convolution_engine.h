@@ -48,7 +48,9 @@ struct IR_PARTITION_BLOCK {
     // has one, filled from the input ring when its transform runs (the padding stays zero).
     // Worker classes: filled call by call, then exchanged with the newest history entry.
     float* input = nullptr;
-    std::vector<float*> history; // spectra of the last S input blocks, newest first (input owners only)
+    // Spectra of the last S input blocks, newest first (only an input's first channel has
+    // buffers for them).
+    std::vector<float*> history;
     // Per history entry: -1 when this channel's own buffer holds the spectrum, else the
     // (earlier) channel whose entry holds the same one. Channels fed the same input (true
     // stereo) keep one copy of it, which halves what their multiply-accumulates read.
@@ -84,8 +86,8 @@ struct IR_PARTITION_BLOCK {
     std::vector<int> schedule;
     // Audio-thread classes, channel 0: the grain at which the calculation's results are added
     // into the output rings (the end of the schedule's span, always a base-length boundary),
-    // and whether that is still to come. Sums into the rings then happen in an order fixed by time and class
-    // alone, so the bits depend neither on call sizes nor on how many channels share the schedule.
+    // and whether that is still to come. Sums into the rings then happen in an order fixed by
+    // time and class alone: the bits depend neither on call sizes nor on the channel count.
     int result_grain = 0;
     bool result_due = false;
     // Threaded classes: block boundaries passed without a hand-over because the worker was
