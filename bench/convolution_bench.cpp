@@ -307,11 +307,14 @@ std::map<std::string, std::array<Row, kContenderCount>>& results() {
 }
 
 // The contenders of one setting side by side, interleaved in short slices (QV_BENCH_ROUNDS
-// rounds, default 6, of QV_BENCH_SLICE_MS each, default 1000; more rounds where a setting
-// needs more calls): a load that changes while the run lasts reaches both alike. Each round
-// gives a ratio to zita's vector mode; the median and the range of those ratios are reported.
+// rounds, default 6, of QV_BENCH_SLICE_MS milliseconds each or QV_BENCH_SLICE_S seconds,
+// default 1 s; more rounds where a setting needs more calls): a load that changes while the
+// run lasts reaches both alike. Each round gives a ratio to zita's vector mode; the median
+// and the range of those ratios are reported.
 void run_setting(benchmark::State& state, const Setting& setting) {
-    const double slice = env_int("QV_BENCH_SLICE_MS", 1000) / 1000.0;
+    constexpr int kMsPerSecond = 1000;
+    const double slice =
+        env_int("QV_BENCH_SLICE_MS", kMsPerSecond * env_int("QV_BENCH_SLICE_S", 1)) / double{kMsPerSecond};
     const long calls_per_slice = std::max(1L, static_cast<long>(slice * kRate / setting.block));
     const int rounds =
         std::max(env_int("QV_BENCH_ROUNDS", 6),
