@@ -1,12 +1,16 @@
-// The convolution engine against zita-convolver, side by side on the same 4-second
-// true-stereo IR at 48 kHz (four IR channels: left to left and right, right to left and
-// right). Reports CPU time per second of audio including every worker thread (the process's
-// CPU clock), the ratio to zita-convolver's vector mode at the same latency, and call times.
+// The convolution engine against zita-convolver's vector mode, side by side on the same
+// 4-second true-stereo IR at 48 kHz (four IR channels: left to left and right, right to left
+// and right) and the same latency, at host blocks of 64, 512 and 1024 frames and latencies 0,
+// 256, 1024 and 4096. Reports CPU time per second of audio including every worker thread
+// (the process's CPU clock), the median and the range of the per-round ratios to zita, and
+// call times; for zero latency at 64-frame calls, the worst calls over 20,000 of them.
 //
-// Run (Release): build-release/bench/convolution_bench. The contenders of a setting take
-// turns in short slices and the median of the per-round ratios is reported, so a shared,
-// loaded machine still gives a fair comparison; "max cpu us" is the slowest call's own CPU
-// time, without what the scheduler gave to other processes.
+// Run (Release): build-release/bench/convolution_bench. The two contenders of a setting take
+// turns in short slices in one process, so a shared, loaded machine still gives a fair
+// comparison. Call times are given twice: wall time, which includes what the scheduler gave
+// to other processes, and the calling thread's own CPU time. zita-convolver's latency is its
+// call size: it is fed through a buffer of its own when the host's blocks are shorter, and
+// called several times per block when they are longer.
 #include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
 #include "vecops/real_fft.h"
@@ -139,8 +143,10 @@ class OwnEngine : public Contender {
 
 class Zita : public Contender {
   public:
-    Zita(int quantum, bool vector_mode) {
-        proc_.set_options((vector_mode ? Convproc::OPT_VECTOR_MODE : 0) | Convproc::OPT_LATE_CONTIN);
+    // `measured`: FFTW's measured plans, as the engine gets them here.
+    Zita(int quantum, bool measured) : quantum_(quantum) {
+        proc_.set_options(Convproc::OPT_VECTOR_MODE | Convproc::OPT_LATE_CONTIN |
+                          (measured ? Convproc::OPT_FFTW_MEASURE : 0));
         proc_.configure(2, 2, kIrLength, quantum, quantum, Convproc::MAXPART, 1.0f);
         for (int in = 0; in < 2; ++in)
             for (int out = 0; out < 2; ++out)
@@ -154,16 +160,27 @@ class Zita : public Contender {
         proc_.cleanup();
     }
 
+    // Blocks and quanta are powers of two: either divides the other.
     void process(const float* left, const float* right, float* out_left, float* out_right, int n) override {
-        std::copy(left, left + n, proc_.inpdata(0));
-        std::copy(right, right + n, proc_.inpdata(1));
-        proc_.process(false);
-        std::copy(proc_.outdata(0), proc_.outdata(0) + n, out_left);
-        std::copy(proc_.outdata(1), proc_.outdata(1) + n, out_right);
+        for (int done = 0; done < n;) {
+            const int count = std::min(n - done, quantum_ - filled_);
+            std::copy(left + done, left + done + count, proc_.inpdata(0) + filled_);
+            std::copy(right + done, right + done + count, proc_.inpdata(1) + filled_);
+            std::copy(proc_.outdata(0) + filled_, proc_.outdata(0) + filled_ + count, out_left + done);
+            std::copy(proc_.outdata(1) + filled_, proc_.outdata(1) + filled_ + count, out_right + done);
+            filled_ += count;
+            done += count;
+            if (filled_ == quantum_) {
+                proc_.process(false);
+                filled_ = 0;
+            }
+        }
     }
 
   private:
     Convproc proc_;
+    int quantum_;
+    int filled_ = 0;
 };
 
 // One contender's share of a run: CPU time and audio time summed over its slices, and every
@@ -171,8 +188,8 @@ class Zita : public Contender {
 struct Tally {
     double cpu_seconds = 0;
     double audio_seconds = 0;
-    double slowest_call_cpu_us = 0;
-    std::vector<double> call_us;
+    std::vector<double> call_us;              // wall time: what the host waits
+    std::vector<double> call_cpu_us;          // the calling thread's CPU time: the call's own work
     std::vector<double> slice_cpu_per_second; // one per slice, in round order
 };
 
@@ -211,7 +228,7 @@ void run_slice(Contender& contender, int block, double seconds, long& next_block
                           out_right.data(), block);
         const double call_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
         own_thread_in_calls += call_cpu;
-        tally.slowest_call_cpu_us = std::max(tally.slowest_call_cpu_us, call_cpu * 1e6);
+        tally.call_cpu_us.push_back(call_cpu * 1e6);
         tally.call_us.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         benchmark::DoNotOptimize(out_left.data());
@@ -227,9 +244,9 @@ void run_slice(Contender& contender, int block, double seconds, long& next_block
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
-    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), mid, values.end());
-    return *mid;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -241,26 +258,44 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 struct Setting {
-    const char* label;
+    std::string label;
     int latency; // 0: zero latency with the 256-tap FIR head
     int block;   // frames per processing call
-    int zita_quantum;
+    // Calls each contender makes at least, over all rounds (more rounds when needed).
+    long min_calls;
 };
 
 // Zita's smallest partition is its latency: at zero latency it runs at its smallest, 64.
-const Setting kSettings[] = {
-    {"latency 256", 256, 256, 256},
-    {"latency 1024", 1024, 512, 1024},
-    {"latency 4096", 4096, 512, 4096},
-    {"zero latency", 0, 64, 64},
-};
+int zita_quantum(int latency) {
+    return std::max(latency, 64);
+}
 
-// The engine runs twice: in host-sized calls (`block`), and in calls of zita-convolver's own
-// size, which zita needs (its latency is its call size), so that both pay the same per-call
-// costs, caches cold after each wait among them.
-const char* const kContenders[] = {"engine", "engine@zita", "zita vector", "zita"};
-constexpr int kContenderCount = 4;
-constexpr int kVector = 2;
+constexpr int kWorstCallBlock = 64;
+constexpr long kWorstCallCount = 20000;
+
+const std::vector<Setting>& settings() {
+    static const std::vector<Setting> table = [] {
+        std::vector<Setting> made;
+        for (int block : {64, 512, 1024})
+            for (int latency : {0, 256, 1024, 4096}) {
+                const long calls = latency == 0 && block == kWorstCallBlock ? kWorstCallCount : 0;
+                made.push_back({(latency == 0 ? std::string("zero") : std::to_string(latency)) + "/" +
+                                    std::to_string(block),
+                                latency, block, calls});
+            }
+        return made;
+    }();
+    return table;
+}
+
+// Both contenders on FFTW's measured plans unless QV_BENCH_ESTIMATE=1.
+bool measured_plans() {
+    return env_int("QV_BENCH_ESTIMATE", 0) == 0;
+}
+
+const char* const kContenders[] = {"engine", "zita vector"};
+constexpr int kContenderCount = 2;
+constexpr int kVector = 1;
 
 struct Row {
     Tally tally;
@@ -272,32 +307,34 @@ std::map<std::string, std::array<Row, kContenderCount>>& results() {
 }
 
 // The contenders of one setting side by side, interleaved in short slices (QV_BENCH_ROUNDS
-// rounds, default 10, of QV_BENCH_SLICE_S seconds each, default 2): a load that changes
-// while the run lasts reaches every contender alike. Each round gives a ratio to zita's
-// vector mode; the median of those ratios is reported.
+// rounds, default 6, of QV_BENCH_SLICE_MS milliseconds each or QV_BENCH_SLICE_S seconds,
+// default 1 s; more rounds where a setting needs more calls): a load that changes while the
+// run lasts reaches both alike. Each round gives a ratio to zita's vector mode; the median
+// and the range of those ratios are reported.
 void run_setting(benchmark::State& state, const Setting& setting) {
-    const int rounds = env_int("QV_BENCH_ROUNDS", 10);
-    const double slice = env_int("QV_BENCH_SLICE_S", 2);
+    constexpr int kMsPerSecond = 1000;
+    const double slice =
+        env_int("QV_BENCH_SLICE_MS", kMsPerSecond * env_int("QV_BENCH_SLICE_S", 1)) / double{kMsPerSecond};
+    const long calls_per_slice = std::max(1L, static_cast<long>(slice * kRate / setting.block));
+    const int rounds =
+        std::max(env_int("QV_BENCH_ROUNDS", 6),
+                 static_cast<int>((setting.min_calls + calls_per_slice - 1) / calls_per_slice));
     for (auto _ : state) {
         const bool two_engines = env_int("QV_BENCH_TWO_ENGINES", 0) != 0;
         std::unique_ptr<Contender> contenders[kContenderCount] = {
             std::make_unique<OwnEngine>(setting.latency, setting.block, two_engines),
-            std::make_unique<OwnEngine>(setting.latency, setting.zita_quantum, two_engines),
-            std::make_unique<Zita>(setting.zita_quantum, true),
-            std::make_unique<Zita>(setting.zita_quantum, false)};
-        const int blocks[kContenderCount] = {setting.block, setting.zita_quantum, setting.zita_quantum,
-                                             setting.zita_quantum};
+            std::make_unique<Zita>(zita_quantum(setting.latency), measured_plans())};
         auto& rows = results()[setting.label];
         long next_block[kContenderCount] = {};
         // Half a second each first, so that every class has run before the clocks start.
         for (int which = 0; which < kContenderCount; ++which) {
             Tally warm_up;
-            run_slice(*contenders[which], blocks[which], 0.5, next_block[which], warm_up);
-            rows[static_cast<std::size_t>(which)].block = blocks[which];
+            run_slice(*contenders[which], setting.block, 0.5, next_block[which], warm_up);
+            rows[static_cast<std::size_t>(which)].block = setting.block;
         }
         for (int round = 0; round < rounds; ++round)
             for (int which = 0; which < kContenderCount; ++which)
-                run_slice(*contenders[which], blocks[which], slice, next_block[which],
+                run_slice(*contenders[which], setting.block, slice, next_block[which],
                           rows[static_cast<std::size_t>(which)].tally);
         for (int which = 0; which < kContenderCount; ++which) {
             const Tally& t = rows[static_cast<std::size_t>(which)].tally;
@@ -306,12 +343,31 @@ void run_setting(benchmark::State& state, const Setting& setting) {
     }
 }
 
+// The mean call and how far the worst ones stand above it.
+struct CallSpread {
+    double mean = 0, p999 = 0, max = 0; // p999 and max as multiples of the mean
+};
+
+CallSpread spread(const std::vector<double>& us) {
+    CallSpread result;
+    if (us.empty()) return result;
+    result.mean = std::accumulate(us.begin(), us.end(), 0.0) / static_cast<double>(us.size());
+    if (result.mean <= 0) return result;
+    result.p999 = percentile(us, 0.999) / result.mean;
+    result.max = *std::max_element(us.begin(), us.end()) / result.mean;
+    return result;
+}
+
 void print_summary() {
     std::printf(
-        "\nmedian of per-round ratios to zita vector (rounds interleaved); call times over all rounds\n");
-    std::printf("%-13s %-12s %6s %9s %9s %11s %9s %10s %9s %10s\n", "setting", "contender", "block",
-                "CPU s/s", "vs vector", "(min..max)", "mean us", "p99.9/mean", "max/mean", "max cpu us");
-    for (const Setting& setting : kSettings) {
+        "\nCPU s/s: all threads' CPU per second of audio; vs zita: median (and range) of the per-round\n"
+        "ratios to zita-convolver's vector mode, rounds interleaved. Calls: wall time (what the host\n"
+        "waits) and the calling thread's CPU time (the call's own work), mean in us, p99.9 and max\n"
+        "as multiples of the mean.\n");
+    std::printf("%-10s %-12s %6s %6s %8s %7s %11s | %8s %6s %7s | %8s %6s %7s\n", "latency/", "contender",
+                "block", "calls", "CPU s/s", "vs zita", "(min..max)", "wall us", "p99.9", "max", "cpu us",
+                "p99.9", "max");
+    for (const Setting& setting : settings()) {
         auto found = results().find(setting.label);
         if (found == results().end()) continue;
         const auto& rows = found->second;
@@ -324,32 +380,57 @@ void print_summary() {
                  r < t.slice_cpu_per_second.size() && r < vector.slice_cpu_per_second.size(); ++r)
                 if (vector.slice_cpu_per_second[r] > 0)
                     ratios.push_back(t.slice_cpu_per_second[r] / vector.slice_cpu_per_second[r]);
-            const double mean = t.call_us.empty() ? 0
-                                                  : std::accumulate(t.call_us.begin(), t.call_us.end(), 0.0) /
-                                                        static_cast<double>(t.call_us.size());
-            const double slowest =
-                t.call_us.empty() ? 0 : *std::max_element(t.call_us.begin(), t.call_us.end());
-            std::printf("%-13s %-12s %6d %9.5f %9.2f %5.2f..%-5.2f %9.1f %10.1f %9.1f %10.1f\n",
-                        setting.label, kContenders[which], row.block,
-                        t.audio_seconds > 0 ? t.cpu_seconds / t.audio_seconds : 0.0, median(ratios),
-                        ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
-                        ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), mean,
-                        mean > 0 ? percentile(t.call_us, 0.999) / mean : 0.0, mean > 0 ? slowest / mean : 0.0,
-                        t.slowest_call_cpu_us);
+            const CallSpread wall = spread(t.call_us), cpu = spread(t.call_cpu_us);
+            std::printf(
+                "%-10s %-12s %6d %6zu %8.5f %7.2f %5.2f..%-5.2f | %8.1f %6.1f %7.1f | %8.1f %6.1f %7.1f\n",
+                setting.label.c_str(), kContenders[which], row.block, t.call_us.size(),
+                t.audio_seconds > 0 ? t.cpu_seconds / t.audio_seconds : 0.0, median(ratios),
+                ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
+                ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()), wall.mean, wall.p999,
+                wall.max, cpu.mean, cpu.p999, cpu.max);
         }
     }
+}
+
+// Resident memory of the process, in MB.
+double resident_mb() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// What engines cost in resident memory as the effect makes them (one of two channels and one
+// of four for true stereo, latency 1024): made and never loaded, then the true-stereo one
+// loaded with the 4-second IR.
+void print_engine_memory() {
+    const int B = 512;
+    const double start = resident_mb();
+    std::unique_ptr<fft_conv_worker_thread> pair, true_stereo;
+    fft_conv_worker_thread_initialise(pair, 2, B);
+    fft_conv_worker_thread_initialise(true_stereo, 4, B, 2, 2);
+    const double made = resident_mb();
+    const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
+    true_stereo->load_ir_data(channels, kIrLength);
+    const double loaded = resident_mb();
+    std::printf("\nengine memory (latency 1024): two engines made, never loaded: %.2f MB resident; "
+                "the true-stereo one loaded with the 4 s IR: %.2f MB more\n",
+                made - start, loaded - made);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The engine as the effect runs it: on measured FFT plans (QV_BENCH_ESTIMATE=1: FFTW's
-    // estimates, for comparison).
-    if (env_int("QV_BENCH_ESTIMATE", 0) == 0) {
+    // Measured FFT plans for both contenders (zita-convolver makes its own with FFTW's
+    // measure flag). The effect itself does not start the planner yet and runs on FFTW's
+    // estimates, which QV_BENCH_ESTIMATE=1 gives both contenders here.
+    if (measured_plans()) {
         vecops::MeasuredPlanner::start();
         vecops::MeasuredPlanner::wait();
     }
-    for (const Setting& setting : kSettings)
+    for (const Setting& setting : settings())
         benchmark::RegisterBenchmark((std::string("truestereo_4s/") + setting.label).c_str(),
                                      [&setting](benchmark::State& state) { run_setting(state, setting); })
             ->Iterations(1)
@@ -358,5 +439,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     print_summary();
+    print_engine_memory();
     return 0;
 }

@@ -41,18 +41,90 @@ template <typename Vector> void resize_or_throw(Vector& v, std::size_t n, const 
     }
 }
 
-float* new_buffer(IR_PARTITION_BLOCK& block, const char* number) {
+float* new_buffer(vecops::BufferArena& arena, const IR_PARTITION_BLOCK& block, const char* number) {
     try {
-        return block.arena->take(static_cast<std::size_t>(block.buffer_length));
+        return arena.take(static_cast<std::size_t>(block.buffer_length));
     } catch (const std::bad_alloc&) {
         throw_allocation(number);
     }
 }
 
-// Buffers per block: input, accumulator, two outputs and the transforms' work buffer, and per
-// section a history, an active and a staging spectrum.
-constexpr int kBuffersPerBlock = 5;
-constexpr int kBuffersPerSection = 3;
+// Buffers per block: only those a channel uses. An input's first channel (the owner) keeps the
+// input block and the history of its spectra (the input's other channels read the owner's);
+// an output's first channel keeps the accumulator and the inverse transform's other side; a
+// worker class's owner needs a work buffer for its forward transform too, and its outputs
+// keep the result being played. Every channel has an active and a staging spectrum per
+// section.
+struct BlockBuffers {
+    bool input, history, accumulator, work, output;
+};
+
+BlockBuffers buffers_used(bool threaded, bool owner, bool output) {
+    return {owner, owner, output, output || (threaded && owner), threaded && output};
+}
+
+std::size_t buffer_count(const BlockBuffers& used, std::size_t sections) {
+    return static_cast<std::size_t>(used.input) + used.accumulator + used.work + used.output +
+           (used.history ? 3 : 2) * sections;
+}
+
+// Results of the audio-thread classes reach up to three lengths past the time they are played
+// from; inputs must stay for one length after their block.
+constexpr std::size_t kOutputRingLengths = 4;
+constexpr std::size_t kInputRingLengths = 2;
+
+// count samples of `src` added into a ring of power-of-two length from time `at` on.
+void add_into_ring(const float* src, float* ring, std::size_t ring_length, std::int64_t at,
+                   std::size_t count) {
+    const std::size_t offset = static_cast<std::size_t>(at) & (ring_length - 1);
+    const std::size_t first = std::min(count, ring_length - offset);
+    vecops::add(src, ring + offset, first);
+    if (first < count) vecops::add(src + first, ring, count - first);
+}
+
+// Relative costs for spreading a calculation evenly: a transform of 2L points against one
+// multiply-accumulate pass over L + 1 bins.
+int transform_weight(int L) {
+    int log2 = 1;
+    while ((1 << log2) < 2 * L)
+        ++log2;
+    return log2;
+}
+constexpr int kMacWeight = 2;
+
+void make_schedule(IR_PARTITION_BLOCK& head, int B, int channels, int channels_per_input) {
+    // A step runs once the share of the span that has passed reaches the share of the work
+    // before it. The span ends one base length before the next boundary (or at it, for the
+    // base class), so that the call at a boundary never finishes a calculation as well as
+    // starting the next, and every class is done before the others' boundaries pile up.
+    const int L = head.length;
+    const std::int64_t transform = transform_weight(L);
+    const int macs = channels * head.sections;
+    std::vector<std::int64_t> before(static_cast<std::size_t>(head.step_count));
+    std::int64_t total = 0;
+    for (int i = 0; i < head.step_count; ++i) {
+        before[static_cast<std::size_t>(i)] = total;
+        if (i < channels)
+            total += i % channels_per_input == 0 ? transform : 0; // the others share a transform
+        else if (i < channels + macs)
+            total += kMacWeight;
+        else
+            total += transform;
+    }
+    const std::int64_t span = L > B ? L - B : L;
+    const int grains = L / fft_conv_worker_thread::kScheduleGrain;
+    head.result_grain = static_cast<int>(span / fft_conv_worker_thread::kScheduleGrain);
+    head.schedule.assign(static_cast<std::size_t>(grains) + 1, 0);
+    int due = 0;
+    for (int g = 0; g <= grains; ++g) {
+        const std::int64_t passed =
+            std::min<std::int64_t>(span, std::int64_t{g} * fft_conv_worker_thread::kScheduleGrain);
+        while (due < head.step_count && before[static_cast<std::size_t>(due)] * span < total * passed)
+            ++due;
+        if (passed == span) due = head.step_count;
+        head.schedule[static_cast<std::size_t>(g)] = due;
+    }
+}
 
 void show_error(const std::string& text, const char* caption) {
     MessageBoxA(nullptr, text.c_str(), caption, 0);
@@ -133,7 +205,7 @@ fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B, int outputs,
         allocate_convolution_memory(partitions_, class_count_, kInitialIrLength);
         running_ = true;
     } catch (const std::exception& e) {
-        partitions_.clear();
+        partitions_ = PartitionSet{};
         class_count_ = 0;
         show_error(std::string(e.what()) + " (thread entry point allocate)", kWorkerCaption);
     }
@@ -145,7 +217,7 @@ fft_conv_worker_thread::~fft_conv_worker_thread() {
     platform::ScopedLock a(load_lock_);
     platform::ScopedLock b(process_lock_);
     platform::ScopedLock c(worker_lock_);
-    partitions_.clear();
+    partitions_ = PartitionSet{};
 }
 
 bool fft_conv_worker_thread::start_worker() {
@@ -174,27 +246,53 @@ bool fft_conv_worker_thread_initialise(std::unique_ptr<fft_conv_worker_thread>& 
 void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int& count, int n) {
     const int B = base_length_;
     const int classes = calc_num_blocks(n, B);
+    const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
+    const std::size_t outputs = static_cast<std::size_t>(outputs_);
     PartitionSet made;
-    resize_or_throw(made, static_cast<std::size_t>(channels_), "1");
+    resize_or_throw(made.blocks, static_cast<std::size_t>(channels_), "1");
     for (auto& channel : made)
         resize_or_throw(channel, static_cast<std::size_t>(classes), "3");
-    // One arena for the whole set, each class's buffers side by side.
-    std::shared_ptr<vecops::BufferArena> arena;
+    // One arena for the whole set: the rings, then each class's buffers side by side.
+    std::size_t longest_on_audio_thread = 0;
+    for (int k = 0, L = B; k < classes; ++k, L = length_of_next_sections(L))
+        if (L <= kLongestAudioThreadSection) longest_on_audio_thread = static_cast<std::size_t>(L);
+    made.input_ring_length = kInputRingLengths * longest_on_audio_thread;
+    made.output_ring_length = kOutputRingLengths * longest_on_audio_thread;
     {
-        std::size_t floats = 0;
+        std::size_t floats =
+            static_cast<std::size_t>(inputs_) * vecops::BufferArena::carve_size(made.input_ring_length) +
+            outputs * vecops::BufferArena::carve_size(made.output_ring_length);
         int length = B;
         for (int k = 0; k < classes; ++k) {
-            const auto buffers = static_cast<std::size_t>(
-                kBuffersPerBlock + kBuffersPerSection * calc_num_sections_in_block(n, B, k));
-            floats += static_cast<std::size_t>(channels_) * buffers *
-                      vecops::BufferArena::carve_size(static_cast<std::size_t>(2 * length + 4));
+            const std::size_t sections = static_cast<std::size_t>(calc_num_sections_in_block(n, B, k));
+            const std::size_t each =
+                vecops::BufferArena::carve_size(static_cast<std::size_t>(2 * length + 4));
+            for (std::size_t c = 0; c < static_cast<std::size_t>(channels_); ++c) {
+                floats += each * buffer_count(buffers_used(length > kLongestAudioThreadSection,
+                                                           c % per_input == 0, c < outputs),
+                                              sections);
+            }
             length = length_of_next_sections(length);
         }
         try {
-            arena = std::make_shared<vecops::BufferArena>(floats);
+            made.arena =
+                std::make_shared<vecops::BufferArena>(floats, vecops::BufferArena::Faulting::by_owner);
         } catch (const std::bad_alloc&) {
             throw_allocation("4");
         }
+    }
+    vecops::BufferArena& arena = *made.arena;
+    try {
+        made.input_rings.resize(static_cast<std::size_t>(inputs_));
+        made.output_rings.resize(outputs);
+        made.last_difference.assign(static_cast<std::size_t>(inputs_) * static_cast<std::size_t>(inputs_),
+                                    std::numeric_limits<std::int64_t>::min());
+        for (float*& ring : made.input_rings)
+            ring = arena.take(made.input_ring_length);
+        for (float*& ring : made.output_rings)
+            ring = arena.take(made.output_ring_length);
+    } catch (const std::bad_alloc&) {
+        throw_allocation("4");
     }
     int L = B;
     for (int k = 0; k < classes; ++k) {
@@ -205,20 +303,19 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
         }
         const int sections = calc_num_sections_in_block(n, B, k);
-        for (auto& channel : made) {
-            IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        for (std::size_t c = 0; c < made.size(); ++c) {
+            IR_PARTITION_BLOCK& block = made[c][static_cast<std::size_t>(k)];
             block.threaded = L > kLongestAudioThreadSection;
             block.sections = sections;
             block.length = L;
             block.fft_length = 2 * L;
             block.buffer_length = 2 * L + 4;
             block.fft = fft;
-            block.arena = arena;
-            block.input = new_buffer(block, "4");
-            block.accumulator = new_buffer(block, "5");
-            block.current_output = new_buffer(block, "6");
-            block.previous_output = new_buffer(block, "7");
-            block.work = new_buffer(block, "4");
+            const BlockBuffers used = buffers_used(block.threaded, c % per_input == 0, c < outputs);
+            if (used.input) block.input = new_buffer(arena, block, "4");
+            if (used.accumulator) block.accumulator = new_buffer(arena, block, "5");
+            if (used.output) block.current_output = new_buffer(arena, block, "6");
+            if (used.work) block.work = new_buffer(arena, block, "4");
             // Steps: a forward transform per channel, `sections` multiply-accumulate ranges per
             // channel, an inverse transform per output.
             block.step_count = channels_ * (1 + sections) + outputs_;
@@ -227,35 +324,59 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             resize_or_throw(block.terms_spectra, std::min<std::size_t>(kTermsPerPass, sections), "8");
             resize_or_throw(block.history, static_cast<std::size_t>(sections), "8");
             try {
-                block.history_source.assign(static_cast<std::size_t>(sections), -1);
+                block.history_source.assign(static_cast<std::size_t>(sections), own_history_source(c));
             } catch (const std::bad_alloc&) {
                 throw_allocation("8");
             }
             resize_or_throw(block.active, static_cast<std::size_t>(sections), "9");
             resize_or_throw(block.staging, static_cast<std::size_t>(sections), "9");
-            for (int s = 0; s < sections; ++s) {
-                block.history[static_cast<std::size_t>(s)] = new_buffer(block, "10");
-                block.active[static_cast<std::size_t>(s)] = new_buffer(block, "11");
-                block.staging[static_cast<std::size_t>(s)] = new_buffer(block, "11");
-            }
+            if (used.history)
+                for (float*& spectrum : block.history)
+                    spectrum = new_buffer(arena, block, "10");
         }
+        if (!made[0][static_cast<std::size_t>(k)].threaded)
+            make_schedule(made[0][static_cast<std::size_t>(k)], B, channels_, channels_per_input_);
         L = length_of_next_sections(L);
     }
-    partition_block_start_position_randomise(made, classes);
-    set.swap(made);
+    // The IR spectra after everything the audio thread writes, each kind in one stretch: the
+    // pages of the spectra a load has not written yet (all of one kind until the second load)
+    // are not faulted in with their neighbours, even where pages are 2 MB.
+    for (auto member : {&IR_PARTITION_BLOCK::staging, &IR_PARTITION_BLOCK::active})
+        for (auto& channel : made)
+            for (IR_PARTITION_BLOCK& block : channel)
+                for (float*& spectrum : block.*member)
+                    spectrum = new_buffer(arena, block, "11");
+    partition_block_start_position_randomise(made);
+    set = std::move(made);
     count = classes;
 }
 
-void fft_conv_worker_thread::partition_block_start_position_randomise(PartitionSet& set, int count) {
+void fft_conv_worker_thread::partition_block_start_position_randomise(PartitionSet& set) {
+    // Block boundaries fall where time mod L is 0: an offset moves every class's boundaries
+    // by offset mod L, which keeps them on base-length boundaries. Engines started with
+    // different offsets have their boundaries, and so their dearest calls, apart.
     const int offset = start_offset_.load();
-    if (!running_ || offset <= 0) return;
-    // offset mod L for every class: positions stay congruent modulo the base length, so
-    // every block boundary still falls at a base-length boundary.
+    set.time = offset > 0 ? offset : 0;
+    for (IR_PARTITION_BLOCK& head : set[0])
+        head.block_end = set.time - (set.time & (head.length - 1));
+}
+
+void fft_conv_worker_thread::fault_in(PartitionSet& set) {
+    // Written once here, with the zeros they hold anyway; the spectra are written first by
+    // the loader (staging) or become active only once they have been.
+    for (float* ring : set.input_rings)
+        vecops::zero(ring, set.input_ring_length);
+    for (float* ring : set.output_rings)
+        vecops::zero(ring, set.output_ring_length);
     for (auto& channel : set)
-        for (int k = 0; k < count; ++k) {
-            IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
-            block.position = offset % block.length;
+        for (IR_PARTITION_BLOCK& block : channel) {
+            const std::size_t length = static_cast<std::size_t>(block.buffer_length);
+            for (float* buffer : {block.input, block.accumulator, block.current_output, block.work})
+                if (buffer != nullptr) vecops::zero(buffer, length);
+            for (float* h : block.history)
+                if (h != nullptr) vecops::zero(h, length);
         }
+    set.faulted_in = true;
 }
 
 void fft_conv_worker_thread::set_start_position_samples_offset(int offset) {
@@ -269,6 +390,39 @@ void fft_conv_worker_thread::set_worker_pass_hook(std::function<void()> hook) {
 
 // ---------------------------------------------------------------- loading
 
+void fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const float* const* ir, int n) {
+    // One zero-padded section buffer serves every section; each is read from the caller's
+    // arrays (the caller's arrays are only read) and scaled on the way in: the inverse
+    // transform is unscaled, and its 1/(2L), a power of two, is exact on either side of the
+    // forward transform. The spectra are written straight into the staging buffers.
+    std::size_t longest = 0;
+    for (const IR_PARTITION_BLOCK& block : set[0])
+        longest = std::max(longest, static_cast<std::size_t>(block.buffer_length));
+    vecops::AlignedFloats section;
+    try {
+        section.reset_unfilled(longest, vecops::kDspAlign);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Malloc allocation error in load_ir_data #2");
+    }
+    const std::int64_t available = std::max(0, n);
+    for (std::size_t c = 0; c < set.size(); ++c) {
+        const float* source = ir != nullptr ? ir[c] : nullptr;
+        std::int64_t consumed = 0;
+        for (IR_PARTITION_BLOCK& block : set[c]) {
+            const std::size_t L = static_cast<std::size_t>(block.length);
+            const float scale = 1.0f / static_cast<float>(block.fft_length);
+            for (float* spectrum : block.staging) {
+                const std::size_t count =
+                    static_cast<std::size_t>(std::clamp<std::int64_t>(available - consumed, 0, block.length));
+                if (count > 0) vecops::scale(source + consumed, scale, section.data(), count);
+                vecops::zero(section.data() + count, 2 * L - count);
+                block.fft->forward(section.data(), spectrum);
+                consumed += block.length;
+            }
+        }
+    }
+}
+
 void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
     platform::ScopedLock a(load_lock_);
     try {
@@ -277,39 +431,30 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
         if (padded > std::numeric_limits<int>::max() / 2)
             throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
 
-        // The caller's arrays are only read here, into zero-padded copies.
-        std::vector<vecops::AlignedFloats> copies;
-        try {
-            copies.resize(static_cast<std::size_t>(channels_));
-        } catch (const std::bad_alloc&) {
-            throw std::runtime_error("Aligned malloc allocation error in load_ir_data #1");
-        }
-        for (int c = 0; c < channels_; ++c) {
-            try {
-                copies[static_cast<std::size_t>(c)].reset(static_cast<std::size_t>(padded));
-            } catch (const std::bad_alloc&) {
-                throw std::runtime_error("Malloc allocation error in load_ir_data #2");
-            }
-            if (n > 0)
-                vecops::copy(ir[c], copies[static_cast<std::size_t>(c)].data(), static_cast<std::size_t>(n));
-        }
-
         const int padded_n = static_cast<int>(padded);
         const int classes = calc_num_blocks(padded_n, base_length_);
         const bool same_layout = classes == class_count_ && !partitions_.empty() &&
                                  calc_num_sections_in_block(padded_n, base_length_, classes - 1) ==
                                      partitions_[0][static_cast<std::size_t>(classes - 1)].sections;
         if (!same_layout) {
+            // The new set is made ready aside while the old one plays on.
             PartitionSet fresh;
             int fresh_count = 0;
             allocate_convolution_memory(fresh, fresh_count, padded_n);
+            fault_in(fresh);
+            prepare_staging_spectra(fresh, ir, n);
+            for (auto& channel : fresh)
+                for (IR_PARTITION_BLOCK& block : channel)
+                    block.staging_ready = true;
             {
                 platform::ScopedLock b(process_lock_);
                 platform::ScopedLock c(worker_lock_);
-                partitions_.swap(fresh);
+                std::swap(partitions_, fresh);
                 std::swap(class_count_, fresh_count);
+                ir_loaded_ = true;
             }
             // `fresh` now holds the old set and is freed here, outside the processing locks.
+            return;
         }
 
         // Staging spectra a previous load left unclaimed are withdrawn before they are
@@ -321,31 +466,14 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
                 for (IR_PARTITION_BLOCK& block : channel)
                     block.staging_ready = false;
         }
-        // Only the staging spectra are written outside the locks; nothing else reads them.
-        for (int c = 0; c < channels_; ++c) {
-            const float* source = copies[static_cast<std::size_t>(c)].data();
-            std::int64_t consumed = 0;
-            for (IR_PARTITION_BLOCK& block : partitions_[static_cast<std::size_t>(c)]) {
-                // The inverse transform is unscaled: its 1/(2L) goes into the IR spectra.
-                const float scale = 1.0f / static_cast<float>(block.fft_length);
-                // The load side's own work buffer: the section zero-padded to 2L.
-                vecops::AlignedFloats section;
-                try {
-                    section.reset(static_cast<std::size_t>(block.buffer_length), vecops::kDspAlign);
-                } catch (const std::bad_alloc&) {
-                    throw std::runtime_error("Malloc allocation error in load_ir_data #2");
-                }
-                for (float* spectrum : block.staging) {
-                    if (consumed + block.length > padded)
-                        throw std::runtime_error("Tried to copy too many samples in load_ir_data #1");
-                    vecops::copy(source + consumed, section.data(), static_cast<std::size_t>(block.length));
-                    block.fft->forward(section.data(), spectrum);
-                    vecops::scale(scale, spectrum, static_cast<std::size_t>(block.fft_length + 2));
-                    consumed += block.length;
-                }
-            }
+        // A set that has never run (nothing loaded yet) is not touched by the audio thread:
+        // its buffers are faulted in and its clock set here. Only the staging spectra are
+        // written outside the locks otherwise; nothing else reads them.
+        if (!ir_loaded_) {
+            if (!partitions_.faulted_in) fault_in(partitions_);
+            partition_block_start_position_randomise(partitions_);
         }
-        copies.clear();
+        prepare_staging_spectra(partitions_, ir, n);
 
         // Each class takes the new spectra when its next calculation starts: one already under
         // way (spread over the audio thread's calls, or on the worker) ends with the old ones.
@@ -354,6 +482,7 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
         for (auto& channel : partitions_)
             for (IR_PARTITION_BLOCK& block : channel)
                 block.staging_ready = true;
+        ir_loaded_ = true;
     } catch (const std::exception& e) {
         show_error(std::string(e.what()) + ": Seen during ir file change", platform::kCaption);
     }
@@ -369,94 +498,119 @@ void fft_conv_worker_thread::swap_block_pointers(int k) {
                     block.history_source.rend());
         block.history_source[0] = -1; // the new input block is the channel's own
         std::swap(block.input, block.history[0]);
-        std::swap(block.current_output, block.previous_output);
+        // The finished result is played next; the one played so far is no longer needed
+        // (its second half is summed into the new one) and takes the next result.
         std::swap(block.accumulator, block.current_output);
     }
 }
 
-namespace {
-
-// Relative costs for spreading a calculation evenly: a transform of 2L points against one
-// multiply-accumulate pass over L + 1 bins.
-int transform_weight(int L) {
-    int log2 = 1;
-    while ((1 << log2) < 2 * L)
-        ++log2;
-    return log2;
+void fft_conv_worker_thread::start_calculation(int k, std::int64_t end) {
+    for (auto& channel : partitions_) {
+        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        // The oldest spectrum's buffer takes the newest.
+        std::rotate(block.history.rbegin(), block.history.rbegin() + 1, block.history.rend());
+        std::rotate(block.history_source.rbegin(), block.history_source.rbegin() + 1,
+                    block.history_source.rend());
+        block.history_source[0] = -1;
+    }
+    IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+    head.block_end = end;
+    head.step = 0;
+    head.result_due = true;
 }
-constexpr int kMacWeight = 2;
 
-} // namespace
+void fft_conv_worker_thread::add_results(int k) {
+    const std::size_t klass = static_cast<std::size_t>(k);
+    IR_PARTITION_BLOCK& head = partitions_[0][klass];
+    // Due from one length after the block's end, for two lengths: added where it will be played.
+    for (std::size_t o = 0; o < partitions_.output_rings.size(); ++o)
+        add_into_ring(partitions_[o][klass].work, partitions_.output_rings[o], partitions_.output_ring_length,
+                      head.block_end + head.length, static_cast<std::size_t>(2 * head.length));
+    head.result_due = false;
+}
+
+void fft_conv_worker_thread::note_input_differences(const float* const* in, int done, std::size_t count,
+                                                    std::int64_t end) {
+    // memcmp stops at the first difference: inputs that differ cost next to nothing.
+    const std::size_t inputs = static_cast<std::size_t>(inputs_);
+    for (std::size_t i = 1; i < inputs; ++i)
+        for (std::size_t e = 0; e < i; ++e)
+            if (std::memcmp(in[i] + done, in[e] + done, count * sizeof(float)) != 0)
+                partitions_.last_difference[i * inputs + e] = end;
+}
+
+void fft_conv_worker_thread::find_shared_inputs(int k, std::int64_t end) {
+    const std::size_t klass = static_cast<std::size_t>(k);
+    const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
+    const std::size_t inputs = static_cast<std::size_t>(inputs_);
+    const std::int64_t start = end - partitions_[0][klass].length;
+    for (std::size_t c = 0; c < partitions_.size(); ++c) {
+        IR_PARTITION_BLOCK& block = partitions_[c][klass];
+        if (c % per_input != 0) {
+            // A channel of a shared input uses the spectrum its input's first channel uses.
+            const std::size_t owner = c - c % per_input;
+            const int source = partitions_[owner][klass].same_input_as;
+            block.same_input_as = source >= 0 ? source : static_cast<int>(owner);
+            continue;
+        }
+        // Identical bits in, identical spectrum out: the earliest input whose block had the
+        // same bits transforms it for both.
+        block.same_input_as = -1;
+        const std::size_t input = c / per_input;
+        for (std::size_t earlier = 0; earlier < input && block.same_input_as < 0; ++earlier)
+            if (partitions_.last_difference[input * inputs + earlier] <= start)
+                block.same_input_as = static_cast<int>(earlier * per_input);
+    }
+}
 
 void fft_conv_worker_thread::process_convolution_block(int k) {
     IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
     head.step = 0;
-    run_convolution_steps(k, head.length);
+    run_convolution_steps(k, head.step_count);
 }
 
-void fft_conv_worker_thread::run_convolution_steps(int k, int done) {
+void fft_conv_worker_thread::run_convolution_steps(int k, int until) {
     IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
-    const std::int64_t transform = transform_weight(head.length);
-    const std::int64_t macs = static_cast<std::int64_t>(channels_) * head.sections;
-    const std::int64_t total = (channels_ + outputs_) * transform + macs * kMacWeight;
-    // A step runs once the share of the period that has passed reaches the share of the
-    // work before it.
-    while (head.step < head.step_count) {
-        const std::int64_t i = head.step;
-        std::int64_t before = 0;
-        if (i < channels_)
-            before = i * transform;
-        else if (i < channels_ + macs)
-            before = channels_ * transform + (i - channels_) * kMacWeight;
-        else
-            before = channels_ * transform + macs * kMacWeight + (i - channels_ - macs) * transform;
-        if (before * head.length >= total * done) break;
+    while (head.step < until) {
+        const int i = head.step;
         ++head.step; // first: a step that throws is not run again
-        run_convolution_step(k, static_cast<int>(i));
+        run_convolution_step(k, i);
     }
 }
 
 void fft_conv_worker_thread::run_convolution_step(int k, int step) {
     const std::size_t klass = static_cast<std::size_t>(k);
-    const int C = channels_;
     IR_PARTITION_BLOCK& first = partitions_[0][klass];
+    const int C = channels_;
     const std::size_t L = static_cast<std::size_t>(first.length);
     const std::size_t bins = L + 1;
 
     if (step < C) {
         if (step == 0) {
             adopt_staged_spectra(k);
-            const std::size_t pad = static_cast<std::size_t>(first.buffer_length) - L;
-            // Channels fed the same input (true stereo feeds both channels of an engine one
-            // input) share one forward transform: identical bits in, identical spectrum out.
-            const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
-            for (std::size_t c = 0; c < partitions_.size(); ++c) {
-                IR_PARTITION_BLOCK& block = partitions_[c][klass];
-                block.pending = false;
-                if (c % per_input != 0) {
-                    // A channel of a shared input uses the spectrum its input's first channel uses.
-                    const std::size_t owner = c - c % per_input;
-                    const int source = partitions_[owner][klass].same_input_as;
-                    block.same_input_as = source >= 0 ? source : static_cast<int>(owner);
-                    continue;
-                }
-                block.same_input_as = -1;
-                for (std::size_t earlier = 0; earlier < c && block.same_input_as < 0; earlier += per_input)
-                    if (std::memcmp(partitions_[earlier][klass].history[0], block.history[0],
-                                    L * sizeof(float)) == 0)
-                        block.same_input_as = static_cast<int>(earlier);
-                // Only a block that is transformed needs its zero padding.
-                if (block.same_input_as < 0) vecops::zero(block.history[0] + L, pad);
-            }
+            // Worker classes learnt their shared inputs at the hand-over.
+            if (!first.threaded) find_shared_inputs(k, first.block_end);
+            for (auto& channel : partitions_)
+                channel[klass].pending = false;
         }
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step)][klass];
         if (block.same_input_as >= 0) {
             // The earliest channel with the same input transforms its own block.
             block.history_source[0] = block.same_input_as;
-        } else {
+        } else if (block.threaded) {
             // Out of place, then the two buffers change roles: history[0] holds the spectrum.
+            // Only a block that is transformed needs its zero padding.
+            vecops::zero(block.history[0] + L, static_cast<std::size_t>(block.buffer_length) - L);
             block.fft->forward(block.history[0], block.work);
             std::swap(block.history[0], block.work);
+        } else {
+            // The block from the input ring into the padded buffer (its padding stays zero),
+            // and its spectrum into the buffer the oldest one left.
+            const std::size_t input = static_cast<std::size_t>(step / channels_per_input_);
+            const std::size_t at = static_cast<std::size_t>(first.block_end - first.length) &
+                                   (partitions_.input_ring_length - 1);
+            vecops::copy(partitions_.input_rings[input] + at, block.input, L);
+            block.fft->forward(block.input, block.history[0]);
         }
         return;
     }
@@ -498,17 +652,19 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         return;
     }
 
-    IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(step - C - mac_steps)][klass];
-    block.fft->inverse(block.accumulator, block.work);
-    std::swap(block.accumulator, block.work);
-    if (!block.threaded) {
-        // Overlap-add now, while the result is at hand: the previous result's second half (not
-        // played yet) joins this one's first half, so each processing call reads one buffer
-        // per class and output. The worker's classes keep both reads: their previous result
-        // belongs to the audio thread while the worker runs.
-        vecops::add(block.current_output + L, block.accumulator, L);
+    const std::size_t output = static_cast<std::size_t>(step - C - mac_steps);
+    IR_PARTITION_BLOCK& block = partitions_[output][klass];
+    if (block.threaded) {
+        // The result waits in the class's own buffers for its hand-over, its first half
+        // summed with the second half of the result before.
+        block.fft->inverse(block.accumulator, block.work);
+        std::swap(block.accumulator, block.work);
+        if (block.overlap_tail != nullptr) vecops::add(block.overlap_tail, block.accumulator, L);
+        block.busy = false;
+        return;
     }
-    block.busy = false;
+    // Kept in the work buffer until the class's results go into the output rings together.
+    block.fft->inverse(block.accumulator, block.work);
 }
 
 void fft_conv_worker_thread::adopt_staged_spectra(int k) {
@@ -537,17 +693,14 @@ fft_conv_worker_thread::WorkerState fft_conv_worker_thread::wait_for_worker() {
 }
 
 void fft_conv_worker_thread::skip_handover(int k) {
-    // The worker still owns the class's history and accumulator; only the two output
-    // buffers are the audio thread's. The period after this boundary should play the first
-    // half of the late calculation, which is not there: it plays silence over the older
-    // result's second half.
+    // The worker still owns the class's buffers but the result being played, whose second
+    // half it may be reading too. The period after this boundary should play the first half
+    // of the late calculation, which is not there: it plays the older result's second half
+    // alone, and after a second skip silence.
     skipped_handovers_.fetch_add(1, std::memory_order_relaxed);
-    ++partitions_[0][static_cast<std::size_t>(k)].skipped_handovers;
-    for (auto& channel : partitions_) {
-        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
-        std::swap(block.current_output, block.previous_output);
-        vecops::zero(block.current_output, static_cast<std::size_t>(block.buffer_length));
-    }
+    IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+    ++head.skipped_handovers;
+    ++head.stale_halves;
 }
 
 void fft_conv_worker_thread::hand_over(int k) {
@@ -556,28 +709,28 @@ void fft_conv_worker_thread::hand_over(int k) {
     const int skipped = head.skipped_handovers;
     head.skipped_handovers = 0;
     if (skipped > 0)
-        for (auto& channel : partitions_) {
+        for (std::size_t c = 0; c < partitions_.size(); ++c) {
             // The input blocks of the skipped boundaries were never kept: they enter the
             // history as silence, so every later calculation pairs blocks and sections right.
-            IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+            IR_PARTITION_BLOCK& block = partitions_[c][static_cast<std::size_t>(k)];
             for (int i = 0; i < std::min(skipped, block.sections); ++i) {
                 std::rotate(block.history.rbegin(), block.history.rbegin() + 1, block.history.rend());
                 std::rotate(block.history_source.rbegin(), block.history_source.rbegin() + 1,
                             block.history_source.rend());
-                vecops::zero(block.history[0], static_cast<std::size_t>(block.buffer_length));
-                block.history_source[0] = -1;
+                if (block.history[0] != nullptr)
+                    vecops::zero(block.history[0], static_cast<std::size_t>(block.buffer_length));
+                block.history_source[0] = own_history_source(c);
             }
         }
     swap_block_pointers(k);
+    head.block_end = partitions_.time;
+    find_shared_inputs(k, head.block_end);
+    // A result one period late has its second half due now (its first half is lost), one
+    // later still is all stale; either way the result the next one would join was lost.
+    head.stale_halves = std::min(skipped, 2);
     for (auto& channel : partitions_) {
         IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
-        if (skipped == 1) {
-            // The late result is one period late: its second half is due now, its first
-            // half is lost. After one skip the buffer coming back is the zeroed one.
-            std::swap(block.current_output, block.previous_output);
-        } else if (skipped > 1) {
-            vecops::zero(block.current_output, static_cast<std::size_t>(block.buffer_length)); // all stale
-        }
+        block.overlap_tail = skipped == 0 ? block.current_output + block.length : nullptr;
         block.pending = true;
         block.busy = true;
     }
@@ -605,52 +758,67 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
     platform::ScopedLock b(process_lock_);
     if (n <= 0) return;
     const std::size_t frames = static_cast<std::size_t>(n);
-    for (int o = 0; o < outputs_; ++o)
-        vecops::zero(out[o], frames);
-    if (!running_.load()) return;
+    if (!running_.load() || !ir_loaded_) {
+        for (int o = 0; o < outputs_; ++o)
+            vecops::zero(out[o], frames);
+        return;
+    }
 
     if (!worker_priority_set_.load(std::memory_order_relaxed)) follow_audio_thread_priority();
     vecops::ScopedDenormalGuard denormals;
+    PartitionSet& set = partitions_;
+    const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
     int done = 0;
     while (done < n) {
-        const IR_PARTITION_BLOCK& base = partitions_[0][0];
-        const int chunk = std::min(n - done, base.length - base.position);
+        // Chunks end at every base-length boundary: every class's results enter the output
+        // rings at one of those (the end of a schedule's span), so the sums keep their order
+        // whatever the call sizes; each chunk lies inside one block of every class.
+        const std::int64_t now = set.time;
+        const int chunk = std::min(n - done, base_length_ - static_cast<int>(now & (base_length_ - 1)));
         const std::size_t count = static_cast<std::size_t>(chunk);
+        const std::int64_t end = now + chunk;
+        const std::size_t in_at = static_cast<std::size_t>(now) & (set.input_ring_length - 1);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(inputs_); ++i)
+            vecops::copy(in[i] + done, set.input_rings[i] + in_at, count);
+        if (inputs_ > 1) note_input_differences(in, done, count, end);
+        // What the audio-thread classes have summed for these samples; the ring keeps zeros
+        // for the sums to come.
+        const std::size_t out_at = static_cast<std::size_t>(now) & (set.output_ring_length - 1);
+        for (std::size_t o = 0; o < static_cast<std::size_t>(outputs_); ++o)
+            vecops::take(set.output_rings[o] + out_at, out[o] + done, count);
+        set.time = end;
+
         bool handed_over = false;
         WorkerState worker = WorkerState::unknown;
         for (int k = 0; k < class_count_; ++k) {
-            for (int c = 0; c < channels_; ++c) {
-                IR_PARTITION_BLOCK& block =
-                    partitions_[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
-                // Only an output's first channel holds results: the others' are summed into it.
-                if (c < outputs_) {
-                    if (block.threaded)
-                        vecops::add_both(block.current_output + block.position,
-                                         block.previous_output + block.length + block.position, out[c] + done,
-                                         count);
-                    else
-                        vecops::add(block.current_output + block.position, out[c] + done, count);
-                }
-                // Only an input's first channel keeps the samples: the others share its history.
-                if (c % channels_per_input_ == 0)
-                    vecops::copy(in[c / channels_per_input_] + done, block.input + block.position, count);
-                block.position += chunk;
-                if (block.position == block.length) block.position = 0;
-            }
-            IR_PARTITION_BLOCK& head = partitions_[0][static_cast<std::size_t>(k)];
+            IR_PARTITION_BLOCK& head = set[0][static_cast<std::size_t>(k)];
+            const int mask = head.length - 1;
+            const int after = static_cast<int>(end & mask);
             if (!head.threaded) {
-                // The calculation started at the last boundary advances with the period; at
-                // the boundary it is finished, then the next one starts.
-                if (head.position != 0) {
-                    run_convolution_steps(k, head.position);
-                    continue;
+                // The calculation started at the last boundary advances on its schedule; at
+                // the boundary it is complete (the schedule finished it earlier), and the
+                // next one starts.
+                if (head.result_due) {
+                    const int grains = after == 0 ? head.length / kScheduleGrain : after / kScheduleGrain;
+                    run_convolution_steps(k, head.schedule[static_cast<std::size_t>(grains)]);
+                    if (grains >= head.result_grain) add_results(k);
                 }
-                run_convolution_steps(k, head.length);
-                swap_block_pointers(k);
-                head.step = 0;
+                if (after == 0) start_calculation(k, end);
                 continue;
             }
-            if (head.position != 0) continue;
+            // The worker's classes: their results are read from their own buffers, their
+            // input blocks gathered in their own buffers for the hand-over.
+            const std::size_t position = static_cast<std::size_t>(now & mask);
+            const std::size_t played =
+                static_cast<std::size_t>(head.stale_halves) * static_cast<std::size_t>(head.length) +
+                position;
+            for (std::size_t c = 0; c < set.size(); ++c) {
+                IR_PARTITION_BLOCK& block = set[c][static_cast<std::size_t>(k)];
+                if (c < static_cast<std::size_t>(outputs_) && head.stale_halves < 2)
+                    vecops::add(block.current_output + played, out[c] + done, count);
+                if (c % per_input == 0) vecops::copy(in[c / per_input] + done, block.input + position, count);
+            }
+            if (after != 0) continue;
             // One wait serves every threaded class whose boundary falls at this chunk's end.
             if (worker == WorkerState::unknown) worker = wait_for_worker();
             if (worker == WorkerState::stopped) {
@@ -674,18 +842,26 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
 void fft_conv_worker_thread::silence_x_y_buffers() {
     platform::ScopedLock b(process_lock_);
     platform::ScopedLock c(worker_lock_);
-    for (auto& channel : partitions_)
-        for (IR_PARTITION_BLOCK& block : channel) {
+    // A set that has never run holds nothing but zeros (and may not be faulted in yet).
+    if (!ir_loaded_) return;
+    for (float* ring : partitions_.input_rings)
+        vecops::zero(ring, partitions_.input_ring_length);
+    for (float* ring : partitions_.output_rings)
+        vecops::zero(ring, partitions_.output_ring_length);
+    for (std::size_t channel = 0; channel < partitions_.size(); ++channel)
+        for (IR_PARTITION_BLOCK& block : partitions_[channel]) {
             const std::size_t length = static_cast<std::size_t>(block.buffer_length);
             for (float* h : block.history)
-                vecops::zero(h, length);
-            std::fill(block.history_source.begin(), block.history_source.end(), -1);
-            vecops::zero(block.input, length);
-            vecops::zero(block.accumulator, length);
-            vecops::zero(block.current_output, length);
-            vecops::zero(block.previous_output, length);
+                if (h != nullptr) vecops::zero(h, length);
+            std::fill(block.history_source.begin(), block.history_source.end(), own_history_source(channel));
+            for (float* buffer : {block.input, block.accumulator, block.current_output})
+                if (buffer != nullptr) vecops::zero(buffer, length);
+            block.stale_halves = 0;
             // A calculation in progress on the audio thread is dropped: its result is silence.
-            if (!block.threaded) block.step = block.step_count;
+            if (!block.threaded) {
+                block.step = block.step_count;
+                block.result_due = false;
+            }
         }
 }
 

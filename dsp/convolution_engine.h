@@ -27,8 +27,12 @@ class BufferArena;
 class RealFft;
 } // namespace vecops
 
-// One size class of one channel. Buffers change roles by exchanging pointers; `arena` (one
-// per partition set, shared by all its blocks) owns every buffer the pointers refer to.
+// One size class of one channel. Buffers change roles by exchanging pointers; the partition
+// set's arena owns every buffer the pointers refer to. A class of at most 4096 samples runs
+// on the audio thread: it reads its input block from the set's input ring and adds its
+// result into the set's output ring, so it needs no buffers of its own for either. A class
+// the worker computes keeps its own input block and results, which the worker owns while it
+// runs.
 struct IR_PARTITION_BLOCK {
     bool pending = false;   // handed to the worker and not yet started
     bool busy = false;      // handed over and not yet finished
@@ -38,9 +42,15 @@ struct IR_PARTITION_BLOCK {
     int fft_length = 0;     // 2L
     int buffer_length = 0;  // 2L + 4 floats
     int same_input_as = -1; // an earlier channel whose newest input block had the same bits
-    int position = 0;       // where the next input sample goes and the next output sample comes from
+    // The set's time at the end of the input block of the calculation in progress (channel 0).
+    std::int64_t block_end = 0;
+    // The input block zero-padded to 2L. Audio-thread classes: only an input's first channel
+    // has one, filled from the input ring when its transform runs (the padding stays zero).
+    // Worker classes: filled call by call, then exchanged with the newest history entry.
     float* input = nullptr;
-    std::vector<float*> history; // spectra of the last S input blocks, newest first
+    // Spectra of the last S input blocks, newest first (only an input's first channel has
+    // buffers for them).
+    std::vector<float*> history;
     // Per history entry: -1 when this channel's own buffer holds the spectrum, else the
     // (earlier) channel whose entry holds the same one. Channels fed the same input (true
     // stereo) keep one copy of it, which halves what their multiply-accumulates read.
@@ -50,26 +60,74 @@ struct IR_PARTITION_BLOCK {
     // A load has finished the staging spectra: the class's next calculation to start takes
     // them (a calculation under way finishes with the spectra it began with).
     bool staging_ready = false;
-    float* accumulator = nullptr;
+    float* accumulator = nullptr; // only an output's first channel (and worker classes)
+    // Worker classes: the result being played. The worker sums the second half of the result
+    // before into its first half as it finishes, so a call reads one buffer; the second half
+    // waits for the next result.
     float* current_output = nullptr;
-    float* previous_output = nullptr;
+    // Worker classes: what the worker adds to the first half of the result it computes (the
+    // second half of the one before), or nullptr when that was lost to a late worker. Set at
+    // the hand-over, read by the worker only.
+    const float* overlap_tail = nullptr;
+    // Worker classes, channel 0: which half of current_output the calls play: 0 normally,
+    // 1 (its second half) for a period whose result a late worker did not deliver, 2 or more
+    // (silence) when both halves due are lost. [audio]
+    int stale_halves = 0;
     float* work = nullptr;                // the other side of each out-of-place transform
     const vecops::RealFft* fft = nullptr; // shared by every channel of the class
     // The calculation of a class is cut into steps (forward transforms, multiply-accumulates
     // over ranges of bins, inverse transforms) that the audio thread spreads over the period
-    // after the block boundary: the result is due only at the next boundary. Channel 0's
-    // block holds the class's next step; step == step_count: nothing in progress.
+    // after the block boundary. Channel 0's block holds the class's next step; step ==
+    // step_count: nothing in progress.
     int step = 0;
     int step_count = 0;
+    // Audio-thread classes, channel 0: the steps due once g grains (kScheduleGrain samples)
+    // of the period have passed, for g = 0 .. L / grain. Made once per layout.
+    std::vector<int> schedule;
+    // Audio-thread classes, channel 0: the grain at which the calculation's results are added
+    // into the output rings (the end of the schedule's span, always a base-length boundary),
+    // and whether that is still to come. Sums into the rings then happen in an order fixed by
+    // time and class alone: the bits depend neither on call sizes nor on the channel count.
+    int result_grain = 0;
+    bool result_due = false;
     // Threaded classes: block boundaries passed without a hand-over because the worker was
     // still busy past the wait limit (channel 0's block counts; audio thread only).
     int skipped_handovers = 0;
     std::vector<const float*> terms_history, terms_spectra; // one pass's pointers into the spectra
-    std::shared_ptr<vecops::BufferArena> arena;
 };
 
-// [channel][class]
-using PartitionSet = std::vector<std::vector<IR_PARTITION_BLOCK>>;
+// The classes of every channel, and what they share: the rings and the clock.
+struct PartitionSet {
+    std::vector<std::vector<IR_PARTITION_BLOCK>> blocks; // [channel][class]
+    // Samples processed since the set was made, plus the start offset: class k is at
+    // time mod L in its period (every L is a power of two).
+    std::int64_t time = 0;
+    // Per input, the last input_ring_length samples (twice the longest audio-thread class:
+    // a block stays whole until its transform has run in the period after it).
+    std::vector<float*> input_rings;
+    // Per output, the sums still to be played: every audio-thread class adds its result at
+    // the time it is due, and a processing call takes its samples and leaves zeros. Four
+    // times the longest audio-thread class: results reach up to three lengths ahead.
+    std::vector<float*> output_rings;
+    std::size_t input_ring_length = 0;
+    std::size_t output_ring_length = 0;
+    // [input x inputs + earlier input]: the time at which the two last differed (the end of
+    // the chunk), so a block boundary knows whether two inputs' blocks were the same bits.
+    std::vector<std::int64_t> last_difference;
+    // The buffers the audio thread uses have been faulted in (the others are written first
+    // by the loader, or never).
+    bool faulted_in = false;
+    std::shared_ptr<vecops::BufferArena> arena;
+
+    std::vector<IR_PARTITION_BLOCK>& operator[](std::size_t c) { return blocks[c]; }
+    const std::vector<IR_PARTITION_BLOCK>& operator[](std::size_t c) const { return blocks[c]; }
+    std::size_t size() const { return blocks.size(); }
+    bool empty() const { return blocks.empty(); }
+    auto begin() { return blocks.begin(); }
+    auto end() { return blocks.end(); }
+    auto begin() const { return blocks.begin(); }
+    auto end() const { return blocks.end(); }
+};
 
 class fft_conv_worker_thread {
   public:
@@ -77,10 +135,14 @@ class fft_conv_worker_thread {
     static constexpr int kMaxBaseLength = 4096;
     // Classes longer than this run on the worker thread.
     static constexpr int kLongestAudioThreadSection = 4096;
+    // The unit of the audio-thread classes' schedules: a call runs the steps due by the last
+    // multiple of it it has passed (a step's time does not change a bit of its result).
+    static constexpr int kScheduleGrain = kMinBaseLength;
 
     // An engine for `channels` channels (1 or more) with base section length B, a power of
     // two from 64 to 4096; anything else throws std::runtime_error. Prepares the layout of an
-    // 8192-sample IR with zero spectra, so the engine outputs silence until an IR is loaded.
+    // 8192-sample IR; the engine outputs silence until an IR is loaded, and until then none of
+    // its memory is touched (an engine that never runs costs address space only).
     // A failed allocation is shown in a message box and leaves the engine stopped. The worker
     // thread is started by start_worker().
     // `outputs` and `inputs` (0: as many as channels) must divide `channels`. Channel c reads
@@ -100,8 +162,9 @@ class fft_conv_worker_thread {
     bool start_worker();
 
     // Makes n samples of each channel's array the IR (n <= 0: an empty IR, which outputs
-    // silence). A layout change restarts the engine silent; with the same layout the history
-    // is kept. Failures are shown in a message box; the engine keeps running. [any thread but audio]
+    // silence). A layout change restarts the engine silent once the new layout is ready (the
+    // old one plays until then); with the same layout the history is kept. Failures are shown
+    // in a message box; the engine keeps running. [any thread but audio]
     void load_ir_data(const float* const* ir, int n);
 
     // Convolves n frames of the inputs (`inputs` arrays) into the outputs (`outputs` arrays,
@@ -150,13 +213,33 @@ class fft_conv_worker_thread {
 
   private:
     void allocate_convolution_memory(PartitionSet& set, int& count, int n);
-    void partition_block_start_position_randomise(PartitionSet& set, int count);
+    // A history entry's source when it holds nothing newer: the channel's own buffer for an
+    // input's first channel, else that channel's (the others keep no history of their own).
+    int own_history_source(std::size_t c) const {
+        const std::size_t per_input = static_cast<std::size_t>(channels_per_input_);
+        return c % per_input == 0 ? -1 : static_cast<int>(c - c % per_input);
+    }
+    void partition_block_start_position_randomise(PartitionSet& set);
+    // Writes the buffers the audio thread will use, so that it faults in no page. [not audio]
+    void fault_in(PartitionSet& set);
+    // Fills the staging spectra of `set` from n samples per channel.
+    void prepare_staging_spectra(PartitionSet& set, const float* const* ir, int n);
+    // A threaded class's hand-over: the input block becomes the newest history entry and the
+    // results change places.
     void swap_block_pointers(int k);
+    // An audio-thread class's block boundary at time `end`: the history moves on by one
+    // block and the next calculation begins.
+    void start_calculation(int k, std::int64_t end);
+    // Adds class k's finished results into the output rings.
+    void add_results(int k);
+    // Sets which channels' blocks ending at `end` repeat an earlier channel's bits.
+    void find_shared_inputs(int k, std::int64_t end);
+    // Notes, for the chunk of `count` samples at `done` ending at `end`, which inputs differ.
+    void note_input_differences(const float* const* in, int done, std::size_t count, std::int64_t end);
     // The whole calculation of class k at once (the worker's way).
     void process_convolution_block(int k);
-    // Runs the steps of class k's calculation in progress that are due once `done` of its L
-    // samples have passed since its block boundary (all of them when done == L).
-    void run_convolution_steps(int k, int done);
+    // Runs the steps of class k's calculation in progress up to (not including) step `until`.
+    void run_convolution_steps(int k, int until);
     void run_convolution_step(int k, int step);
     // At the start of a calculation of class k: takes the spectra a load has staged.
     void adopt_staged_spectra(int k);
@@ -193,6 +276,9 @@ class fft_conv_worker_thread {
     float sample_rate_ = 44100.0f;
     int class_count_ = 0;
     PartitionSet partitions_;
+    // An IR has been loaded into the current set: until then processing outputs silence and
+    // touches nothing. Written under locks A, B and C. [B]
+    bool ir_loaded_ = false;
     std::string name_;
     std::atomic<std::uint64_t> late_handovers_{0};
     std::atomic<std::uint64_t> skipped_handovers_{0};

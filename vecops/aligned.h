@@ -41,10 +41,15 @@ class AlignedFloats {
     }
 
     void reset(std::size_t count, std::size_t alignment = kSampleAlign) {
+        reset_unfilled(count, alignment);
+        std::memset(data_.get(), 0, count * sizeof(float));
+    }
+    // As reset(), but the values are left as they come: for a buffer its owner fills before
+    // any read, so that it is written once.
+    void reset_unfilled(std::size_t count, std::size_t alignment = kSampleAlign) {
         if (count > (static_cast<std::size_t>(-1) / sizeof(float))) throw std::bad_alloc();
         void* p = aligned_alloc_bytes(count * sizeof(float), alignment);
         if (p == nullptr) throw std::bad_alloc();
-        std::memset(p, 0, count * sizeof(float));
         data_.reset(static_cast<float*>(p));
         size_ = count;
     }

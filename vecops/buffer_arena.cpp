@@ -41,7 +41,7 @@ std::size_t BufferArena::carve_size(std::size_t floats) {
     return rounded(floats) + kRedZoneFloats;
 }
 
-BufferArena::BufferArena(std::size_t floats) : capacity_(carve_size(floats)) {
+BufferArena::BufferArena(std::size_t floats, Faulting faulting) : capacity_(carve_size(floats)) {
     if (capacity_ > (SIZE_MAX - 2 * kHugePage) / sizeof(float)) throw std::bad_alloc();
     const std::size_t bytes = (capacity_ * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
     // Anonymous memory comes zeroed. One huge page more than needed, so that the start can
@@ -59,7 +59,7 @@ BufferArena::BufferArena(std::size_t floats) : capacity_(carve_size(floats)) {
     madvise(mapping_, mapped_bytes_, MADV_HUGEPAGE); // refused: ordinary pages, which work as well
     base_ = static_cast<float*>(mapping_);
     // Touched here, so that no page is first faulted in on the audio thread.
-    std::memset(mapping_, 0, mapped_bytes_);
+    if (faulting == Faulting::every_page) std::memset(mapping_, 0, mapped_bytes_);
 }
 
 BufferArena::~BufferArena() {

@@ -291,6 +291,13 @@ void copy(const float* src, float* dst, std::size_t n) {
     if (n != 0 && src != dst) std::memmove(dst, src, n * sizeof(float));
 }
 
+void take(float* src, float* dst, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        dst[i] = src[i];
+        src[i] = 0.0f;
+    }
+}
+
 void fill(float value, float* dst, std::size_t n) {
     std::fill(dst, dst + n, value);
 }

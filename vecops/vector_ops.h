@@ -37,6 +37,8 @@ void add(const float* src, float* dst, std::size_t count);                    //
 void add(const float* a, const float* b, float* dst, std::size_t count);      // dst = a + b
 void add_both(const float* a, const float* b, float* dst, std::size_t count); // dst = (dst + a) + b
 void copy(const float* src, float* dst, std::size_t count);
+// dst = src, then src = 0, in one pass: reads a ring's samples and leaves room for the next sums.
+void take(float* src, float* dst, std::size_t count);
 void fill(float value, float* dst, std::size_t count);
 void zero(float* dst, std::size_t count);
 void scale(float k, float* dst, std::size_t count);                   // dst *= k

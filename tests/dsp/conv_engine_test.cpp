@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <memory>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -142,6 +143,30 @@ TEST(ConvEngine, CallSizeDoesNotChangeABit) {
     }
     EXPECT_EQ(results[0], results[2]);
     EXPECT_EQ(results[1], results[2]);
+}
+
+// The rings wrap inside calls of every size from 1 to 200 frames, at an offset that puts no
+// call edge on a class boundary: the output is exact, and bit for bit what one call gives
+// (steps and ring sums follow the grains, not the calls, also above the smallest base length).
+TEST(ConvEngine, RingsWrapInsideCallsOfEverySize) {
+    const int B = 128;
+    const int n = 6 * B + 6 * 4 * B + 2 * 16 * B; // three classes, the longest 2048
+    const Channels ir = {convtest::sparse_ir(n, 61), convtest::sparse_ir(n, 62)};
+    const std::size_t total = 4 * 4 * 2048 + static_cast<std::size_t>(n); // the output ring four times over
+    const Channels in = {convtest::noise(total, 63), convtest::noise(total, 64)};
+    std::vector<int> every_size(200);
+    std::iota(every_size.begin(), every_size.end(), 1);
+    Channels outputs[2];
+    const std::vector<int> sizes[2] = {every_size, {static_cast<int>(total)}};
+    for (int run = 0; run < 2; ++run) {
+        auto engine = make_engine(B, 2, 5000 + 13);
+        convtest::load(*engine, ir);
+        ASSERT_EQ(engine->get_layout().size(), 3u);
+        outputs[run] = convtest::run(*engine, in, sizes[run]);
+    }
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LT(convtest::max_error(outputs[0][c], in[c], ir[c], 2 * B), convtest::tolerance_for(ir[c]));
+    EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 // Channels fed the same input share their input spectra; when the inputs part, each channel

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -90,43 +91,57 @@ TEST(ConvEngineThreaded, ASlowWorkerStillGivesExactOutput) {
 }
 
 // A worker stuck past the wait limit costs the audio thread one bounded wait per boundary
-// and that class's output meanwhile; once it is back the engine is exact again.
+// and that class's output meanwhile; once it is back the engine is exact again. One skipped
+// boundary brings the late result back with half of it still due; more bring it back stale.
 TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitIsSkippedAndTheEngineCarriesOn) {
     const int B = 64;
     const int L = 16384; // the threaded class
-    auto engine = start_engine(B, 1, 0);
-    const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
-    convtest::load(*engine, ir);
-    engine->set_handover_wait_limit_ms(20);
-    std::atomic<bool> release{false};
-    engine->set_worker_pass_hook([&] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    const std::size_t stuck = 4 * L, after = 6 * L;
-    const Channels in = {convtest::noise(stuck + after, 25)};
-    std::vector<float> out(stuck + after);
-    auto run_part = [&](std::size_t from, std::size_t count) {
-        for (std::size_t pos = from; pos < from + count; pos += 4096) {
-            const float* x = in[0].data() + pos;
-            float* y = out.data() + pos;
-            engine->process_not_replacing(&x, &y, 4096);
-        }
+    struct Case {
+        std::size_t stuck_periods;
+        std::uint64_t fewest_skips, most_skips;
     };
-    run_part(0, stuck);
-    EXPECT_TRUE(engine->get_running());
-    EXPECT_GE(engine->get_skipped_handovers(), 2u); // boundaries 2 and 3 (the first pass is stuck)
-    release = true;
-    run_part(stuck, after);
-    EXPECT_TRUE(engine->get_running());
-    // The last class-length of output depends only on input well after the stuck part.
-    const std::vector<float> x_tail(in[0].end() - 4 * L, in[0].end());
-    const std::vector<float> y_tail(out.end() - 4 * L, out.end());
-    const auto expected = convtest::reference(x_tail, ir[0], 2 * B);
-    double worst = 0;
-    for (std::size_t t = 3 * L; t < 4 * L; ++t)
-        worst = std::max(worst, std::abs(y_tail[t] - expected[t]));
-    EXPECT_LT(worst, convtest::tolerance_for(ir[0]));
+    // Boundaries L and up: the first hand-over, then a skip at every boundary until release.
+    for (Case c : {Case{2, 1, 1}, Case{4, 2, 3}}) {
+        SCOPED_TRACE(testing::Message() << "stuck for " << c.stuck_periods << " periods");
+        auto engine = start_engine(B, 1, 0);
+        const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
+        convtest::load(*engine, ir);
+        engine->set_handover_wait_limit_ms(20);
+        std::atomic<bool> release{false};
+        engine->set_worker_pass_hook([&] {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        const std::size_t stuck = c.stuck_periods * L, after = 6 * L;
+        const Channels in = {convtest::noise(stuck + after, 25)};
+        std::vector<float> out(stuck + after);
+        auto run_part = [&](std::size_t from, std::size_t count) {
+            for (std::size_t pos = from; pos < from + count; pos += 4096) {
+                const float* x = in[0].data() + pos;
+                float* y = out.data() + pos;
+                engine->process_not_replacing(&x, &y, 4096);
+            }
+        };
+        run_part(0, stuck);
+        EXPECT_TRUE(engine->get_running());
+        release = true;
+        // The next boundary waits for the released pass: no skip more than those counted.
+        engine->set_handover_wait_limit_ms(5000);
+        run_part(stuck, after);
+        EXPECT_TRUE(engine->get_running());
+        EXPECT_GE(engine->get_skipped_handovers(), c.fewest_skips);
+        EXPECT_LE(engine->get_skipped_handovers(), c.most_skips);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
+        // The last class-length of output depends only on input well after the stuck part.
+        const std::vector<float> x_tail(in[0].end() - 4 * L, in[0].end());
+        const std::vector<float> y_tail(out.end() - 4 * L, out.end());
+        const auto expected = convtest::reference(x_tail, ir[0], 2 * B);
+        double worst = 0;
+        for (std::size_t t = 3 * L; t < 4 * L; ++t)
+            worst = std::max(worst, std::abs(y_tail[t] - expected[t]));
+        EXPECT_LT(worst, convtest::tolerance_for(ir[0]));
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
