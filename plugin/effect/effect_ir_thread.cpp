@@ -132,10 +132,11 @@ void WorkerThread_01::pass() {
             if (working && effect.has_editor()) effect.schedule_screen_update();
         }
     }
-    // A request raised after the loop above (a program change still being applied) keeps the
-    // change pending: the event is set, and the next pass prepares its IR and ends it.
+    // A program still being applied, or a request raised after the loop above, keeps the change
+    // pending: the event is set, and the next pass prepares its IR and ends it.
     platform::ScopedLock flags(effect.request_flags_lock);
-    if (!running || !effect.ir1_.change_request.load()) effect.requests_.program_change_pending = false;
+    const bool more = effect.ir1_.change_request.load() || effect.requests_.program_load.load();
+    if (!running || !more) effect.requests_.program_change_pending = false;
     effect.requests_.first_block_after_swap = true;
 }
 

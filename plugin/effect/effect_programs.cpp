@@ -64,11 +64,13 @@ void VST_Plugin::setProgram(int32 index) {
     if (index < 0 || index >= kNumPrograms) return;
     try {
         {
+            // Together: an IR pass that ends while this program is being applied keeps the
+            // change pending, so the audio never starts on the IR of a program half applied.
             platform::ScopedLock flags(request_flags_lock);
             requests_.program_change_pending = true;
+            requests_.program_load = true;
         }
         silence_buffers();
-        requests_.program_load = true;
         curProgram = index;
         VST_Plugin_Program& r = current();
         VST_Plugin_Program& first = program(0);
