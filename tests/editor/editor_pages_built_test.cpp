@@ -62,3 +62,22 @@ TEST_F(EditorFixture, TypedProgramNameIsBounded) {
 }
 
 } // namespace
+
+// A click on the text of the 17th program line, through the frame, selects program 16.
+TEST_F(EditorFixture, ClickingAProgramLineSelectsItsProgram) {
+    open();
+    editor->lower_tab_view->selectTab(1); // Presets
+    CControl* line = editor->control(editor::kTagProgramLineFirst + 16);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isTypeOf("CTextClickableLabel"));
+    CPoint where(line->size.left + 20, line->size.top + line->size.height() / 2);
+    line->localToFrame(where);
+    EXPECT_EQ(editor->frame_if_open()->getViewAt(where, true), line);
+    editor->frame_if_open()->onMouseDown(where, kLButton);
+    EXPECT_EQ(effect().getProgram(), 16);
+}
+
+TEST_F(EditorFixture, NoReportingControlLiesUnderAnotherOnAnyBuiltPage) {
+    open();
+    expect_no_overlap(*editor->frame_if_open(), "frame");
+}
