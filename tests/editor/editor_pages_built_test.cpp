@@ -82,6 +82,9 @@ TEST_F(EditorFixture, ClickingAProgramLineSelectsItsProgram) {
 TEST_F(EditorFixture, NoReportingControlLiesUnderAnotherOnAnyBuiltPage) {
     open();
     expect_no_overlap(*editor->frame_if_open(), "frame");
+    editor->lower_pane_hidden = true; // the compact program bar instead of the lower pane
+    editor->do_resize_ui();
+    expect_no_overlap(*editor->frame_if_open(), "compact frame");
 }
 
 // The pages' own texts and images where they are the system's: the IR EQ page on image 153,
