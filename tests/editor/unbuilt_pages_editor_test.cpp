@@ -159,6 +159,8 @@ TEST_F(UnbuiltPages, HostChangesRefreshEveryViewBoundToTheParameter) {
         EXPECT_EQ(knobs, 2) << shared;
     }
     // The mixer's balance-phase display of IR2 follows IRBal2Ph, not IRBal1Ph.
+    ASSERT_NE(editor->display_slot(kIRBal1Ph), nullptr);
+    ASSERT_NE(editor->display_slot(kIRBal2Ph), nullptr);
     effect().setParameter(kIRBal1Ph, 0.0f);
     effect().setParameter(kIRBal2Ph, 0.5f);
     EXPECT_FLOAT_EQ(editor->display_slot(kIRBal2Ph)->getValue(), 0.5f);
@@ -283,7 +285,8 @@ const char* kind_name(unbuilt_pages::Kind kind) {
 }
 
 // One line per built view: kind, tag, rectangle, the value it shows (its source, index and
-// field), the parameter it follows, its converter, default, menu entries and label text.
+// field), the parameter it follows, its converter, images, frames, alignment, menu style,
+// default, menu entries and label text.
 std::string row_line(const unbuilt_pages::BuiltView& built) {
     const unbuilt_pages::Control& row = *built.row;
     const CRect r = built.view->size;
@@ -292,6 +295,8 @@ std::string row_line(const unbuilt_pages::BuiltView& built) {
          << "," << r.bottom << " value " << static_cast<int>(row.value.source) << ":" << row.value.index
          << ":" << row.value.field << "x" << row.value.scale << "+" << row.value.offset << " follows "
          << row.follows << " converter " << static_cast<int>(row.converter);
+    line << " images " << row.image << "," << row.image2 << " frames " << row.frames << " align "
+         << static_cast<int>(row.align) << " style " << row.menu_style;
     if (row.has_default) line << " default " << row.default_value;
     if (auto* menu = dynamic_cast<COptionMenu*>(built.view)) line << " entries " << menu->getNbEntries();
     if (auto* label = dynamic_cast<CTextLabel*>(built.view)) line << " text \"" << label->getText() << "\"";
