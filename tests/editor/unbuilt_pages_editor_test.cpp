@@ -61,7 +61,8 @@ class UnbuiltPages : public EditorFixture {
     CViewContainer* build(Builder build, const CRect& size) {
         auto* container = new CViewContainer(size, editor->frame_if_open(), nullptr);
         editor->frame_if_open()->addView(container);
-        (editor->*build)(container);
+        SDEditor& target = *editor; // called on a reference (GCC's vptr check misreads editor->*)
+        (target.*build)(container);
         return container;
     }
     std::vector<CViewContainer*> build_all() {
@@ -229,10 +230,11 @@ TEST_F(UnbuiltPages, TypedValuesOfEveryKindReachTheEffect) {
         {&SDEditor::process_user_rate_02_20hz_entry, "1", static_cast<float>(std::log10(50.0) / 3.0)},
     };
     constexpr int kIndex = plugin::kGain;
+    SDEditor& typed = *editor;
     for (const Case& c : cases) {
         program().set_parameter(kIndex, 0.9f);
         field->setText(c.text);
-        (editor->*c.member)(field, kIndex);
+        (typed.*c.member)(field, kIndex);
         EXPECT_NEAR(program().get_parameter(kIndex), c.expected, 1e-5f) << c.text;
     }
     // The frequency depth goes through a band at the effect's internal rate: 5 reads as 5 kHz.
@@ -248,7 +250,7 @@ TEST_F(UnbuiltPages, TypedValuesOfEveryKindReachTheEffect) {
                                 {&SDEditor::process_user_db_entry, "loud"}}) {
         program().set_parameter(kIndex, 0.9f);
         field->setText(text);
-        (editor->*member)(field, kIndex);
+        (typed.*member)(field, kIndex);
         EXPECT_FLOAT_EQ(program().get_parameter(kIndex), 0.9f) << text;
     }
     EXPECT_TRUE(editor->determine_if_ir1eq_immediate_update());
