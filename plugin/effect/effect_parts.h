@@ -53,7 +53,7 @@ struct IrSlotState {
     std::atomic<int> length{0};
     std::atomic<int> length_ms{0};
     std::atomic<int> full_length_ms{0};
-    int bit_depth = 0;
+    std::atomic<int> bit_depth{0}; // written by the IR thread, read by the editor's calls
     int file_sample_rate = 0;
     std::atomic<float> normalisation_gain{1.0f};
     // Reload and change requests (the change request raised and taken under request_flags_lock).

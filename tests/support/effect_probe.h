@@ -73,7 +73,7 @@ struct plugin::EffectProbe {
     float& ir_gain_min;
     float& ir_gain_max;
     bool& program_change_blocks_audio;
-    int& ir1_bit_depth;
+    std::atomic<int>& ir1_bit_depth;
     platform::CriticalSection& ir_computation_lock;
 };
 
