@@ -180,7 +180,9 @@ class X11Window : public PlatformWindow {
                 }
                 XSetWindowAttributes a{};
                 a.override_redirect = True;
-                a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+                // Keys too: with the pointer over a submenu its window gets them (Escape closes).
+                a.event_mask =
+                    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
                 popups_[i] =
                     XCreateWindow(display_, DefaultRootWindow(display_), rootX + static_cast<int>(r.left),
                                   rootY + static_cast<int>(r.top), static_cast<unsigned>(r.width()),

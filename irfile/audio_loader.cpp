@@ -84,6 +84,11 @@ void open_pair_file(const std::string& path, PairFile& file) {
         }
         file.stream.open_file(std::move(handle));
         if (!file.open()) {
+            // An SD2 file keeps its format in a resource fork, which libsndfile takes only from an
+            // AppleDouble companion when it opens a path itself, never through a descriptor.
+            if (check_filename_extension(path, ".sd2"))
+                fail(open_text(file, "Sound Designer II files cannot be read on Linux (their resource fork "
+                                     "is not read); convert the file to WAV, AIFF or FLAC."));
             switch (sf_error(nullptr)) {
             case SF_ERR_UNRECOGNISED_FORMAT:
                 fail(open_text(file, "unrecognised format."));

@@ -1,4 +1,5 @@
 #include "platform/prefs.h"
+#include "platform/settings.h"
 
 #include "platform/folders.h"
 #include "platform/notice_queue.h"
@@ -73,7 +74,9 @@ void CheckPrefs() {
     // their defaults back, all in one save.
     const CXmlIO defaults(defaults_path);
     std::vector<std::string> added;
-    const bool saved = current.AppendMissing(defaults, added);
+    const bool saved = current.AppendMissing(defaults, added, [](const std::string& element) {
+        return setting_absence_has_meaning(element.substr(element.rfind(':') + 1));
+    });
     if (added.empty()) return;
     std::string names;
     for (const auto& name : added)

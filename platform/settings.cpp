@@ -93,7 +93,8 @@ bool present_in(const void* hive, const std::string& name) {
 
 std::string read_text(const std::string& name, const ReadTexts& texts) {
     const void* hive = present_in(HKEY_CURRENT_USER, name) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    if (hive == HKEY_LOCAL_MACHINE && !present_in(HKEY_LOCAL_MACHINE, name)) {
+    if (hive == HKEY_LOCAL_MACHINE && !present_in(HKEY_LOCAL_MACHINE, name) &&
+        !setting_absence_has_meaning(name)) {
         if (const auto fallback = default_setting(name))
             return restore_default(name, *fallback, "lacks the setting");
     }
@@ -151,6 +152,10 @@ bool write_int(const std::string& name, int value, const WriteTexts& texts) {
 }
 
 } // namespace
+
+bool setting_absence_has_meaning(const std::string& value_name) {
+    return value_name == "HideLowerPane" || value_name == "DialsMode";
+}
 
 const std::vector<std::pair<std::string, std::string>>& default_settings() {
     static const std::vector<std::pair<std::string, std::string>> defaults = {

@@ -5,7 +5,8 @@
 // "HKEY_LOCAL_MACHINE"; writers write "HKEY_CURRENT_USER" only.
 //
 // A setting of the default preferences file (default_settings()) that is absent from both
-// hives reads as its default, which is written back; a notice naming the file says so (once
+// hives reads as its default, which is written back (except those whose absence has a meaning,
+// below); a notice naming the file says so (once
 // per setting and process). Every other failure throws std::runtime_error with the text
 // "Preferences file error: " + a numbered detail + the fixed tail; an absent value without a
 // default fails at the size step. Writers return true or throw.
@@ -31,6 +32,11 @@ std::optional<std::string> default_setting(const std::string& value_name);
 // out of range) the default, which is written back with a notice naming the file. Throws
 // std::invalid_argument for a name without a default.
 int extract_checked_int_from_registry(const std::string& value_name, int low, int high);
+
+// Settings whose absence means something of its own, so no default stands in for them: the
+// editor opens compact without "HideLowerPane" and with circular dials without "DialsMode".
+// Their readers fail for an absent value, and CheckPrefs does not append them.
+bool setting_absence_has_meaning(const std::string& value_name);
 
 // Integers: the stored decimal number when it lies in 0..15999, otherwise -1. Text that
 // starts with no number reads as 0; "12abc" reads as 12.

@@ -190,13 +190,15 @@ bool CXmlIO::SetValue(const std::string& key, const std::string& value_name, con
     return save(std::string(printer.CStr(), printer.Size()));
 }
 
-bool CXmlIO::AppendMissing(const CXmlIO& defaults, std::vector<std::string>& added) {
+bool CXmlIO::AppendMissing(const CXmlIO& defaults, std::vector<std::string>& added,
+                           const std::function<bool(const std::string& element)>& skip) {
     TiXmlElement* root = document_->RootElement();
     const TiXmlElement* source = defaults.document_->RootElement();
     if (root == nullptr || source == nullptr) return false;
     for (const TiXmlElement* entry = source->FirstChildElement(); entry != nullptr;
          entry = entry->NextSiblingElement()) {
         if (root->FirstChildElement(entry->ValueStr()) != nullptr) continue;
+        if (skip && skip(entry->ValueStr())) continue;
         root->InsertEndChild(*entry);
         added.push_back(entry->ValueStr());
     }

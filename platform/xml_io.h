@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,8 @@ class CXmlIO {
     // lacks, in the defaults' order, and saves once when any was added. The names added go to
     // `added`; false when there was something to add and the save failed (or this document has
     // no root).
-    bool AppendMissing(const CXmlIO& defaults, std::vector<std::string>& added);
+    bool AppendMissing(const CXmlIO& defaults, std::vector<std::string>& added,
+                       const std::function<bool(const std::string& element)>& skip = {});
 
     // Every value element under the root by name, the first of each name (as GetValue reads).
     std::map<std::string, std::string> values() const;

@@ -111,7 +111,7 @@ FileBrowserPage::FileBrowserPage(CViewContainer* page, CControlListener* listene
 
     parent_icon = make_icon(41, editor::kTagBrowserParent);
     parent_icon->setValue(kIconParent);
-    parent_row = make_label(kLabelLeft, 41, 306, editor::kTagBrowserParent, "Parent directory");
+    parent_row = make_label(kLabelLeft, 41, 306, editor::kTagBrowserParent, "Parent Directory");
 
     // The radio image is placed with its half height as width and its width as height.
     const long radio_width = radio.height() / 2, radio_height = radio.width();
@@ -225,7 +225,13 @@ void FileBrowserPage::refresh_rows(const FileBrowserModel& model, const std::str
 }
 
 void FileBrowserPage::set_path_label(const std::string& browser_path) {
-    path_label->setText(crop_file_name(browser_path, kPathLabelCharacters).c_str());
+    // The cropping rule empties a text under 6 characters; a short folder ("/", "/tmp") is
+    // shown as it is.
+    constexpr std::size_t kShortestCropped = 6;
+    const std::string shown = browser_path.size() < kShortestCropped
+                                  ? browser_path
+                                  : crop_file_name(browser_path, kPathLabelCharacters);
+    path_label->setText(shown.c_str());
     path_label->invalid();
 }
 

@@ -280,7 +280,8 @@ void SDEditor::process_user_time_entry(CControl* field, int index, int slot) {
     const auto text = field_text(field);
     const auto typed = text ? read_typed_number(*text) : std::nullopt;
     if (!typed) return;
-    const int length_ms = slot == 1 ? effect_->ir1_full_length_ms() : effect_->ir2_full_length_ms();
+    // The envelope length (after cropping), the length the sweep fields show their times by.
+    const int length_ms = slot == 1 ? effect_->ir1_length_ms() : effect_->ir2_length_ms();
     if (const auto v = time_to_unity(*typed, static_cast<float>(length_ms)))
         effect_->set_parameter(index, *v);
 }

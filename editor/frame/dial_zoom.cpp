@@ -48,7 +48,8 @@ void SDEditor::set_dials_zoom_factor(float factor) {
     const float f = factor * zoom_multiplier;
     static const std::vector<int> kKnobs = zoomed_knob_tags();
     for (int tag : kKnobs)
-        if (auto* knob = control_as<CKnob>(tag)) knob->setZoomFactor(f);
+        for (CControl* c : controls_with_tag(tag)) // a tag may sit on two pages
+            if (auto* knob = dynamic_cast<CKnob*>(c)) knob->setZoomFactor(f);
     for (int tag :
          {static_cast<int>(editor::kTagIr1EqViewPosition), static_cast<int>(editor::kTagIr2EqViewPosition)})
         if (auto* knob = control_as<CKnob>(tag)) knob->setZoomFactor(kViewPositionZoom);

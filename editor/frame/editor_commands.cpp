@@ -41,7 +41,8 @@ constexpr int kReloadIr2B = plugin::kCommandReloadIr2B;
 constexpr int kMaxStoredSlots = 10;
 // "Clear List" of the recent banks menu.
 constexpr int kClearRecentEntry = 11;
-constexpr const char* kIrPanelTitle = "Select Impulse Response File (Wav, Aiff, SDIR)";
+// The title of the panels that choose a bank file (a user bank, the initial bank).
+constexpr const char* kFxbPanelTitle = "Select FXB Presets File (.fxb extension)";
 
 bool is_true_stereo(float topology) {
     return topology != 0.0f && topology != 1.0f;
@@ -176,7 +177,14 @@ bool SDEditor::run_command(CControl* control, long tag) {
     if (tag < kTagAbout) return false;
     try {
         if (tag <= kTagIr2BNext && tag != kTagIr1ResetMenu) {
-            if (tag != kTagAbout) ir_slot_command(tag);
+            if (tag != kTagAbout) {
+                ir_slot_command(tag);
+                // A file button is one command per click: it is lit only while pressed.
+                if (auto* button = dynamic_cast<COnOffButton*>(control)) {
+                    button->setValue(0.0f);
+                    button->invalid();
+                }
+            }
         } else if (tag == kTagIr1ResetMenu || tag == kTagIr2Menu || (tag >= 329 && tag <= 332)) {
             if (this->control(tag)) section_menu(tag, entry_of(control));
         } else if (tag >= kTagLatencyMenu && tag <= kTagVisSelectionMenu) {
@@ -478,6 +486,7 @@ void SDEditor::delay_command(CControl* control, long tag) {
         {P::kDlyMLDen, P::kDlyMRDen}, {P::kDly1LDen, P::kDly1RDen}, {P::kDly2LDen, P::kDly2RDen}};
     EffectForEditor& fx = *effect_;
     if ((tag >= 478 && tag <= 480) || (tag >= 484 && tag <= 486)) {
+        if (this->control(tag) != control) return; // only the menu a page built
         const int section = static_cast<int>(tag >= 484 ? tag - 484 : tag - 478);
         const int channel = tag >= 484 ? 1 : 0;
         const unbuilt_pages::NoteValue note = unbuilt_pages::note_value_at(entry_of(control));
@@ -627,7 +636,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
     }
     case kTagChooseUserBankMenu: {
         const std::string p =
-            get_ir_file_name_to_load(nullptr, "", fx.owner_window(), fx.ir_folder().c_str(), kIrPanelTitle);
+            get_ir_file_name_to_load(nullptr, "", fx.owner_window(), fx.ir_folder().c_str(), kFxbPanelTitle);
         if (!p.empty() && has_fxb_extension(p))
             set_data_in_registry_string("UserFXB" + std::to_string(entry), p);
         populate_coptionmenu_preset_banks_user_defined();
@@ -694,7 +703,7 @@ void SDEditor::initial_presets_menu(CControl* control, int entry) {
     case 3: {
         // Only a bank file can be an initial bank.
         const std::string p =
-            get_ir_file_name_to_load(nullptr, "", effect_->owner_window(), "", kIrPanelTitle);
+            get_ir_file_name_to_load(nullptr, "", effect_->owner_window(), "", kFxbPanelTitle);
         if (!p.empty() && check_file_path(p) && has_fxb_extension(p)) {
             set_initial_presets_in_registry(p);
             control->setValue(2.0f);

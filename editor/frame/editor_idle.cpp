@@ -141,6 +141,7 @@ void SDEditor::run_posted_tasks() {
     if (tasks == 0) return;
     if (tasks & kTaskLamps) apply_lamps();
     if (tasks & kTaskIr1Labels) apply_ir1_labels();
+    if (tasks & kTaskIrDisplay) mark_ir_display();
     if (tasks & kTaskIr2Labels) apply_ir2_labels();
     if (tasks & kTaskBrowserRefresh) apply_browser_refresh();
     if (tasks & kTaskPresetNames) browser_update_preset_names();

@@ -69,6 +69,11 @@ void SDEditor::mark_ir_display() {
 
 void SDEditor::apply_binding(int index) {
     if (!frame || !effect_ || index < 0 || index >= kNumBoundIndices) return;
+    apply_slot_binding(index);
+    refresh_unbuilt_views(index);
+}
+
+void SDEditor::apply_slot_binding(int index) {
 
     // The band filter getters read a copy of what the effect configured.
     biquad_filter scratch;

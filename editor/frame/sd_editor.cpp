@@ -35,7 +35,7 @@ constexpr long kDisplayImage = 145;
 constexpr long kMainTabsImage = 148;
 constexpr long kBandTabsImage = 149;
 constexpr long kIrPageImage = 152;
-constexpr long kEqPageImage = 154;
+constexpr long kEqPageImage = 153;
 constexpr long kBandTabBackground = 158;
 constexpr long kBandPageImage = 159;
 constexpr long kSettingsPageImage = 160;
@@ -138,7 +138,8 @@ SDEditor::SDEditor(std::unique_ptr<EffectForEditor> effect)
     display_link = display::make_editor_display_link(*this);
     file_browser->start_at_current_ir1_folder();
 
-    // A missing or unreadable "HideLowerPane" is written as 1 and the pane starts hidden.
+    // A missing or unreadable "HideLowerPane" is written as 1 and the pane starts hidden (the
+    // compact window), never the default file's value.
     const auto hide = try_setting([] { return extract_data_from_registry_int("HideLowerPane"); });
     if (hide) {
         lower_pane_hidden = *hide == 1;
@@ -151,6 +152,7 @@ SDEditor::SDEditor(std::unique_ptr<EffectForEditor> effect)
     rect.right = kWindowWidth;
     rect.bottom = lower_pane_hidden ? kHeightPaneHidden : kHeightPaneShown;
 
+    // A missing or unreadable "DialsMode" is circular mode (no default stands in for it).
     const auto dials = try_setting([] { return extract_data_from_registry_dials_mode(); });
     if (!dials)
         setKnobMode(kCircularMode);
@@ -182,6 +184,7 @@ void SDEditor::null_gui_objects() {
     if (file_browser) file_browser->close();
     controls_.fill(nullptr);
     displays_.fill(nullptr);
+    unbuilt_pages_.clear();
     ir1_topology_menu = ir2_topology_menu = nullptr;
     ir1_mix_display = nullptr;
     ir1_busy_lamps.fill(nullptr);
@@ -301,7 +304,7 @@ bool SDEditor::open(void* window) {
     if (background_image) background_image->forget();
     background_image = new CBitmap(CResourceDescription(kBackgroundImage));
     vis_panel = nullptr;
-    vis_db_.store(-100);
+    // The display floor stays the last preparation's: the display arrays were drawn with it.
     last_meter_tick = tick_source();
     AEffGUIEditor::open(window);
 
@@ -357,6 +360,7 @@ bool SDEditor::open(void* window) {
         }
     }
 
+    // A missing or unreadable "DialsMode" is circular mode (no default stands in for it).
     const auto dials = try_setting([] { return extract_data_from_registry_dials_mode(); });
     if (!dials)
         setKnobMode(kCircularMode);

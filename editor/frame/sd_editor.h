@@ -28,6 +28,7 @@
 #include "editor/frame/effect_for_editor.h"
 #include "editor/frame/ir_display_base.h"
 #include "editor/frame/redraw_queue.h"
+#include "editor/unbuilt_pages/page_builder.h"
 #include "gui/vstgui.h"
 #include "plugin/editor_observer.h"
 
@@ -119,6 +120,42 @@ class SDEditor : private editor::EffectLink,
     void set_up_presets_browser(VSTGUI::CViewContainer* page);
     void set_up_hidden_browser_elements(VSTGUI::CFrame* frame);
 
+    // ================= Page builders of the unbuilt sections (editor/pages/set_up_unbuilt_pages.cpp) [UI]
+    // No tab view of this edition holds these pages. Each builds its page's table into `page`,
+    // puts the controls into the slots (the first control of a tag), labels, lamps, menus and
+    // tempo views that the binding, the dispatch and the effect's lamps use, and keeps the page
+    // until the window closes: the binding refreshes every view of a kept page that shows the
+    // parameter, also the second control of a tag that two pages carry (1, 6, 112).
+    void set_up_tab_ir_2(VSTGUI::CViewContainer* page);
+    void set_up_tab_ir2_eq(VSTGUI::CViewContainer* page);
+    void set_up_tab_ir2_eq_tab_1(VSTGUI::CViewContainer* page);
+    void set_up_tab_ir2_eq_tab_2(VSTGUI::CViewContainer* page);
+    void set_up_tab_ir2_eq_tab_3(VSTGUI::CViewContainer* page);
+    void set_up_tab_ir2_eq_tab_4(VSTGUI::CViewContainer* page);
+    void set_up_tab_ir2_eq_tab_5(VSTGUI::CViewContainer* page);
+    void set_up_tab_ir2_eq_tab_star(VSTGUI::CViewContainer* page);
+    void set_up_tab_eq(VSTGUI::CViewContainer* page); // post EQ
+    void set_up_tab_eq_tab_1(VSTGUI::CViewContainer* page);
+    void set_up_tab_eq_tab_2(VSTGUI::CViewContainer* page);
+    void set_up_tab_eq_tab_3(VSTGUI::CViewContainer* page);
+    void set_up_tab_eq_tab_4(VSTGUI::CViewContainer* page);
+    void set_up_tab_eq_tab_5(VSTGUI::CViewContainer* page);
+    void set_up_tab_eq_tab_star(VSTGUI::CViewContainer* page);
+    // Also takes the LFO 3 rate knob's zoom factor as the dial zoom multiplier.
+    void set_up_tab_mixer(VSTGUI::CViewContainer* page);
+    void set_up_tab_chorus(VSTGUI::CViewContainer* page);
+    void set_up_tab_chorus_subtab_master(VSTGUI::CViewContainer* page);
+    void set_up_tab_chorus_subtab_ir1(VSTGUI::CViewContainer* page);
+    void set_up_tab_chorus_subtab_ir2(VSTGUI::CViewContainer* page);
+    void set_up_tab_delay(VSTGUI::CViewContainer* page);
+    void set_up_tab_delay_subtab_master(VSTGUI::CViewContainer* page);
+    void set_up_tab_delay_subtab_ir1(VSTGUI::CViewContainer* page);
+    void set_up_tab_delay_subtab_ir2(VSTGUI::CViewContainer* page);
+    // The pages of the unbuilt sections built since the window opened.
+    const std::vector<unbuilt_pages::BuiltPage>& unbuilt_pages_built() const { return unbuilt_pages_; }
+    // Every control carrying `tag`: its slot's first, then those of the kept pages.
+    std::vector<VSTGUI::CControl*> controls_with_tag(long tag) const;
+
     // ================= Binding and redraw
     // [any thread] The effect calls this last in its setParameter. On the UI thread while open
     // the index's controls are set at once; from other threads the index is recorded and the
@@ -139,7 +176,10 @@ class SDEditor : private editor::EffectLink,
     void lamp_changed(plugin::Lamp lamp, bool busy) override;
     // The next idle refreshes the views whose texts depend on the IR lengths and rates, once.
     void ir_prepared() override;
-    void display_floor_changed(int floor_db) override { vis_db_.store(floor_db, std::memory_order_relaxed); }
+    // A new level floor redraws the IR display (its dB scale and curves) at the next idle.
+    void display_floor_changed(int floor_db) override {
+        if (vis_db_.exchange(floor_db, std::memory_order_relaxed) != floor_db) tasks_.raise(kTaskIrDisplay);
+    }
     void program_selected() override { tasks_.raise(kTaskBrowserRefresh); }
     void program_names_changed() override { tasks_.raise(kTaskPresetNames); }
     void delay_notes_changed(plugin::Section section) override;
@@ -156,6 +196,7 @@ class SDEditor : private editor::EffectLink,
         kTaskDelayNotesIr1 = 1u << 6,
         kTaskDelayNotesIr2 = 1u << 7,
         kTaskDelayTempo = 1u << 8, // delay tempo fields (channel bits below)
+        kTaskIrDisplay = 1u << 9,  // the IR display is out of date
     };
     void post_task(std::uint32_t tasks) { tasks_.raise(tasks); }
 
@@ -165,6 +206,23 @@ class SDEditor : private editor::EffectLink,
     void process_user_gain_entry(VSTGUI::CControl* field, int index);
     void process_user_q_entry(VSTGUI::CControl* field, int index);
     void process_user_time_entry(VSTGUI::CControl* field, int index, int slot);
+    // Typed values of the unbuilt sections: the field's text through its parser
+    // (editor/unbuilt_pages/typed_value_parsers.h) to the host-automated parameter write; a
+    // text the parser refuses sends nothing. No field of this edition carries them.
+    void process_user_freq_mod_entry(VSTGUI::CControl* field, int index);
+    void process_user_gain_mod_entry(VSTGUI::CControl* field, int index);
+    void process_user_rate_percent_entry(VSTGUI::CControl* field, int index);
+    void process_user_phase_entry(VSTGUI::CControl* field, int index);
+    void process_user_pan_entry(VSTGUI::CControl* field, int index);
+    void process_user_pan_mod_entry(VSTGUI::CControl* field, int index);
+    void process_user_lfo_entry(VSTGUI::CControl* field, int index);
+    void process_user_db_entry(VSTGUI::CControl* field, int index);
+    void process_user_time_0_10ms_entry(VSTGUI::CControl* field, int index);
+    void process_user_time_0_20ms_entry(VSTGUI::CControl* field, int index);
+    void process_user_rate_02_20hz_entry(VSTGUI::CControl* field, int index);
+    // Whether an edit of an IR EQ is applied at once: always.
+    bool determine_if_ir1eq_immediate_update() const { return true; }
+    bool determine_if_ir2eq_immediate_update() const { return true; }
 
     // ================= Services of the pages and display [UI]
     void browser_update_update_all_presets_radios();
@@ -332,6 +390,27 @@ class SDEditor : private editor::EffectLink,
     void apply_delay_tempo();
     void refresh_meters();
     void release_shared_bitmaps();
+    // The binding of `index` on the kept pages of the unbuilt sections.
+    void refresh_unbuilt_views(int index);
+    // The bindings of the slots and named members (parameter_binding.cpp).
+    void apply_slot_binding(int index);
+    enum class UnbuiltPage {
+        Ir2,
+        Ir2Eq,
+        Ir2Band,
+        Ir2AllBands,
+        PostEq,
+        PostBand,
+        PostAllBands,
+        Mixer,
+        ChorusSection,
+        Chorus,
+        DelaySection,
+        Delay
+    };
+    void build_unbuilt_page(UnbuiltPage kind, const unbuilt_pages::Page& page,
+                            VSTGUI::CViewContainer* container);
+    void keep_unbuilt_page(UnbuiltPage kind, unbuilt_pages::BuiltPage page);
     void show_failure(const std::string& text, const std::string& context) const;
     // Dispatch parts (control_dispatch.cpp, editor_commands.cpp).
     bool dispatch_parameter_tag(VSTGUI::CControl* control, long tag);
@@ -355,6 +434,7 @@ class SDEditor : private editor::EffectLink,
     std::array<VSTGUI::CControl*, editor::kNumTags> controls_{};
     std::array<VSTGUI::CParamDisplay*, editor::kNumBoundIndices> displays_{};
     std::vector<std::pair<long, VSTGUI::CBitmap*>> shared_bitmaps_;
+    std::vector<unbuilt_pages::BuiltPage> unbuilt_pages_; // views owned by their containers
 
     std::atomic<bool> editor_open_{false};
     std::atomic<std::uint64_t> ui_thread_{0}; // hash of the thread that opened the window

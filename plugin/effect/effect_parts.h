@@ -53,6 +53,7 @@ struct IrSlotState {
     std::atomic<int> length{0};
     std::atomic<int> length_ms{0};
     std::atomic<int> full_length_ms{0};
+    // Written by the IR thread, read by the editor's calls.
     std::atomic<int> bit_depth{0};
     std::atomic<int> file_sample_rate{0};
     std::atomic<float> normalisation_gain{1.0f};

@@ -116,16 +116,22 @@ TEST_F(EditorFixture, FrequencyFieldsTakeSmallNumbersAsKilohertz) {
     }
 }
 
-TEST_F(EditorFixture, SweepTimesAreRelativeToTheFullIrLength) {
+// A typed sweep time is taken against the cropped IR, the length its field shows it by: an
+// IR of 4000 ms cropped to 2000 ms takes 1 s as the middle of the IR.
+TEST_F(EditorFixture, SweepTimesAreRelativeToTheCroppedIrLength) {
     open();
-    qvtest::probe(effect()).ir1_full_length_ms = 2000;
+    qvtest::probe(effect()).ir1_full_length_ms = 4000;
+    qvtest::probe(effect()).ir1_length_ms = 2000;
+    put_control(plugin::kIR1Fq1st);
     CTextEdit* field = put_field(524); // band 1 frequency sweep start
     field->setText("5");
     editor->valueChanged(field);
     EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Fq1st), 1.0f);
-    field->setText("0.5");
+    field->setText("1");
     editor->valueChanged(field);
-    EXPECT_FLOAT_EQ(program().get_parameter(plugin::kIR1Fq1st), 0.5f);
+    const float v = program().get_parameter(plugin::kIR1Fq1st);
+    EXPECT_FLOAT_EQ(v * v * 2000.0f, 1000.0f);
+    EXPECT_FLOAT_EQ(field->getValue(), 1000.0f); // shown again as 1 s
 }
 
 TEST_F(EditorFixture, EditingABandSwitchesTheBandAndTheEqualiserOn) {

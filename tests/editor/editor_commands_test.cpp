@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "effect_probe.h"
 #include "editor/browser/file_browser.h"
+#include "editor/browser/file_browser_page.h"
 #include "plugin/parameter_ids.h"
 
 #include "editor/frame/pairing.h"
@@ -201,7 +202,8 @@ TEST_F(Commands, TheScrollBarRestsAtTheTopWithFifteenRowsOrFewer) {
 }
 
 // A fresh preferences file has no saved locations: "Load" of an empty one does nothing, and
-// "Save As User n" stores the folder without a question or a preferences error.
+// "Save As User n" stores the folder without a question or a preferences error. The path
+// label shows the folder, a short one as it is.
 TEST_F(Commands, BrowserLocationsSaveAndLoadOnAFreshPreferencesFile) {
     file("Halls/Hall.wav");
     open();
@@ -221,6 +223,11 @@ TEST_F(Commands, BrowserLocationsSaveAndLoadOnAFreshPreferencesFile) {
     files.show_folder(folder.str());
     user_sets(load, 2.0f);
     EXPECT_EQ(files.model().browser_path, halls);
+    // Short folders show in the path label as they are.
+    for (const char* short_folder : {"/", "/usr"}) {
+        files.show_folder(short_folder);
+        EXPECT_STREQ(files.page()->path_label->getText(), short_folder);
+    }
     for (const auto& message : fx.sink().messages())
         ADD_FAILURE() << message.text;
 }
@@ -268,7 +275,11 @@ TEST_F(Commands, HidingAndShowingTheLowerPaneResizesTheWindow) {
 class AnsweringPanels : public platform::FilePanelBackend {
   public:
     explicit AnsweringPanels(std::string answer) : answer_(std::move(answer)) {}
-    std::string run(const platform::FilePanelRequest&) override { return answer_; }
+    std::string run(const platform::FilePanelRequest& request) override {
+        titles.push_back(request.title);
+        return answer_;
+    }
+    std::vector<std::string> titles;
 
   private:
     std::string answer_;
@@ -282,11 +293,18 @@ TEST_F(Commands, TheInitialBankMenuTakesOnlyABankFile) {
     user_sets(menu, 3.0f);
     EXPECT_EQ(menu->getValue(), 0.0f); // back on the stored choice
     EXPECT_EQ(extract_data_from_registry_initial_presets(), "0");
-    platform::set_file_panel_backend(std::make_shared<AnsweringPanels>(bank));
+    auto panels = std::make_shared<AnsweringPanels>(bank);
+    platform::set_file_panel_backend(panels);
     user_sets(menu, 3.0f);
     EXPECT_EQ(menu->getValue(), 2.0f);
     EXPECT_EQ(extract_data_from_registry_initial_presets(), bank);
+    // "Select FXB for n" of the user banks asks with the same bank title.
+    user_sets(add_menu(editor::kTagChooseUserBankMenu, 10), 4.0f);
+    EXPECT_EQ(extract_data_from_registry_string("UserFXB4"), bank);
     platform::set_file_panel_backend(nullptr);
+    ASSERT_EQ(panels->titles.size(), 2u);
+    for (const std::string& title : panels->titles)
+        EXPECT_EQ(title, "Select FXB Presets File (.fxb extension)");
 }
 
 TEST_F(Commands, OpeningTwiceKeepsOneWindow) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace edtest {
 
@@ -82,5 +83,30 @@ class EditorFixture : public ::testing::Test {
     qvtest::EffectFixture fx;
     SDEditor* editor = nullptr;
 };
+
+// No control that reports a change lies under another: on every page of every tab view and in
+// the frame itself, the reporting controls of one container do not overlap.
+inline void expect_no_overlap(const CViewContainer& container, const std::string& where) {
+    std::vector<const CControl*> reporting;
+    for (const CView* view : container.children()) {
+        if (const auto* tabs = dynamic_cast<const CTabView*>(view))
+            for (long t = 0; t < tabs->getNbTabs(); ++t)
+                if (const auto* page = dynamic_cast<const CViewContainer*>(tabs->getTabView(t)))
+                    expect_no_overlap(*page, where + "/tab " + std::to_string(t));
+        if (const auto* inner = dynamic_cast<const CViewContainer*>(view))
+            expect_no_overlap(*inner, where + "/container");
+        const auto* control = dynamic_cast<const CControl*>(view);
+        if (control && control->getListener() && control->isVisible()) reporting.push_back(control);
+    }
+    for (std::size_t i = 0; i < reporting.size(); ++i)
+        for (std::size_t j = i + 1; j < reporting.size(); ++j) {
+            const CRect a = reporting[i]->size, b = reporting[j]->size;
+            const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+            EXPECT_FALSE(overlap) << where << ": tags " << reporting[i]->getTag() << " (" << a.left << ","
+                                  << a.top << "," << a.right << "," << a.bottom << ") and "
+                                  << reporting[j]->getTag() << " (" << b.left << "," << b.top << ","
+                                  << b.right << "," << b.bottom << ")";
+        }
+}
 
 } // namespace edtest

@@ -2,10 +2,13 @@
 // other threads, the scheduled screen update, the meters, lamps and file labels.
 #include "editor_fixture.h"
 #include "effect_probe.h"
+#include "test_support.h"
 #include "plugin/parameter_ids.h"
 
 #include "platform/settings.h"
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace edtest;
@@ -41,14 +44,18 @@ TEST_F(EditorFixture, WindowIs623By731WithTheLowerPaneShownAnd423WithItHidden) {
     EXPECT_FALSE(editor->lower_tab_view->isVisible());
 }
 
-// A missing setting reads as the default file's value (pane shown) and is written back.
-TEST_F(EditorFixture, WithoutHideLowerPaneTheDefaultIsWrittenAndThePaneStartsShown) {
+// A preferences file without the pane state opens the compact window and writes 1; without
+// the knob mode the dials are circular (never the default file's values).
+TEST_F(EditorFixture, WithoutHideLowerPaneOrDialsModeTheCompactWindowAndCircularDialsOpen) {
     fx.remove("HideLowerPane");
+    fx.remove("DialsMode");
     make();
-    EXPECT_EQ(rect_of(*editor)->bottom, 731);
-    EXPECT_EQ(extract_data_from_registry_int("HideLowerPane"), 0);
+    EXPECT_EQ(rect_of(*editor)->bottom, 423);
+    EXPECT_EQ(extract_data_from_registry_int("HideLowerPane"), 1);
+    EXPECT_EQ(editor->getKnobMode(), 0);
     editor->open(nullptr);
-    EXPECT_EQ(editor->frame_if_open()->size.height(), 731);
+    EXPECT_EQ(editor->frame_if_open()->size.height(), 423);
+    EXPECT_EQ(editor->getKnobMode(), 0);
     editor->close();
 }
 
@@ -87,7 +94,7 @@ TEST_F(EditorFixture, OpeningBuildsTheDisplayAndHiddenSectionSwitchesShowingThei
     EXPECT_FALSE(editor->section_switch_container->isVisible());
     ASSERT_NE(editor->control(342), nullptr);
     EXPECT_EQ(editor->control(342)->getValue(), 1.0f);
-    EXPECT_EQ(editor->get_vis_db(), -100); // every opening until the next preparation
+    EXPECT_EQ(editor->get_vis_db(), -80); // the last floor the effect gave (its constructor's)
     ASSERT_NE(editor->about_hot_spot, nullptr);
     EXPECT_EQ(editor->about_hot_spot->getTag(), 308);
 }
@@ -252,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditorFixture, PresetNamesAskedForFromAnyThreadAreRebuiltOnceByIdle) {
     open();
-    auto* line = new CTextLabel(CRect(0, 0, 100, 12), "");
+    auto* line = new CTextClickableLabel(CRect(0, 0, 100, 12), editor, 689, "");
     put(689, line); // program line 1
     char name[32];
     std::thread host([&] {
@@ -266,3 +273,28 @@ TEST_F(EditorFixture, PresetNamesAskedForFromAnyThreadAreRebuiltOnceByIdle) {
 }
 
 } // namespace
+
+// The display's level floor follows the prepared IR at once: a new floor redraws the display at
+// the next idle, and an opening keeps the floor the display arrays were made with.
+TEST_F(EditorFixture, TheDisplayFloorFollowsThePreparedIrAtOnceAndAcrossOpenings) {
+    open();
+    editor->idle();
+    qvtest::TempDir dir;
+    const auto image = [&](const std::string& name) {
+        const std::string path = (dir.path() / name).string();
+        EXPECT_TRUE(editor->frame_if_open()->writePng(path));
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = image("before.png");
+    editor->idle();
+    ASSERT_EQ(image("again.png"), before); // nothing redraws by itself
+    editor->display_floor_changed(-120);
+    editor->idle();
+    EXPECT_EQ(editor->get_vis_db(), -120);
+    EXPECT_NE(image("after.png"), before) << "the dB scale is drawn again";
+    editor->close();
+    editor->open(nullptr);
+    EXPECT_EQ(editor->get_vis_db(), -120);
+    editor->close();
+}

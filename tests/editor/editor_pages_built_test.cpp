@@ -1,5 +1,7 @@
 // The editor with its pages built: the controls the binding and the dispatch reach through the
 // editor, and the presets commands that depend on what was built.
+#include "editor/browser/file_browser.h"
+#include "editor/browser/file_browser_page.h"
 #include "editor/pages/builders/tab_view_ext1.h"
 #include "effect_probe.h"
 #include "editor_fixture.h"
@@ -62,3 +64,49 @@ TEST_F(EditorFixture, TypedProgramNameIsBounded) {
 }
 
 } // namespace
+
+// A click on the text of the 17th program line, through the frame, selects program 16.
+TEST_F(EditorFixture, ClickingAProgramLineSelectsItsProgram) {
+    open();
+    editor->lower_tab_view->selectTab(1); // Presets
+    CControl* line = editor->control(editor::kTagProgramLineFirst + 16);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isTypeOf("CTextClickableLabel"));
+    CPoint where(line->size.left + 20, line->size.top + line->size.height() / 2);
+    line->localToFrame(where);
+    EXPECT_EQ(editor->frame_if_open()->getViewAt(where, true), line);
+    editor->frame_if_open()->onMouseDown(where, kLButton);
+    EXPECT_EQ(effect().getProgram(), 16);
+}
+
+TEST_F(EditorFixture, NoReportingControlLiesUnderAnotherOnAnyBuiltPage) {
+    open();
+    expect_no_overlap(*editor->frame_if_open(), "frame");
+    editor->lower_pane_hidden = true; // the compact program bar instead of the lower pane
+    editor->do_resize_ui();
+    expect_no_overlap(*editor->frame_if_open(), "compact frame");
+}
+
+// The pages' own texts and images where they are the system's: the IR EQ page on image 153,
+// the browser's parent row "Parent Directory".
+TEST_F(EditorFixture, PageImagesAndTextsAreTheSystems) {
+    open();
+    auto* eq_page = dynamic_cast<CViewContainer*>(editor->main_tab_view->getTabView(1));
+    ASSERT_NE(eq_page, nullptr);
+    ASSERT_NE(eq_page->getBackground(), nullptr);
+    EXPECT_EQ(eq_page->getBackground()->getResourceId(), 153);
+    ASSERT_NE(editor->file_browser->page(), nullptr);
+    EXPECT_STREQ(editor->file_browser->page()->parent_row->getText(), "Parent Directory");
+}
+
+// A file button is one command per click: it does not stay lit.
+TEST_F(EditorFixture, FileButtonsAreLitOnlyWhilePressed) {
+    open();
+    for (long tag : {309L, 310L, 311L, 312L}) {
+        CControl* button = editor->control(tag);
+        ASSERT_NE(button, nullptr) << tag;
+        if (tag == 310) continue; // the open panel (headless: cancelled)
+        user_sets(button, 1.0f);
+        EXPECT_EQ(button->getValue(), 0.0f) << tag;
+    }
+}

@@ -97,10 +97,12 @@ TEST_F(Pages, IrPageInventory) {
         {"COnOffButton", 22, at(371 + s, 110, w(186), h(186) / 2), 0, p(22)},
     };
     const CCoord field_x[] = {3, 49, 95, 140, 185, 231, 277, 323, 369, 507};
+    // The envelope fields (attack to release) and the topology menu are 12 high, clear of the
+    // shape sliders and invert buttons that start at 110.
     for (int i = 0; i < 10; ++i)
-        rows.push_back({"CTextEdit", 496 + i, at(field_x[i], field, fw, 16)});
+        rows.push_back({"CTextEdit", 496 + i, at(field_x[i], field, fw, i >= 4 && i <= 8 ? 12 : 16)});
     rows.push_back({"CParamDisplay", 0, at(553, field, fw, 16), kAny, 0.75f});
-    rows.push_back({"COptionMenu", 4, at(414, field, 90, 16), kAny, 1.0f});
+    rows.push_back({"COptionMenu", 4, at(414, field, 90, 12), kAny, 1.0f});
     rows.push_back({"CVuMeter", 0, at(538 + 2 * w(161), field - h(161), w(161), h(161))});
     rows.push_back({"CVuMeter", 0, at(538 + 3 * w(161), field - h(161), w(161), h(161))});
     const long file_tags[2][4] = {{309, 311, 310, 312}, {313, 315, 314, 316}};

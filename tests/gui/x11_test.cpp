@@ -130,4 +130,60 @@ TEST(X11, WithoutAUsableWindowTheFrameStaysOffscreen) {
     frame->forget();
 }
 
+// A menu whose submenu is open closes on Escape wherever the pointer is: the submenu's own
+// window (which gets the keys while the pointer is over it) asks for key presses, and a key
+// press reaching it closes the menu.
+TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
+    Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    struct MenuEditor : WindowEditor {
+        COptionMenu* menu = nullptr;
+        bool open(void* window) override {
+            WindowEditor::open(window);
+            menu = new COptionMenu(CRect(10, 10, 60, 26), this, 5);
+            auto* sub = new COptionMenu(CRect(10, 10, 60, 26), this, 6);
+            sub->addEntry("inner");
+            menu->addEntry("first");
+            menu->addEntry(sub, "more");
+            sub->forget();
+            frame->addView(menu);
+            return true;
+        }
+    } editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(parent)));
+    CFrame* frame = editor.getFrame();
+    CPoint press(20, 18);
+    frame->onMouseDown(press, kLButton);
+    ASSERT_NE(frame->getPopup(), nullptr);
+    const CRect more = frame->getPopup()->entryRect(0, 1);
+    CPoint over(more.left + 4, more.top + 4);
+    frame->onMouseMoved(over, 0);
+    ASSERT_EQ(frame->getPopup()->levels().size(), 2u);
+    XSync(d, False);
+
+    // The submenu's window: the topmost child of the root.
+    Window root_back = 0, parent_back = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root_back, &parent_back, &children, &count);
+    ASSERT_GT(count, 0u);
+    const Window submenu = children[count - 1];
+    XFree(children);
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(d, submenu, &attributes), 0);
+    EXPECT_TRUE(attributes.override_redirect);
+    EXPECT_TRUE(attributes.all_event_masks & KeyPressMask);
+
+    VstKeyCode escape{};
+    escape.virt = VKEY_ESCAPE;
+    frame->onKeyDown(escape);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    editor.close();
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+}
+
 } // namespace

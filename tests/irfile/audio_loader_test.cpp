@@ -151,6 +151,15 @@ TEST_F(LoaderOutcomes, EachCaseEndsInItsIrWithItsExactText) {
          },
          "File loading error (IRx-A), WIR import found an unrecognised file. Setting default IR.",
          Outcome::Default},
+        {"Sound Designer II, its resource fork in its AppleDouble companion",
+         [](auto& t, auto&) {
+             return std::pair{t.ramps("a.sd2", 2, 100, 48000, SF_FORMAT_SD2 | SF_FORMAT_PCM_16),
+                              std::string()};
+         },
+         "File loading error (IRx-A), Sound Designer II files cannot be read on Linux (their resource fork "
+         "is "
+         "not read); convert the file to WAV, AIFF or FLAC. Setting default IR.",
+         Outcome::Default},
         {"text named .wir (refused by libsndfile)",
          [&](auto&, auto& d) {
              return std::pair{text_file(d, "a.WIR"), std::string()};

@@ -157,8 +157,12 @@ TEST_F(HostilePrefs, MissingSettingsAreRestoredAndNamed) {
         EXPECT_NE(messages[0].text.find(home.file().string()), std::string::npos);
         EXPECT_NE(messages[0].text.find("written back"), std::string::npos);
         EXPECT_EQ(extract_data_from_registry_string("Latency"), c.kept_latency);
-        for (const auto& [name, text] : default_settings())
-            EXPECT_NO_THROW(extract_data_from_registry_string(name)) << name;
+        for (const auto& [name, text] : default_settings()) {
+            if (setting_absence_has_meaning(name)) // left absent: the editor's own fallback
+                EXPECT_THROW(extract_data_from_registry_string(name), std::runtime_error) << name;
+            else
+                EXPECT_NO_THROW(extract_data_from_registry_string(name)) << name;
+        }
         const auto parses = CXmlIO::parse_count();
         CheckPrefs(); // complete now: nothing more to do or say
         EXPECT_EQ(sink->messages().size(), 1u);

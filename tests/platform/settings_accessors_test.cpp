@@ -114,7 +114,8 @@ class SettingsAccessors : public ::testing::Test {
                         const std::string& absent_detail) {
         SCOPED_TRACE(name);
         const auto fallback = default_setting(name);
-        if (!fallback) {
+        // Without a default, or where absence has a meaning of its own, the reader fails.
+        if (!fallback || setting_absence_has_meaning(name)) {
             EXPECT_EQ(thrown_text([&] { read(); }), settings_error(absent_detail));
             return;
         }

@@ -38,6 +38,11 @@ constexpr long kResetMenuTag = 317;
 constexpr long kFirstFieldTag = 496;
 constexpr CCoord kKnobTop = 60;
 constexpr CCoord kFieldHeight = 16;
+// The envelope fields (attack to release, the 5th to 9th) are 12 high: the shape sliders below
+// the attack, decay and release fields start at kShapeTop, and a field over a slider's top
+// would take its clicks.
+constexpr CCoord kEnvelopeFieldHeight = 12;
+constexpr std::size_t kFirstEnvelopeField = 4, kLastEnvelopeField = 8;
 constexpr CCoord kFieldExtraWidth = 5;
 constexpr CCoord kShapeTop = 110;
 constexpr CCoord kMenuWidth = 90;
@@ -191,16 +196,20 @@ void build_ir_page(CViewContainer* page, PageContext& context, IrPageControls& c
     for (std::size_t i = 0; i < values.size(); ++i)
         controls.fields[i] =
             add_value_field(page, context, kFirstFieldTag + static_cast<long>(i),
-                            rect_at(kFieldX[i], field_top, k + kFieldExtraWidth, kFieldHeight),
+                            rect_at(kFieldX[i], field_top, k + kFieldExtraWidth,
+                                    i >= kFirstEnvelopeField && i <= kLastEnvelopeField ? kEnvelopeFieldHeight
+                                                                                        : kFieldHeight),
                             values[i].value, values[i].convert);
     controls.mix_display =
         add_value_field(page, context, 0, rect_at(kMixFieldX, field_top, k + kFieldExtraWidth, kFieldHeight),
                         engine.parameter(kReverbMix1), percentStringConvert_dry_wet_db, true);
 
     // Order 32: topology menu.
-    controls.topology_menu = make_menu(context, kIRTplgy1, rect_at(414, field_top, kMenuWidth, kFieldHeight),
-                                       images.get(kMenuImage), kTextMenu,
-                                       {"Parallel Stereo     ", "True Stereo     ", "Mono - Stereo     "});
+    // As high as the envelope fields beside it: the release shape's invert button below starts
+    // at kShapeTop and reaches under the menu's left edge.
+    controls.topology_menu = make_menu(
+        context, kIRTplgy1, rect_at(414, field_top, kMenuWidth, kEnvelopeFieldHeight), images.get(kMenuImage),
+        kTextMenu, {"Parallel Stereo     ", "True Stereo     ", "Mono - Stereo     "});
     style_text(controls.topology_menu, context.colours, kRightText);
     controls.topology_menu->setValue(static_cast<float>(topology_menu_entry(engine.parameter(kIRTplgy1))));
     add(page, controls.topology_menu);

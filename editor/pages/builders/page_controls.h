@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/frame/editor_tags.h"
+#include "gui/clickable_controls.h"
 #include "gui/vstgui.h"
 
 #include <array>
@@ -14,9 +15,9 @@ constexpr int kBands = 5;
 constexpr int kOctaves = 9;
 constexpr int kPrograms = 48;
 
-// A program line of the presets page: a text that reports clicks with its tag. The plain label
-// stands in until the editor's clickable label is in the toolkit.
-using ProgramLine = VSTGUI::CTextLabel;
+// A program line of the presets page: a text that reports clicks with its tag (a click selects
+// its program).
+using ProgramLine = VSTGUI::CTextClickableLabel;
 
 struct IrPageControls {
     // Knobs by parameter: pre-delay, crop start/end, length, attack, decay, sustain, hold,

@@ -43,7 +43,9 @@ enum BarImage : long {
 constexpr int kRowsPerColumn = 16;
 constexpr CCoord kColumnStep = 200;
 constexpr CCoord kLineWidth = 182, kLineHeight = 15;
-constexpr CCoord kNameWidth = 200, kNameHeight = 18;
+// 16 high rather than 18: the first row of program lines starts at 40, and a field over a
+// line's top would take its clicks.
+constexpr CCoord kNameWidth = 200, kNameHeight = 16;
 constexpr CCoord kWindowWidth = 623;
 constexpr CCoord kBarTop = 402;
 constexpr CCoord kBarLabelWidth = 200, kBarLabelHeight = 16;
@@ -184,9 +186,7 @@ void build_presets_page(CViewContainer* page, PageContext& context, PresetsSourc
     for (int i = 0; i < kPrograms; ++i) {
         const int c = i / kRowsPerColumn, r = i % kRowsPerColumn;
         auto* line = new ProgramLine(rect_at(16 + kColumnStep * c, 40 + 16 * r, kLineWidth, kLineHeight),
-                                     "Browser line");
-        line->setListener(context.listener);
-        line->setTag(kTagProgramLineFirst + i);
+                                     context.listener, kTagProgramLineFirst + i, "Browser line");
         style_line(line, context.colours);
         controls.lines[static_cast<std::size_t>(i)] = add(page, line);
     }

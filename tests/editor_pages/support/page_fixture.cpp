@@ -1,5 +1,7 @@
 #include "page_fixture.h"
 
+#include "gui/clickable_controls.h"
+
 #include <sstream>
 
 namespace pagetest {
@@ -62,6 +64,8 @@ struct TextPeek : VSTGUI::CParamDisplay {
 
 std::string shown_text(VSTGUI::CControl* control) {
     if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(control)) return label->getText();
+    if (auto* line = dynamic_cast<VSTGUI::CTextClickableLabel*>(control))
+        return line->getText() ? line->getText() : "";
     auto* display = dynamic_cast<VSTGUI::CParamDisplay*>(control);
     if (!display) return "";
     if (auto* edit = dynamic_cast<VSTGUI::CTextEdit*>(control); edit && *edit->getText())
