@@ -373,6 +373,10 @@ void VST_Plugin::init_biquads() {
         for (int c = 0; c < kNumIrChannels; ++c)
             for (BandBank* bank : {&master_bands, &ir1_.bands, &ir2_.bands})
                 (*bank)[band][c]->set_mode_restrict(kRestrictions[band]);
+    // Configured once more within their limits: the first configuration above knew none, which
+    // left the low bands in a mode they cannot take until the program was applied again.
+    for (int band = 0; band < kNumBands; ++band)
+        update_master_filter_coeffs(band);
 }
 
 void VST_Plugin::init_chorus() {
