@@ -226,6 +226,42 @@ TEST(HostileEffect, LostFileSearchWalksEachFolderOncePerBank) {
     (void)e;
 }
 
+// A search folder far larger than one walk may read (as /usr is): the walk reads at most its
+// budget of entries, also inside setChunk, and says once where it stopped.
+TEST(HostileEffect, LostFileSearchStopsAtItsBudgetAndSaysWhere) {
+    EffectFixture f;
+    TempDir search;
+    const std::size_t budget = platform::kLostFileSearchBudget.entries;
+    constexpr std::size_t kParts = 8;
+    for (std::size_t p = 0; p < kParts; ++p)
+        std::filesystem::create_directories(search.path() / ("part" + std::to_string(p)) / "IRs");
+    for (std::size_t i = 0; i < budget + budget / 4; ++i)
+        std::ofstream(search.path() / ("part" + std::to_string(i % kParts)) / "IRs" /
+                      ("f" + std::to_string(i) + ".wav"));
+    f.set("SearchDir0", search.str());
+    VST_Plugin& e = f.make();
+    const std::string lost = "/old/machine/IRs/Lost.wav";
+    const std::string stopped = "stopped in \"" + search.str() + "/part";
+
+    VST_Plugin_Program program;
+    std::memcpy(program.ir1_a_path(), lost.c_str(), lost.size() + 1);
+    bool ask = false;
+    std::vector<std::string> folders;
+    f.sink().clear();
+    plugin::LostFileRepair repair(folders, ask);
+    repair.expect_lost_files(program);
+    repair.repair_program(program);
+    EXPECT_LE(repair.entries_read(), budget);
+    EXPECT_GT(repair.entries_read(), budget / 2);
+    EXPECT_EQ(f.messages_containing(stopped), 1);
+
+    std::vector<unsigned char> record(VST_Plugin_Program::kSize);
+    plugin::chunk::load_record_bytes(program, record.data());
+    f.sink().clear();
+    ASSERT_EQ(e.setChunk(record.data(), static_cast<int32>(record.size()), true), 1);
+    EXPECT_EQ(f.messages_containing(stopped), 1);
+}
+
 // A bank save that fails half-way (the file-size limit standing in for a full disk) leaves the
 // bank already there whole.
 [[noreturn]] void save_bank_past_the_limit(const std::string& path) {
