@@ -38,9 +38,12 @@ class DesktopSink final : public platform::MessageSink {
         const std::string c = platform::sanitise_text(caption), t = platform::sanitise_text(text);
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
         reap_children();
-        if (!can_show()) return;
+        const std::string helper = shown_by();
+        if (helper.empty()) return;
         const pid_t pid = platform::start_program(
-            {program_, "--info", "--no-markup", "--timeout=5", "--title=" + c, "--text=" + t});
+            kdialog(helper) ? std::vector<std::string>{helper, "--title", c, "--msgbox", t}
+                            : std::vector<std::string>{helper, "--info", "--no-markup", "--timeout=5",
+                                                       "--title=" + c, "--text=" + t});
         if (pid > 0) {
             std::lock_guard lock(mutex_);
             children_.push_back(pid);
@@ -50,16 +53,32 @@ class DesktopSink final : public platform::MessageSink {
     bool question(std::string_view caption, std::string_view text) override {
         const std::string c = platform::sanitise_text(caption), t = platform::sanitise_text(text);
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-        if (!can_show()) return false;
-        const auto result =
-            platform::run_program({program_, "--question", "--no-markup", "--default-cancel",
-                                   "--ok-label=Yes", "--cancel-label=No", "--title=" + c, "--text=" + t});
+        const std::string helper = shown_by();
+        if (helper.empty()) return false;
+        const auto result = platform::run_program(
+            kdialog(helper) ? std::vector<std::string>{helper, "--title", c, "--yesno", t}
+                            : std::vector<std::string>{helper, "--question", "--no-markup",
+                                                       "--default-cancel", "--ok-label=Yes",
+                                                       "--cancel-label=No", "--title=" + c, "--text=" + t});
         // Only a known "Yes" counts: a helper that could not run or report answers No.
         return result.exited && result.exit_code == 0;
     }
 
   private:
-    bool can_show() const { return !need_display_ || platform::display_available(); }
+    static bool kdialog(const std::string& helper) { return helper == "kdialog"; }
+
+    // The program that shows a message now: "" on a host without a display, and also where no
+    // helper can be run, which stderr then says (and that a question is answered No).
+    std::string shown_by() const {
+        if (!need_display_) return program_;
+        if (!platform::display_set()) return {};
+        const std::string helper = program_ == "zenity" ? platform::desktop_helper() : program_;
+        if (helper.empty())
+            std::fprintf(stderr,
+                         "(This message could not be shown on the desktop: %s; a question is answered No.)\n",
+                         platform::kNoDesktopHelper);
+        return helper;
+    }
 
     // Notices close by themselves; collect their processes without waiting.
     void reap_children() {
