@@ -116,13 +116,19 @@ class NoticeQueue {
     void push(const char* caption, const char* text) {
         {
             std::lock_guard lock(mutex_);
+            Slot incoming;
+            platform::copy_bounded(incoming.caption.data(), kCaption, caption);
+            platform::copy_bounded(incoming.text.data(), kText, text);
+            // The same notice still waiting is not shown twice.
+            for (size_t i = 0; i < count_; ++i)
+                if (slots_[(head_ + i) % kSlots] == incoming) return;
             if (count_ == kSlots) {
+                // Counted, and told in one notice once the queue has room.
                 dropped_.fetch_add(1, std::memory_order_relaxed);
+                ++untold_drops_;
                 return;
             }
-            Slot& slot = slots_[(head_ + count_) % kSlots];
-            platform::copy_bounded(slot.caption.data(), kCaption, caption);
-            platform::copy_bounded(slot.text.data(), kText, text);
+            slots_[(head_ + count_) % kSlots] = incoming;
             ++count_;
         }
         wake_.notify_all();
@@ -150,7 +156,23 @@ class NoticeQueue {
     struct Slot {
         std::array<char, kCaption> caption{};
         std::array<char, kText> text{};
+        bool operator==(const Slot& other) const {
+            return std::strcmp(caption.data(), other.caption.data()) == 0 &&
+                   std::strcmp(text.data(), other.text.data()) == 0;
+        }
     };
+
+    // The notice that tells of notices dropped since the last one; empty text when none were.
+    Slot drop_summary() {
+        Slot summary;
+        if (untold_drops_ == 0) return summary;
+        platform::copy_bounded(summary.caption.data(), kCaption, platform::kCaption);
+        std::snprintf(summary.text.data(), kText,
+                      "%lu more messages came at once and were not shown; the ones shown came first.",
+                      untold_drops_);
+        untold_drops_ = 0;
+        return summary;
+    }
 
     void run() {
         std::unique_lock lock(mutex_);
@@ -160,6 +182,11 @@ class NoticeQueue {
             Slot slot = slots_[head_];
             head_ = (head_ + 1) % kSlots;
             --count_;
+            // The queue had room again: the count of what it refused is told after the last.
+            if (count_ == 0 && untold_drops_ > 0) {
+                slots_[head_] = drop_summary();
+                ++count_;
+            }
             delivering_ = true;
             lock.unlock();
             try {
@@ -183,6 +210,7 @@ class NoticeQueue {
     bool delivering_ = false;
     bool stop_ = false;
     std::atomic<unsigned long> dropped_{0};
+    unsigned long untold_drops_ = 0;
 
     std::mutex sink_mutex_;
     std::shared_ptr<platform::MessageSink> default_sink_ = std::make_shared<DesktopSink>("zenity", true);

@@ -10,6 +10,9 @@
 #include "plugin/lost_file_repair.h"
 #include "plugin/parameter_table.h"
 #include "support/effect_fixture.h"
+#include "tools/irgen/irgen.h"
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -192,8 +195,53 @@ TEST(HostileEffect, MissingIrFileGivesANotice) {
         const auto messages = sink->messages();
         ASSERT_EQ(messages.size(), 1u) << missing;
         EXPECT_NE(messages[0].text.find(missing), std::string::npos);
-        EXPECT_NE(messages[0].text.find("not found"), std::string::npos);
+        EXPECT_NE(messages[0].text.find(missing == dir.str() ? "is not a regular file" : "not found"),
+                  std::string::npos);
     }
+}
+
+// A bank of 0xFF bytes: every path of its 48 records fills its field. They are refused in one
+// notice that counts them, not in 192.
+TEST(HostileEffect, ABankOfBadRecordsGivesOneNoticeCountingThem) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    const std::size_t bank_size = bank_chunk(e).size();
+    const std::vector<unsigned char> bad(bank_size, 0xFF);
+    f.sink().clear();
+    ASSERT_EQ(e.setChunk(const_cast<unsigned char*>(bad.data()), static_cast<int32>(bad.size()), false), 1);
+    EXPECT_EQ(f.messages_containing("longer than 299 characters"), 1);
+    EXPECT_EQ(f.messages_containing("192 IR paths longer than 299 characters were refused in 48 programs"),
+              1);
+    EXPECT_LE(f.sink().messages().size(), 3u);
+    EXPECT_STREQ(e.program(47).ir1_a_path(), "");
+}
+
+// Programs that name a missing file are loaded again and again (program changes, editor
+// openings): the user hears of each missing file once, and again only after it was back.
+TEST(HostileEffect, AMissingIrFileIsReportedOnceUntilItChanges) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    const std::string gone = f.dir().str() + "/Gone.wav", other = f.dir().str() + "/Other.wav";
+    for (int p : {0, 1})
+        std::memcpy(e.program(p).ir1_a_path(), gone.c_str(), gone.size() + 1);
+    std::memcpy(e.program(2).ir1_a_path(), other.c_str(), other.size() + 1);
+    const auto load = [&](int p) {
+        const unsigned before = probe(e).ir_swaps.load();
+        e.setProgram(p);
+        wait_until(
+            [&] { return probe(e).ir_swaps.load() > before && !probe(e).program_change_pending.load(); });
+    };
+    f.sink().clear();
+    for (int p : {0, 1, 0, 1, 0})
+        load(p);
+    EXPECT_EQ(f.messages_containing("not found: " + gone), 1);
+    load(2);
+    EXPECT_EQ(f.messages_containing("not found: " + other), 1);
+    irgen::write_audio(gone, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, std::vector<float>(2000, 0.1f));
+    load(0);
+    std::filesystem::remove(gone);
+    load(1);
+    EXPECT_EQ(f.messages_containing("not found: " + gone), 2);
 }
 
 // A bank with 54 lost paths and one search folder: the folder is walked once, and every path
