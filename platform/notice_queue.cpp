@@ -116,19 +116,15 @@ class NoticeQueue {
     void push(const char* caption, const char* text) {
         {
             std::lock_guard lock(mutex_);
-            Slot incoming;
-            platform::copy_bounded(incoming.caption.data(), kCaption, caption);
-            platform::copy_bounded(incoming.text.data(), kText, text);
-            // The same notice still waiting is not shown twice.
-            for (size_t i = 0; i < count_; ++i)
-                if (slots_[(head_ + i) % kSlots] == incoming) return;
             if (count_ == kSlots) {
                 // Counted, and told in one notice once the queue has room.
                 dropped_.fetch_add(1, std::memory_order_relaxed);
                 ++untold_drops_;
                 return;
             }
-            slots_[(head_ + count_) % kSlots] = incoming;
+            Slot& slot = slots_[(head_ + count_) % kSlots];
+            platform::copy_bounded(slot.caption.data(), kCaption, caption);
+            platform::copy_bounded(slot.text.data(), kText, text);
             ++count_;
         }
         wake_.notify_all();
@@ -156,10 +152,6 @@ class NoticeQueue {
     struct Slot {
         std::array<char, kCaption> caption{};
         std::array<char, kText> text{};
-        bool operator==(const Slot& other) const {
-            return std::strcmp(caption.data(), other.caption.data()) == 0 &&
-                   std::strcmp(text.data(), other.text.data()) == 0;
-        }
     };
 
     // The notice that tells of notices dropped since the last one; empty text when none were.

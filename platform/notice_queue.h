@@ -38,7 +38,7 @@ void prepare_message_boxes();
 // Blocks until every queued notice has reached the sink (tests, shut-down).
 void flush_notices();
 // Notices dropped because the queue was full (a notice then tells how many, once there is
-// room); a notice equal to one still waiting is merged into it, not dropped.
+// room).
 unsigned long dropped_notices();
 
 } // namespace platform

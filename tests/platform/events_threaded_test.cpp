@@ -144,18 +144,17 @@ class GatedSink : public platform::MessageSink {
 
 } // namespace
 
-// A flood of notices: the same notice waiting is merged, the queue shows what fits, and one
-// last notice counts the rest, so that nothing is lost without a word.
-TEST(MessageBox, AFloodIsMergedAndWhatDidNotFitIsCounted) {
+// A flood of notices: the queue shows what fits, and one last notice counts the rest, so that
+// nothing is lost without a word.
+TEST(MessageBox, WhatAFloodDidNotFitIsCounted) {
     auto sink = std::make_shared<GatedSink>();
     platform::set_message_sink(sink);
     MessageBoxA(nullptr, "first", "Caption", 0);
     sink->wait_until_held();
     const unsigned long dropped_before = platform::dropped_notices();
-    constexpr int kQueued = 32, kDistinct = 50;
-    for (int i = 0; i < kDistinct; ++i)
-        for (int repeat = 0; repeat < 3; ++repeat)
-            MessageBoxA(nullptr, ("notice " + std::to_string(i)).c_str(), "Caption", 0);
+    constexpr int kQueued = 32, kSent = 100;
+    for (int i = 0; i < kSent; ++i)
+        MessageBoxA(nullptr, ("notice " + std::to_string(i)).c_str(), "Caption", 0);
     sink->open();
     platform::flush_notices();
     platform::set_message_sink(nullptr);
@@ -163,7 +162,7 @@ TEST(MessageBox, AFloodIsMergedAndWhatDidNotFitIsCounted) {
     ASSERT_EQ(texts.size(), 1u + kQueued + 1u);
     EXPECT_EQ(texts[1], "notice 0");
     EXPECT_EQ(texts[kQueued], "notice " + std::to_string(kQueued - 1));
-    const unsigned long refused = (kDistinct - kQueued) * 3; // those that found no room
+    const unsigned long refused = kSent - kQueued; // those that found no room
     EXPECT_EQ(texts.back().rfind(std::to_string(refused) + " more messages", 0), 0u) << texts.back();
     EXPECT_EQ(platform::dropped_notices() - dropped_before, refused);
 }

@@ -200,6 +200,30 @@ TEST(HostileEffect, MissingIrFileGivesANotice) {
     }
 }
 
+// A rate the plug-in cannot use is told once, by its value, in plain words.
+TEST(HostileEffect, ARefusedRateIsNamedInOneNotice) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    const struct {
+        float rate;
+        const char* shown;
+    } cases[] = {{0.0f, "0 Hz"},
+                 {-5.0f, "-5 Hz"},
+                 {std::numeric_limits<float>::quiet_NaN(), "nan Hz"},
+                 {std::numeric_limits<float>::infinity(), "inf Hz"},
+                 {192001.0f, "192001 Hz"}};
+    for (const auto& c : cases) {
+        f.sink().clear();
+        e.setSampleRate(c.rate);
+        EXPECT_TRUE(finite(process(e)));
+        const auto messages = f.sink().messages();
+        ASSERT_EQ(messages.size(), 1u) << c.shown;
+        EXPECT_NE(messages[0].text.find(std::string("Invalid sample rate reported: ") + c.shown + "."),
+                  std::string::npos)
+            << messages[0].text;
+    }
+}
+
 // A bank of 0xFF bytes: every path of its 48 records fills its field. They are refused in one
 // notice that counts them, not in 192.
 TEST(HostileEffect, ABankOfBadRecordsGivesOneNoticeCountingThem) {
