@@ -15,6 +15,25 @@ function(qv_library name)
   endif()
 endfunction()
 
+# Tests run with a PATH that holds every program of the configuring PATH but the desktop
+# helpers (zenity, kdialog): a test that asked a question on its own X server would wait for an
+# answer nobody gives, and the fallbacks for a desktop without them are what tests check.
+function(qv_test_path out)
+  set(folder ${PROJECT_BINARY_DIR}/test-path)
+  if(NOT EXISTS ${folder})
+    # The first of each name wins, as in a PATH lookup; names that cannot be linked are left out.
+    execute_process(COMMAND sh -c [[
+      mkdir -p "$1" && IFS=: && for dir in $PATH; do
+        for program in "$dir"/*; do
+          name=${program##*/}
+          case $name in zenity|kdialog) continue ;; esac
+          [ -x "$program" ] && [ ! -e "$1/$name" ] && [ ! -L "$1/$name" ] && ln -s "$program" "$1/$name" 2>/dev/null
+        done
+      done; true]] sh ${folder})
+  endif()
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
 # qv_tests(folder [DEPS ...]): tests/<folder>/*_test.cpp become one GoogleTest executable;
 # *_threaded_test.cpp another one, labelled "threaded" so the ThreadSanitizer build runs it.
 function(qv_tests folder)
@@ -39,6 +58,7 @@ function(qv_tests folder)
     add_executable(${exe} ${${kind}} ${support})
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} qv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${exe} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60)
+    qv_test_path(test_path)
+    gtest_discover_tests(${exe} PROPERTIES LABELS "${labels}" ENVIRONMENT "PATH=${test_path}" DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

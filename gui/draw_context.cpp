@@ -2,10 +2,12 @@
 
 #include "gui/bitmap.h"
 #include "gui/font.h"
+#include "platform/text_sanitise.h"
 
 #include <cairo.h>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace VSTGUI {
 
@@ -174,8 +176,19 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
     }
 }
 
-void CDrawContext::drawString(const char* text, const CRect& rect, short opaque, CHoriTxtAlign align) {
-    if (!text) return;
+// cairo keeps an error for the rest of a context's life, which would blank the rest of the frame:
+// a context in error is replaced by a fresh one with the same clip.
+void CDrawContext::recover() {
+    if (cairo_status(cr_) == CAIRO_STATUS_SUCCESS) return;
+    cairo_destroy(cr_);
+    cr_ = cairo_create(surface_);
+    setClipRect(clip_);
+}
+
+void CDrawContext::drawString(const char* raw, const CRect& rect, short opaque, CHoriTxtAlign align) {
+    if (!raw) return;
+    const std::string shown = platform::valid_utf8(raw);
+    const char* text = shown.c_str();
     CRect r = rect;
     r.offset(offset.h, offset.v);
     cairo_save(cr_);
@@ -199,17 +212,22 @@ void CDrawContext::drawString(const char* text, const CRect& rect, short opaque,
     cairo_move_to(cr_, x, baseline);
     cairo_show_text(cr_, text);
     cairo_restore(cr_);
+    recover();
 }
 
-long CDrawContext::getStringWidth(const char* text) {
-    if (!text) return 0;
+long CDrawContext::getStringWidth(const char* raw) {
+    if (!raw) return 0;
+    const std::string shown = platform::valid_utf8(raw);
+    const char* text = shown.c_str();
     const long size = fontSize_ > 0 ? fontSize_ : fontPixelSize(font_);
     cairo_save(cr_);
     select_toolkit_font(cr_, size, fontStyle_ & kBoldFace);
     cairo_text_extents_t extents;
     cairo_text_extents(cr_, text, &extents);
     cairo_restore(cr_);
-    return static_cast<long>(std::ceil(extents.x_advance));
+    const bool measured = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
+    recover();
+    return measured ? static_cast<long>(std::ceil(extents.x_advance)) : 0;
 }
 
 CColor CDrawContext::getPixel(long x, long y) {

@@ -98,6 +98,7 @@ class CDrawContext : public CReferenceCounter {
     void stroke_line(double x0, double y0, double x1, double y1);
     void apply_colour(CColor colour);
     void apply_antialias();
+    void recover();
 
     cairo_surface_t* surface_;
     cairo_t* cr_;

@@ -7,14 +7,17 @@
 #include "gui/popup_menu.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,31 @@ namespace VSTGUI {
 
 namespace {
 
-// Xlib reports errors through a process-wide handler; while we probe a window we count them.
-int g_errors = 0;
-int count_error(Display*, XErrorEvent*) {
-    ++g_errors;
-    return 0;
+// Requests that name another client's window can fail at any time (the window may close).
+// Xlib would hand such an error to the process-wide handler, whose default ends the host, so
+// they go out as checked XCB requests whose errors come back to the caller alone; the host's
+// own handler stays as it was.
+using XcbError = std::unique_ptr<xcb_generic_error_t, decltype(&std::free)>;
+
+XcbError check(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
+    return XcbError(xcb_request_check(connection, cookie), &std::free);
 }
+
+bool window_exists(Display* display, Window window) {
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window)), &error);
+    std::free(reply);
+    std::free(error);
+    return reply != nullptr;
+}
+
+// What a drop may bring: the URI list's bytes and the files taken from it.
+constexpr long kMaxUriListBytes = 256 * 1024;
+constexpr size_t kMaxDroppedFiles = 64;
+constexpr int kXdndFormat = 32;
+constexpr int kUriListFormat = 8;
 
 long buttons_from_state(unsigned state) {
     long b = 0;
@@ -66,6 +88,7 @@ std::vector<std::string> paths_from_uri_list(const std::string& list) {
         const size_t slash = rest.find('/');
         if (slash == std::string::npos) continue;
         rest = rest.substr(slash); // drop the host part
+        if (out.size() == kMaxDroppedFiles) break;
         std::string path;
         for (size_t i = 0; i < rest.size(); ++i) {
             if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
@@ -340,26 +363,31 @@ class X11Window : public PlatformWindow {
         }
     }
 
+    // A source that is gone (or never existed) ends the drag.
     void send_to_source(Atom type, long l1, long l2, long l4) {
-        XEvent reply{};
-        reply.xclient.type = ClientMessage;
-        reply.xclient.display = display_;
-        reply.xclient.window = dndSource_;
-        reply.xclient.message_type = type;
-        reply.xclient.format = 32;
-        reply.xclient.data.l[0] = static_cast<long>(window_);
-        reply.xclient.data.l[1] = l1;
-        reply.xclient.data.l[2] = l2;
-        reply.xclient.data.l[4] = l4;
-        XSendEvent(display_, dndSource_, False, NoEventMask, &reply);
-        XFlush(display_);
+        xcb_client_message_event_t reply{};
+        reply.response_type = XCB_CLIENT_MESSAGE;
+        reply.format = kXdndFormat;
+        reply.window = static_cast<xcb_window_t>(dndSource_);
+        reply.type = static_cast<xcb_atom_t>(type);
+        reply.data.data32[0] = static_cast<uint32_t>(window_);
+        reply.data.data32[1] = static_cast<uint32_t>(l1);
+        reply.data.data32[2] = static_cast<uint32_t>(l2);
+        reply.data.data32[4] = static_cast<uint32_t>(l4);
+        xcb_connection_t* connection = XGetXCBConnection(display_);
+        const auto cookie = xcb_send_event_checked(connection, 0, reply.window, XCB_EVENT_MASK_NO_EVENT,
+                                                   reinterpret_cast<const char*>(&reply));
+        if (check(connection, cookie)) dndSource_ = 0;
     }
 
     void xdnd(const XClientMessageEvent& m) {
+        if (m.format != kXdndFormat) return;
+        const auto source = static_cast<Window>(m.data.l[0]);
         if (m.message_type == atoms_.enter) {
-            dndSource_ = static_cast<Window>(m.data.l[0]);
+            dndSource_ = source;
+        } else if (source == 0 || source != dndSource_) {
+            return; // messages of a drag that did not enter here, or of another one
         } else if (m.message_type == atoms_.position) {
-            dndSource_ = static_cast<Window>(m.data.l[0]);
             const int rootX = static_cast<int>((m.data.l[2] >> 16) & 0xffff),
                       rootY = static_cast<int>(m.data.l[2] & 0xffff);
             int x = 0, y = 0;
@@ -369,7 +397,6 @@ class X11Window : public PlatformWindow {
             dropPoint_ = CPoint(x, y);
             send_to_source(atoms_.status, 1, 0, static_cast<long>(atoms_.copy)); // accepted, copy
         } else if (m.message_type == atoms_.drop) {
-            dndSource_ = static_cast<Window>(m.data.l[0]);
             XConvertSelection(display_, atoms_.selection, atoms_.uriList, atoms_.property, window_,
                               static_cast<Time>(m.data.l[2]));
             XFlush(display_);
@@ -378,30 +405,33 @@ class X11Window : public PlatformWindow {
         }
     }
 
+    // The source's answer to our conversion: only a URI list of bounded size on our own property
+    // is read; anything else finishes the drag as refused.
     void dropped(const XSelectionEvent& s) {
-        if (s.property == None || s.requestor != window_) {
-            if (dndSource_) send_to_source(atoms_.finished, 0, 0, 0);
-            return;
-        }
-        Atom type;
-        int format;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window_, s.property, 0, 1 << 20, True, AnyPropertyType, &type,
-                               &format, &count, &after, &data) == Success &&
-            data) {
-            const std::string list(reinterpret_cast<const char*>(data), count);
-            XFree(data);
-            auto paths = paths_from_uri_list(list);
-            bool accepted = false;
-            if (!paths.empty()) {
-                CDragContainer drag(std::move(paths));
-                accepted = frame_.onDrop(&drag, dropPoint_);
+        if (s.requestor != window_) return;
+        bool accepted = false;
+        if (s.property == atoms_.property && s.target == atoms_.uriList) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            constexpr long kLongs = kMaxUriListBytes / 4;
+            const bool read =
+                XGetWindowProperty(display_, window_, s.property, 0, kLongs, True, AnyPropertyType, &type,
+                                   &format, &count, &after, &data) == Success;
+            if (read && data && type == atoms_.uriList && format == kUriListFormat && after == 0) {
+                auto paths = paths_from_uri_list(std::string(reinterpret_cast<const char*>(data), count));
+                if (!paths.empty()) {
+                    CDragContainer drag(std::move(paths));
+                    accepted = frame_.onDrop(&drag, dropPoint_);
+                }
             }
-            if (dndSource_)
-                send_to_source(atoms_.finished, accepted ? 1 : 0,
-                               accepted ? static_cast<long>(atoms_.copy) : 0, 0);
+            if (data) XFree(data);
+            if (read && after > 0) XDeleteProperty(display_, window_, s.property);
         }
+        if (dndSource_)
+            send_to_source(atoms_.finished, accepted ? 1 : 0, accepted ? static_cast<long>(atoms_.copy) : 0,
+                           0);
         dndSource_ = 0;
     }
 
@@ -432,15 +462,7 @@ std::unique_ptr<PlatformWindow> createPlatformWindow(CFrame& frame, void* parent
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
     // A pointer that names no window leaves the frame off-screen.
-    XSync(display, False);
-    auto* previous = XSetErrorHandler(count_error);
-    g_errors = 0;
-    XWindowAttributes attributes;
-    const Status ok = XGetWindowAttributes(display, parentWindow, &attributes);
-    XSync(display, False);
-    const bool valid = ok && g_errors == 0;
-    XSetErrorHandler(previous);
-    if (!valid) {
+    if (!window_exists(display, parentWindow)) {
         XCloseDisplay(display);
         return nullptr;
     }

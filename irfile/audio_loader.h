@@ -8,7 +8,7 @@
 namespace irfile {
 
 // Texts and caption of the loader's notices.
-inline constexpr const char* kLoaderCaption = "Pallisandrex: Quorvellane";
+inline constexpr const char* kLoaderCaption = "Pallisandrex: Quorvellane Vesk";
 
 // Fills `ir` from file A (channels 0 and 1) and file B (channels 2 and 3), either path may be
 // empty, converted to `host_rate`. WAV, AIFF, FLAC and whatever else libsndfile opens are read

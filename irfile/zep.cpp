@@ -95,6 +95,9 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
     if (count >= 4 * kMaxFrames)
         fail("File loading error (zep parse error: impulse response too long). Setting default IR.", true);
     const int frames = static_cast<int>(count / 4);
+    // A header without one whole frame of values would load as silence without a word.
+    if (frames == 0)
+        fail("File loading error (the ZEP file " + path + " holds no values). Setting default IR.", true);
 
     const float ratio = static_cast<float>(host_rate) / static_cast<float>(rate);
     const double stretched = static_cast<double>(ratio * static_cast<float>(frames));

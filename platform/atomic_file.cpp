@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,14 +30,50 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+constexpr const char* kTempMarker = ".tmp-";
+
+std::string temp_prefix(const std::string& target) {
+    return std::filesystem::path(target).filename().string() + kTempMarker;
+}
+
+// The process id in "<prefix>PID-N", 0 when the name has another form.
+pid_t writer_of(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return 0;
+    const auto digits = [](const std::string& text) {
+        return text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) return 0;
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+
+// Temporary files of earlier writes of the same target whose process is gone (killed mid-write,
+// by a signal or a file-size limit) are removed; a living writer's file is left alone.
+void reclaim_abandoned(const std::string& target) {
+    const std::string prefix = temp_prefix(target);
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder_of(target), error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const pid_t writer = writer_of(name, prefix);
+        if (writer <= 0 || writer == ::getpid()) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+    }
+}
+
 } // namespace
 
 AtomicFileReplacement::AtomicFileReplacement(const std::string& path) {
     if (path.empty()) return;
     target_ = write_target(path);
+    reclaim_abandoned(target_);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
-        temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temp_ = target_ + kTempMarker + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         // 0666 so that the creation mask applies as for any new file.
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;

@@ -1,5 +1,6 @@
 #include "platform/file_panels.h"
 
+#include "platform/notice_queue.h"
 #include "platform/process.h"
 #include "platform/text_sanitise.h"
 
@@ -17,8 +18,14 @@ class HeadlessFilePanels final : public FilePanelBackend {
 class DefaultFilePanels final : public FilePanelBackend {
   public:
     std::string run(const FilePanelRequest& request) override {
-        if (!display_available()) return HeadlessFilePanels().run(request);
-        return ZenityFilePanels().run(request);
+        if (!display_set()) return HeadlessFilePanels().run(request);
+        const std::string helper = desktop_helper();
+        if (helper == "zenity") return ZenityFilePanels().run(request);
+        if (helper == "kdialog") return KdialogFilePanels().run(request);
+        // Without this the panel would be a silent cancel: nothing saved, nothing loaded.
+        const std::string text = std::string("The file panel cannot be shown: ") + kNoDesktopHelper + ".";
+        MessageBoxA(nullptr, text.c_str(), kCaption, 0);
+        return {};
     }
 };
 
@@ -75,16 +82,44 @@ std::vector<std::string> ZenityFilePanels::arguments(const FilePanelRequest& req
     return args;
 }
 
-std::string ZenityFilePanels::run(const FilePanelRequest& request) {
-    const ProgramResult result = run_program(arguments(request));
+namespace {
+
+// The helpers answer 0 with the path and a line feed; anything else is a cancel. When the
+// host's SIGCHLD handling hides the exit code, the answer itself decides.
+std::string chosen_path(const ProgramResult& result) {
     if (!result.started) return {};
-    // zenity answers 0 with the path and a line feed; anything else is a cancel. When the
-    // host's SIGCHLD handling hides the exit code, the answer itself decides.
     if (result.exited && result.exit_code != 0) return {};
     std::string path = result.output;
     if (!path.empty() && path.back() == '\n') path.pop_back();
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return {};
     return path;
+}
+
+} // namespace
+
+std::vector<std::string> KdialogFilePanels::arguments(const FilePanelRequest& request) const {
+    std::vector<std::string> args{program_};
+    if (!request.title.empty()) {
+        args.push_back("--title");
+        args.push_back(sanitise_text(request.title));
+    }
+    args.push_back(request.kind == FilePanelRequest::Kind::Save        ? "--getsavefilename"
+                   : request.kind == FilePanelRequest::Kind::Directory ? "--getexistingdirectory"
+                                                                       : "--getopenfilename");
+    // The start folder is a positional argument: one that starts with "-" would read as an option.
+    const std::string folder = sanitise_text(request.start_folder);
+    args.push_back(!folder.empty() && folder.front() == '/' ? folder : std::string("."));
+    if (request.kind == FilePanelRequest::Kind::Save && plain_extension(request.extension))
+        args.push_back("*." + request.extension);
+    return args;
+}
+
+std::string KdialogFilePanels::run(const FilePanelRequest& request) {
+    return chosen_path(run_program(arguments(request)));
+}
+
+std::string ZenityFilePanels::run(const FilePanelRequest& request) {
+    return chosen_path(run_program(arguments(request)));
 }
 
 void set_file_panel_backend(std::shared_ptr<FilePanelBackend> backend) {

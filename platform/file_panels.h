@@ -1,6 +1,7 @@
 // Modal file panels: open one file, save one file, choose one folder. Each returns the
 // chosen absolute path, or "" when the user cancels or no panel can be shown.
-// Back ends: headless, "" at once; with a display, zenity; tests install a scripted one.
+// Back ends: headless, "" at once; with a display, zenity, else kdialog, else a notice that
+// names the missing tools and ""; tests install a scripted one.
 #pragma once
 
 #include <memory>
@@ -55,7 +56,18 @@ class ZenityFilePanels final : public FilePanelBackend {
     std::string program_;
 };
 
-// nullptr restores the default (zenity with a display, else headless). [any thread]
+// The same panels through KDE's kdialog.
+class KdialogFilePanels final : public FilePanelBackend {
+  public:
+    explicit KdialogFilePanels(std::string program = "kdialog") : program_(std::move(program)) {}
+    std::string run(const FilePanelRequest& request) override;
+    std::vector<std::string> arguments(const FilePanelRequest& request) const;
+
+  private:
+    std::string program_;
+};
+
+// nullptr restores the default (zenity or kdialog with a display, else headless). [any thread]
 void set_file_panel_backend(std::shared_ptr<FilePanelBackend> backend);
 
 } // namespace platform

@@ -38,9 +38,12 @@ class DesktopSink final : public platform::MessageSink {
         const std::string c = platform::sanitise_text(caption), t = platform::sanitise_text(text);
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
         reap_children();
-        if (!can_show()) return;
+        const std::string helper = shown_by();
+        if (helper.empty()) return;
         const pid_t pid = platform::start_program(
-            {program_, "--info", "--no-markup", "--timeout=5", "--title=" + c, "--text=" + t});
+            kdialog(helper) ? std::vector<std::string>{helper, "--title", c, "--msgbox", t}
+                            : std::vector<std::string>{helper, "--info", "--no-markup", "--timeout=5",
+                                                       "--title=" + c, "--text=" + t});
         if (pid > 0) {
             std::lock_guard lock(mutex_);
             children_.push_back(pid);
@@ -50,16 +53,32 @@ class DesktopSink final : public platform::MessageSink {
     bool question(std::string_view caption, std::string_view text) override {
         const std::string c = platform::sanitise_text(caption), t = platform::sanitise_text(text);
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-        if (!can_show()) return false;
-        const auto result =
-            platform::run_program({program_, "--question", "--no-markup", "--default-cancel",
-                                   "--ok-label=Yes", "--cancel-label=No", "--title=" + c, "--text=" + t});
+        const std::string helper = shown_by();
+        if (helper.empty()) return false;
+        const auto result = platform::run_program(
+            kdialog(helper) ? std::vector<std::string>{helper, "--title", c, "--yesno", t}
+                            : std::vector<std::string>{helper, "--question", "--no-markup",
+                                                       "--default-cancel", "--ok-label=Yes",
+                                                       "--cancel-label=No", "--title=" + c, "--text=" + t});
         // Only a known "Yes" counts: a helper that could not run or report answers No.
         return result.exited && result.exit_code == 0;
     }
 
   private:
-    bool can_show() const { return !need_display_ || platform::display_available(); }
+    static bool kdialog(const std::string& helper) { return helper == "kdialog"; }
+
+    // The program that shows a message now: "" on a host without a display, and also where no
+    // helper can be run, which stderr then says (and that a question is answered No).
+    std::string shown_by() const {
+        if (!need_display_) return program_;
+        if (!platform::display_set()) return {};
+        const std::string helper = program_ == "zenity" ? platform::desktop_helper() : program_;
+        if (helper.empty())
+            std::fprintf(stderr,
+                         "(This message could not be shown on the desktop: %s; a question is answered No.)\n",
+                         platform::kNoDesktopHelper);
+        return helper;
+    }
 
     // Notices close by themselves; collect their processes without waiting.
     void reap_children() {
@@ -98,7 +117,9 @@ class NoticeQueue {
         {
             std::lock_guard lock(mutex_);
             if (count_ == kSlots) {
+                // Counted, and told in one notice once the queue has room.
                 dropped_.fetch_add(1, std::memory_order_relaxed);
+                ++untold_drops_;
                 return;
             }
             Slot& slot = slots_[(head_ + count_) % kSlots];
@@ -133,6 +154,18 @@ class NoticeQueue {
         std::array<char, kText> text{};
     };
 
+    // The notice that tells of notices dropped since the last one; empty text when none were.
+    Slot drop_summary() {
+        Slot summary;
+        if (untold_drops_ == 0) return summary;
+        platform::copy_bounded(summary.caption.data(), kCaption, platform::kCaption);
+        std::snprintf(summary.text.data(), kText,
+                      "%lu more messages came at once and were not shown; the ones shown came first.",
+                      untold_drops_);
+        untold_drops_ = 0;
+        return summary;
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -141,6 +174,11 @@ class NoticeQueue {
             Slot slot = slots_[head_];
             head_ = (head_ + 1) % kSlots;
             --count_;
+            // The queue had room again: the count of what it refused is told after the last.
+            if (count_ == 0 && untold_drops_ > 0) {
+                slots_[head_] = drop_summary();
+                ++count_;
+            }
             delivering_ = true;
             lock.unlock();
             try {
@@ -164,6 +202,7 @@ class NoticeQueue {
     bool delivering_ = false;
     bool stop_ = false;
     std::atomic<unsigned long> dropped_{0};
+    unsigned long untold_drops_ = 0;
 
     std::mutex sink_mutex_;
     std::shared_ptr<platform::MessageSink> default_sink_ = std::make_shared<DesktopSink>("zenity", true);

@@ -37,7 +37,8 @@ std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool
 void prepare_message_boxes();
 // Blocks until every queued notice has reached the sink (tests, shut-down).
 void flush_notices();
-// Notices dropped because the queue was full or busy.
+// Notices dropped because the queue was full (a notice then tells how many, once there is
+// room).
 unsigned long dropped_notices();
 
 } // namespace platform

@@ -105,11 +105,20 @@ bool find_in_path(const char* program) {
     return false;
 }
 
-bool display_available() {
+bool display_set() {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return ((display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0')) &&
-           find_in_path("zenity");
+    return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+bool display_available() {
+    return display_set() && find_in_path("zenity");
+}
+
+std::string desktop_helper() {
+    for (const char* helper : {"zenity", "kdialog"})
+        if (find_in_path(helper)) return helper;
+    return {};
 }
 
 } // namespace platform

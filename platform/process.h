@@ -27,5 +27,14 @@ pid_t start_program(const std::vector<std::string>& args);
 bool find_in_path(const char* program);
 // true when a display is set (X11 or Wayland) and zenity can be run.
 bool display_available();
+// true when a display is set (X11 or Wayland), whatever can show on it.
+bool display_set();
+
+// The program that shows the file panels and message boxes on the desktop: zenity, else
+// kdialog (KDE's); "" when neither is in PATH.
+std::string desktop_helper();
+// What the user reads when neither can be run.
+inline constexpr const char* kNoDesktopHelper =
+    "neither zenity nor kdialog is installed (install the zenity package)";
 
 } // namespace platform

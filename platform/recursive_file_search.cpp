@@ -22,11 +22,12 @@ bool excluded_folder(const std::string& name) {
            name.compare(0, 25, "System Volume Information") == 0;
 }
 
-// The folder's direct entries; an unreadable folder lists nothing.
-Listing list_folder(const std::string& folder) {
+// The folder's direct entries; an unreadable folder lists nothing. `may_read` is asked before
+// each entry; listing stops at its first false.
+template <typename MayRead> Listing list_folder(const std::string& folder, MayRead may_read) {
     Listing listing;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end && may_read();
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         const std::string path = folder + "/" + name;
@@ -53,7 +54,7 @@ std::string search(const std::string& lost, const std::string& target, const std
     // Symbolic links may lead back up the tree; a loop of them would make the search explode.
     if (stat(root.c_str(), &info) != 0 || !visited.insert({info.st_dev, info.st_ino}).second) return {};
 
-    Listing listing = list_folder(root);
+    Listing listing = list_folder(root, [] { return true; });
     std::ranges::sort(listing.files, stringCompare_for_recursive);
     for (const auto& name : listing.files) {
         if (name != target) continue;
@@ -68,22 +69,6 @@ std::string search(const std::string& lost, const std::string& target, const std
         }
     }
     return {};
-}
-
-// The index's walk: the search's order without its early end.
-void index_folder(const std::string& root, int depth, const std::set<std::string>& wanted, Visited& visited,
-                  std::unordered_map<std::string, std::vector<std::string>>& paths, std::size_t& walked) {
-    if (root.size() <= 1) return;
-    struct stat info {};
-    if (stat(root.c_str(), &info) != 0 || !visited.insert({info.st_dev, info.st_ino}).second) return;
-    ++walked;
-    Listing listing = list_folder(root);
-    std::ranges::sort(listing.files, stringCompare_for_recursive);
-    for (const auto& name : listing.files)
-        if (wanted.empty() || wanted.count(name) != 0) paths[name].push_back(root + "/" + name);
-    if (depth < 1) return;
-    for (const auto& folder : listing.folders)
-        index_folder(root + "/" + folder, depth - 1, wanted, visited, paths, walked);
 }
 
 bool has_dot_component(const std::string& path) {
@@ -149,10 +134,44 @@ std::string check_other_mac_volumes(const std::string& lost) {
 
 namespace platform {
 
-FileNameIndex::FileNameIndex(std::string root, int depth, const std::set<std::string>& wanted) {
-    root = without_trailing_slashes(root);
+struct FileNameIndex::Walk {
+    const std::set<std::string>& wanted;
+    SearchBudget budget;
+    std::chrono::steady_clock::time_point deadline;
     Visited visited;
-    index_folder(root, depth, wanted, visited, paths_, folders_walked_);
+};
+
+FileNameIndex::FileNameIndex(std::string root, int depth, const std::set<std::string>& wanted,
+                             SearchBudget budget) {
+    root = without_trailing_slashes(root);
+    Walk walk{wanted, budget, std::chrono::steady_clock::now() + budget.time, {}};
+    index_folder(root, depth, walk);
+}
+
+// The search's order without its early end, until the budget is spent.
+void FileNameIndex::index_folder(const std::string& folder, int depth, Walk& walk) {
+    if (folder.size() <= 1 || !stopped_in_.empty()) return;
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !walk.visited.insert({info.st_dev, info.st_ino}).second) return;
+    ++folders_walked_;
+    constexpr std::size_t kEntriesPerClockRead = 64;
+    Listing listing = list_folder(folder, [&] {
+        const bool spent =
+            entries_read_ >= walk.budget.entries ||
+            (entries_read_ % kEntriesPerClockRead == 0 && std::chrono::steady_clock::now() > walk.deadline);
+        if (spent) {
+            stopped_in_ = folder;
+            return false;
+        }
+        ++entries_read_;
+        return true;
+    });
+    std::ranges::sort(listing.files, stringCompare_for_recursive);
+    for (const auto& name : listing.files)
+        if (walk.wanted.empty() || walk.wanted.count(name) != 0) paths_[name].push_back(folder + "/" + name);
+    if (depth < 1) return;
+    for (const auto& sub : listing.folders)
+        index_folder(folder + "/" + sub, depth - 1, walk);
 }
 
 std::string FileNameIndex::find(std::string lost, bool match_parent) const {

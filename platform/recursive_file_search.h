@@ -2,6 +2,7 @@
 // file name in a folder tree. Neither changes anything on disk.
 #pragma once
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -31,20 +32,38 @@ namespace platform {
 // what recursive_file_search(lost, root, depth, match_parent) visits, in its order, and
 // remembers where files of the wanted names are. [any thread but audio; the walk can take
 // long for a large tree, so never under a lock that the audio or host threads wait on]
+// What one walk may read: a search folder may be as large as /usr, and the walk runs inside
+// the host's setChunk.
+struct SearchBudget {
+    std::size_t entries; // folder entries read, files and folders alike
+    std::chrono::steady_clock::duration time;
+};
+inline constexpr SearchBudget kLostFileSearchBudget{10000, std::chrono::seconds(1)};
+
 class FileNameIndex {
   public:
-    // Walks root now. With `wanted` empty every file name is remembered; otherwise only those.
-    FileNameIndex(std::string root, int depth, const std::set<std::string>& wanted = {});
+    // Walks root now, until the budget is spent. With `wanted` empty every file name is
+    // remembered; otherwise only those.
+    FileNameIndex(std::string root, int depth, const std::set<std::string>& wanted = {},
+                  SearchBudget budget = kLostFileSearchBudget);
 
     // What recursive_file_search(lost, root, depth, match_parent) would have found at the
     // time of the walk, if that file still exists; "" otherwise.
     std::string find(std::string lost, bool match_parent) const;
 
     std::size_t folders_walked() const { return folders_walked_; }
+    std::size_t entries_read() const { return entries_read_; }
+    // The folder the walk was reading when its budget ran out; "" when it walked the whole tree.
+    const std::string& stopped_in() const { return stopped_in_; }
 
   private:
+    struct Walk;
+    void index_folder(const std::string& folder, int depth, Walk& walk);
+
     std::unordered_map<std::string, std::vector<std::string>> paths_; // name -> paths in search order
     std::size_t folders_walked_ = 0;
+    std::size_t entries_read_ = 0;
+    std::string stopped_in_;
 };
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sys/stat.h>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -70,6 +71,20 @@ bool write_text(const std::string& name, const std::string& value, const WriteTe
 // The default of a setting that is absent or unusable: written back (when the file can be
 // written) and reported with the file's name.
 std::string restore_default(const std::string& name, const std::string& fallback, const std::string& why) {
+    // A folder, pipe or device in the file's place lacks nothing: it is no file, and is left as
+    // it is (never replaced by the write-back). One notice says so for all settings.
+    const std::string file = platform::preferences_file_path();
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (first_notice_for(file + " is not a regular file")) {
+            const std::string text =
+                "The preferences file " + file +
+                " is not a regular file (a folder, pipe or device is in its place): every "
+                "setting takes its default, and nothing is written there.";
+            MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
+        }
+        return fallback;
+    }
     bool stored = false;
     try {
         stored = write_text(name, fallback, generic_write_texts(name));

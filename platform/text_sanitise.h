@@ -10,4 +10,8 @@ namespace platform {
 
 std::string sanitise_text(std::string_view in); // [any thread]
 
+// Text on its way to cairo, which accepts only valid UTF-8: each byte that starts no valid
+// sequence becomes U+FFFD; the stored text (a path, a name) is left as it is.
+std::string valid_utf8(std::string_view in); // [any thread]
+
 } // namespace platform

@@ -9,8 +9,11 @@
 #include "vecops/vector_ops.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace plugin {
@@ -116,13 +119,37 @@ void load_raw_ir_with_retries(irfile::InMemoryIr& cache, const RawIrLoader& load
 
 namespace {
 
+// Why a path that is not a readable file cannot be loaded, in plain words.
+std::string why_unreadable(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISREG(info.st_mode) ? "cannot be read: " + path : "is not a regular file: " + path;
+    if (errno == EACCES) {
+        // The first folder on the way that may not be entered.
+        for (size_t slash = path.find('/', 1); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string folder = path.substr(0, slash);
+            if (::access(folder.c_str(), X_OK) != 0)
+                return "cannot be read, its folder " + folder + " is unreadable: " + path;
+        }
+        return "cannot be read: " + path;
+    }
+    return "not found: " + path;
+}
+
 // The loaders fall back to silence for a path that names no file, without a word (the lost-file
 // repair may still find it). Without a display, and after a repair that found nothing, this is
-// the only place the user can learn why the reverb is silent.
-void notice_missing_files(const std::string& path_a, const std::string& path_b, void* owner) {
+// the only place the user can learn why the reverb is silent; once per missing file, as a
+// program is loaded again and again.
+void notice_missing_files(const std::string& path_a, const std::string& path_b, void* owner,
+                          MissingFileNotices* told) {
+    int slot_index = 0;
     for (const auto& [path, slot] : {std::pair{&path_a, "A"}, std::pair{&path_b, "B"}}) {
-        if (path->empty() || check_file_path(*path)) continue;
-        const std::string text = "IR file " + std::string(slot) + " not found (or not a file): " + *path +
+        const int index = slot_index++;
+        const bool missing = !path->empty() && !check_file_path(*path);
+        if (told != nullptr && !told->should_report(index, *path, missing)) continue;
+        if (!missing) continue;
+        const std::string text = "IR file " + std::string(slot) + " " + why_unreadable(*path) +
                                  ". The slot plays silence until the file is back or another is chosen.";
         MessageBoxA(owner, text.c_str(), irfile::kLoaderCaption, 0);
     }
@@ -130,14 +157,26 @@ void notice_missing_files(const std::string& path_a, const std::string& path_b, 
 
 } // namespace
 
-RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b, int rate, void* owner) {
+bool MissingFileNotices::should_report(int slot, const std::string& path, bool missing) {
+    std::string& told = told_.at(static_cast<size_t>(slot));
+    if (!missing) {
+        told.clear(); // back (or another file): its next loss is news again
+        return false;
+    }
+    if (told == path) return false;
+    told = path;
+    return true;
+}
+
+RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b, int rate, void* owner,
+                            MissingFileNotices* told) {
     if (check_filename_extension(path_a, ".zep"))
         return [=](irfile::InMemoryIr& ir) {
-            notice_missing_files(path_a, "", owner);
+            notice_missing_files(path_a, "", owner, told);
             return irfile::load_binary_zep_into_unallocated_memory(path_a, ir, rate, 0.0f, owner);
         };
     return [=](irfile::InMemoryIr& ir) {
-        notice_missing_files(path_a, path_b, owner);
+        notice_missing_files(path_a, path_b, owner, told);
         irfile::load_libsndfile_into_unallocated_memory(path_a, path_b, ir, rate, owner);
         return true;
     };

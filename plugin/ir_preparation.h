@@ -6,6 +6,7 @@
 
 #include "irfile/in_memory_ir.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,8 +72,21 @@ using RawIrLoader = std::function<bool(irfile::InMemoryIr&)>;
 void load_raw_ir_with_retries(irfile::InMemoryIr& cache, const RawIrLoader& loader,
                               const std::function<void()>& pause);
 
+// Which missing IR files (A, B) the user has been told of: each once, until its slot names
+// another path or the file is back. [the IR thread]
+class MissingFileNotices {
+  public:
+    // true when slot's `path`, missing or not, is to be reported now.
+    bool should_report(int slot, const std::string& path, bool missing);
+
+  private:
+    std::array<std::string, 2> told_;
+};
+
 // The loader for an IR1 file pair: ZEP filter files by file A's extension, anything else
-// through the audio file loader, converted to `rate`.
-RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b, int rate, void* owner);
+// through the audio file loader, converted to `rate`. A missing file is reported in a notice,
+// through `told` when given (once per file), else on every load.
+RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b, int rate, void* owner,
+                            MissingFileNotices* told = nullptr);
 
 } // namespace plugin

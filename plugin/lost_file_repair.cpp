@@ -1,6 +1,7 @@
 #include "plugin/lost_file_repair.h"
 
 #include "platform/file_panels.h"
+#include "platform/notice_queue.h"
 #include "platform/paths.h"
 #include "platform/prefs.h"
 #include "platform/recursive_file_search.h"
@@ -48,6 +49,17 @@ const platform::FileNameIndex& LostFileRepair::index_for(const std::string& root
     if (found == indexes_.end()) {
         ++walks_;
         found = indexes_.emplace(root, platform::FileNameIndex(root, kSearchDepth, expected_names_)).first;
+        const platform::FileNameIndex& index = found->second;
+        entries_read_ += index.entries_read();
+        // Once per search folder and repair: the user learns where to put the files, or which
+        // smaller folder to name.
+        if (!index.stopped_in().empty() && stopped_reported_.insert(root).second) {
+            const std::string text = "The search for missing IR files in \"" + root + "\" stopped in \"" +
+                                     index.stopped_in() + "\" after " + std::to_string(index.entries_read()) +
+                                     " entries; the folders after it were not searched. A smaller search "
+                                     "folder finds files sooner.";
+            MessageBoxA(owner_, text.c_str(), platform::kCaption, 0);
+        }
     }
     return found->second;
 }

@@ -41,6 +41,8 @@ class LostFileRepair {
 
     // How many search-folder walks this repair has made.
     int folder_walks() const { return walks_; }
+    // How many folder entries those walks read.
+    std::size_t entries_read() const { return entries_read_; }
 
   private:
     const platform::FileNameIndex& index_for(const std::string& root, const std::string& name);
@@ -51,6 +53,8 @@ class LostFileRepair {
     std::set<std::string> expected_names_;
     std::map<std::string, platform::FileNameIndex> indexes_; // by search folder, walked once
     int walks_ = 0;
+    std::size_t entries_read_ = 0;
+    std::set<std::string> stopped_reported_;
 };
 
 } // namespace plugin

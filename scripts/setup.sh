@@ -6,7 +6,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libtinyxml-dev libfftw3-dev
-  libcairo2-dev libx11-dev fonts-dejavu-core
+  libcairo2-dev libx11-dev libx11-xcb-dev fonts-dejavu-core
+  zenity
   libzita-convolver-dev
   xvfb xauth
 )

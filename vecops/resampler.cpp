@@ -15,7 +15,7 @@ namespace vecops {
 
 namespace {
 
-constexpr const char* kCaption = "Pallisandrex: Quorvellane";
+constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
 // Phases per input sample of the kernel table at a ratio of 1; linear interpolation between
 // phases this close stays below -90 dB, the stop band of the window.
 constexpr int kPhasesAtUnity = 512;

@@ -92,7 +92,7 @@ void FileBrowser::browser_line_clicked(int line) {
     if (line < 0 || line >= kVisibleRows) return;
     const int k = model_.scroll_offset + line;
     if (model_.is_folder_row(k)) {
-        model_.browser_path = model_.row_paths[static_cast<size_t>(k)];
+        model_.browser_path = model_.row_path(k);
         navigation_refresh();
     } else if (model_.is_file_row(k)) {
         if (page_) {

@@ -86,14 +86,10 @@ std::string join_path(const std::string& folder, const std::string& name) {
     return folder == kRootFolder ? folder + name : folder + "/" + name;
 }
 
-void FileBrowserModel::clear() {
-    for (auto* v : {&folder_names, &file_names, &row_names, &row_paths, &row_rate_texts, &row_bit_texts,
-                    &row_length_texts, &row_channel_texts})
-        v->clear();
-}
-
 void FileBrowserModel::populate(const std::optional<std::string>& filter) {
-    clear();
+    folder_names.clear();
+    file_names.clear();
+    statistics_.clear();
     if (browser_path.size() < 2 && browser_path != kRootFolder) return;
     std::string filter_text = filter.value_or("");
     if (filter_text == kFilterPlaceholder) filter_text.clear();
@@ -102,7 +98,8 @@ void FileBrowserModel::populate(const std::optional<std::string>& filter) {
     std::filesystem::directory_iterator it(browser_path, error), end;
     for (; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (check_dir_path(join_path(browser_path, name))) {
+        std::error_code type_error; // the entry's type comes with the listing; links are followed
+        if (it->is_directory(type_error)) {
             if (!hidden_folder(name)) folder_names.push_back(name);
             continue;
         }
@@ -111,22 +108,28 @@ void FileBrowserModel::populate(const std::optional<std::string>& filter) {
     }
     std::sort(file_names.begin(), file_names.end(), stringCompare);
     std::sort(folder_names.begin(), folder_names.end(), stringCompare);
+}
 
-    for (const auto& name : folder_names) {
-        row_names.push_back(name);
-        row_paths.push_back(join_path(browser_path, name));
-        for (auto* texts : {&row_rate_texts, &row_bit_texts, &row_length_texts, &row_channel_texts})
-            texts->push_back(kNoStatistic);
-    }
-    for (const auto& name : file_names) {
-        row_names.push_back(name);
-        row_paths.push_back(join_path(browser_path, name));
-        const FileStatistics stats = read_file_statistics(row_paths.back());
-        row_rate_texts.push_back(stats.rate);
-        row_bit_texts.push_back(stats.bits);
-        row_length_texts.push_back(stats.length);
-        row_channel_texts.push_back(stats.channels);
-    }
+const std::string& FileBrowserModel::row_name(int k) const {
+    const auto folders = static_cast<int>(folder_names.size());
+    return k < folders ? folder_names.at(static_cast<size_t>(k))
+                       : file_names.at(static_cast<size_t>(k - folders));
+}
+
+std::string FileBrowserModel::row_path(int k) const {
+    return join_path(browser_path, row_name(k));
+}
+
+const FileStatistics& FileBrowserModel::statistics(int k) {
+    static const FileStatistics kNone;
+    if (!is_file_row(k)) return kNone;
+    // Rows that scrolled off the page are forgotten.
+    std::erase_if(statistics_, [&](const auto& kept) {
+        return kept.first < scroll_offset || kept.first >= scroll_offset + kVisibleRows;
+    });
+    auto found = statistics_.find(k);
+    if (found == statistics_.end()) found = statistics_.emplace(k, read_statistics_(row_path(k))).first;
+    return found->second;
 }
 
 int FileBrowserModel::max_offset() const {

@@ -1,10 +1,13 @@
 // The IR file browser's listing: the folder shown, its sub-folders and IR audio files with
 // their statistics, the scroll position over the fifteen visible rows and the parent rule.
-// Independent of the views.
+// Independent of the views. A listing holds names only: a file is opened for its statistics
+// when its row is shown, and only the shown rows' statistics are kept, so a folder of any
+// size costs one directory read and at most a page of opened files per refresh.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +33,8 @@ struct FileStatistics {
 // it is not a regular file or cannot be opened. [any thread]
 FileStatistics read_file_statistics(const std::string& path);
 
+using StatisticsReader = std::function<FileStatistics(const std::string& path)>;
+
 // The folder of a file path (the text before its last "/"); "" when there is none.
 std::string folder_of_file(const std::string& path);
 
@@ -47,7 +52,7 @@ class FileBrowserModel {
     // placeholder text counts as empty.
     void populate(const std::optional<std::string>& filter);
 
-    int rows() const { return static_cast<int>(row_names.size()); }
+    int rows() const { return static_cast<int>(folder_names.size() + file_names.size()); }
     bool is_folder_row(int k) const { return k >= 0 && k < static_cast<int>(folder_names.size()); }
     bool is_file_row(int k) const { return k >= static_cast<int>(folder_names.size()) && k < rows(); }
     // The largest scroll offset: max(rows - 15, 0).
@@ -59,6 +64,16 @@ class FileBrowserModel {
     void scroll_up();
     void scroll_down();
 
+    // Row k (0 <= k < rows()): its name, its path and, for a file, its statistics ("---" for a
+    // folder), read when first asked for while the row is on the page.
+    const std::string& row_name(int k) const;
+    std::string row_path(int k) const;
+    const FileStatistics& statistics(int k);
+    // How many rows' statistics are kept (the visible ones at most).
+    size_t kept_statistics() const { return statistics_.size(); }
+    // Where statistics come from (the file reader unless replaced).
+    void set_statistics_reader(StatisticsReader reader) { read_statistics_ = std::move(reader); }
+
     // The parent folder: the text before the last "/", the root for a top-level folder or an
     // empty path; the root's parent is the root.
     void go_to_parent();
@@ -66,16 +81,12 @@ class FileBrowserModel {
     std::string browser_path;
     std::vector<std::string> folder_names;
     std::vector<std::string> file_names;
-    std::vector<std::string> row_names;
-    std::vector<std::string> row_paths;
-    std::vector<std::string> row_rate_texts;
-    std::vector<std::string> row_bit_texts;
-    std::vector<std::string> row_length_texts;
-    std::vector<std::string> row_channel_texts;
     int scroll_offset = 0;
 
   private:
-    void clear();
+    StatisticsReader read_statistics_ = read_file_statistics;
+    // Statistics of file rows on the page, by row.
+    std::map<int, FileStatistics> statistics_;
 };
 
 // Entry texts of the location submenus: 577 load, 581 delete and 580 save (saved locations),

@@ -187,12 +187,9 @@ void FileBrowserPage::turn_off_all_radios() {
     }
 }
 
-void FileBrowserPage::refresh_rows(const FileBrowserModel& model, const std::string& ir1_a,
+void FileBrowserPage::refresh_rows(FileBrowserModel& model, const std::string& ir1_a,
                                    const std::string& ir1_b) {
     turn_off_all_radios();
-    const auto at = [](const std::vector<std::string>& texts, int k) {
-        return texts[static_cast<size_t>(k)];
-    };
     for (int i = 0; i < kVisibleRows; ++i) {
         Row& row = rows[static_cast<size_t>(i)];
         const int k = model.scroll_offset + i;
@@ -206,17 +203,18 @@ void FileBrowserPage::refresh_rows(const FileBrowserModel& model, const std::str
             row.radio_b->setVisible(false);
             continue;
         }
-        set_text(row.label, at(model.row_names, k));
-        set_text(row.columns[0], at(model.row_rate_texts, k));
-        set_text(row.columns[1], at(model.row_bit_texts, k));
-        set_text(row.columns[2], at(model.row_length_texts, k));
-        set_text(row.columns[3], at(model.row_channel_texts, k));
+        const FileStatistics& stats = model.statistics(k);
+        set_text(row.label, model.row_name(k));
+        set_text(row.columns[0], stats.rate);
+        set_text(row.columns[1], stats.bits);
+        set_text(row.columns[2], stats.length);
+        set_text(row.columns[3], stats.channels);
         row.icon->setVisible(true);
         const bool file = model.is_file_row(k);
         row.icon->setValue(file ? kIconFile : kIconFolder);
         row.radio_a->setVisible(file);
         row.radio_b->setVisible(file);
-        const std::string& path = model.row_paths[static_cast<size_t>(k)];
+        const std::string path = model.row_path(k);
         if (path == ir1_a) row.radio_a->setValue(1.0f);
         if (path == ir1_b) row.radio_b->setValue(1.0f);
         row.icon->setDirty();
@@ -281,8 +279,8 @@ bool FileBrowserPage::load_radio_clicked(int radio, const FileBrowserModel& mode
     }
     for (int i = 0; i < kVisibleRows; ++i)
         if (i != line && column(i)->getValue() != 0.0f) turn_off(column(i));
-    const RadioOutcome outcome = browser_radio_selection(engine, side_b, clicked->getValue() != 0.0f,
-                                                         model.row_paths[static_cast<size_t>(k)], auto_pair);
+    const RadioOutcome outcome =
+        browser_radio_selection(engine, side_b, clicked->getValue() != 0.0f, model.row_path(k), auto_pair);
     if (outcome.turn_radio_off) turn_off(clicked);
     return outcome.refresh_rows;
 }

@@ -51,7 +51,7 @@ class FileBrowserPage : public VSTGUI::CScrollButtonHost {
 
     // The row refresh: fifteen rows from the model's scroll offset; the load radios show which
     // rows hold the IR1-A and IR1-B paths (exact byte comparison).
-    void refresh_rows(const FileBrowserModel& model, const std::string& ir1_a, const std::string& ir1_b);
+    void refresh_rows(FileBrowserModel& model, const std::string& ir1_a, const std::string& ir1_b);
     void turn_off_all_radios();
     void set_path_label(const std::string& browser_path);
     void set_slider(float position);

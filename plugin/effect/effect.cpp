@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -413,7 +414,10 @@ void VST_Plugin::default_wetness_check() {
 void VST_Plugin::setSampleRate(float rate) {
     if (!sample_rate_acceptable(rate)) {
         // A refused rate changes nothing: the previous rate stays in use.
-        report("Invalid sample rate reported", ": \nSeen during setSampleRate");
+        char rate_text[64];
+        std::snprintf(rate_text, sizeof rate_text, "%g Hz", static_cast<double>(rate));
+        report("Invalid sample rate reported: " + std::string(rate_text),
+               ". The plug-in works at rates above 0 and below 192,001 Hz and goes on at its previous rate.");
         return;
     }
     host_rate = rate;

@@ -87,6 +87,7 @@ class WorkerThread_01;
 
 namespace plugin {
 class LostFileRepair;
+class RefusedPaths;
 class RenderStateGuard;
 struct EffectProbe;
 } // namespace plugin
@@ -419,7 +420,8 @@ class VST_Plugin : public AudioEffectX {
     float max_f0() const;
     // Configures channel 0 of one IR bank's band from the current program.
     void configure_ir_band(plugin::BandBank& bank, int band, int band_base, int sweep_base);
-    void accept_loaded_record(VST_Plugin_Program& record, int number, plugin::LostFileRepair& repair);
+    void accept_loaded_record(VST_Plugin_Program& record, int number, plugin::LostFileRepair& repair,
+                              plugin::RefusedPaths& refused);
     // The render geometry and one rendered pass of the effect's own processing, fully wet.
     plugin::render::Length render_length();
     void render_pass(float** inputs, float** outputs, int frames);

@@ -195,7 +195,9 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
             raw.release();
             ir1_.raw_length = 0;
             plugin::load_raw_ir_with_retries(
-                raw, plugin::ir1_file_loader(path_a ? path_a : "", path_b ? path_b : "", rate, owner_handle),
+                raw,
+                plugin::ir1_file_loader(path_a ? path_a : "", path_b ? path_b : "", rate, owner_handle,
+                                        &ir1_.missing_files),
                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
             ir1_.raw_length = raw.ir_length;
             ir1_.bit_depth = raw.bit_depth;

@@ -6,6 +6,7 @@
 #include "irfile/in_memory_ir.h"
 #include "plugin/audio_blocks.h"
 #include "plugin/effect_constants.h"
+#include "plugin/ir_preparation.h"
 #include "plugin/work_buffers.h"
 
 #include <array>
@@ -69,6 +70,8 @@ struct IrSlotState {
     // Length of the IR the engines and FIRs hold (pre-delay included).
     std::atomic<int> handed_length{0};
     BandBank bands;
+    // The missing files of this slot the user has been told of (the IR thread's).
+    plugin::MissingFileNotices missing_files;
 };
 
 // The choruses and stereo delays (master, IR1, IR2): set through their own setters by

@@ -151,19 +151,54 @@ int32 VST_Plugin::getChunk(void** data, bool isPreset) {
     return 0;
 }
 
+namespace plugin {
+
+// The paths a chunk's records brought that fill their whole field: refused, and told in one
+// notice for the whole chunk (a damaged bank may hold 192 of them).
+class RefusedPaths {
+  public:
+    void add(int program, const std::string& start) {
+        if (count_++ == 0) {
+            first_program_ = program;
+            first_start_ = start;
+        }
+        if (program != last_program_) ++programs_;
+        last_program_ = program;
+    }
+    void tell(void* owner) const {
+        if (count_ == 0) return;
+        const std::string first =
+            "program " + std::to_string(first_program_ + 1) + ": \"" + first_start_ + "...\"";
+        const std::string text =
+            count_ == 1 ? "Program " + std::to_string(first_program_ + 1) +
+                              ": an IR path longer than 299 characters (\"" + first_start_ +
+                              "...\") was refused; the slot was left empty. Choose the file again."
+                        : std::to_string(count_) + " IR paths longer than 299 characters were refused in " +
+                              std::to_string(programs_) + " programs (the first in " + first +
+                              "); their slots were left empty. Choose the files again.";
+        MessageBoxA(owner, text.c_str(), platform::kCaption, 0);
+    }
+
+  private:
+    int count_ = 0;
+    int programs_ = 0;
+    int first_program_ = -1;
+    int last_program_ = -1;
+    std::string first_start_;
+};
+
+} // namespace plugin
+
 // A record that has just arrived: a path that fills its whole field (no terminator) is
 // refused, never cut to another file's name; its texts end within their fields; its
 // parameters are brought into their ranges; its lost IR files are looked for and it is brought
 // up to the current format. A failure in one record is reported and the others still load.
-void VST_Plugin::accept_loaded_record(VST_Plugin_Program& record, int number, LostFileRepair& repair) {
+void VST_Plugin::accept_loaded_record(VST_Plugin_Program& record, int number, LostFileRepair& repair,
+                                      plugin::RefusedPaths& refused) {
     for (char* field : {record.ir1_a_path(), record.ir1_b_path(), record.ir2_a_path(), record.ir2_b_path()}) {
         if (std::memchr(field, 0, VST_Plugin_Program::kPathSize) != nullptr) continue;
-        const std::string start(field, 60);
+        refused.add(number, std::string(field, 60));
         std::memset(field, 0, VST_Plugin_Program::kPathSize);
-        const std::string text = "Program " + std::to_string(number + 1) +
-                                 ": an IR path longer than 299 characters (\"" + start +
-                                 "...\") was refused; the slot was left empty. Choose the file again.";
-        MessageBoxA(owner_handle, text.c_str(), kCaption, 0);
     }
     record.force_terminators();
     record.sanitise_parameters();
@@ -196,9 +231,11 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
         LostFileRepair repair(folder_list, lost_file_ask, owner_handle);
         for (const VST_Plugin_Program& record : arrived)
             repair.expect_lost_files(record);
+        plugin::RefusedPaths refused;
         for (std::size_t p = 0; p < arrived.size(); ++p)
             accept_loaded_record(arrived[p], bank_form ? static_cast<int>(p) : static_cast<int>(curProgram),
-                                 repair);
+                                 repair, refused);
+        refused.tell(owner_handle);
 
         // Stored under the IR computation lock, word by word, with the wet signal muted: no
         // IR is prepared from a half-stored program, and an audio block beside this call

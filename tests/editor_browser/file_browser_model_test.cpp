@@ -28,6 +28,13 @@ FileBrowserModel listed(const std::string& folder, std::optional<std::string> fi
     return model;
 }
 
+std::vector<std::string> row_names(const FileBrowserModel& model) {
+    std::vector<std::string> names;
+    for (int k = 0; k < model.rows(); ++k)
+        names.push_back(model.row_name(k));
+    return names;
+}
+
 TEST(Listing, FoldersFirstThenFilesInBrowserOrderWithHiddenNamesLeftOut) {
     qvtest::TempDir dir;
     for (const char* name : {"Zebra.wav", "apple.WAV", "_x.wav", "apple.wav2", ".hidden.wav", "notes.txt"})
@@ -35,16 +42,15 @@ TEST(Listing, FoldersFirstThenFilesInBrowserOrderWithHiddenNamesLeftOut) {
     for (const char* name : {"$RECYCLE", ".git", "RECYCLER.BIN", "Halls.wav", "beta", "Alpha"})
         fs::create_directory(dir.path() / name);
 
-    const FileBrowserModel model = listed(dir.str());
+    FileBrowserModel model = listed(dir.str());
     const std::vector<std::string> rows = {"Alpha", "beta", "Halls.wav", "_x.wav", "apple.WAV", "Zebra.wav"};
-    EXPECT_EQ(model.row_names, rows);
+    EXPECT_EQ(row_names(model), rows);
     EXPECT_EQ(model.folder_names.size(), 3u);
     EXPECT_TRUE(model.is_folder_row(2));
     EXPECT_TRUE(model.is_file_row(3));
-    EXPECT_EQ(model.row_paths[0], dir.str() + "/Alpha");
+    EXPECT_EQ(model.row_path(0), dir.str() + "/Alpha");
     for (int k = 0; k < model.rows(); ++k) // folders and unreadable files alike
-        EXPECT_EQ(model.row_rate_texts[static_cast<size_t>(k)], "---");
-    EXPECT_EQ(model.row_length_texts.size(), rows.size());
+        EXPECT_EQ(model.statistics(k).rate, "---");
 }
 
 TEST(Listing, StatisticsOfGeneratedFiles) {
@@ -55,7 +61,7 @@ TEST(Listing, StatisticsOfGeneratedFiles) {
     write_wav(dir.path() / "d8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 1, 22050);
     dir.write("e_broken.wav", "RIFF garbage");
 
-    const FileBrowserModel model = listed(dir.str());
+    FileBrowserModel model = listed(dir.str());
     ASSERT_EQ(model.rows(), 5);
     struct Expected {
         const char *rate, *bits, *length, *channels;
@@ -65,12 +71,14 @@ TEST(Listing, StatisticsOfGeneratedFiles) {
                                  {"96.0", "16", "0.500", "1"},
                                  {"22.1", "---", "1.000", "1"},
                                  {"---", "---", "---", "---"}};
-    for (size_t k = 0; k < 5; ++k) {
-        SCOPED_TRACE(model.row_names[k]);
-        EXPECT_EQ(model.row_rate_texts[k], expected[k].rate);
-        EXPECT_EQ(model.row_bit_texts[k], expected[k].bits);
-        EXPECT_EQ(model.row_length_texts[k], expected[k].length);
-        EXPECT_EQ(model.row_channel_texts[k], expected[k].channels);
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(model.row_name(k));
+        const auto& stats = model.statistics(k);
+        const auto& want = expected[static_cast<size_t>(k)];
+        EXPECT_EQ(stats.rate, want.rate);
+        EXPECT_EQ(stats.bits, want.bits);
+        EXPECT_EQ(stats.length, want.length);
+        EXPECT_EQ(stats.channels, want.channels);
     }
 }
 
@@ -78,9 +86,9 @@ TEST(Listing, AFifoNamedLikeAudioIsListedButNeverOpened) {
     qvtest::TempDir dir;
     const fs::path fifo = dir.path() / "pipe.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const FileBrowserModel model = listed(dir.str()); // would block if it were opened
+    FileBrowserModel model = listed(dir.str()); // would block if it were opened
     ASSERT_EQ(model.rows(), 1);
-    EXPECT_EQ(model.row_bit_texts[0], "---");
+    EXPECT_EQ(model.statistics(0).bits, "---");
 }
 
 TEST(Listing, FilterPiecesInAnyOrderAndThePlaceholderPassesAll) {
@@ -88,7 +96,7 @@ TEST(Listing, FilterPiecesInAnyOrderAndThePlaceholderPassesAll) {
     for (const char* name : {"Big Hall Stereo.wav", "Stone Hall.wav", "Hall.wav"})
         dir.write(name);
     fs::create_directory(dir.path() / "Folder");
-    EXPECT_EQ(listed(dir.str(), "hall*st").row_names,
+    EXPECT_EQ(row_names(listed(dir.str(), "hall*st")),
               (std::vector<std::string>{"Folder", "Big Hall Stereo.wav", "Stone Hall.wav"}));
     EXPECT_EQ(listed(dir.str(), browser::kFilterPlaceholder).rows(), 4);
     EXPECT_EQ(listed(dir.str(), "").rows(), 4);
@@ -154,8 +162,8 @@ TEST(ParentRule, TopLevelFoldersLeadToTheRootWhichStays) {
 TEST(ParentRule, TheRootIsListedWithoutDoubleSlashes) {
     const FileBrowserModel model = listed("/");
     ASSERT_GT(model.rows(), 0);
-    for (const auto& path : model.row_paths)
-        EXPECT_NE(path.substr(0, 2), "//");
+    for (int k = 0; k < model.rows(); ++k)
+        EXPECT_NE(model.row_path(k).substr(0, 2), "//");
 }
 
 TEST(LocationTexts, SavedAndSearchLocations) {

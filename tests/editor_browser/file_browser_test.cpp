@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -221,6 +222,35 @@ TEST_F(FileBrowserTest, AShownFolderIsListedFromItsTopAlsoWhileClosed) {
     browser->close(); // window closed: still lists, touches no control
     browser->show_folder(dir.str());
     EXPECT_EQ(browser->model().rows(), 24);
+}
+
+// A folder is listed by its names; a file is opened only when its row is on the page, so showing
+// a folder of any size (as a program change into it does), scrolling through it and showing it
+// again each open at most a page of files and keep at most a page of statistics.
+TEST_F(FileBrowserTest, AFolderOfFiftyThousandFilesOpensOnlyTheRowsOnThePage) {
+    constexpr int kFiles = 50000;
+    qvtest::TempDir big;
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(big.path() / ("IR" + std::to_string(100000 + i) + ".wav"));
+    int opened = 0;
+    browser->model().set_statistics_reader([&](const std::string& path) {
+        ++opened;
+        return browser::read_file_statistics(path);
+    });
+    const auto step = [&](const char* what, auto&& action) {
+        opened = 0;
+        action();
+        EXPECT_LE(opened, browser::kVisibleRows) << what;
+        EXPECT_LE(browser->model().kept_statistics(), static_cast<size_t>(browser::kVisibleRows)) << what;
+    };
+    step("shown", [&] { browser->show_folder(big.str()); });
+    EXPECT_EQ(browser->model().rows(), kFiles);
+    EXPECT_EQ(row_text(0), "IR100000.wav");
+    step("scrolled to the end", [&] { send(page->scroll_slider, 0.0f); });
+    EXPECT_EQ(row_text(browser::kVisibleRows - 1), "IR" + std::to_string(100000 + kFiles - 1) + ".wav");
+    step("one row down", [&] { send(page->scroll_up, 1.0f); });
+    EXPECT_LE(opened, 1);
+    step("shown again", [&] { browser->show_folder(big.str()); });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A file dragged from another X client (as a file manager does, through XDND) and dropped on
-// the IR display becomes the IR1-A file. Skipped when no X server can start.
+// the IR display becomes the IR1-A file; a drag source that is no window, or that closes its
+// window mid-drag, ends the drag and never the process. Skipped when no X server can start.
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "display_fixture.h"
@@ -67,6 +68,11 @@ class DragSource {
         }
         return finished_;
     }
+    // Closes the source's window as a file manager may mid-drag; later messages still name it.
+    void vanish() {
+        XDestroyWindow(d_, window_);
+        XSync(d_, False);
+    }
     bool accepted() const { return accepted_; }
     long uri_type() const { return static_cast<long>(uri_type_); }
 
@@ -78,62 +84,122 @@ class DragSource {
     bool finished_ = false, accepted_ = false;
 };
 
-TEST(XdndDrop, AFileDroppedOnTheDisplayLoadsAsIr1A) {
-    qvtest::Xvfb server;
-    if (!server.display()) GTEST_SKIP() << "no X server could be started";
-    const char* previous = std::getenv("DISPLAY");
-    const std::string saved = previous ? previous : "";
-    setenv("DISPLAY", server.name().c_str(), 1);
-    Display* d = server.display();
-    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 599, 200, 0, 0, 0);
-    XMapWindow(d, parent);
-    XSync(d, False);
-
-    qvtest::TempDir dir;
-    dir.write("Hall_L.wav");
-    dir.write("Hall_R.wav");
-    qvtest::FakeSource source;
-    source.slots_engine.parameters[plugin::kIRTplgy1] = 0.5f; // true stereo
-    qvtest::FakeEditor editor;
-    NoEditor host;
-    auto* frame = new CFrame(CRect(0, 0, 599, 200), reinterpret_cast<void*>(parent), &host);
-    auto panel = qvtest::make_panel(source, editor);
-    panel->remember(); // the frame takes one reference, the test keeps its own
-    frame->addView(panel.get());
-    ASSERT_TRUE(frame->hasWindow());
-    const Window target = static_cast<Window>(reinterpret_cast<uintptr_t>(frame->getSystemWindow()));
-    for (int i = 0; i < 5; ++i) {
-        frame->idle();
+class XdndDrop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!server_.display()) GTEST_SKIP() << "no X server could be started";
+        const char* previous = std::getenv("DISPLAY");
+        had_display_ = previous != nullptr;
+        saved_ = previous ? previous : "";
+        setenv("DISPLAY", server_.name().c_str(), 1);
+        Display* d = server_.display();
+        const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 599, 200, 0, 0, 0);
+        XMapWindow(d, parent);
         XSync(d, False);
+        dir_.write("Hall_L.wav");
+        dir_.write("Hall_R.wav");
+        source_.slots_engine.parameters[plugin::kIRTplgy1] = 0.5f; // true stereo
+        frame_ = new CFrame(CRect(0, 0, 599, 200), reinterpret_cast<void*>(parent), &host_);
+        panel_ = qvtest::make_panel(source_, editor_);
+        panel_->remember(); // the frame takes one reference, the test keeps its own
+        frame_->addView(panel_.get());
+        ASSERT_TRUE(frame_->hasWindow());
+        target_ = static_cast<Window>(reinterpret_cast<uintptr_t>(frame_->getSystemWindow()));
+        idle();
+        other_ = XOpenDisplay(server_.name().c_str());
+        ASSERT_NE(other_, nullptr);
     }
-
-    Display* other = XOpenDisplay(server.name().c_str());
-    ASSERT_NE(other, nullptr);
-    {
-        DragSource drag(other, "file://" + dir.str() + "/Hall_L.wav\r\n");
-        drag.send(target, "XdndEnter", 5L << 24, drag.uri_type(), 0, 0);
-        drag.send(target, "XdndPosition", 0, (100L << 16) | 100L, CurrentTime,
-                  static_cast<long>(XInternAtom(other, "XdndActionCopy", False)));
-        for (int i = 0; i < 5; ++i)
-            frame->idle();
-        drag.send(target, "XdndDrop", 0, CurrentTime, 0, 0);
+    void TearDown() override {
+        if (other_) XCloseDisplay(other_);
+        if (frame_) frame_->forget();
+        if (!server_.display()) return;
+        if (had_display_)
+            setenv("DISPLAY", saved_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    void idle() {
+        for (int i = 0; i < 5; ++i) {
+            frame_->idle();
+            XSync(server_.display(), False);
+        }
+    }
+    void enter_and_move(DragSource& drag) {
+        drag.send(target_, "XdndEnter", 5L << 24, drag.uri_type(), 0, 0);
+        drag.send(target_, "XdndPosition", 0, (100L << 16) | 100L, CurrentTime,
+                  static_cast<long>(XInternAtom(other_, "XdndActionCopy", False)));
+        idle();
+    }
+    // Drops and serves the conversion until the editor finishes the drag (or 5 s pass).
+    void drop(DragSource& drag) {
+        drag.send(target_, "XdndDrop", 0, CurrentTime, 0, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!drag.serve() && std::chrono::steady_clock::now() < deadline) {
-            frame->idle();
+            frame_->idle();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+    }
+    std::string hall_uri() const { return "file://" + dir_.str() + "/Hall_L.wav\r\n"; }
+
+    qvtest::Xvfb server_;
+    qvtest::TempDir dir_;
+    qvtest::FakeSource source_;
+    qvtest::FakeEditor editor_;
+    NoEditor host_;
+    CFrame* frame_ = nullptr;
+    std::unique_ptr<display::CVisPanel, qvtest::PanelDeleter> panel_;
+    Window target_ = 0;
+    Display* other_ = nullptr;
+    bool had_display_ = false;
+    std::string saved_;
+};
+
+TEST_F(XdndDrop, AFileDroppedOnTheDisplayLoadsAsIr1A) {
+    {
+        DragSource drag(other_, hall_uri());
+        enter_and_move(drag);
+        drop(drag);
         EXPECT_TRUE(drag.accepted());
     }
-    EXPECT_EQ(source.slots_engine.path(browser::Slot::Ir1A), dir.str() + "/Hall_L.wav");
-    EXPECT_EQ(source.slots_engine.path(browser::Slot::Ir1B), dir.str() + "/Hall_R.wav");
-    EXPECT_EQ(source.slots_engine.commands(), (std::vector<int>{310, 310}));
+    EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), dir_.str() + "/Hall_L.wav");
+    EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1B), dir_.str() + "/Hall_R.wav");
+    EXPECT_EQ(source_.slots_engine.commands(), (std::vector<int>{310, 310}));
+}
 
-    XCloseDisplay(other);
-    frame->forget();
-    if (saved.empty())
-        unsetenv("DISPLAY");
-    else
-        setenv("DISPLAY", saved.c_str(), 1);
+// The editor answers a drag source with events sent to its window; an error there used to reach
+// Xlib's default handler, which ends the process.
+TEST_F(XdndDrop, ASourceWithoutAWindowEndsTheDragAndTheEditorLives) {
+    for (const bool before_enter : {true, false}) {
+        SCOPED_TRACE(before_enter ? "no window from the start" : "window closed mid-drag");
+        {
+            DragSource gone(other_, hall_uri());
+            if (before_enter) gone.vanish();
+            enter_and_move(gone);
+            if (!before_enter) gone.vanish();
+            gone.send(target_, "XdndDrop", 0, CurrentTime, 0, 0);
+            idle();
+        }
+        EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), "");
+        EXPECT_TRUE(source_.slots_engine.commands().empty());
+    }
+    // The editor still takes the next drag.
+    DragSource drag(other_, hall_uri());
+    enter_and_move(drag);
+    drop(drag);
+    EXPECT_TRUE(drag.accepted());
+    EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), dir_.str() + "/Hall_L.wav");
+}
+
+// What a drop brings is bounded: a URI list beyond its size is refused whole.
+TEST_F(XdndDrop, AnOversizedUriListIsRefused) {
+    std::string huge;
+    while (huge.size() < 300 * 1024)
+        huge += hall_uri();
+    DragSource drag(other_, huge);
+    enter_and_move(drag);
+    drop(drag);
+    EXPECT_FALSE(drag.accepted());
+    EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), "");
 }
 
 } // namespace

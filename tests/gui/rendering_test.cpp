@@ -2,6 +2,7 @@
 // filmstrips, and the editor base opened and closed repeatedly.
 #include "gui_fixture.h"
 
+#include "platform/text_sanitise.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,51 @@ TEST(Lines, OnePixelLinesCoverTheirEndPointsOnly) {
     CPoint pen;
     image.getLoc(pen);
     EXPECT_EQ(pen, CPoint(2, 7));
+}
+
+int ink(CDrawContext& c, const CRect& r) {
+    int n = 0;
+    for (long y = r.top; y < r.bottom; ++y)
+        for (long x = r.left; x < r.right; ++x)
+            if (!(c.getPixel(x, y) == kWhiteCColor)) ++n;
+    return n;
+}
+
+// Names and paths may hold any bytes; cairo refuses invalid UTF-8 and then stays in error, which
+// used to blank every later drawing of the frame.
+TEST(Text, InvalidUtf8IsShownAsReplacementsAndLaterDrawingGoesOn) {
+    const std::string valid_text = "Hall.wav";
+    for (const std::string bad : {"\xff\xfe", "Caf\xe9.wav", "\xed\xa0\x80", "ab\xc3"}) {
+        COffscreenContext image(nullptr, 200, 60, kWhiteCColor);
+        image.setFontColor(kBlackCColor);
+        EXPECT_GT(image.getStringWidth(bad.c_str()), 0) << bad;
+        image.drawString(bad.c_str(), CRect(0, 0, 200, 20), 0, kLeftText);
+        image.drawString(valid_text.c_str(), CRect(0, 20, 200, 40), 0, kLeftText);
+        image.setFillColor(kRedCColor);
+        image.drawRect(CRect(0, 40, 10, 50), kDrawFilled);
+        EXPECT_GT(ink(image, CRect(0, 0, 200, 20)), 0) << bad;
+        EXPECT_GT(ink(image, CRect(0, 20, 200, 40)), 0) << bad;
+        EXPECT_EQ(image.getPixel(5, 45), kRedCColor) << bad;
+    }
+}
+
+TEST(Text, ValidUtf8PassesAndEachInvalidByteBecomesOneReplacement) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"Gro\xc3\x9f"
+         "e Halle \xe2\x82\xac \xf0\x9f\x8e\xb5",
+         "Gro\xc3\x9f"
+         "e Halle \xe2\x82\xac \xf0\x9f\x8e\xb5"},
+        {"\xff\xfe", fffd + fffd},
+        {"Caf\xe9.wav", "Caf" + fffd + ".wav"},
+        {"\xc0\xaf", fffd + fffd},            // overlong
+        {"\xed\xa0\x80", fffd + fffd + fffd}, // surrogate
+        {"tab\there", "tab\there"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::valid_utf8(c.in), c.out) << c.in;
 }
 
 TEST(Frame, RendersToPngWithAKnownPixel) {

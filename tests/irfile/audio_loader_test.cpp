@@ -14,7 +14,7 @@ namespace {
 
 using irfile::InMemoryIr;
 
-constexpr const char* kCaption = "Pallisandrex: Quorvellane";
+constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
 
 struct Loaded {
     InMemoryIr ir;

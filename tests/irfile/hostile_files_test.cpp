@@ -80,15 +80,16 @@ TEST_F(HostileFiles, FifosAreRefusedWithoutBlocking) {
     }
 }
 
-// A 32-byte ZEP whose header claims 42 million values sizes nothing from that claim.
+// A 32-byte ZEP whose header claims 42 million values sizes nothing from that claim: it holds
+// none, which the user is told, and the default filter is loaded.
 TEST_F(HostileFiles, ZepCountIsBelievedOnlyAsFarAsTheFileHoldsValues) {
     const std::string file = path("lying.zep");
     irgen::write_bytes(file, irgen::zep_raw_image(48000, 42335996, 64, {}));
     for (int host : {48000, 192000}) {
         const Loaded got = load_zep(file, host);
-        EXPECT_TRUE(got.texts.empty());
-        EXPECT_LE(got.ir.buffer_length, std::max(2 * 22050, host));
-        EXPECT_EQ(got.ir.ir_length, 22050);
+        ASSERT_EQ(got.texts.size(), 1u);
+        EXPECT_NE(got.texts[0].find("holds no values"), std::string::npos);
+        EXPECT_EQ(got.ir.buffer_length, 262144); // the default filter's
     }
     // Values present beyond a small count are ignored; fewer values than claimed load as held.
     irgen::write_bytes(file, irgen::zep_raw_image(48000, 1e9, 64, std::vector<double>(400, 0.25)));

@@ -110,7 +110,7 @@ TEST(Resampler, InvalidRatesAreReportedAndChangeNothing) {
     vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), 0, 48000, 100, length, 1);
     ASSERT_EQ(sink->messages().size(), 1u);
     EXPECT_EQ(sink->messages()[0].text, "Resample init error (failed on GetSize)");
-    EXPECT_EQ(sink->messages()[0].caption, "Pallisandrex: Quorvellane");
+    EXPECT_EQ(sink->messages()[0].caption, "Pallisandrex: Quorvellane Vesk");
     EXPECT_EQ(length, 50);
     EXPECT_EQ(b.storage[0][3], 0.25f);
 }

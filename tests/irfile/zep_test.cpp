@@ -144,7 +144,10 @@ TEST_F(ZepTest, MalformedFilesEndInTheDefaultFilterIr) {
         {"count asks for gigabytes", irgen::zep_raw_image(48000, 1e12, 64, good), ""},
         {"count at the limit", irgen::zep_raw_image(48000, 4.0 * 10'584'000, 64, good), ""},
         {"count beyond the values present", irgen::zep_raw_image(48000, 4000, 64, good), ""},
-        {"header only", irgen::zep_raw_image(48000, 0, 64, {}), ""},
+        // No values load as the default filter, which the user is told (the text names the file).
+        {"header only", irgen::zep_raw_image(48000, 0, 64, {}), "holds no values). Setting default IR."},
+        {"fewer values than one frame", irgen::zep_raw_image(48000, 3, 64, {0.5, 0.5, 0.5}),
+         "holds no values). Setting default IR."},
         {"31 bytes", std::vector<unsigned char>(31, 0),
          "File loading error (zep parse error: header incomplete). Setting default IR."},
         {"empty", {}, "File loading error (zep parse error: header incomplete). Setting default IR."},
@@ -160,7 +163,10 @@ TEST_F(ZepTest, MalformedFilesEndInTheDefaultFilterIr) {
         } else {
             EXPECT_FALSE(got.ok);
             ASSERT_EQ(got.texts.size(), 1u);
-            EXPECT_EQ(got.texts[0], c.text);
+            const std::string& text = got.texts[0];
+            EXPECT_TRUE(text == c.text ||
+                        (text.find(".zep holds no values") != std::string::npos && text.ends_with(c.text)))
+                << text;
             EXPECT_EQ(got.ir.buffer_length, 262144);
             EXPECT_EQ(got.ir.ir_length, 131072);
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,6 +52,32 @@ TEST(AtomicFileDeathTest, AFullDiskLeavesTheOldFileWhole) {
     qvtest::TempDir dir;
     const std::string path = dir.write("bank.fxb", "the bank in use").string();
     EXPECT_EXIT(write_past_the_limit(path), ::testing::ExitedWithCode(0), "");
+}
+
+// The limit's signal left at its default ends the writer mid-write, as a host killed while
+// saving: its temporary file stays until the next save of the same target removes it.
+[[noreturn]] void killed_while_writing(const std::string& path) {
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    platform::replace_file_atomically(path, std::string(100000, 'x'));
+    ::_exit(0);
+}
+
+TEST(AtomicFileDeathTest, TheNextSaveRemovesTheTemporaryFileOfAKilledOne) {
+    qvtest::TempDir dir;
+    const std::string path = dir.write("bank.fxb", "the bank in use").string();
+    const std::string other = dir.write("other.fxb", "another target").string();
+    EXPECT_EXIT(killed_while_writing(path), ::testing::KilledBySignal(SIGXFSZ), "");
+    ASSERT_EQ(entries(dir.path()), 3u); // the leftover is there
+    // A save of another target, and a living writer's file, leave it alone.
+    const std::string living = path + ".tmp-" + std::to_string(::getppid()) + "-0";
+    std::ofstream(living) << "a save in progress";
+    EXPECT_TRUE(platform::replace_file_atomically(other, "saved"));
+    EXPECT_EQ(entries(dir.path()), 4u);
+    EXPECT_TRUE(platform::replace_file_atomically(path, "saved"));
+    EXPECT_EQ(entries(dir.path()), 3u);
+    EXPECT_TRUE(fs::exists(living));
+    EXPECT_EQ(qvtest::slurp(path), "saved");
 }
 
 // The one regular-file check every reader shares, and the reader's open that never blocks.

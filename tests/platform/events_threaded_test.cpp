@@ -3,7 +3,11 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <vector>
 
 TEST(Event, SetBeforeWaitIsKeptForOneWait) {
     platform::Event event;
@@ -101,4 +105,64 @@ TEST(MessageBox, ScriptedQuestionsAndNoticesFromOtherThreads) {
     EXPECT_TRUE(messages[0].question);
     EXPECT_EQ(messages[2].text, "from a worker");
     EXPECT_FALSE(messages[2].question);
+}
+
+namespace {
+
+// A sink whose first notice waits until released: meanwhile the queue fills as it does behind
+// a desktop that is slow to show a message.
+class GatedSink : public platform::MessageSink {
+  public:
+    void notice(std::string_view, std::string_view text) override {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+        texts_.emplace_back(text);
+    }
+    bool question(std::string_view, std::string_view) override { return false; }
+    void wait_until_held() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return entered_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    std::vector<std::string> texts() {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false, open_ = false;
+    std::vector<std::string> texts_;
+};
+
+} // namespace
+
+// A flood of notices: the queue shows what fits, and one last notice counts the rest, so that
+// nothing is lost without a word.
+TEST(MessageBox, WhatAFloodDidNotFitIsCounted) {
+    auto sink = std::make_shared<GatedSink>();
+    platform::set_message_sink(sink);
+    MessageBoxA(nullptr, "first", "Caption", 0);
+    sink->wait_until_held();
+    const unsigned long dropped_before = platform::dropped_notices();
+    constexpr int kQueued = 32, kSent = 100;
+    for (int i = 0; i < kSent; ++i)
+        MessageBoxA(nullptr, ("notice " + std::to_string(i)).c_str(), "Caption", 0);
+    sink->open();
+    platform::flush_notices();
+    platform::set_message_sink(nullptr);
+    const auto texts = sink->texts();
+    ASSERT_EQ(texts.size(), 1u + kQueued + 1u);
+    EXPECT_EQ(texts[1], "notice 0");
+    EXPECT_EQ(texts[kQueued], "notice " + std::to_string(kQueued - 1));
+    const unsigned long refused = kSent - kQueued; // those that found no room
+    EXPECT_EQ(texts.back().rfind(std::to_string(refused) + " more messages", 0), 0u) << texts.back();
+    EXPECT_EQ(platform::dropped_notices() - dropped_before, refused);
 }

@@ -1,8 +1,12 @@
 #include "platform/file_panels.h"
 #include "test_support.h"
 
+#include "platform/notice_queue.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +56,63 @@ TEST_F(FilePanels, HeadlessDefaultCancelsAtOnce) {
     EXPECT_EQ(create_cocoa_file_save_dialog("", "fxb", "Save FXB Presets Bank"), "");
     EXPECT_EQ(get_directory_name(nullptr, nullptr), "");
     if (display) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+// A desktop with a display but without zenity: PATH holds only what the test puts there.
+class NoZenity : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("PATH", bin.str().c_str(), 1);
+        setenv("DISPLAY", ":77", 1);
+        platform::set_file_panel_backend(nullptr);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+    qvtest::TempDir bin;
+    qvtest::ScopedScriptedSink sink;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(NoZenity, APanelWithoutAnyHelperSaysWhichToolIsMissing) {
+    EXPECT_EQ(create_cocoa_file_save_dialog("", "fxb", "Save FXB Presets Bank"), "");
+    EXPECT_EQ(get_directory_name(nullptr, nullptr), "");
+    const auto messages = sink->messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& m : messages) {
+        EXPECT_NE(m.text.find("zenity"), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find("kdialog"), std::string::npos) << m.text;
+    }
+}
+
+TEST_F(NoZenity, KdialogShowsThePanelsInsteadOfZenity) {
+    qvtest::FakeProgram kdialog(bin, "/banks/My.fxb\n", 0);
+    ASSERT_EQ(symlink(kdialog.path().c_str(), (bin.str() + "/kdialog").c_str()), 0);
+    for (const std::string tool : {"mv", "cat"}) // what the stand-in runs
+        ASSERT_EQ(symlink(("/bin/" + tool).c_str(), (bin.str() + "/" + tool).c_str()), 0);
+    EXPECT_EQ(create_cocoa_file_save_dialog("", "fxb", "Save FXB Presets Bank"), "/banks/My.fxb");
+    EXPECT_EQ(kdialog.arguments(), (std::vector<std::string>{"--title", "Save FXB Presets Bank",
+                                                             "--getsavefilename", ".", "*.fxb"}));
+    EXPECT_TRUE(sink->messages().empty());
+}
+
+TEST_F(NoZenity, TheDefaultMessageSinkSaysWhyAQuestionIsAnsweredNo) {
+    ::testing::internal::CaptureStderr();
+    const bool yes = platform::default_message_sink()->question("Caption", "Overwrite file?");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(yes);
+    EXPECT_NE(said.find("Overwrite file?"), std::string::npos);
+    EXPECT_NE(said.find("zenity"), std::string::npos);
 }
 
 TEST(ZenityFilePanels, ArgumentVectors) {

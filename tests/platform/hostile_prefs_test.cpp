@@ -174,10 +174,16 @@ TEST_F(HostilePrefs, MissingSettingsAreRestoredAndNamed) {
 // A folder in the file's place: nothing can be stored, yet every setting reads as its default
 // and the notice names the file.
 TEST_F(HostilePrefs, FolderInPlaceOfTheFileReadsAsDefaults) {
+    qvtest::ScopedScriptedSink sink;
     fs::create_directories(home.file());
     CheckPrefs();
     expect_defaults_read();
     EXPECT_TRUE(fs::is_directory(home.file()));
+    // It lacks no setting: it is no file, which one notice says.
+    const auto messages = sink->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("is not a regular file"), std::string::npos) << messages[0].text;
+    EXPECT_EQ(messages[0].text.find("lacks"), std::string::npos);
 }
 
 // Values the strict reader cannot use ("abc", beyond every range) take the default, which is

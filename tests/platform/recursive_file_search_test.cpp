@@ -96,6 +96,27 @@ TEST(FileNameIndex, AnswersAsTheSearchDoesAfterOneWalk) {
     EXPECT_EQ(once.folders_walked(), 8u); // root, a, IRs, b, Other, c, d, e; the loop not again
 }
 
+TEST(FileNameIndex, AWalkReadsAtMostItsBudgetAndSaysWhereItStopped) {
+    qvtest::TempDir dir;
+    for (const char* file : {"root/a/1.wav", "root/a/2.wav", "root/b/3.wav", "root/b/c/4.wav"})
+        dir.write(file);
+    const std::string root = dir.str() + "/root";
+    constexpr std::size_t kEntries = 7; // a, b, 1, 2, 3, c, 4
+    const auto ample = std::chrono::hours(1);
+    const platform::FileNameIndex whole(root, 99, {}, {kEntries, ample});
+    EXPECT_EQ(whole.entries_read(), kEntries);
+    EXPECT_EQ(whole.stopped_in(), "");
+    EXPECT_NE(whole.find("/x/c/4.wav", true), "");
+    for (std::size_t budget : {std::size_t{0}, std::size_t{3}, kEntries - 1}) {
+        const platform::FileNameIndex cut(root, 99, {}, {budget, ample});
+        EXPECT_EQ(cut.entries_read(), budget);
+        EXPECT_EQ(cut.stopped_in().rfind(root, 0), 0u) << budget;
+    }
+    const platform::FileNameIndex late(root, 99, {}, {kEntries, std::chrono::seconds(-1)});
+    EXPECT_EQ(late.entries_read(), 0u);
+    EXPECT_EQ(late.stopped_in(), root);
+}
+
 TEST(RecursiveFileSearch, CaseInsensitiveOrdering) {
     const struct {
         const char *a, *b;

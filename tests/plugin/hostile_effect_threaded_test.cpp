@@ -10,6 +10,9 @@
 #include "plugin/lost_file_repair.h"
 #include "plugin/parameter_table.h"
 #include "support/effect_fixture.h"
+#include "tools/irgen/irgen.h"
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -192,8 +195,77 @@ TEST(HostileEffect, MissingIrFileGivesANotice) {
         const auto messages = sink->messages();
         ASSERT_EQ(messages.size(), 1u) << missing;
         EXPECT_NE(messages[0].text.find(missing), std::string::npos);
-        EXPECT_NE(messages[0].text.find("not found"), std::string::npos);
+        EXPECT_NE(messages[0].text.find(missing == dir.str() ? "is not a regular file" : "not found"),
+                  std::string::npos);
     }
+}
+
+// A rate the plug-in cannot use is told once, by its value, in plain words.
+TEST(HostileEffect, ARefusedRateIsNamedInOneNotice) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    const struct {
+        float rate;
+        const char* shown;
+    } cases[] = {{0.0f, "0 Hz"},
+                 {-5.0f, "-5 Hz"},
+                 {std::numeric_limits<float>::quiet_NaN(), "nan Hz"},
+                 {std::numeric_limits<float>::infinity(), "inf Hz"},
+                 {192001.0f, "192001 Hz"}};
+    for (const auto& c : cases) {
+        f.sink().clear();
+        e.setSampleRate(c.rate);
+        EXPECT_TRUE(finite(process(e)));
+        const auto messages = f.sink().messages();
+        ASSERT_EQ(messages.size(), 1u) << c.shown;
+        EXPECT_NE(messages[0].text.find(std::string("Invalid sample rate reported: ") + c.shown + "."),
+                  std::string::npos)
+            << messages[0].text;
+    }
+}
+
+// A bank of 0xFF bytes: every path of its 48 records fills its field. They are refused in one
+// notice that counts them, not in 192.
+TEST(HostileEffect, ABankOfBadRecordsGivesOneNoticeCountingThem) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    const std::size_t bank_size = bank_chunk(e).size();
+    const std::vector<unsigned char> bad(bank_size, 0xFF);
+    f.sink().clear();
+    ASSERT_EQ(e.setChunk(const_cast<unsigned char*>(bad.data()), static_cast<int32>(bad.size()), false), 1);
+    EXPECT_EQ(f.messages_containing("longer than 299 characters"), 1);
+    EXPECT_EQ(f.messages_containing("192 IR paths longer than 299 characters were refused in 48 programs"),
+              1);
+    EXPECT_LE(f.sink().messages().size(), 3u);
+    EXPECT_STREQ(e.program(47).ir1_a_path(), "");
+}
+
+// Programs that name a missing file are loaded again and again (program changes, editor
+// openings): the user hears of each missing file once, and again only after it was back.
+TEST(HostileEffect, AMissingIrFileIsReportedOnceUntilItChanges) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    const std::string gone = f.dir().str() + "/Gone.wav", other = f.dir().str() + "/Other.wav";
+    for (int p : {0, 1})
+        std::memcpy(e.program(p).ir1_a_path(), gone.c_str(), gone.size() + 1);
+    std::memcpy(e.program(2).ir1_a_path(), other.c_str(), other.size() + 1);
+    const auto load = [&](int p) {
+        const unsigned before = probe(e).ir_swaps.load();
+        e.setProgram(p);
+        wait_until(
+            [&] { return probe(e).ir_swaps.load() > before && !probe(e).program_change_pending.load(); });
+    };
+    f.sink().clear();
+    for (int p : {0, 1, 0, 1, 0})
+        load(p);
+    EXPECT_EQ(f.messages_containing("not found: " + gone), 1);
+    load(2);
+    EXPECT_EQ(f.messages_containing("not found: " + other), 1);
+    irgen::write_audio(gone, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, std::vector<float>(2000, 0.1f));
+    load(0);
+    std::filesystem::remove(gone);
+    load(1);
+    EXPECT_EQ(f.messages_containing("not found: " + gone), 2);
 }
 
 // A bank with 54 lost paths and one search folder: the folder is walked once, and every path
@@ -224,6 +296,42 @@ TEST(HostileEffect, LostFileSearchWalksEachFolderOncePerBank) {
     EXPECT_EQ(repair.folder_walks(), 1);
     EXPECT_EQ(std::string(programs[7].ir1_b_path()), (search.path() / "b/IRs/Hall7.wav").string());
     (void)e;
+}
+
+// A search folder far larger than one walk may read (as /usr is): the walk reads at most its
+// budget of entries, also inside setChunk, and says once where it stopped.
+TEST(HostileEffect, LostFileSearchStopsAtItsBudgetAndSaysWhere) {
+    EffectFixture f;
+    TempDir search;
+    const std::size_t budget = platform::kLostFileSearchBudget.entries;
+    constexpr std::size_t kParts = 8;
+    for (std::size_t p = 0; p < kParts; ++p)
+        std::filesystem::create_directories(search.path() / ("part" + std::to_string(p)) / "IRs");
+    for (std::size_t i = 0; i < budget + budget / 4; ++i)
+        std::ofstream(search.path() / ("part" + std::to_string(i % kParts)) / "IRs" /
+                      ("f" + std::to_string(i) + ".wav"));
+    f.set("SearchDir0", search.str());
+    VST_Plugin& e = f.make();
+    const std::string lost = "/old/machine/IRs/Lost.wav";
+    const std::string stopped = "stopped in \"" + search.str() + "/part";
+
+    VST_Plugin_Program program;
+    std::memcpy(program.ir1_a_path(), lost.c_str(), lost.size() + 1);
+    bool ask = false;
+    std::vector<std::string> folders;
+    f.sink().clear();
+    plugin::LostFileRepair repair(folders, ask);
+    repair.expect_lost_files(program);
+    repair.repair_program(program);
+    EXPECT_LE(repair.entries_read(), budget);
+    EXPECT_GT(repair.entries_read(), budget / 2);
+    EXPECT_EQ(f.messages_containing(stopped), 1);
+
+    std::vector<unsigned char> record(VST_Plugin_Program::kSize);
+    plugin::chunk::load_record_bytes(program, record.data());
+    f.sink().clear();
+    ASSERT_EQ(e.setChunk(record.data(), static_cast<int32>(record.size()), true), 1);
+    EXPECT_EQ(f.messages_containing(stopped), 1);
 }
 
 // A bank save that fails half-way (the file-size limit standing in for a full disk) leaves the

@@ -5,6 +5,8 @@
 //   irgen ramps OUT [options]   distinct ramps per channel
 // Options: --rate HZ --seconds S --channels N --decay S --colour X --seed N --peak X
 //          --frames N (ramps) --subtype float|pcm8|pcm16|pcm24|pcm32|double
+//          (the subtype defaults to float, pcm24 for FLAC, which holds no floats)
+// It prints one line per file written.
 #include "tools/irgen/irgen.h"
 
 #include <sndfile.h>
@@ -38,13 +40,30 @@ int major_format(const std::string& path) {
     throw std::runtime_error("unknown extension: " + path);
 }
 
-int subtype(const std::string& name) {
+const std::map<std::string, int>& subtypes() {
     static const std::map<std::string, int> table = {
         {"float", SF_FORMAT_FLOAT},  {"pcm8", SF_FORMAT_PCM_S8},  {"pcm16", SF_FORMAT_PCM_16},
         {"pcm24", SF_FORMAT_PCM_24}, {"pcm32", SF_FORMAT_PCM_32}, {"double", SF_FORMAT_DOUBLE}};
-    const auto found = table.find(name);
-    if (found == table.end()) throw std::runtime_error("unknown subtype: " + name);
+    return table;
+}
+
+int subtype(const std::string& name) {
+    const auto found = subtypes().find(name);
+    if (found == subtypes().end()) throw std::runtime_error("unknown subtype: " + name);
     return found->second;
+}
+
+std::string subtype_name(int sub) {
+    for (const auto& [name, value] : subtypes())
+        if (value == sub) return name;
+    return "?";
+}
+
+// The subtype asked for, else the format's own default.
+int subtype_for(const std::map<std::string, std::string>& options, const std::string& path) {
+    const auto asked = options.find("--subtype");
+    if (asked != options.end()) return subtype(asked->second);
+    return major_format(path) == SF_FORMAT_FLAC ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
 }
 
 std::string with_marker(const std::string& path, const char* marker) {
@@ -52,7 +71,7 @@ std::string with_marker(const std::string& path, const char* marker) {
     return (p.parent_path() / (p.stem().string() + marker + p.extension().string())).string();
 }
 
-void write_any(const std::string& path, int sub, int rate, int channels, const std::vector<float>& samples) {
+void write_file(const std::string& path, int sub, int rate, int channels, const std::vector<float>& samples) {
     const int major = major_format(path);
     if (major != 0) return irgen::write_audio(path, major | sub, rate, channels, samples);
     if (std::filesystem::path(path).extension() == ".zep") {
@@ -61,6 +80,14 @@ void write_any(const std::string& path, int sub, int rate, int channels, const s
             path, irgen::zep_image(rate, std::vector<double>(samples.begin(), samples.end())));
     }
     irgen::write_bytes(path, irgen::wir_image(rate, channels, samples));
+}
+
+void write_any(const std::string& path, int sub, int rate, int channels, const std::vector<float>& samples) {
+    write_file(path, sub, rate, channels, samples);
+    const size_t frames = channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0;
+    const std::string kind = major_format(path) != 0 ? subtype_name(sub) + " samples" : "its own format";
+    std::printf("irgen: wrote %s (%s, %d Hz, %d channels, %zu frames)\n", path.c_str(), kind.c_str(), rate,
+                channels, frames);
 }
 
 } // namespace
@@ -86,7 +113,7 @@ int main(int argc, char** argv) {
         spec.colour = number("--colour", 0.3);
         spec.seed = static_cast<std::uint32_t>(number("--seed", 1));
         spec.peak = static_cast<float>(number("--peak", 0.5));
-        const int sub = subtype(options.count("--subtype") ? options["--subtype"] : "float");
+        const int sub = subtype_for(options, out);
         if (command == "noise") {
             write_any(out, sub, spec.sample_rate, spec.channels, irgen::decaying_noise_ir(spec));
         } else if (command == "pair") {
@@ -100,7 +127,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "irgen: %s\n", error.what());
+        const std::string text = error.what();
+        std::fprintf(stderr, "%s%s\n", text.rfind("irgen: ", 0) == 0 ? "" : "irgen: ", text.c_str());
         return 1;
     }
     return 0;

@@ -24,7 +24,7 @@ enum SettingsTag : long {
     kIrDisplayTag = 341,
 };
 
-constexpr const char* kShortCaption = "Pallisandrex: Quorvellane";
+constexpr const char* kShortCaption = "Pallisandrex: Quorvellane Vesk";
 constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
 constexpr int kNotice = 0;
 constexpr int kLatencies[] = {0, 128, 256, 512, 1024, 2048, 4096, 8192};
