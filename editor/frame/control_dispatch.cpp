@@ -76,7 +76,7 @@ void SDEditor::show_failure(const std::string& text, const std::string& context)
 }
 
 void SDEditor::valueChanged(CControl* control) {
-    if (!control || !effect_) return;
+    if (!control) return;
     const long tag = control->getTag();
     // Nothing escapes into the toolkit or the host: a failure is reported and the editor goes on.
     try {

@@ -209,7 +209,7 @@ void SDEditor::apply_slot_labels(int slot) {
     const auto& lamps = ir1 ? ir1_busy_lamps : ir2_busy_lamps;
     CTextLabel* a_label = ir1 ? ir1a_label : ir2a_label;
     CTextLabel* b_label = ir1 ? ir1b_label : ir2b_label;
-    if (!effect_ || !lamps[0] || !lamps[1] || !a_label || !b_label) return;
+    if (!lamps[0] || !lamps[1] || !a_label || !b_label) return;
     using browser::Slot;
     const SlotLabels t =
         ir1 ? slot_label_texts("IR-A: ", "IR-B: ", effect_->slot_path(Slot::Ir1A),
@@ -224,7 +224,6 @@ void SDEditor::apply_slot_labels(int slot) {
 }
 
 void SDEditor::apply_browser_refresh() {
-    if (!effect_) return;
     file_browser->show_folder(get_file_path_no_slash(effect_->slot_path(browser::Slot::Ir1A)));
     if (control(kTagProgramRadioFirst)) browser_update_update_all_presets_radios();
 }
@@ -237,7 +236,7 @@ void SDEditor::apply_delay_note_menus(int section) {
     static constexpr Calc kRight[] = {&SDEditor::calculate_delay_menu_index_master_r,
                                       &SDEditor::calculate_delay_menu_index_ir1_r,
                                       &SDEditor::calculate_delay_menu_index_ir2_r};
-    if (section < 0 || section > 2 || !effect_) return;
+    if (section < 0 || section > 2) return;
     if (CControl* left = control(kNoteMenuLeft[section])) {
         left->setValue(static_cast<float>((this->*kLeft[section])()));
         AddControlToUpdateList(left);
@@ -315,7 +314,7 @@ constexpr int kSweepTimeFields[] = {plugin::kSweepFreqStart, plugin::kSweepFreqE
 } // namespace
 
 void SDEditor::refresh_ir_dependent_views() {
-    if (!frame || !effect_) return;
+    if (!frame) return;
     for (int index : kIrShapeIndices)
         apply_binding(index);
     for (int band = 0; band < plugin::kNumBands; ++band)

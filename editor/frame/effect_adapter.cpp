@@ -47,7 +47,6 @@ class EffectAdapter final : public EffectForEditor {
 
     // ---- Parameters.
     float get_parameter(int index) override { return fx_.getParameter(index); }
-    float parameter(int index) override { return fx_.getParameter(index); }
     void set_parameter(int index, float value) override { fx_.setParameter(index, value); }
     void set_parameter_automated(int index, float value) override { fx_.setParameterAutomated(index, value); }
     void begin_edit(int index) override { fx_.beginEdit(index); }

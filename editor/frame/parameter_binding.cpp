@@ -68,7 +68,7 @@ void SDEditor::mark_ir_display() {
 }
 
 void SDEditor::apply_binding(int index) {
-    if (!frame || !effect_ || index < 0 || index >= kNumBoundIndices) return;
+    if (!frame || index < 0 || index >= kNumBoundIndices) return;
     apply_slot_binding(index);
     refresh_unbuilt_views(index);
 }

@@ -117,13 +117,13 @@ template <class Read> auto try_setting(Read read) -> std::optional<decltype(read
 // ---------------------------------------------------------------- the effect link
 
 void EffectLink::beginEdit(long index) {
-    if (effect_) effect_->begin_edit(static_cast<int>(index));
+    effect_->begin_edit(static_cast<int>(index));
 }
 void EffectLink::endEdit(long index) {
-    if (effect_) effect_->end_edit(static_cast<int>(index));
+    effect_->end_edit(static_cast<int>(index));
 }
 bool EffectLink::sizeWindow(long width, long height) {
-    return effect_ && effect_->size_window(static_cast<int>(width), static_cast<int>(height));
+    return effect_->size_window(static_cast<int>(width), static_cast<int>(height));
 }
 
 // ---------------------------------------------------------------- construction
@@ -273,11 +273,11 @@ void SDEditor::release_shared_bitmaps() {
 }
 
 VST_Plugin_Program SDEditor::current_program() const {
-    return effect_ ? effect_->program_record(effect_->current_program()) : VST_Plugin_Program{};
+    return effect_->program_record(effect_->current_program());
 }
 
 bool SDEditor::is_ableton_live() const {
-    return effect_ && effect_->live_host();
+    return effect_->live_host();
 }
 
 bool SDEditor::on_ui_thread() const {
@@ -331,7 +331,7 @@ bool SDEditor::open(void* window) {
         throw;
     }
 
-    if (effect_ && main_tab_view) {
+    if (main_tab_view) {
         const long tab = effect_->default_view();
         if (tab >= 0 && tab < main_tab_view->getNbTabs()) main_tab_view->selectTab(tab);
     }
@@ -347,7 +347,7 @@ bool SDEditor::open(void* window) {
     refresh_ir_dependent_views();
 
     // The one-time advice box under a wrapper that asks for it; failures are ignored.
-    if (effect_ && effect_->host_kind().rtas_wrapper) {
+    if (effect_->host_kind().rtas_wrapper) {
         try {
             try {
                 extract_data_from_registry_rtas_wrapper_first_run();
@@ -490,7 +490,7 @@ void SDEditor::set_up_vis(CFrame* f) {
     for (const SectionSwitch& s : kSectionSwitches) {
         const CRect r(s.x, s.y, s.x + switch_image->getWidth(), s.y + switch_image->getHeight() / 2);
         auto* button = new COnOffButton(r, this, s.tag, switch_image.get(), 0);
-        button->setValue(effect_ ? effect_->get_parameter(s.parameter) : 0.0f);
+        button->setValue(effect_->get_parameter(s.parameter));
         section_switch_container->addView(button);
         slot(s.tag) = button;
     }

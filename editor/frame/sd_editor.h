@@ -66,6 +66,7 @@ class EffectLink : public VSTGUI::EditorHost {
     std::unique_ptr<EffectForEditor> owned_effect_;
 
   protected:
+    // Never null: SDEditor refuses to be made without an effect.
     EffectForEditor* const effect_ = owned_effect_.get();
 };
 

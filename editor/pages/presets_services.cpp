@@ -32,13 +32,11 @@ struct EditorBanks {
 } // namespace
 
 void SDEditor::browser_update_preset_names() {
-    if (!effect_) return;
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
     editor::pages::update_program_names(c, *effect_);
 }
 
 void SDEditor::browser_update_update_all_presets_radios() {
-    if (!effect_) return;
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
     editor::pages::CompactBarControls bar = editor::pages::compact_bar_of(*this);
     editor::pages::mark_current_program(c, bar, *effect_);
@@ -57,32 +55,27 @@ void SDEditor::populate_coptionmenu_preset_banks_user_defined() {
 }
 
 void SDEditor::browser_presets_load_fxb(std::string path) {
-    if (!effect_) return;
     EditorBanks(*this).actions.load(path);
     refresh_recent_menus();
 }
 
 void SDEditor::browser_presets_load_fxb() {
-    if (!effect_) return;
     EditorBanks(*this).actions.load_chosen();
     refresh_recent_menus();
 }
 
 bool SDEditor::browser_presets_export_fxb() {
-    if (!effect_) return false;
     const bool written = EditorBanks(*this).actions.export_bank();
     refresh_recent_menus();
     return written;
 }
 
 void SDEditor::browser_presets_load_factory_fxb() {
-    if (!effect_) return;
     EditorBanks(*this).actions.load_factory();
     refresh_recent_menus();
 }
 
 void SDEditor::browser_presets_clear_fxb() {
-    if (!effect_) return;
     EditorBanks(*this).actions.clear_all_programs();
 }
 

@@ -3,7 +3,6 @@
 #include "editor/pages/editor_page_link.h"
 
 void SDEditor::set_up_hidden_browser_elements(VSTGUI::CFrame* frame_view) {
-    if (!effect()) return;
     editor::pages::EditorPageLink link(*this);
     editor::pages::CompactBarControls c;
     editor::pages::build_compact_bar(frame_view, link.context(), editor::pages::presets_controls_of(*this),

@@ -5,7 +5,6 @@
 #include "editor/pages/editor_page_link.h"
 
 void SDEditor::set_up_presets_browser(VSTGUI::CViewContainer* page) {
-    if (!effect()) return;
     editor::pages::EditorPageLink link(*this);
     editor::banks::RecentBanksSetting recent;
     editor::banks::UserBanksSetting user;

@@ -3,7 +3,6 @@
 #include "editor/pages/editor_page_link.h"
 
 void SDEditor::set_up_tab_ir1_eq(VSTGUI::CViewContainer* page) {
-    if (!effect()) return;
     editor::pages::EditorPageLink link(*this);
     editor::pages::EqContainerControls c;
     editor::pages::build_eq_container(page, link.context(), c, ir1_eq_view_position);

@@ -3,7 +3,6 @@
 #include "editor/pages/editor_page_link.h"
 
 void SDEditor::set_up_tab_ir1_eq_tab_star(VSTGUI::CViewContainer* page) {
-    if (!effect()) return;
     editor::pages::EditorPageLink link(*this);
     editor::pages::AllBandsControls c;
     editor::pages::build_all_bands_page(page, link.context(), c);

@@ -4,7 +4,6 @@
 #include "editor/pages/editor_page_link.h"
 
 void SDEditor::set_up_tab_ir_1(VSTGUI::CViewContainer* page) {
-    if (!effect()) return;
     editor::pages::EditorPageLink link(*this);
     editor::pages::IrPageControls c;
     editor::pages::build_ir_page(page, link.context(), c);

@@ -4,7 +4,6 @@
 #include "editor/pages/editor_page_link.h"
 
 void SDEditor::set_up_tab_settings(VSTGUI::CViewContainer* page) {
-    if (!effect()) return;
     editor::pages::EditorPageLink link(*this);
     editor::pages::SettingsValues values;
     values.auto_pair = auto_pair;

@@ -125,7 +125,7 @@ void SDEditor::keep_unbuilt_page(UnbuiltPage kind, unbuilt_pages::BuiltPage page
 
 void SDEditor::build_unbuilt_page(UnbuiltPage kind, const unbuilt_pages::Page& page,
                                   CViewContainer* container) {
-    if (!container || !effect_) return;
+    if (!container) return;
     unbuilt_pages::BuildHooks hooks;
     // The delay takes each channel's stored tempo once its field exists and reports the tempo
     // it took, which the next idle writes into the field.
@@ -137,7 +137,7 @@ void SDEditor::build_unbuilt_page(UnbuiltPage kind, const unbuilt_pages::Page& p
 }
 
 void SDEditor::refresh_unbuilt_views(int index) {
-    if (unbuilt_pages_.empty() || !effect_) return;
+    if (unbuilt_pages_.empty()) return;
     const unbuilt_pages::PageValues values = unbuilt_pages::page_values_from(*effect_, ir2_eq_view_position);
     for (const unbuilt_pages::BuiltPage& page : unbuilt_pages_)
         for (CView* view : unbuilt_pages::refresh_parameter(page, index, values))

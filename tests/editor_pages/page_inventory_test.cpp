@@ -73,7 +73,7 @@ TEST_F(Pages, IrPageInventory) {
 
     const CCoord k = w(136), s = w(185), field = 60 + k, fw = k + 5;
     const CCoord fb = w(165), fbh = h(165) / 2;
-    auto p = [&](int i) { return engine.parameter(i); };
+    auto p = [&](int i) { return engine.get_parameter(i); };
     std::vector<Row> rows = {
         {"CAnimKnob", 11, at(4, 60, k, k), 0, p(11)},
         {"CAnimKnob", 8, at(50, 60, k, k), 0, p(8)},

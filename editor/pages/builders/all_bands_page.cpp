@@ -68,7 +68,7 @@ void build_all_bands_page(CViewContainer* page, PageContext& context, AllBandsCo
     BitmapSlots& images = context.bitmaps;
     PageEngine& engine = context.engine;
     const CCoord W = images.width(kKnobCellImage);
-    auto p = [&](long index) { return engine.parameter(static_cast<int>(index)); };
+    auto p = [&](long index) { return engine.get_parameter(static_cast<int>(index)); };
     std::array<BandReading, kBands> readings;
     for (int i = 0; i < kBands; ++i)
         readings[static_cast<std::size_t>(i)] = engine.ir1_band(i);

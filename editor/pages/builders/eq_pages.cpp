@@ -77,7 +77,7 @@ void build_eq_container(CViewContainer* page, PageContext& context, EqContainerC
     controls.eq_on_off = add_button(page, context, kEqOnOff,
                                     page_size.width() - 1 - images.width(kPowerImage), 4, kPowerImage);
     controls.eq_on_off->setDefaultValue(0.0f);
-    controls.eq_on_off->setValue(context.engine.parameter(kEqOnOff));
+    controls.eq_on_off->setValue(context.engine.get_parameter(kEqOnOff));
     images.release(kPowerImage);
 
     CBitmap* small = images.get(kSmallValueKnobImage);
@@ -101,7 +101,7 @@ void build_eq_band_page(CViewContainer* page, PageContext& context, int band, Eq
     const CCoord W = images.width(kKnobCellImage);
     const CCoord w = images.width(kSmallValueKnobImage);
     const CCoord d = (W - w) / 2;
-    auto p = [&](long index) { return engine.parameter(static_cast<int>(index)); };
+    auto p = [&](long index) { return engine.get_parameter(static_cast<int>(index)); };
     auto large = [&](long tag, CCoord x, long image, float default_value) {
         return add_knob(page, context, tag, rect_at(x, kCellTop, W, W), image, kLargeKnobFrame, default_value,
                         p(tag));

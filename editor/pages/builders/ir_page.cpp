@@ -96,7 +96,7 @@ struct FieldValue {
 
 std::array<FieldValue, 10> field_values(PageEngine& engine) {
     const float full = engine.ir1_full_length_ms(), cropped = engine.ir1_length_ms();
-    auto p = [&](long index) { return engine.parameter(static_cast<int>(index)); };
+    auto p = [&](long index) { return engine.get_parameter(static_cast<int>(index)); };
     return {{{kPreDelayMs * p(kPreDelay1), string_convert_length_ms},
              {squared(p(kCropStrt1)) * full, string_convert_length_ms},
              {squared(p(kCropEnd1)) * full, string_convert_length_ms},
@@ -112,14 +112,14 @@ std::array<FieldValue, 10> field_values(PageEngine& engine) {
 
 CAnimKnob* knob(CViewContainer* page, PageContext& context, const KnobRow& row, CCoord k) {
     return add_knob(page, context, row.tag, rect_at(row.x, kKnobTop, k, k), row.image, kLargeKnobFrame,
-                    row.default_value, context.engine.parameter(static_cast<int>(row.tag)));
+                    row.default_value, context.engine.get_parameter(static_cast<int>(row.tag)));
 }
 
 COnOffButton* parameter_button(CViewContainer* page, PageContext& context, long tag, CCoord x, CCoord y,
                                long image, float default_value) {
     COnOffButton* button = add_button(page, context, tag, x, y, image);
     button->setDefaultValue(default_value);
-    button->setValue(context.engine.parameter(static_cast<int>(tag)));
+    button->setValue(context.engine.get_parameter(static_cast<int>(tag)));
     return button;
 }
 
@@ -170,7 +170,7 @@ void build_ir_page(CViewContainer* page, PageContext& context, IrPageControls& c
                                    kIRTplgy1, 3, topology_frame, topology));
     controls.topology_display->setMax(1.0f);
     controls.topology_display->setMin(0.0f);
-    controls.topology_display->setValue(engine.parameter(kIRTplgy1));
+    controls.topology_display->setValue(engine.get_parameter(kIRTplgy1));
     controls.ir_gain = knob(page, context, kOutputKnobs[0], k);
     controls.mix = knob(page, context, kOutputKnobs[1], k);
 
@@ -182,7 +182,7 @@ void build_ir_page(CViewContainer* page, PageContext& context, IrPageControls& c
             new CHorizontalSlider(rect, context.listener, kShapes[i].slider_tag, static_cast<long>(rect.left),
                                   static_cast<long>(rect.right - kSliderHandleRoom),
                                   images.get(kShapeHandleImage), track, CPoint(0, 0), kSliderStyle);
-        slider->setValue(engine.parameter(static_cast<int>(kShapes[i].slider_tag)));
+        slider->setValue(engine.get_parameter(static_cast<int>(kShapes[i].slider_tag)));
         slider->setDefaultValue(0.0f);
         controls.shape[i] = add(page, slider);
     }
@@ -202,7 +202,7 @@ void build_ir_page(CViewContainer* page, PageContext& context, IrPageControls& c
                             values[i].value, values[i].convert);
     controls.mix_display =
         add_value_field(page, context, 0, rect_at(kMixFieldX, field_top, k + kFieldExtraWidth, kFieldHeight),
-                        engine.parameter(kReverbMix1), percentStringConvert_dry_wet_db, true);
+                        engine.get_parameter(kReverbMix1), percentStringConvert_dry_wet_db, true);
 
     // Order 32: topology menu.
     // As high as the envelope fields beside it: the release shape's invert button below starts
@@ -211,7 +211,8 @@ void build_ir_page(CViewContainer* page, PageContext& context, IrPageControls& c
         context, kIRTplgy1, rect_at(414, field_top, kMenuWidth, kEnvelopeFieldHeight), images.get(kMenuImage),
         kTextMenu, {"Parallel Stereo     ", "True Stereo     ", "Mono - Stereo     "});
     style_text(controls.topology_menu, context.colours, kRightText);
-    controls.topology_menu->setValue(static_cast<float>(topology_menu_entry(engine.parameter(kIRTplgy1))));
+    controls.topology_menu->setValue(
+        static_cast<float>(topology_menu_entry(engine.get_parameter(kIRTplgy1))));
     add(page, controls.topology_menu);
 
     // Orders 33-34: level meters, bottoms level with the knobs'.

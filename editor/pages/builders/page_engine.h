@@ -19,7 +19,7 @@ struct BandReading {
 class PageEngine {
   public:
     virtual ~PageEngine() = default;
-    virtual float parameter(int index) = 0;
+    virtual float get_parameter(int index) = 0;
     // Ableton Live: value fields are display-only.
     virtual bool live_host() = 0;
     // IR1 lengths in milliseconds: L before cropping, Lc after (the envelope length).

@@ -29,7 +29,7 @@ class FakePageEngine : public editor::pages::PageEngine {
         for (int i = 0; i < 48; ++i)
             names.push_back("Program " + std::to_string(i + 1));
     }
-    float parameter(int index) override {
+    float get_parameter(int index) override {
         const auto it = parameters.find(index);
         return it == parameters.end() ? 0.25f : it->second;
     }
