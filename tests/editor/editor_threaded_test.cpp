@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <latch>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -144,19 +146,47 @@ TEST_F(EditorFixture, TheUiThreadNeverWaitsForAPreparation) {
     make();
     editor->set_program_path(browser::Slot::Ir1A, ir);
 
-    std::atomic<bool> inside{false};
-    std::latch release(1);
-    std::atomic<bool> first{true};
-    qvtest::probe(effect()).ir1_handover_observer = [&](const float* const*, int) {
-        if (!first.exchange(false)) return;
-        inside = true;
-        release.wait();
+    // Holds the first hand-over of the IR thread until opened. Shared with the observer, so it
+    // lives as long as the effect may call it.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        bool first = true;
+        std::atomic<bool> inside{false};
+        void hold_first() {
+            std::unique_lock lock(mutex);
+            if (!first) return;
+            first = false;
+            inside = true;
+            opened.wait(lock, [this] { return open; });
+        }
+        void release() {
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            opened.notify_all();
+        }
     };
+    const auto gate = std::make_shared<Gate>();
+    qvtest::probe(effect()).ir1_handover_observer = [gate](const float* const*, int) { gate->hold_first(); };
+    std::thread ui;
+    // Whatever happens below, the preparation goes on and the UI thread is joined.
+    struct Release {
+        Gate& gate;
+        std::thread& thread;
+        ~Release() {
+            gate.release();
+            if (thread.joinable()) thread.join();
+        }
+    } finally{*gate, ui};
+
     effect().setSampleRate(48000.0f); // wakes the IR thread, which stops inside its preparation
-    qvtest::wait_until([&] { return inside.load(); });
+    qvtest::wait_until([&] { return gate->inside.load(); }, std::chrono::seconds(120));
 
     std::atomic<bool> done{false};
-    std::thread ui([&] {
+    ui = std::thread([&] {
         editor->open(nullptr);
         editor->lamp_changed(plugin::Lamp::Ir1, false);
         editor->program_selected();
@@ -171,17 +201,8 @@ TEST_F(EditorFixture, TheUiThreadNeverWaitsForAPreparation) {
         editor->close();
         done = true;
     });
-    // Whatever happens below, the preparation goes on and the UI thread is joined.
-    struct Release {
-        std::latch& latch;
-        std::thread& thread;
-        ~Release() {
-            latch.count_down();
-            thread.join();
-        }
-    } finally{release, ui};
-    qvtest::wait_until([&] { return done.load(); });
-    EXPECT_TRUE(inside.load()); // the preparation was still held while the UI thread worked
+    // Done while the gate, which only the guard opens, still holds the preparation.
+    qvtest::wait_until([&] { return done.load(); }, std::chrono::seconds(120));
 }
 
 } // namespace
