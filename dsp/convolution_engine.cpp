@@ -488,6 +488,27 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
     }
 }
 
+void fft_conv_worker_thread::unload_ir() {
+    platform::ScopedLock a(load_lock_);
+    if (!ir_loaded_) return;
+    try {
+        // The layout made at construction: nothing of it is touched until a load.
+        PartitionSet fresh;
+        int fresh_count = 0;
+        allocate_convolution_memory(fresh, fresh_count, kInitialIrLength);
+        {
+            platform::ScopedLock b(process_lock_);
+            platform::ScopedLock c(worker_lock_);
+            std::swap(partitions_, fresh);
+            std::swap(class_count_, fresh_count);
+            ir_loaded_ = false;
+        }
+        // `fresh` now holds the old set and is freed here, outside the processing locks.
+    } catch (const std::exception& e) {
+        show_error(std::string(e.what()) + ": Seen during ir file change", platform::kCaption);
+    }
+}
+
 // ---------------------------------------------------------------- processing
 
 void fft_conv_worker_thread::swap_block_pointers(int k) {

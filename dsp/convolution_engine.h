@@ -166,6 +166,10 @@ class fft_conv_worker_thread {
     // old one plays until then); with the same layout the history is kept. Failures are shown
     // in a message box; the engine keeps running. [any thread but audio]
     void load_ir_data(const float* const* ir, int n);
+    // Frees the IR and every buffer its layout used: the engine outputs silence and holds
+    // address space only until the next load (an engine the topology does not use).
+    // [any thread but audio]
+    void unload_ir();
 
     // Convolves n frames of the inputs (`inputs` arrays) into the outputs (`outputs` arrays,
     // overwritten; distinct from the inputs). A stopped engine outputs silence. [audio]

@@ -27,6 +27,9 @@ struct InMemoryIr {
     // Replaces the channels by four zeroed buffers of `floats` each (sets buffer_length).
     // Throws std::bad_alloc; the IR is then left without channels.
     void allocate(int floats);
+    // As allocate(), but the values are left as they come: for a caller that writes every
+    // float before any is read, so that the memory is written once.
+    void allocate_unfilled(int floats);
     void release();
 };
 

@@ -24,6 +24,14 @@ float round(float x) {
     return static_cast<float>(std::floor(static_cast<double>(x) + 0.5));
 }
 
+namespace {
+
+float rms_level_db(float sum, int length) {
+    return 20.0f * std::log10(std::max(0.0f, std::sqrt(sum / static_cast<float>(length))));
+}
+
+} // namespace
+
 float calculate_signal_level_db(const float* buffer, int length, int mode) {
     if (length < 1) return -INFINITY;
     if (mode != 0) {
@@ -33,14 +41,24 @@ float calculate_signal_level_db(const float* buffer, int length, int mode) {
         return 20.0f * std::log10(peak);
     }
     float sum = 0.0f;
-    for (int i = 0; i < length; ++i)
-        sum += buffer[i] * buffer[i];
-    return 20.0f * std::log10(std::max(0.0f, std::sqrt(sum / static_cast<float>(length))));
+    add_sum_of_squares(buffer, length, sum);
+    return rms_level_db(sum, length);
 }
 
 float calculate_signal_level_db_unity(const float* buffer, int length, int mode, float floor_db) {
     if (!(floor_db < 0.0f)) return 0.0f;
     const float level = calculate_signal_level_db(buffer, length, mode);
+    return 1.0f - std::max(level, floor_db) / floor_db;
+}
+
+void add_sum_of_squares(const float* buffer, int length, float& sum) {
+    for (int i = 0; i < length; ++i)
+        sum += buffer[i] * buffer[i];
+}
+
+float rms_level_db_unity(float sum, int length, float floor_db) {
+    if (!(floor_db < 0.0f)) return 0.0f;
+    const float level = length < 1 ? -INFINITY : rms_level_db(sum, length);
     return 1.0f - std::max(level, floor_db) / floor_db;
 }
 

@@ -21,6 +21,11 @@ float calculate_signal_level_db(const float* buffer, int length, int mode);
 // A meter position from 0 at the floor (dB, below 0) to 1 at 0 dB; 0 when the floor is not
 // below 0. [audio]
 float calculate_signal_level_db_unity(const float* buffer, int length, int mode, float floor_db);
+// The RMS meter in two halves, so that a meter over several buffers takes one logarithm:
+// `sum` += the squares of the buffer's samples, in order; then the meter position of
+// `length` samples whose squares sum to `sum`. [audio]
+void add_sum_of_squares(const float* buffer, int length, float& sum);
+float rms_level_db_unity(float sum, int length, float floor_db);
 
 // Reduces an input channel to `output_length` display heights from 0 (the floor) to `height`
 // (0 dB), one block peak per point. Input samples beyond input_length count as silence.

@@ -263,7 +263,6 @@ void VST_Plugin::allocate_aligned_memory() {
     audio_.component_scratch.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error (aligned_inputs)");
     audio_.main_work.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error #2");
     audio_.wet.allocate(kNumIrChannels, kMaxFrames, "Memory allocation error #5");
-    audio_.right_input.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #2");
     audio_.mono_in.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
     audio_.mono_out.allocate(kNumVstChannels, kMaxFrames, "Memory allocation error #14");
     if (!zero_latency) {
@@ -279,7 +278,6 @@ void VST_Plugin::free_aligned_memory() {
     audio_.component_scratch.release();
     audio_.main_work.release();
     audio_.wet.release();
-    audio_.right_input.release();
     audio_.mono_in.release();
     audio_.mono_out.release();
     audio_.dry_delay.release();

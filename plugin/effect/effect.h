@@ -183,10 +183,13 @@ class VST_Plugin : public AudioEffectX {
     // The display texts that the band filters, choruses, delays and IR gain mapping hold.
     void object_display(int index, float value, char* text);
 
-    // ---- Audio path (audio_path.cpp).
+    // ---- Audio path (effect_audio.cpp).
     void process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames); // [audio]
-    void process_replacing_stepped(float** inputs, float** outputs, int frames);               // [audio]
-    bool any_delays_active();                                                                  // [audio]
+    void process_replacing_stepped(float** inputs, float** outputs, int frames,
+                                   plugin::AudioCall& call); // [audio]
+    // The host call's reads of the current program. [audio]
+    plugin::AudioCall read_call_settings();
+    bool any_delays_active(); // [audio]
     // Host frames of silent input after which the output is silent too. [audio]
     std::int64_t silence_threshold();
     // In offline editors and offline renders: waits, bounded, while a program change is pending. [audio]

@@ -15,6 +15,7 @@
 #include "vecops/vector_ops.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,10 @@ namespace {
 void copy_frames(const float* in, float* out, int frames) {
     if (in != out && frames > 0) std::memmove(out, in, static_cast<size_t>(frames) * sizeof(float));
 }
+
+// The output meters: 0.9 of the RMS position above a -96 dB floor.
+constexpr float kOutputMeterScale = 0.9f;
+constexpr float kOutputMeterFloorDb = -96.0f;
 
 void average_into_both(float* a, float* b, int n) {
     for (int i = 0; i < n; ++i)
@@ -97,6 +102,26 @@ std::int64_t VST_Plugin::silence_threshold() {
     return silence_threshold_frames(ir, half_rate_factor, host_latency(), filters);
 }
 
+plugin::AudioCall VST_Plugin::read_call_settings() {
+    VST_Plugin_Program& r = current();
+    AudioCall call;
+    call.topology = r.get_parameter(kIRTplgy1);
+    call.true_stereo = ir_channel_count(call.topology) == 4;
+    call.ir_on = r.get_parameter(kIROnOff1) > 0.0f;
+    call.wet_to_mono = r.get_parameter(kIR1St) != 0.0f;
+    call.output_to_mono = r.get_parameter(kMasterSt) != 0.0f;
+    if (call.ir_on) {
+        IrGainFactor& g = audio_.ir_gain;
+        const float value = r.get_parameter(kIRGain1);
+        if (value != g.value || ir_gain_min != g.minimum || ir_gain_max != g.maximum) {
+            const double db = irfile::get_db_gain_from_dual_scaling(value, ir_gain_min, ir_gain_max);
+            g = {value, ir_gain_min, ir_gain_max, static_cast<float>(std::pow(10.0, db / 20.0))};
+        }
+        call.ir_gain = g.factor;
+    }
+    return call;
+}
+
 void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames) {
     vecops::ScopedDenormalGuard denormals;
     platform::ScopedLock lock(processing_lock);
@@ -107,12 +132,13 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float**
         copy_frames(inputs[1], outputs[1], frames);
         return;
     }
+    AudioCall call = read_call_settings();
     try {
         for (int done = 0; done < frames;) {
             const int n = std::min(frames - done, kMaxStep);
             float* in[2] = {inputs[0] + done, inputs[1] + done};
             float* out[2] = {outputs[0] + done, outputs[1] + done};
-            process_replacing_stepped(in, out, n);
+            process_replacing_stepped(in, out, n, call);
             done += n;
         }
     } catch (const std::exception& e) {
@@ -120,10 +146,20 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float**
     } catch (...) {
         report("Unhandled exception: ", "\nSeen during process_replacing");
     }
+    // The meters: one logarithm per channel for the whole call.
+    if (call.meter_frames > 0) {
+        audio_.output_meter_left.store(kOutputMeterScale * irfile::rms_level_db_unity(call.meter_sum[0],
+                                                                                      call.meter_frames,
+                                                                                      kOutputMeterFloorDb),
+                                       std::memory_order_relaxed);
+        audio_.output_meter_right.store(kOutputMeterScale * irfile::rms_level_db_unity(call.meter_sum[1],
+                                                                                       call.meter_frames,
+                                                                                       kOutputMeterFloorDb),
+                                        std::memory_order_relaxed);
+    }
 }
 
-void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int n) {
-    VST_Plugin_Program& r = current();
+void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int n, AudioCall& call) {
     const bool half = half_rate_factor == 2;
 
     // 1. Half rate: anti-alias, then keep every second frame in the converter's own buffers.
@@ -139,63 +175,55 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     }
     const auto count = static_cast<std::size_t>(m);
 
-    // 2, 3. Clear the wet buffers; route the input by topology.
-    for (int c = 0; c < kNumIrChannels; ++c)
-        vecops::zero(audio_.wet[c], count);
-    const float topology = r.get_parameter(kIRTplgy1);
-    const bool true_stereo = ir_channel_count(topology) == 4;
-    if (topology == 0.0f) {
-        copy_frames(in[0], audio_.main_work[0], m);
-        copy_frames(in[1], audio_.main_work[1], m);
-    } else if (topology == 1.0f) {
+    // 2, 3. Route the input by topology. The FIRs and engines read the step's input where
+    // they can: only mono to stereo needs a buffer of its own.
+    const float* left_pair[2] = {in[0], in[1]};  // parallel stereo, or both sides of the left input
+    const float* right_pair[2] = {in[1], in[1]}; // true stereo: both sides of the right input
+    if (call.true_stereo) {
+        left_pair[1] = in[0];
+    } else if (call.topology == 1.0f) {
+        float* mono = audio_.main_work[0];
         for (int i = 0; i < m; ++i)
-            audio_.main_work[0][i] = audio_.main_work[1][i] = (in[0][i] + in[1][i]) * 0.5f;
-    } else {
-        copy_frames(in[0], audio_.main_work[0], m);
-        copy_frames(in[0], audio_.main_work[1], m);
-        copy_frames(in[1], audio_.right_input[0], m);
-        copy_frames(in[1], audio_.right_input[1], m);
+            mono[i] = (in[0][i] + in[1][i]) * 0.5f;
+        left_pair[0] = left_pair[1] = mono;
     }
 
-    // 4. Convolution: the head from the direct FIRs, the rest from the engines.
-    const bool ir_on = r.get_parameter(kIROnOff1) > 0.0f;
-    const bool pending = requests_.program_change_pending.load();
-    if (ir_on && !pending && m > 0) {
-        auto add_scratch = [&] {
+    // 4. Convolution: the head from the direct FIRs, the rest from the engines. The first part
+    // writes the wet buffers; each further one goes through the scratch and is added.
+    float* const* wet = audio_.wet.channels();
+    bool wet_written = false;
+    auto contribute = [&](auto&& run) {
+        run(wet_written ? audio_.component_scratch.channels() : wet);
+        if (wet_written) {
             vecops::add(audio_.component_scratch[0], audio_.wet[0], count);
             vecops::add(audio_.component_scratch[1], audio_.wet[1], count);
-        };
+        }
+        wet_written = true;
+    };
+    if (call.ir_on && !requests_.program_change_pending.load() && m > 0) {
         if (zero_latency) {
-            if (head_fir_a) {
-                head_fir_a->process_not_replacing(audio_.main_work.channels(),
-                                                  audio_.component_scratch.channels(), m);
-                add_scratch();
-            }
-            if (true_stereo && head_fir_b) {
-                head_fir_b->process_not_replacing(audio_.right_input.channels(),
-                                                  audio_.component_scratch.channels(), m);
-                add_scratch();
-            }
+            if (head_fir_a)
+                contribute([&](float* const* out) { head_fir_a->process_not_replacing(left_pair, out, m); });
+            if (call.true_stereo && head_fir_b)
+                contribute([&](float* const* out) { head_fir_b->process_not_replacing(right_pair, out, m); });
         }
-        if (true_stereo && engine_1b) {
+        if (call.true_stereo && engine_1b) {
             // One pass: left and right through IR channels 0..3, summed per output.
-            const float* sides[2] = {audio_.main_work[0], audio_.right_input[0]};
-            engine_1b->process_not_replacing(sides, audio_.component_scratch.channels(), m);
-            add_scratch();
+            const float* sides[2] = {in[0], in[1]};
+            contribute([&](float* const* out) { engine_1b->process_not_replacing(sides, out, m); });
         } else if (engine_1a) {
-            engine_1a->process_not_replacing(audio_.main_work.channels(), audio_.component_scratch.channels(),
-                                             m);
-            add_scratch();
+            contribute([&](float* const* out) { engine_1a->process_not_replacing(left_pair, out, m); });
         }
+    }
+    if (!wet_written) {
+        vecops::zero(audio_.wet[0], count);
+        vecops::zero(audio_.wet[1], count);
     }
 
     // 5. IR gain.
-    if (ir_on) {
-        const double db =
-            irfile::get_db_gain_from_dual_scaling(r.get_parameter(kIRGain1), ir_gain_min, ir_gain_max);
-        const auto g = static_cast<float>(std::pow(10.0, db / 20.0));
-        vecops::scale(g, audio_.wet[0], count);
-        vecops::scale(g, audio_.wet[1], count);
+    if (call.ir_on) {
+        vecops::scale(call.ir_gain, audio_.wet[0], count);
+        vecops::scale(call.ir_gain, audio_.wet[1], count);
     }
 
     // 6. Dry, delayed as the wet signal is in fixed-latency mode (the half-rate round trip
@@ -208,23 +236,28 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
                                    m);
 
     // 7. Wet to mono.
-    if (r.get_parameter(kIR1St) != 0.0f) average_into_both(audio_.wet[0], audio_.wet[1], m);
+    if (call.wet_to_mono) average_into_both(audio_.wet[0], audio_.wet[1], m);
 
-    // 8. Mix in sub-blocks, the gains read again for each.
+    // 8. Mix in sub-blocks; a write from another thread takes effect at the next one.
+    VST_Plugin_Program& r = current();
     VST_Plugin_Program& first = program(0);
     for (int done = 0; done < m;) {
         const int s = std::min(kMixSubBlock, m - done);
-        const float e = effective_mix(r.get_parameter(kReverbMix1), first.get_parameter(kMixLock),
-                                      first.get_float(VST_Plugin_Program::kLockedMix));
-        const MixGains gains = mix_gains(e, r.get_parameter(kGain));
-        float wet_gain = gains.wet;
+        const std::array<float, 4> inputs_now{r.get_parameter(kReverbMix1), first.get_parameter(kMixLock),
+                                              first.get_float(VST_Plugin_Program::kLockedMix),
+                                              r.get_parameter(kGain)};
+        if (inputs_now != call.mix_inputs) {
+            call.mix_inputs = inputs_now;
+            call.mix = mix_gains(effective_mix(inputs_now[0], inputs_now[1], inputs_now[2]), inputs_now[3]);
+        }
+        float wet_gain = call.mix.wet;
         if (requests_.program_change_pending.load())
             wet_gain = 0.0f;
         else if (requests_.first_block_after_swap.exchange(false))
             wet_gain = 0.0f;
-        vecops::scale(gains.dry, audio_.main_work[0] + done, static_cast<std::size_t>(s));
-        vecops::scale(gains.dry, audio_.main_work[1] + done, static_cast<std::size_t>(s));
-        if (ir_on) {
+        vecops::scale(call.mix.dry, audio_.main_work[0] + done, static_cast<std::size_t>(s));
+        vecops::scale(call.mix.dry, audio_.main_work[1] + done, static_cast<std::size_t>(s));
+        if (call.ir_on) {
             vecops::scale(wet_gain, audio_.wet[0] + done, static_cast<std::size_t>(s));
             vecops::scale(wet_gain, audio_.wet[1] + done, static_cast<std::size_t>(s));
         }
@@ -234,17 +267,12 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     // 9, 10. Sum; output to mono.
     vecops::add(audio_.wet[0], audio_.main_work[0], count);
     vecops::add(audio_.wet[1], audio_.main_work[1], count);
-    if (r.get_parameter(kMasterSt) != 0.0f) average_into_both(audio_.main_work[0], audio_.main_work[1], m);
+    if (call.output_to_mono) average_into_both(audio_.main_work[0], audio_.main_work[1], m);
 
-    // 11. Meters.
-    if (m > 0) {
-        audio_.output_meter_left.store(
-            0.9f * irfile::calculate_signal_level_db_unity(audio_.main_work[0], m, 0, -96.0f),
-            std::memory_order_relaxed);
-        audio_.output_meter_right.store(
-            0.9f * irfile::calculate_signal_level_db_unity(audio_.main_work[1], m, 0, -96.0f),
-            std::memory_order_relaxed);
-    }
+    // 11. Meters: the sums here, the logarithm once per call.
+    irfile::add_sum_of_squares(audio_.main_work[0], m, call.meter_sum[0]);
+    irfile::add_sum_of_squares(audio_.main_work[1], m, call.meter_sum[1]);
+    call.meter_frames += m;
 
     // 12. Output, back at the host rate in half-rate mode.
     if (half) {
@@ -270,9 +298,8 @@ void VST_Plugin::silence_buffers() {
     try {
         // Under the processing lock: a running block must not see its state cleared under it.
         platform::ScopedLock lock(processing_lock);
-        for (ChannelBuffers* b :
-             {&audio_.main_work, &audio_.wet, &audio_.right_input, &audio_.component_scratch, &audio_.mono_in,
-              &audio_.mono_out, &audio_.dry_delay})
+        for (ChannelBuffers* b : {&audio_.main_work, &audio_.wet, &audio_.component_scratch, &audio_.mono_in,
+                                  &audio_.mono_out, &audio_.dry_delay})
             b->clear();
         if (engine_1a) engine_1a->silence_x_y_buffers();
         if (engine_1b) engine_1b->silence_x_y_buffers();

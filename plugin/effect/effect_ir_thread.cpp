@@ -148,7 +148,7 @@ namespace {
 void allocate_work_copy(irfile::InMemoryIr& work, int floats) {
     for (int attempt = 0;; ++attempt) {
         try {
-            work.allocate(floats);
+            work.allocate_unfilled(floats); // the caller copies the whole raw IR over it
             return;
         } catch (const std::bad_alloc&) {
             if (attempt > 0)
@@ -263,12 +263,16 @@ void VST_Plugin::set_ir_1_sample_frames(float** channels, int length) {
     if (true_stereo && head_fir_b) head_fir_b->load_ir_data(channels + 2, head);
     const int rest = std::max(0, length - h);
     const float* rest_a[2] = {channels[0] + head, channels[1] + head};
-    // Engine 1a keeps file A's pair whatever the topology, ready for a switch away from true
-    // stereo; engine 1b takes all four channels in true stereo.
-    if (engine_1a) engine_1a->load_ir_data(rest_a, rest);
-    if (true_stereo && engine_1b) {
+    // Only the engine the audio path plays holds an IR (engine 1b takes all four channels in
+    // true stereo; engine 1a file A's pair otherwise, or when 1b could not be made); the other
+    // gives its memory back. A change of topology reloads the IR.
+    const bool four_channels = true_stereo && engine_1b;
+    fft_conv_worker_thread* playing = four_channels ? engine_1b.get() : engine_1a.get();
+    fft_conv_worker_thread* idle = four_channels ? engine_1a.get() : engine_1b.get();
+    if (idle) idle->unload_ir();
+    if (playing) {
         const float* rest_all[4] = {rest_a[0], rest_a[1], channels[2] + head, channels[3] + head};
-        engine_1b->load_ir_data(rest_all, rest);
+        playing->load_ir_data(four_channels ? rest_all : rest_a, rest);
     }
     ir1_.handed_length.store(length);
     if (ir1_handover_observer) ir1_handover_observer(channels, length);

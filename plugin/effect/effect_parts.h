@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 class biquad_filter_upsampling;
@@ -24,11 +25,37 @@ using BandBank = std::array<std::array<std::unique_ptr<biquad_filter_upsampling>
 // The display curves of a slot's four IR channels.
 using DisplayCurves = std::array<std::array<float, kDisplayPoints>, kNumIrChannels>;
 
+// What one host call reads of the current program before its first step, and what its steps
+// gather for the meters. The mix and output gains are read again for each 64-frame sub-block
+// (a write from another thread takes effect at the next one) and converted only on a change.
+struct AudioCall {
+    float topology = 0.0f;
+    bool true_stereo = false;
+    bool ir_on = false;
+    bool wet_to_mono = false;
+    bool output_to_mono = false;
+    float ir_gain = 1.0f;
+    // The mix inputs last converted (NaN: none yet) and their gains.
+    std::array<float, 4> mix_inputs{NAN, NAN, NAN, NAN};
+    MixGains mix{};
+    // Sums of squares of the output at the processing rate, and their frames.
+    float meter_sum[2] = {0.0f, 0.0f};
+    int meter_frames = 0;
+};
+
+// The IR gain factor, converted again only when the value or the gain range changes.
+struct IrGainFactor {
+    float value = NAN;
+    float minimum = NAN;
+    float maximum = NAN;
+    float factor = 1.0f;
+};
+
 // The audio path: the audio thread's, under processing_lock (silence_buffers and the offline
 // render take the same lock). The meters are atomics any thread may read.
 struct AudioPathState {
-    // Work buffers (kMaxFrames frames each): 4, 4, 2, 4, 2 and 2 channels.
-    ChannelBuffers main_work, wet, right_input, component_scratch, mono_in, mono_out;
+    // Work buffers (kMaxFrames frames each): 4, 4, 4, 2 and 2 channels.
+    ChannelBuffers main_work, wet, component_scratch, mono_in, mono_out;
     // Dry delay (fixed-latency mode only).
     ChannelBuffers dry_delay;
     int dry_delay_read = 0;
@@ -38,6 +65,7 @@ struct AudioPathState {
     HalfRateConverter half_rate;
     // Host frames the half-rate round trip delays the signal by (set with the filters' taps).
     int half_rate_round_trip = 0;
+    IrGainFactor ir_gain;
     std::atomic<float> output_meter_left{0.0f};
     std::atomic<float> output_meter_right{0.0f};
 };

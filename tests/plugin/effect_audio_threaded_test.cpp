@@ -111,37 +111,74 @@ TEST(RoadEffect, ZeroLatencyHasNoSeamBetweenTheHeadAndTheEngines) {
             ASSERT_EQ(v, 0.0f);
 }
 
+// Each topology in turn on one effect, so that each change moves the IR to the engine that
+// plays it (and frees the other); at fixed latency on separate buffers, at zero latency (the
+// head FIRs too) on the host's buffers in place.
 TEST(RoadEffect, TopologiesRouteTheirChannels) {
     struct Row {
         float topology;
         const char* name;
     };
-    for (const Row row : {Row{0.0f, "parallel"}, Row{1.0f, "mono to stereo"}, Row{0.5f, "true stereo"}}) {
-        SCOPED_TRACE(row.name);
-        Road road("256");
+    struct Mode {
+        const char* latency;
+        int delay;
+        Road::Buffers buffers;
+    };
+    for (const Mode mode :
+         {Mode{"256", 256, Road::Buffers::separate}, Mode{"0", 0, Road::Buffers::in_place}}) {
+        SCOPED_TRACE(std::string("latency ") + mode.latency);
+        Road road(mode.latency);
         const std::string a = road.file("a.wav", {noise_ir(1500, 5), noise_ir(1500, 6)});
         const std::string b = road.file("b.wav", {noise_ir(1500, 7), noise_ir(1500, 8)});
-        road.load(a, b, row.topology);
-        const Channels out = road.run(impulses(2048, 1.0f, 0.25f), 256);
-        const auto a0 = road.ir(0), a1 = road.ir(1);
-        std::vector<float> left, right;
-        if (row.topology == 0.0f) {
-            left = a0;
-            right = scaled(a1, 0.25f);
-        } else if (row.topology == 1.0f) {
-            left = scaled(a0, 0.625f);
-            right = scaled(a1, 0.625f);
-        } else {
-            const auto b0 = road.ir(2), b1 = road.ir(3);
-            left = a0;
-            right = a1;
-            for (std::size_t k = 0; k < left.size(); ++k) {
-                left[k] += 0.25f * b0[k];
-                right[k] += 0.25f * b1[k];
+        for (const Row row : {Row{0.0f, "parallel"}, Row{1.0f, "mono to stereo"}, Row{0.5f, "true stereo"},
+                              Row{0.0f, "parallel after true stereo"}}) {
+            SCOPED_TRACE(row.name);
+            road.load(a, b, row.topology);
+            road.effect->silence_buffers();
+            const Channels out = road.run(impulses(2048, 1.0f, 0.25f), 256, mode.buffers);
+            const auto a0 = road.ir(0), a1 = road.ir(1);
+            std::vector<float> left, right;
+            if (row.topology == 0.0f) {
+                left = a0;
+                right = scaled(a1, 0.25f);
+            } else if (row.topology == 1.0f) {
+                left = scaled(a0, 0.625f);
+                right = scaled(a1, 0.625f);
+            } else {
+                const auto b0 = road.ir(2), b1 = road.ir(3);
+                left = a0;
+                right = a1;
+                for (std::size_t k = 0; k < left.size(); ++k) {
+                    left[k] += 0.25f * b0[k];
+                    right[k] += 0.25f * b1[k];
+                }
             }
+            expect_response(out[0], left, mode.delay, "left");
+            expect_response(out[1], right, mode.delay, "right");
         }
-        expect_response(out[0], left, 256, "left");
-        expect_response(out[1], right, 256, "right");
+    }
+}
+
+// What a host call reads once: the IR gain, converted again when its value changes, and the
+// meters, which cover the whole call (several 512-frame steps) with one level.
+TEST(RoadEffect, IrGainAndMetersFollowEachHostCall) {
+    Road road("256");
+    const std::string a = road.file("a.wav", {noise_ir(1500, 11), noise_ir(1500, 12)});
+    road.load(a, "", 0.0f);
+    for (const float gain_value : {0.55f, 0.3f}) {
+        SCOPED_TRACE(gain_value);
+        road.effect->current().set_parameter(plugin::kIRGain1, gain_value);
+        road.effect->silence_buffers();
+        const Channels out = road.run(impulses(2048, 1.0f, 1.0f), 2048);
+        const double db = irfile::get_db_gain_from_dual_scaling(gain_value, road.effect->get_ir_gain_min(),
+                                                                road.effect->get_ir_gain_max());
+        const auto g = static_cast<float>(std::pow(10.0, db / 20.0));
+        expect_response(out[0], scaled(road.ir(0), g), 256, "left");
+        expect_response(out[1], scaled(road.ir(1), g), 256, "right");
+        const float left = 0.9f * irfile::calculate_signal_level_db_unity(out[0].data(), 2048, 0, -96.0f);
+        const float right = 0.9f * irfile::calculate_signal_level_db_unity(out[1].data(), 2048, 0, -96.0f);
+        EXPECT_EQ(qvtest::probe(*road.effect).output_meter_left.load(), left);
+        EXPECT_EQ(qvtest::probe(*road.effect).output_meter_right.load(), right);
     }
 }
 

@@ -71,19 +71,22 @@ class Road {
         qvtest::probe(*effect).first_block_after_swap = false;
     }
 
-    // Runs the input through processReplacing in host blocks of `block` frames.
-    Channels run(const Channels& in, int block) {
+    // Runs the input through processReplacing in host blocks of `block` frames; in place, the
+    // host hands the same buffers as inputs and outputs, as many hosts do.
+    enum class Buffers { separate, in_place };
+    Channels run(const Channels& in, int block, Buffers buffers = Buffers::separate) {
         const std::size_t frames = in[0].size();
         Channels out(2, std::vector<float>(frames, 0.0f));
         Channels copy = in; // the host's input buffers may be written by nobody but the host
+        Channels& written = buffers == Buffers::in_place ? copy : out;
         for (std::size_t done = 0; done < frames; done += static_cast<std::size_t>(block)) {
             const int n =
                 static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), frames - done));
             float* inputs[2] = {copy[0].data() + done, copy[1].data() + done};
-            float* outputs[2] = {out[0].data() + done, out[1].data() + done};
+            float* outputs[2] = {written[0].data() + done, written[1].data() + done};
             effect->processReplacing(inputs, outputs, n);
         }
-        return out;
+        return written;
     }
 
     std::vector<float> ir(int c) {
