@@ -1,7 +1,7 @@
-// The convolution engine against zita-convolver's vector mode, side by side on the same
-// 4-second true-stereo IR at 48 kHz (four IR channels: left to left and right, right to left
-// and right) and the same latency, at host blocks of 64, 512 and 1024 frames and latencies 0,
-// 256, 1024 and 4096. Reports CPU time per second of audio including every worker thread
+// The convolution engine and the whole plug-in (fully wet) against zita-convolver's vector
+// mode, side by side on the same 4-second true-stereo IR at 48 kHz (four IR channels: left to
+// left and right, right to left and right) and the same latency, at host blocks of 64, 512 and 1024 frames
+// and latencies 0, 256, 1024 and 4096. Reports CPU time per second of audio including every worker thread
 // (the process's CPU clock), the median and the range of the per-round ratios to zita, and
 // call times; for zero latency at 64-frame calls, the worst calls over 20,000 of them.
 //
@@ -13,6 +13,8 @@
 // called several times per block when they are longer.
 #include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
+#include "support/bench_effect.h"
+#include "tools/irgen/irgen.h"
 #include "vecops/real_fft.h"
 
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+#include <sndfile.h>
 #include <zita-convolver.h>
 
 namespace {
@@ -139,6 +142,34 @@ class OwnEngine : public Contender {
     std::unique_ptr<fft_conv_worker_thread> engines_[2];
     std::unique_ptr<direct_fir> heads_[2];
     std::vector<float> scratch_[2];
+};
+
+// The whole plug-in on the same IR (written as a true-stereo pair of files and prepared by
+// the effect, fully wet), called through processReplacing as a host would.
+class PlugIn : public Contender {
+  public:
+    explicit PlugIn(int latency)
+        : effect_(latency, [](const std::string& a, const std::string& b) {
+              for (int file = 0; file < 2; ++file) {
+                  std::vector<float> interleaved(2 * static_cast<std::size_t>(kIrLength));
+                  for (int i = 0; i < kIrLength; ++i)
+                      for (int c = 0; c < 2; ++c)
+                          interleaved[2 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)] =
+                              ir()[static_cast<std::size_t>(2 * file + c)][static_cast<std::size_t>(i)];
+                  irgen::write_audio(file == 0 ? a : b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2,
+                                     interleaved);
+              }
+          }) {}
+
+    void process(const float* left, const float* right, float* out_left, float* out_right, int n) override {
+        // The effect does not write its inputs.
+        float* in[] = {const_cast<float*>(left), const_cast<float*>(right)};
+        float* out[] = {out_left, out_right};
+        effect_.effect().processReplacing(in, out, n);
+    }
+
+  private:
+    bench::BenchEffect effect_;
 };
 
 class Zita : public Contender {
@@ -293,9 +324,9 @@ bool measured_plans() {
     return env_int("QV_BENCH_ESTIMATE", 0) == 0;
 }
 
-const char* const kContenders[] = {"engine", "zita vector"};
-constexpr int kContenderCount = 2;
-constexpr int kVector = 1;
+const char* const kContenders[] = {"engine", "plug-in", "zita vector"};
+constexpr int kContenderCount = 3;
+constexpr int kVector = 2;
 
 struct Row {
     Tally tally;
@@ -323,6 +354,7 @@ void run_setting(benchmark::State& state, const Setting& setting) {
         const bool two_engines = env_int("QV_BENCH_TWO_ENGINES", 0) != 0;
         std::unique_ptr<Contender> contenders[kContenderCount] = {
             std::make_unique<OwnEngine>(setting.latency, setting.block, two_engines),
+            std::make_unique<PlugIn>(setting.latency),
             std::make_unique<Zita>(zita_quantum(setting.latency), measured_plans())};
         auto& rows = results()[setting.label];
         long next_block[kContenderCount] = {};

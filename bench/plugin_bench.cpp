@@ -2,10 +2,13 @@
 // 48 kHz by host block size and latency, the slowest single call, and the time from an IR
 // request until the new IR is heard.
 #include "dsp/convolution_engine.h"
-#include "effect_sandbox.h"
+#include "support/bench_effect.h"
 #include "plugin/effect/effect.h"
 #include "plugin/plugin_programs.h"
 #include "tools/irgen/irgen.h"
+#include "vecops/aligned.h"
+#include "vecops/real_fft.h"
+#include "vecops/resampler.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -23,67 +26,21 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-intptr host_callback(AEffect*, int32 opcode, int32, intptr, void* ptr, float) {
-    if (opcode == vst::audioMasterVersion) return vst::kVstVersion;
-    if ((opcode == vst::audioMasterGetVendorString || opcode == vst::audioMasterGetProductString) && ptr) {
-        std::snprintf(static_cast<char*>(ptr), 64, "bench");
-        return 1;
-    }
-    return 0;
+// The 4-second true-stereo pair the plug-in benchmarks play, half wet.
+std::unique_ptr<bench::BenchEffect> make_bench_effect(int latency) {
+    return std::make_unique<bench::BenchEffect>(
+        latency,
+        [](const std::string& a, const std::string& b) {
+            irgen::NoiseIr spec;
+            spec.sample_rate = 48000;
+            spec.seconds = 4.0;
+            spec.decay_seconds = 2.0;
+            const auto pair = irgen::true_stereo_pair(spec);
+            irgen::write_audio(a, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, pair.left);
+            irgen::write_audio(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, pair.right);
+        },
+        0.5f);
 }
-
-// An effect in a folder of its own with a true-stereo IR pair loaded and prepared.
-class BenchEffect {
-  public:
-    explicit BenchEffect(int latency) : root_(fresh_root(latency)), sandbox_(root_) {
-        sandbox_.set("Latency", std::to_string(latency));
-        sandbox_.write_preferences();
-
-        irgen::NoiseIr spec;
-        spec.sample_rate = 48000;
-        spec.seconds = 4.0;
-        spec.decay_seconds = 2.0;
-        const auto pair = irgen::true_stereo_pair(spec);
-        const std::string a = (root_ / "HallL.wav").string(), b = (root_ / "HallR.wav").string();
-        irgen::write_audio(a, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, pair.left);
-        irgen::write_audio(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, pair.right);
-
-        effect = std::make_unique<VST_Plugin>(host_callback);
-        VST_Plugin_Program& r = effect->current();
-        std::snprintf(r.ir1_a_path(), 300, "%s", a.c_str());
-        std::snprintf(r.ir1_b_path(), 300, "%s", b.c_str());
-        effect->setParameter(plugin::kIRTplgy1, 0.5f); // true stereo
-        effect->setParameter(plugin::kIROnOff1, 1.0f);
-        effect->setParameter(plugin::kReverbMix1, 0.5f);
-        const unsigned before = effect->ir_swap_count();
-        effect->setSampleRate(48000.0f);
-        wait_for_swap(before);
-    }
-    ~BenchEffect() { effect.reset(); }
-    void wait_for_swap(unsigned before) {
-        while (effect->ir_swap_count() == before || effect->is_program_change_pending())
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-
-    std::unique_ptr<VST_Plugin> effect;
-
-  private:
-    static fs::path fresh_root(int latency) {
-        const fs::path root = fs::temp_directory_path() / ("qv_plugin_bench_" + std::to_string(latency));
-        fs::remove_all(root);
-        return root;
-    }
-    // Removes the folder after the sandbox has restored the default folders.
-    struct RemovedAtEnd {
-        fs::path path;
-        ~RemovedAtEnd() { fs::remove_all(path); }
-    };
-    fs::path root_;
-    RemovedAtEnd removal_{root_};
-    qvtest::EffectSandbox sandbox_;
-};
 
 double cpu_seconds(clockid_t clock) {
     timespec ts{};
@@ -107,8 +64,8 @@ constexpr int kFlatOutSeconds = 120; // flat out takes about a hundredth of that
 // be told from a wait.
 void measure(benchmark::State& state, bool paced) {
     const int block = static_cast<int>(state.range(0));
-    BenchEffect bench(static_cast<int>(state.range(1)));
-    VST_Plugin& effect = *bench.effect;
+    const auto bench = make_bench_effect(static_cast<int>(state.range(1)));
+    VST_Plugin& effect = bench->effect();
     std::vector<float> in_l(kRate), in_r(kRate), out_l(static_cast<std::size_t>(block)), out_r(out_l.size());
     unsigned seed = 1;
     for (std::size_t i = 0; i < in_l.size(); ++i) {
@@ -211,8 +168,8 @@ BENCHMARK(BM_PluginFlatOut)
 // audio thread.
 void BM_IrRequestToHeard(benchmark::State& state) {
     constexpr int kBlock = 256;
-    BenchEffect bench(static_cast<int>(state.range(0)));
-    VST_Plugin& effect = *bench.effect;
+    const auto bench = make_bench_effect(static_cast<int>(state.range(0)));
+    VST_Plugin& effect = bench->effect();
     using Clock = std::chrono::steady_clock;
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> first_block_after_swap_ns{0};
@@ -265,6 +222,116 @@ BENCHMARK(BM_IrRequestToHeard)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
+
+// ---- An IR load against its floor.
+
+constexpr int kQuadRate = 96000;
+constexpr int kQuadSeconds = 10;
+constexpr int kLoadLatency = 1024;
+
+// A 10-second four-channel 96 kHz float WAV at `path`.
+void write_quad(const std::string& path) {
+    irgen::NoiseIr spec;
+    spec.channels = 4;
+    spec.sample_rate = kQuadRate;
+    spec.seconds = kQuadSeconds;
+    spec.decay_seconds = 3.0;
+    irgen::write_audio(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kQuadRate, 4, irgen::decaying_noise_ir(spec));
+}
+
+double process_cpu() {
+    return cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// What any loader must do for the same IR, each step timed alone: libsndfile reading both
+// files, the 2:1 conversion of four channels, and the forward transforms of every partition
+// of the true-stereo engine's layout.
+double floor_seconds(const std::string& a, const std::string& b, const VST_Plugin& effect) {
+    const double start = process_cpu();
+    std::vector<float> frames;
+    for (const std::string& path : {a, b}) {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (file == nullptr) return 0.0;
+        frames.resize(static_cast<std::size_t>(info.frames * info.channels));
+        sf_readf_float(file, frames.data(), info.frames);
+        sf_close(file);
+    }
+    const double read = process_cpu() - start;
+
+    const int n = kQuadRate * kQuadSeconds;
+    const int buffer = n + 65536;
+    std::vector<vecops::AlignedFloats> channels;
+    float* pointers[4];
+    for (int c = 0; c < 4; ++c) {
+        channels.emplace_back(static_cast<std::size_t>(buffer));
+        std::copy(frames.begin(), frames.begin() + n, channels.back().data()); // any samples will do
+        pointers[c] = channels.back().data();
+    }
+    const double resample_start = process_cpu();
+    int length = n;
+    vecops::resample_audio_file_into_preallocated_memory(pointers, kQuadRate, 48000, buffer, length, 4);
+    const double resample = process_cpu() - resample_start;
+
+    // The layout an engine gives the prepared IR (base length 512 at latency 1024).
+    std::unique_ptr<fft_conv_worker_thread> engine;
+    fft_conv_worker_thread_initialise(engine, 4, kLoadLatency / 2, 2, 2);
+    const int prepared = effect.prepared_irs().ir1_length;
+    const float* taps[4] = {pointers[0], pointers[1], pointers[2], pointers[3]};
+    engine->load_ir_data(taps, std::min(prepared, length));
+    double transforms = 0.0;
+    for (const auto& [section, sections] : engine->get_layout()) {
+        const vecops::RealFft& fft = vecops::RealFft::for_length(2 * section);
+        vecops::AlignedFloats in(fft.buffer_floats(), vecops::kDspAlign),
+            out(fft.buffer_floats(), vecops::kDspAlign);
+        std::copy(pointers[0], pointers[0] + section, in.data());
+        const double t0 = process_cpu();
+        for (int k = 0; k < 4 * sections; ++k)
+            fft.forward(in.data(), out.data());
+        transforms += process_cpu() - t0;
+        benchmark::DoNotOptimize(out.data());
+    }
+    return read + resample + transforms;
+}
+
+// A reload of a 10-second four-channel 96 kHz file as A and B (true stereo, played at 48 kHz,
+// latency 1024): the process's CPU time from the request until the new IR is handed over,
+// against the floor above; and the peak resident memory the first load adds to an effect that
+// has loaded nothing.
+void BM_IrLoadAgainstItsFloor(benchmark::State& state) {
+    std::string a, b;
+    double before = 0.0;
+    const bench::BenchEffect bench_effect(kLoadLatency, [&](const std::string& pa, const std::string& pb) {
+        write_quad(pa);
+        write_quad(pb);
+        a = pa;
+        b = pb;
+        // The files are made: from here on the effect is made and loads them.
+        before = bench::resident_mb();
+        bench::reset_peak_resident();
+    });
+    const double first_load_peak = bench::peak_resident_mb() - before;
+    const double resident_after_load = bench::resident_mb() - before;
+    auto& bench = const_cast<bench::BenchEffect&>(bench_effect);
+    VST_Plugin& effect = bench.effect();
+    double load = 0.0, floor = 0.0;
+    int loads = 0;
+    for (auto _ : state) {
+        const unsigned swaps = effect.ir_swap_count();
+        const double t0 = process_cpu();
+        effect.setParameter(plugin::kCommandReloadIr1A, 0.0f);
+        bench.wait_for_swap(swaps);
+        load += process_cpu() - t0;
+        floor += floor_seconds(a, b, effect);
+        ++loads;
+    }
+    state.counters["load_cpu_ms"] = load / loads * 1e3;
+    state.counters["floor_cpu_ms"] = floor / loads * 1e3;
+    state.counters["load_over_floor"] = floor > 0.0 ? load / floor : 0.0;
+    state.counters["first_load_peak_mb"] = first_load_peak;
+    state.counters["resident_after_mb"] = resident_after_load;
+}
+BENCHMARK(BM_IrLoadAgainstItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -274,17 +274,14 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
 
     const int file_frames = static_cast<int>(frames);
     if (rate != host_rate) {
+        // Both files share the rate and the span converted: their channels are converted in one
+        // pass, which computes each output's filter once for all of them.
         auto channels = ir.channel_array();
-        if (a.open()) {
-            int length = file_frames;
-            vecops::resample_audio_file_into_preallocated_memory(channels.data(), rate, host_rate,
-                                                                 ir.buffer_length, length, 2);
-        }
-        if (b.open()) {
-            int length = file_frames;
-            vecops::resample_audio_file_into_preallocated_memory(channels.data() + 2, rate, host_rate,
-                                                                 ir.buffer_length, length, 2);
-        }
+        const int first = a.open() ? 0 : 2;
+        const int count = a.open() && b.open() ? kIrChannels : 2;
+        int length = file_frames;
+        vecops::resample_audio_file_into_preallocated_memory(channels.data() + first, rate, host_rate,
+                                                             ir.buffer_length, length, count);
     }
     zero_non_finite(ir.channel_array().data(), ir.buffer_length, kIrChannels);
     const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(file_frames)));

@@ -1,6 +1,8 @@
 #include "irfile/levels.h"
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 #include <cmath>
 
 namespace irfile {
@@ -52,8 +54,17 @@ float calculate_signal_level_db_unity(const float* buffer, int length, int mode,
 }
 
 void add_sum_of_squares(const float* buffer, int length, float& sum) {
-    for (int i = 0; i < length; ++i)
-        sum += buffer[i] * buffer[i];
+    // Eight running sums, so that the compiler can keep them in one vector register: a single
+    // sum would wait on each addition in turn.
+    constexpr int kLanes = 8;
+    std::array<float, kLanes> lanes{};
+    int i = 0;
+    for (; i + kLanes <= length; i += kLanes)
+        for (int k = 0; k < kLanes; ++k)
+            lanes[k] += buffer[i + k] * buffer[i + k];
+    for (; i < length; ++i)
+        lanes[0] += buffer[i] * buffer[i];
+    sum += std::accumulate(lanes.begin(), lanes.end(), 0.0f);
 }
 
 float rms_level_db_unity(float sum, int length, float floor_db) {

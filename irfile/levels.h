@@ -22,7 +22,7 @@ float calculate_signal_level_db(const float* buffer, int length, int mode);
 // below 0. [audio]
 float calculate_signal_level_db_unity(const float* buffer, int length, int mode, float floor_db);
 // The RMS meter in two halves, so that a meter over several buffers takes one logarithm:
-// `sum` += the squares of the buffer's samples, in order; then the meter position of
+// `sum` += the sum of the squares of the buffer's samples; then the meter position of
 // `length` samples whose squares sum to `sum`. [audio]
 void add_sum_of_squares(const float* buffer, int length, float& sum);
 float rms_level_db_unity(float sum, int length, float floor_db);

@@ -27,8 +27,29 @@ inline void aligned_free(void* p) noexcept {
     std::free(p);
 }
 
+// Buffers of this size and more (an IR's channels, its work copies) come straight from the
+// kernel: they are zero without being written, and their memory goes back to the system the
+// moment they are freed, instead of staying with the process in the middle of its heap.
+// (Under AddressSanitizer every buffer comes from the heap, where overruns are caught.)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMappedBufferBytes = static_cast<std::size_t>(-1);
+#else
+constexpr std::size_t kMappedBufferBytes = std::size_t{1} << 20;
+#endif
+
+// Fresh zero pages of at least `bytes` (page-aligned); nullptr on failure. `mapped` receives
+// the length to unmap.
+void* map_zeroed_bytes(std::size_t bytes, std::size_t& mapped) noexcept;
+void unmap_bytes(void* p, std::size_t mapped) noexcept;
+
 struct AlignedDeleter {
-    void operator()(void* p) const noexcept { aligned_free(p); }
+    std::size_t mapped = 0; // 0: from the heap
+    void operator()(void* p) const noexcept {
+        if (mapped != 0)
+            unmap_bytes(p, mapped);
+        else
+            aligned_free(p);
+    }
 };
 
 // An owning, zero-initialised, aligned float array.
@@ -42,15 +63,18 @@ class AlignedFloats {
 
     void reset(std::size_t count, std::size_t alignment = kSampleAlign) {
         reset_unfilled(count, alignment);
-        std::memset(data_.get(), 0, count * sizeof(float));
+        if (data_.get_deleter().mapped == 0) std::memset(data_.get(), 0, count * sizeof(float));
     }
     // As reset(), but the values are left as they come: for a buffer its owner fills before
     // any read, so that it is written once.
     void reset_unfilled(std::size_t count, std::size_t alignment = kSampleAlign) {
         if (count > (static_cast<std::size_t>(-1) / sizeof(float))) throw std::bad_alloc();
-        void* p = aligned_alloc_bytes(count * sizeof(float), alignment);
+        const std::size_t bytes = count * sizeof(float);
+        std::size_t mapped = 0;
+        void* p = bytes >= kMappedBufferBytes ? map_zeroed_bytes(bytes, mapped)
+                                              : aligned_alloc_bytes(bytes, alignment);
         if (p == nullptr) throw std::bad_alloc();
-        data_.reset(static_cast<float*>(p));
+        data_ = std::unique_ptr<float, AlignedDeleter>(static_cast<float*>(p), AlignedDeleter{mapped});
         size_ = count;
     }
     void release() {

@@ -1,6 +1,7 @@
 #include "vecops/resampler.h"
 
 #include "platform/notice_queue.h"
+#include "vecops/denormal_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,10 +131,16 @@ void Resampler::process(const float* const* inputs, int channel_count, std::int6
         }
         const float* row0 = table_.data() + static_cast<std::size_t>(phase) * taps_;
         const float* row1 = row0 + taps_;
-        for (std::int64_t m = lo; m < hi; ++m)
-            kernel[m] = row0[m] + weight * (row1[m] - row0[m]);
+        // On a phase of the table (every output of a whole-number ratio such as 2:1) its row
+        // is the kernel itself.
+        const float* taps = row0;
+        if (weight != 0.0f) {
+            for (std::int64_t m = lo; m < hi; ++m)
+                kernel[m] = row0[m] + weight * (row1[m] - row0[m]);
+            taps = kernel.data();
+        }
         for (int c = 0; c < channel_count; ++c)
-            outputs[c][k] = dot(kernel.data() + lo, inputs[c] + first + lo, hi - lo);
+            outputs[c][k] = dot(taps + lo, inputs[c] + first + lo, hi - lo);
     }
 }
 
@@ -162,6 +169,9 @@ void resample_audio_file_into_preallocated_memory(float* const* channels, int so
         std::min<std::int64_t>(capacity, (shifted + kStartTime - 1) / kStartTime * kStartTime);
     const std::int64_t outputs = std::min<std::int64_t>(capacity, resampler->output_length(span));
 
+    // A decaying IR's tail meets the filter's far taps in products below the float range's
+    // normal numbers, which the processor works out many times slower: those go to zero.
+    const ScopedDenormalGuard denormals;
     AlignedFloats work;
     try {
         work.reset(static_cast<std::size_t>(outputs) * static_cast<std::size_t>(channel_count));

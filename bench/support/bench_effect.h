@@ -1,0 +1,48 @@
+// An effect as a benchmark runs it: in a folder of its own (preferences with the chosen
+// latency), a true-stereo IR pair written by the caller loaded into IR1 and prepared at
+// 48 kHz, fully wet unless told otherwise.
+#pragma once
+
+#include "effect_sandbox.h"
+#include "plugin/effect/effect.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace bench {
+
+class BenchEffect {
+  public:
+    // Writes the pair's files A and B at the two paths it is given.
+    using WritePair = std::function<void(const std::string& a, const std::string& b)>;
+
+    BenchEffect(int latency, const WritePair& write_pair, float mix = 1.0f);
+    ~BenchEffect();
+    BenchEffect(const BenchEffect&) = delete;
+    BenchEffect& operator=(const BenchEffect&) = delete;
+
+    VST_Plugin& effect() { return *effect_; }
+    // Returns once an IR swap after `before` is done and no program change is pending.
+    void wait_for_swap(unsigned before);
+
+  private:
+    // Removes the folder after the sandbox has restored the default folders.
+    struct RemovedAtEnd {
+        std::filesystem::path path;
+        ~RemovedAtEnd();
+    };
+    std::filesystem::path root_;
+    RemovedAtEnd removal_{root_};
+    qvtest::EffectSandbox sandbox_;
+    std::unique_ptr<VST_Plugin> effect_;
+};
+
+// Resident memory of the process, and its peak since the last reset, in MB.
+double resident_mb();
+double peak_resident_mb();
+// Makes the peak start again from the present resident size (where the kernel allows).
+void reset_peak_resident();
+
+} // namespace bench
