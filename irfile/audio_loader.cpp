@@ -133,8 +133,7 @@ void check_channels(const PairFile& file) {
 
 // Reads the whole file into the interleaved scratch buffer and routes the frames actually read
 // into channels first and first + 1 (0 for file A, 2 for file B).
-// Returns the frames written to the pair (from frame 0).
-sf_count_t read_and_route(PairFile& file, float* scratch, float* const* channels, int first) {
+void read_and_route(PairFile& file, float* scratch, float* const* channels, int first) {
     if (sf_seek(file.stream.handle(), 0, SEEK_SET) == -1)
         fail("Audio file processing error, internal seek failed. Setting default IR.");
     const sf_count_t frames =
@@ -154,7 +153,6 @@ sf_count_t read_and_route(PairFile& file, float* scratch, float* const* channels
         left[i] = frame[width == 1 ? 0 : offset];
         right[i] = frame[width == 1 ? 0 : offset + 1];
     }
-    return frames;
 }
 
 // The frames a stream really holds when its header cannot say (a FLAC written to a pipe reports
@@ -245,9 +243,10 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
     const std::int64_t buffer_length = longest + longest / 2 + 65536;
     if (buffer_length > INT_MAX) fail("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
 
-    // Each float is written once: the samples read, then zeros after them.
+    // Zeroed: a large buffer comes as fresh zero pages, and only those the samples fill are
+    // ever made resident.
     try {
-        ir.allocate_unfilled(static_cast<int>(buffer_length));
+        ir.allocate(static_cast<int>(buffer_length));
     } catch (const std::bad_alloc&) {
         fail("malloc error on ir1_multichannel_load_ir_buffer[channel_count]");
     }
@@ -256,20 +255,11 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
         try {
             scratch.reset_unfilled(static_cast<std::size_t>(frames) * kIrChannels);
         } catch (const std::bad_alloc&) {
-            ir.release();
             fail("malloc error on extracted_multichannel_samples in audio file loader");
         }
         auto channels = ir.channel_array();
-        std::array<sf_count_t, kIrChannels> written{};
-        try {
-            if (a.open()) written[0] = written[1] = read_and_route(a, scratch.data(), channels.data(), 0);
-            if (b.open()) written[2] = written[3] = read_and_route(b, scratch.data(), channels.data(), 2);
-        } catch (...) {
-            ir.release(); // never left holding unwritten floats
-            throw;
-        }
-        for (int c = 0; c < kIrChannels; ++c)
-            std::fill(channels[c] + written[c], channels[c] + ir.buffer_length, 0.0f);
+        if (a.open()) read_and_route(a, scratch.data(), channels.data(), 0);
+        if (b.open()) read_and_route(b, scratch.data(), channels.data(), 2);
     }
 
     const int file_frames = static_cast<int>(frames);

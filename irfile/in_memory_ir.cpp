@@ -15,16 +15,10 @@ std::array<float*, kIrChannels> InMemoryIr::channel_array() {
 }
 
 void InMemoryIr::allocate(int floats) {
-    allocate_unfilled(floats);
-    for (auto& channel : channels)
-        std::fill(channel.data(), channel.data() + channel.size(), 0.0f);
-}
-
-void InMemoryIr::allocate_unfilled(int floats) {
     release();
     try {
         for (auto& channel : channels)
-            channel.reset_unfilled(static_cast<std::size_t>(std::max(floats, 0)));
+            channel.reset(static_cast<std::size_t>(std::max(floats, 0)));
     } catch (...) {
         release();
         throw;

@@ -24,12 +24,10 @@ struct InMemoryIr {
     const float* channel(int c) const { return channels[c].data(); }
     // The four channel pointers, for the operations that take a channel array.
     std::array<float*, kIrChannels> channel_array();
-    // Replaces the channels by four zeroed buffers of `floats` each (sets buffer_length).
+    // Replaces the channels by four zeroed buffers of `floats` each (sets buffer_length); a
+    // large one is fresh zero pages, resident only where it is written.
     // Throws std::bad_alloc; the IR is then left without channels.
     void allocate(int floats);
-    // As allocate(), but the values are left as they come: for a caller that writes every
-    // float before any is read, so that the memory is written once.
-    void allocate_unfilled(int floats);
     void release();
 };
 

@@ -189,7 +189,10 @@ void resample_audio_file_into_preallocated_memory(float* const* channels, int so
         // meets the next filter as inf - inf: what comes out is always finite.
         std::replace_copy_if(
             targets[c], targets[c] + outputs, channels[c], [](float x) { return !std::isfinite(x); }, 0.0f);
-        std::fill(channels[c] + outputs, channels[c] + capacity, 0.0f);
+        // Past what was in use the buffer is zero already as a rule: writing it anyway would
+        // make every page of a large buffer resident.
+        std::replace_if(
+            channels[c] + outputs, channels[c] + capacity, [](float x) { return x != 0.0f; }, 0.0f);
     }
     // The reported length grows by the start time once per channel before it is converted.
     const std::int64_t grown = std::min<std::int64_t>(

@@ -148,7 +148,7 @@ namespace {
 void allocate_work_copy(irfile::InMemoryIr& work, int floats) {
     for (int attempt = 0;; ++attempt) {
         try {
-            work.allocate_unfilled(floats); // the caller copies the whole raw IR over it
+            work.allocate(floats);
             return;
         } catch (const std::bad_alloc&) {
             if (attempt > 0)
@@ -205,11 +205,17 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
         }
         if (!raw.allocated()) throw std::runtime_error("read error on ir1_.raw[channel_count]");
 
+        // The work copy starts zeroed (fresh pages for a large IR) and takes the raw IR up to
+        // its last sample that is not zero: the zeros after it are never written.
         irfile::InMemoryIr work;
         allocate_work_copy(work, raw.buffer_length);
+        const auto raw_channels = raw.channel_array();
+        const int used = irfile::position_of_final_used_sample(raw_channels.data(), plugin::kNumIrChannels,
+                                                               raw.buffer_length) +
+                         1;
         for (int c = 0; c < plugin::kNumIrChannels; ++c)
             std::memcpy(work.channel(c), raw.channel(c),
-                        static_cast<std::size_t>(raw.buffer_length) * sizeof(float));
+                        static_cast<std::size_t>(std::min(used, raw.buffer_length)) * sizeof(float));
         auto channels = work.channel_array();
 
         plugin::Ir1PreparationHooks hooks;
