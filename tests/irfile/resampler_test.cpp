@@ -95,6 +95,45 @@ TEST(Resampler, NeverWritesPastTheBufferAtTheLargestRatio) {
     EXPECT_EQ(length, N);
 }
 
+// The loader converts a file pair's four channels in one pass: each channel comes out with
+// the same bits as when converted alone, on the table's phases (2:1) and between them, and
+// whatever stood after the samples in use is cleared.
+TEST(Resampler, ChannelsConvertedTogetherMatchEachAloneAndLeaveAZeroTail) {
+    struct Case {
+        int from, to;
+    };
+    for (const Case c : {Case{96000, 48000}, Case{44100, 48000}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        const int N = 20000, n = 6000;
+        auto filled = [&] {
+            Buffers b(4, N);
+            unsigned seed = 5;
+            for (int ch = 0; ch < 4; ++ch) {
+                for (int i = 0; i < n; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    b.storage[ch][i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+                }
+                b.storage[ch][N - 3] = 0.75f; // left over past the samples in use
+            }
+            return b;
+        };
+        Buffers together = filled(), alone = filled();
+        int length = n;
+        vecops::resample_audio_file_into_preallocated_memory(together.pointers.data(), c.from, c.to, N,
+                                                             length, 4);
+        for (int ch = 0; ch < 4; ++ch) {
+            int one = n;
+            vecops::resample_audio_file_into_preallocated_memory(alone.pointers.data() + ch, c.from, c.to, N,
+                                                                 one, 1);
+        }
+        for (int ch = 0; ch < 4; ++ch) {
+            ASSERT_EQ(together.storage[ch], alone.storage[ch]) << "channel " << ch;
+            EXPECT_EQ(together.storage[ch][N - 3], 0.0f);
+        }
+        EXPECT_TRUE(together.guards_intact());
+    }
+}
+
 TEST(Resampler, ReportedLengthGrowsByTheStartTimePerChannel) {
     Buffers b(2, 4096);
     int length = 1000;
