@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -57,7 +58,7 @@ void ToolkitDesktopFallback::StopSignal::raise() {
 }
 
 ToolkitDesktopFallback::ToolkitDesktopFallback(std::shared_ptr<DialogDriver> driver)
-    : driver_(std::move(driver)), thread_([this] { show_notices(); }) {}
+    : driver_(std::move(driver)) {}
 
 ToolkitDesktopFallback::~ToolkitDesktopFallback() {
     close();
@@ -104,6 +105,14 @@ bool ToolkitDesktopFallback::notice(std::string_view caption, std::string_view t
     {
         std::lock_guard lock(mutex_);
         if (closing_ || waiting_.size() >= kMaxWaitingNotices) return false;
+        // Started with the first notice: most desktops have zenity and never need it.
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { show_notices(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
         waiting_.emplace_back(caption, text);
     }
     wake_.notify_all();

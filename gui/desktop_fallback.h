@@ -1,6 +1,7 @@
 // The toolkit's windows behind platform::DesktopFallback: where neither zenity nor kdialog can
 // be run, file panels and questions show a FallbackWindow on their caller's thread, and notices
-// show one at a time on a thread of this object's, so the notice queue never waits for a click.
+// show one at a time on a thread of this object's (started with the first notice), so the notice
+// queue never waits for a click.
 #pragma once
 
 #include "gui/fallback_window.h"
