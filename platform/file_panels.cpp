@@ -1,5 +1,6 @@
 #include "platform/file_panels.h"
 
+#include "platform/desktop_fallback.h"
 #include "platform/notice_queue.h"
 #include "platform/process.h"
 #include "platform/text_sanitise.h"
@@ -22,6 +23,8 @@ class DefaultFilePanels final : public FilePanelBackend {
         const std::string helper = desktop_helper();
         if (helper == "zenity") return ZenityFilePanels().run(request);
         if (helper == "kdialog") return KdialogFilePanels().run(request);
+        if (const auto fallback = desktop_fallback())
+            if (auto chosen = fallback->file_panel(request)) return *std::move(chosen);
         // Without this the panel would be a silent cancel: nothing saved, nothing loaded.
         const std::string text = std::string("The file panel cannot be shown: ") + kNoDesktopHelper + ".";
         MessageBoxA(nullptr, text.c_str(), kCaption, 0);

@@ -1,6 +1,7 @@
 // Modal file panels: open one file, save one file, choose one folder. Each returns the
 // chosen absolute path, or "" when the user cancels or no panel can be shown.
-// Back ends: headless, "" at once; with a display, zenity, else kdialog, else a notice that
+// Back ends: headless, "" at once; with a display, zenity, else kdialog, else the installed
+// desktop fallback (the toolkit's own window, platform/desktop_fallback.h), else a notice that
 // names the missing tools and ""; tests install a scripted one.
 #pragma once
 

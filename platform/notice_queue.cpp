@@ -1,6 +1,7 @@
 #include "platform/notice_queue.h"
 
 #include "platform/bounded_copy.h"
+#include "platform/desktop_fallback.h"
 #include "platform/process.h"
 #include "platform/text_sanitise.h"
 
@@ -39,7 +40,13 @@ class DesktopSink final : public platform::MessageSink {
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
         reap_children();
         const std::string helper = shown_by();
-        if (helper.empty()) return;
+        if (helper.empty()) {
+            if (without_helper()) {
+                const auto fallback = platform::desktop_fallback();
+                if (!fallback || !fallback->notice(c, t)) say_not_shown();
+            }
+            return;
+        }
         const pid_t pid = platform::start_program(
             kdialog(helper) ? std::vector<std::string>{helper, "--title", c, "--msgbox", t}
                             : std::vector<std::string>{helper, "--info", "--no-markup", "--timeout=5",
@@ -54,7 +61,13 @@ class DesktopSink final : public platform::MessageSink {
         const std::string c = platform::sanitise_text(caption), t = platform::sanitise_text(text);
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
         const std::string helper = shown_by();
-        if (helper.empty()) return false;
+        if (helper.empty()) {
+            if (!without_helper()) return false;
+            if (const auto fallback = platform::desktop_fallback())
+                if (const auto answer = fallback->question(c, t)) return *answer;
+            say_not_shown();
+            return false;
+        }
         const auto result = platform::run_program(
             kdialog(helper) ? std::vector<std::string>{helper, "--title", c, "--yesno", t}
                             : std::vector<std::string>{helper, "--question", "--no-markup",
@@ -68,16 +81,20 @@ class DesktopSink final : public platform::MessageSink {
     static bool kdialog(const std::string& helper) { return helper == "kdialog"; }
 
     // The program that shows a message now: "" on a host without a display, and also where no
-    // helper can be run, which stderr then says (and that a question is answered No).
+    // helper can be run.
     std::string shown_by() const {
         if (!need_display_) return program_;
         if (!platform::display_set()) return {};
-        const std::string helper = program_ == "zenity" ? platform::desktop_helper() : program_;
-        if (helper.empty())
-            std::fprintf(stderr,
-                         "(This message could not be shown on the desktop: %s; a question is answered No.)\n",
-                         platform::kNoDesktopHelper);
-        return helper;
+        return program_ == "zenity" ? platform::desktop_helper() : program_;
+    }
+
+    // A display is set but no helper can be run: the installed fallback may show the message.
+    bool without_helper() const { return need_display_ && platform::display_set(); }
+
+    static void say_not_shown() {
+        std::fprintf(stderr,
+                     "(This message could not be shown on the desktop: %s; a question is answered No.)\n",
+                     platform::kNoDesktopHelper);
     }
 
     // Notices close by themselves; collect their processes without waiting.
@@ -133,6 +150,18 @@ class NoticeQueue {
     void flush() {
         std::unique_lock lock(mutex_);
         drained_.wait(lock, [this] { return count_ == 0 && !delivering_; });
+    }
+
+    // The fallback lives as long as the queue, so that the dispatcher never reaches one that is
+    // gone while it delivers the last notices at unload.
+    void set_fallback(std::shared_ptr<platform::DesktopFallback> fallback) {
+        std::lock_guard lock(sink_mutex_);
+        fallback_ = std::move(fallback);
+    }
+
+    std::shared_ptr<platform::DesktopFallback> fallback() {
+        std::lock_guard lock(sink_mutex_);
+        return fallback_;
     }
 
     void set_sink(std::shared_ptr<platform::MessageSink> sink) {
@@ -207,6 +236,7 @@ class NoticeQueue {
     std::mutex sink_mutex_;
     std::shared_ptr<platform::MessageSink> default_sink_ = std::make_shared<DesktopSink>("zenity", true);
     std::shared_ptr<platform::MessageSink> sink_ = default_sink_;
+    std::shared_ptr<platform::DesktopFallback> fallback_;
     std::thread thread_;
 };
 
@@ -246,6 +276,13 @@ void flush_notices() {
 }
 unsigned long dropped_notices() {
     return notice_queue().dropped();
+}
+
+void set_desktop_fallback(std::shared_ptr<DesktopFallback> fallback) {
+    notice_queue().set_fallback(std::move(fallback));
+}
+std::shared_ptr<DesktopFallback> desktop_fallback() {
+    return notice_queue().fallback();
 }
 
 std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool need_display) {

@@ -15,9 +15,9 @@ namespace platform {
 // The caption of the product's message boxes.
 inline constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
 
-// Where message boxes go. The default sink writes notices to stderr and, when a display
-// and zenity are present, shows them without blocking; its questions ask through zenity,
-// else answer No. Tests install a scripted sink.
+// Where message boxes go. The default sink writes notices to stderr and, when a display is
+// set, shows them without blocking through zenity, else kdialog, else the installed desktop
+// fallback; its questions ask the same way, else answer No. Tests install a scripted sink.
 class MessageSink {
   public:
     virtual ~MessageSink() = default;
