@@ -423,12 +423,22 @@ void print_engine_memory() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Measured FFT plans for both contenders (zita-convolver makes its own with FFTW's
-    // measure flag). The effect itself does not start the planner yet and runs on FFTW's
-    // estimates, which QV_BENCH_ESTIMATE=1 gives both contenders here.
+    // Measured FFT plans for both contenders, as the plug-in runs them (zita-convolver makes
+    // its own with FFTW's measure flag); QV_BENCH_ESTIMATE=1 gives both FFTW's estimates. The
+    // wisdom is the plug-in's cache file, shared with the plug-in benchmark.
+    std::shared_ptr<vecops::MeasuredPlanner> planner;
     if (measured_plans()) {
-        vecops::MeasuredPlanner::start();
-        vecops::MeasuredPlanner::wait();
+        const auto start = std::chrono::steady_clock::now();
+        vecops::MeasuredPlanner::Settings plans;
+        plans.wisdom_file = vecops::MeasuredPlanner::default_wisdom_file();
+        planner = vecops::MeasuredPlanner::shared(plans);
+        planner->wait();
+        std::printf("FFT plans: measured, %s in %.2f s (%s)\n",
+                    planner->read_every_plan_from_file() ? "read from the wisdom file" : "planned",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    plans.wisdom_file.empty() ? "no wisdom file" : plans.wisdom_file.c_str());
+    } else {
+        std::printf("FFT plans: FFTW's estimates (QV_BENCH_ESTIMATE=1)\n");
     }
     for (const Setting& setting : settings())
         benchmark::RegisterBenchmark((std::string("truestereo_4s/") + setting.label).c_str(),
