@@ -121,6 +121,7 @@ namespace {
 // Wisdom files are some 10 kB; anything far larger is not one.
 constexpr std::size_t kMaxWisdomBytes = std::size_t{1} << 20;
 constexpr int kLowestNice = 19;
+const char* const kThreadName = "FFT planner";
 
 // Letters, digits, '.', '-' and '_' only: the key becomes part of a file name.
 std::string file_name_part(const std::string& text) {
@@ -321,7 +322,11 @@ MeasuredPlanner::MeasuredPlanner(Settings settings) : settings_(std::move(settin
     }
     read_every_plan_ = imported && missing_.empty();
     const bool store = !read_every_plan_ && !settings_.wisdom_file.empty();
-    if ((missing_.empty() && !store) || !thread_.start([this] { run(); })) finish();
+    if ((missing_.empty() && !store) || !thread_.start([this] { run(); })) {
+        finish();
+        return;
+    }
+    ::pthread_setname_np(thread_.native_handle(), kThreadName);
 }
 
 MeasuredPlanner::~MeasuredPlanner() {

@@ -85,7 +85,7 @@ class RealFft {
 // Measures plans for every power-of-two length of a range and publishes them. Wisdom is read
 // from and written to a cache file (default_wisdom_file()): when the file already holds every
 // plan of the range, the constructor publishes them at once and no thread is started;
-// otherwise a thread of its own, at the lowest scheduling priority, measures the rest one
+// otherwise a thread of its own ("FFT planner", at the lowest scheduling priority) measures the rest one
 // transform at a time and publishes them together, then writes the file again (atomically)
 // unless it was stopped. A missing, unreadable, non-regular or corrupt file is no wisdom.
 class MeasuredPlanner {
