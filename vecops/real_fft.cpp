@@ -353,7 +353,10 @@ void MeasuredPlanner::run() {
     if (settings_.before_publishing) settings_.before_publishing();
     for (auto& [n, plans] : learned)
         publish(n, std::move(plans));
-    if (!stop_ && !read_every_plan_ && !settings_.wisdom_file.empty()) store_wisdom(settings_.wisdom_file);
+    // Stopped early, what it did learn is kept: short sessions (a host scanning its plug-ins)
+    // add up to a complete file.
+    if (!read_every_plan_ && !settings_.wisdom_file.empty() && (!stop_ || !learned.empty()))
+        store_wisdom(settings_.wisdom_file);
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;
     finished_condition_.notify_all();

@@ -86,8 +86,9 @@ class RealFft {
 // from and written to a cache file (default_wisdom_file()): when the file already holds every
 // plan of the range, the constructor publishes them at once and no thread is started;
 // otherwise a thread of its own ("FFT planner", at the lowest scheduling priority) measures the rest one
-// transform at a time and publishes them together, then writes the file again (atomically)
-// unless it was stopped. A missing, unreadable, non-regular or corrupt file is no wisdom.
+// transform at a time and publishes them together, then writes the file again (atomically;
+// when stopped, only if it learned a length). A missing, unreadable, non-regular or corrupt
+// file is no wisdom; one that is not a regular file is never written over.
 class MeasuredPlanner {
   public:
     static constexpr int kShortest = 256;

@@ -127,8 +127,8 @@ TEST(MeasuredPlanner, AnyFileInTheWisdomFilesPlaceIsNoWisdom) {
 }
 
 // Destroyed while it measures: the thread ends after the measurement under way (FFTW's time
-// limit bounds it) and is joined; nothing half-learned is written.
-TEST(MeasuredPlanner, StopsBetweenMeasurementsAndWritesNothing) {
+// limit bounds it) and is joined.
+TEST(MeasuredPlanner, StopsBetweenMeasurements) {
     qvtest::TempDir dir;
     const fs::path file = dir.path() / "plans.wisdom";
     const std::size_t threads = qvtest::live_thread_count();
@@ -137,7 +137,6 @@ TEST(MeasuredPlanner, StopsBetweenMeasurementsAndWritesNothing) {
         EXPECT_FALSE(planner.finished());
     }
     EXPECT_EQ(qvtest::live_thread_count(), threads);
-    EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(vecops::RealFft::for_length(65536).measured());
 }
 

@@ -1,6 +1,5 @@
 // Unloading the bundle while its FFT planner measures: the last effect's close stops the
-// planner between two measurements and joins it, so no thread is left in the unloaded library
-// and nothing half-learned is written.
+// planner between two measurements and joins it, so no thread is left in the unloaded library.
 #include "test_support.h"
 #include "tools/qvhost/hosted_plugin.h"
 #include "vecops/real_fft.h"
@@ -8,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -33,7 +31,6 @@ TEST(BundleUnload, UnloadingWhileThePlannerMeasuresJoinsIt) {
     if (still_there) dlclose(still_there);
     EXPECT_FALSE(qvtest::thread_named(kPlannerThread));
     EXPECT_EQ(qvtest::live_thread_count(), threads);
-    EXPECT_FALSE(std::filesystem::exists(wisdom));
 }
 
 } // namespace
