@@ -239,13 +239,21 @@ std::unique_ptr<PlanPair> plans_from_wisdom(int n) {
     return make_plans(n, FFTW_MEASURE | FFTW_WISDOM_ONLY);
 }
 
-// Teaches FFTW the measured plan of one direction, within the time limit. [planner mutex free]
-void learn(int n, Direction direction) {
+// Teaches FFTW the measured plan of one direction within `limit` seconds; false when the
+// measurement ran out of time. One cut short leaves wisdom behind that makes every later
+// time-limited measurement of the problem fail at once, here and, once written, in later
+// sessions: the wisdom from before it is restored. [planner mutex free]
+bool learn(int n, Direction direction, double limit) {
     std::lock_guard<std::mutex> planner(planner_mutex());
-    fftwf_set_timelimit(MeasuredPlanner::kMeasureLimitSeconds);
+    const std::string before = export_wisdom();
+    fftwf_set_timelimit(limit);
     make_plans(n, FFTW_MEASURE, direction).reset();
     // Other users of FFTW in the process plan without a limit, as by default.
     fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+    if (make_plans(n, FFTW_MEASURE | FFTW_WISDOM_ONLY, direction)) return true;
+    fftwf_forget_wisdom();
+    import_wisdom(before);
+    return false;
 }
 
 } // namespace
@@ -343,12 +351,13 @@ void MeasuredPlanner::run() {
     lower_own_priority();
     std::vector<std::pair<int, std::unique_ptr<PlanPair>>> learned;
     for (int n : missing_) {
-        for (Direction direction : {kForward, kInverse}) {
-            if (stop_) break;
-            learn(n, direction);
-        }
+        bool known = true;
+        for (Direction direction : {kForward, kInverse})
+            known = known && !stop_ && learn(n, direction, settings_.measure_limit_seconds);
         if (stop_) break;
-        if (auto plans = plans_from_wisdom(n)) learned.emplace_back(n, std::move(plans));
+        // A length that ran out of time keeps its estimates this session.
+        if (known)
+            if (auto plans = plans_from_wisdom(n)) learned.emplace_back(n, std::move(plans));
     }
     if (settings_.before_publishing) settings_.before_publishing();
     for (auto& [n, plans] : learned)

@@ -93,14 +93,16 @@ class MeasuredPlanner {
   public:
     static constexpr int kShortest = 256;
     static constexpr int kLongest = 65536;
-    // FFTW's time limit for one transform's measurement: stopping waits at most this long. A
-    // measurement cut short teaches nothing; that length keeps its estimates.
+    // FFTW's time limit for one transform's measurement: stopping waits at most about this
+    // long. A measurement cut short teaches nothing; that length keeps its estimates until a
+    // later session measures it.
     static constexpr double kMeasureLimitSeconds = 2.0;
 
     struct Settings {
         std::string wisdom_file; // "": wisdom stays in memory
         int shortest = kShortest;
         int longest = kLongest;
+        double measure_limit_seconds = kMeasureLimitSeconds;
         // Test seam: runs on the planner thread just before it publishes.
         std::function<void()> before_publishing;
     };

@@ -119,6 +119,7 @@ TEST(MeasuredPlansInTheEffect, CorruptWisdomRunsTheEstimatesUntilTheNextIr) {
     vecops::MeasuredPlanner::Settings settings;
     settings.wisdom_file = file.string();
     settings.before_publishing = [&gate] { gate.wait(); };
+    settings.measure_limit_seconds = 300.0; // at idle priority on a loaded machine, still measured
     std::shared_ptr<vecops::MeasuredPlanner> planner = vecops::MeasuredPlanner::shared(settings);
     std::weak_ptr<vecops::MeasuredPlanner> watched = planner;
     std::optional<GateOpener> opener{GateOpener{gate}};

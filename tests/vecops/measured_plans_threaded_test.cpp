@@ -33,11 +33,17 @@ double round_trip_error(const vecops::FftPlan& fft, const std::vector<float>& x)
     return worst;
 }
 
-vecops::MeasuredPlanner::Settings settings(const fs::path& file, int shortest, int longest) {
+// A limit no measurement reaches on a loaded machine: the planner runs at idle priority, and
+// the tests that need measured plans must get them.
+constexpr double kPatientSeconds = 300.0;
+
+vecops::MeasuredPlanner::Settings settings(const fs::path& file, int shortest, int longest,
+                                           double limit = kPatientSeconds) {
     vecops::MeasuredPlanner::Settings s;
     s.wisdom_file = file.string();
     s.shortest = shortest;
     s.longest = longest;
+    s.measure_limit_seconds = limit;
     return s;
 }
 
@@ -124,6 +130,24 @@ TEST(MeasuredPlanner, AnyFileInTheWisdomFilesPlaceIsNoWisdom) {
             EXPECT_EQ(fs::symlink_status(file).type(), type);
         }
     }
+}
+
+// A measurement that runs out of time publishes nothing (FFTW's fallback is no measured plan);
+// a later planner with time for it measures the length and writes it.
+TEST(MeasuredPlanner, AMeasurementOutOfTimePublishesNothing) {
+    constexpr int kLength = 16384;
+    constexpr double kNoTime = 1e-6;
+    qvtest::TempDir dir;
+    const fs::path file = dir.path() / "plans.wisdom";
+    {
+        vecops::MeasuredPlanner hurried(settings(file, kLength, kLength, kNoTime));
+        hurried.wait();
+    }
+    EXPECT_FALSE(vecops::RealFft::for_length(kLength).measured());
+    vecops::MeasuredPlanner patient(settings(file, kLength, kLength));
+    patient.wait();
+    EXPECT_TRUE(vecops::RealFft::for_length(kLength).measured());
+    EXPECT_TRUE(file_holds_plans(file, kLength, kLength));
 }
 
 // Destroyed while it measures: the thread ends after the measurement under way (FFTW's time
