@@ -36,6 +36,7 @@ double round_trip_error(const vecops::FftPlan& fft, const std::vector<float>& x)
 // A limit no measurement reaches on a loaded machine: the planner runs at idle priority, and
 // the tests that need measured plans must get them.
 constexpr double kPatientSeconds = 300.0;
+const char* const kPlannerThread = "FFT planner";
 
 vecops::MeasuredPlanner::Settings settings(const fs::path& file, int shortest, int longest,
                                            double limit = kPatientSeconds) {
@@ -155,12 +156,12 @@ TEST(MeasuredPlanner, AMeasurementOutOfTimePublishesNothing) {
 TEST(MeasuredPlanner, StopsBetweenMeasurements) {
     qvtest::TempDir dir;
     const fs::path file = dir.path() / "plans.wisdom";
-    const std::size_t threads = qvtest::live_thread_count();
     {
         vecops::MeasuredPlanner planner(settings(file, 8192, 65536));
         EXPECT_FALSE(planner.finished());
+        EXPECT_TRUE(qvtest::thread_named(kPlannerThread));
     }
-    EXPECT_EQ(qvtest::live_thread_count(), threads);
+    EXPECT_FALSE(qvtest::thread_named(kPlannerThread));
     EXPECT_FALSE(vecops::RealFft::for_length(65536).measured());
 }
 

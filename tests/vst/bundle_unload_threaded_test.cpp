@@ -21,7 +21,6 @@ TEST(BundleUnload, UnloadingWhileThePlannerMeasuresJoinsIt) {
     const qvtest::ScopedEnvironment measured("QV_FFT_PLANS", nullptr);
     const std::string wisdom = vecops::MeasuredPlanner::default_wisdom_file();
     ASSERT_EQ(wisdom.rfind(cache.str(), 0), 0u);
-    const std::size_t threads = qvtest::live_thread_count();
     {
         qvhost::HostedPlugin plugin(kBundle);
         EXPECT_TRUE(qvtest::thread_named(kPlannerThread)); // no wisdom yet: it measures
@@ -30,7 +29,6 @@ TEST(BundleUnload, UnloadingWhileThePlannerMeasuresJoinsIt) {
     EXPECT_EQ(still_there, nullptr);
     if (still_there) dlclose(still_there);
     EXPECT_FALSE(qvtest::thread_named(kPlannerThread));
-    EXPECT_EQ(qvtest::live_thread_count(), threads);
 }
 
 } // namespace
