@@ -183,7 +183,9 @@ std::vector<std::pair<int, int>> fft_conv_worker_thread::get_layout() const {
     return layout;
 }
 
-bool fft_conv_worker_thread::runs_measured_plans() const {
+bool fft_conv_worker_thread::runs_measured_plans() {
+    platform::ScopedLock b(process_lock_);
+    platform::ScopedLock c(worker_lock_);
     return ir_loaded_ && !partitions_.empty() &&
            std::all_of(partitions_[0].begin(), partitions_[0].end(),
                        [](const IR_PARTITION_BLOCK& block) { return block.fft.measured(); });

@@ -195,8 +195,10 @@ class fft_conv_worker_thread {
     // Class count and per-class lengths and sections of the current layout. [while suspended]
     int get_class_count() const { return class_count_; }
     std::vector<std::pair<int, int>> get_layout() const;
-    // true when every class of the current layout runs on measured FFT plans. [while suspended]
-    bool runs_measured_plans() const;
+    // true when every class of the current layout runs on measured FFT plans (a class takes
+    // a new IR's plans with its next calculation). Waits for a call or a worker pass under way.
+    // [any thread but audio]
+    bool runs_measured_plans();
     // How often the audio thread found the worker still busy at a hand-over. [any thread]
     std::uint64_t get_late_handovers() const { return late_handovers_.load(std::memory_order_relaxed); }
     // How often a hand-over was skipped because the worker was still busy past the wait limit.
