@@ -1,12 +1,13 @@
 // The convolution engine and the whole plug-in (fully wet) against zita-convolver's vector
 // mode, side by side on the same 4-second true-stereo IR at 48 kHz (four IR channels: left to
-// left and right, right to left and right) and the same latency, at host blocks of 64, 512 and 1024 frames
-// and latencies 0, 256, 1024 and 4096. Reports CPU time per second of audio including every worker thread
-// (the process's CPU clock), the median and the range of the per-round ratios to zita, and
-// call times; for zero latency at 64-frame calls, the worst calls over 20,000 of them.
+// left and right, right to left and right) and the same latency, at host blocks of 64, 512
+// and 1024 frames and latencies 0, 256, 1024 and 4096. Reports CPU time per second of audio
+// including every worker thread (the process's CPU clock), the median and the range of the
+// per-round ratios to zita, and call times; for zero latency at 64-frame calls, the worst
+// calls over 20,000 of them.
 //
-// Run (Release): build-release/bench/convolution_bench. The two contenders of a setting take
-// turns in short slices in one process, so a shared, loaded machine still gives a fair
+// Run (Release): build-release/bench/convolution_bench. The three contenders of a setting
+// take turns in short slices in one process, so a shared, loaded machine still gives a fair
 // comparison. Call times are given twice: wall time, which includes what the scheduler gave
 // to other processes, and the calling thread's own CPU time. zita-convolver's latency is its
 // call size: it is fed through a buffer of its own when the host's blocks are shorter, and
@@ -455,12 +456,22 @@ void print_engine_memory() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Measured FFT plans for both contenders (zita-convolver makes its own with FFTW's
-    // measure flag). The effect itself does not start the planner yet and runs on FFTW's
-    // estimates, which QV_BENCH_ESTIMATE=1 gives both contenders here.
+    // Measured FFT plans for both contenders, as the plug-in runs them (zita-convolver makes
+    // its own with FFTW's measure flag); QV_BENCH_ESTIMATE=1 gives both FFTW's estimates. The
+    // wisdom is the plug-in's cache file, shared with the plug-in benchmark.
+    std::shared_ptr<vecops::MeasuredPlanner> planner;
     if (measured_plans()) {
-        vecops::MeasuredPlanner::start();
-        vecops::MeasuredPlanner::wait();
+        const auto start = std::chrono::steady_clock::now();
+        vecops::MeasuredPlanner::Settings plans;
+        plans.wisdom_file = vecops::MeasuredPlanner::default_wisdom_file();
+        planner = vecops::MeasuredPlanner::shared(plans);
+        planner->wait();
+        std::printf("FFT plans: measured, %s in %.2f s (%s)\n",
+                    planner->read_every_plan_from_file() ? "read from the wisdom file" : "planned",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    plans.wisdom_file.empty() ? "no wisdom file" : plans.wisdom_file.c_str());
+    } else {
+        std::printf("FFT plans: FFTW's estimates (QV_BENCH_ESTIMATE=1)\n");
     }
     for (const Setting& setting : settings())
         benchmark::RegisterBenchmark((std::string("truestereo_4s/") + setting.label).c_str(),

@@ -4,6 +4,7 @@
 #include "dsp/convolution_engine.h"
 #include "support/bench_effect.h"
 #include "plugin/effect/effect.h"
+#include "plugin/fft_plans.h"
 #include "plugin/plugin_programs.h"
 #include "tools/irgen/irgen.h"
 #include "vecops/aligned.h"
@@ -335,4 +336,23 @@ BENCHMARK(BM_IrLoadAgainstItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The plug-in's own plans: the shared planner every effect here joins, finished first so
+    // that every IR runs on measured plans (QV_FFT_PLANS=estimated: FFTW's estimates).
+    const auto start = std::chrono::steady_clock::now();
+    const std::shared_ptr<vecops::MeasuredPlanner> planner = plugin::share_fft_planner();
+    if (planner) {
+        planner->wait();
+        std::printf("FFT plans: measured, %s in %.2f s (%s)\n",
+                    planner->read_every_plan_from_file() ? "read from the wisdom file" : "planned",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    vecops::MeasuredPlanner::default_wisdom_file().c_str());
+    } else {
+        std::printf("FFT plans: FFTW's estimates (QV_FFT_PLANS=estimated)\n");
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

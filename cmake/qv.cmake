@@ -59,6 +59,9 @@ function(qv_tests folder)
     target_link_libraries(${exe} PRIVATE ${ARG_DEPS} qv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
     qv_test_path(test_path)
-    gtest_discover_tests(${exe} PROPERTIES LABELS "${labels}" ENVIRONMENT "PATH=${test_path}" DISCOVERY_TIMEOUT 60)
+    # Effects made by tests run on FFTW's estimated plans: measuring them would cost every test
+    # process seconds. The planner's own tests make their planners, or lift the setting.
+    gtest_discover_tests(${exe} PROPERTIES LABELS "${labels}"
+      ENVIRONMENT "PATH=${test_path};QV_FFT_PLANS=estimated" DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

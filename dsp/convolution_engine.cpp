@@ -183,6 +183,14 @@ std::vector<std::pair<int, int>> fft_conv_worker_thread::get_layout() const {
     return layout;
 }
 
+bool fft_conv_worker_thread::runs_measured_plans() {
+    platform::ScopedLock b(process_lock_);
+    platform::ScopedLock c(worker_lock_);
+    return ir_loaded_ && !partitions_.empty() &&
+           std::all_of(partitions_[0].begin(), partitions_[0].end(),
+                       [](const IR_PARTITION_BLOCK& block) { return block.fft.measured(); });
+}
+
 // ---------------------------------------------------------------- construction
 
 fft_conv_worker_thread::fft_conv_worker_thread(int channels, int B, int outputs, int inputs)
@@ -296,9 +304,9 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
     }
     int L = B;
     for (int k = 0; k < classes; ++k) {
-        const vecops::RealFft* fft = nullptr;
+        vecops::FftPlan fft;
         try {
-            fft = &vecops::RealFft::for_length(2 * L);
+            fft = vecops::RealFft::for_length(2 * L).plan();
         } catch (const std::exception&) {
             throw std::runtime_error("Block allocation FFT error in allocate_convolution_memory #1a");
         }
@@ -311,6 +319,7 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.fft_length = 2 * L;
             block.buffer_length = 2 * L + 4;
             block.fft = fft;
+            block.staging_fft = fft;
             const BlockBuffers used = buffers_used(block.threaded, c % per_input == 0, c < outputs);
             if (used.input) block.input = new_buffer(arena, block, "4");
             if (used.accumulator) block.accumulator = new_buffer(arena, block, "5");
@@ -404,6 +413,12 @@ void fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const fl
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Malloc allocation error in load_ir_data #2");
     }
+    // One plan pair per class, the best published now.
+    for (std::size_t k = 0; k < set[0].size(); ++k) {
+        const vecops::FftPlan plan = vecops::RealFft::for_length(set[0][k].fft_length).plan();
+        for (auto& channel : set)
+            channel[k].staging_fft = plan;
+    }
     const std::int64_t available = std::max(0, n);
     for (std::size_t c = 0; c < set.size(); ++c) {
         const float* source = ir != nullptr ? ir[c] : nullptr;
@@ -416,7 +431,7 @@ void fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const fl
                     static_cast<std::size_t>(std::clamp<std::int64_t>(available - consumed, 0, block.length));
                 if (count > 0) vecops::scale(source + consumed, scale, section.data(), count);
                 vecops::zero(section.data() + count, 2 * L - count);
-                block.fft->forward(section.data(), spectrum);
+                block.staging_fft.forward(section.data(), spectrum);
                 consumed += block.length;
             }
         }
@@ -622,7 +637,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
             // Out of place, then the two buffers change roles: history[0] holds the spectrum.
             // Only a block that is transformed needs its zero padding.
             vecops::zero(block.history[0] + L, static_cast<std::size_t>(block.buffer_length) - L);
-            block.fft->forward(block.history[0], block.work);
+            block.fft.forward(block.history[0], block.work);
             std::swap(block.history[0], block.work);
         } else {
             // The block from the input ring into the padded buffer (its padding stays zero),
@@ -631,7 +646,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
             const std::size_t at = static_cast<std::size_t>(first.block_end - first.length) &
                                    (partitions_.input_ring_length - 1);
             vecops::copy(partitions_.input_rings[input] + at, block.input, L);
-            block.fft->forward(block.input, block.history[0]);
+            block.fft.forward(block.input, block.history[0]);
         }
         return;
     }
@@ -678,14 +693,14 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
     if (block.threaded) {
         // The result waits in the class's own buffers for its hand-over, its first half
         // summed with the second half of the result before.
-        block.fft->inverse(block.accumulator, block.work);
+        block.fft.inverse(block.accumulator, block.work);
         std::swap(block.accumulator, block.work);
         if (block.overlap_tail != nullptr) vecops::add(block.overlap_tail, block.accumulator, L);
         block.busy = false;
         return;
     }
     // Kept in the work buffer until the class's results go into the output rings together.
-    block.fft->inverse(block.accumulator, block.work);
+    block.fft.inverse(block.accumulator, block.work);
 }
 
 void fft_conv_worker_thread::adopt_staged_spectra(int k) {
@@ -693,6 +708,7 @@ void fft_conv_worker_thread::adopt_staged_spectra(int k) {
         IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
         if (!block.staging_ready) continue;
         block.active.swap(block.staging);
+        block.fft = block.staging_fft;
         block.staging_ready = false;
     }
 }

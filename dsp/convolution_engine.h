@@ -14,6 +14,7 @@
 #include "platform/semaphore.h"
 #include "platform/sync_primitives.h"
 #include "vecops/aligned.h"
+#include "vecops/real_fft.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,7 +25,6 @@
 
 namespace vecops {
 class BufferArena;
-class RealFft;
 } // namespace vecops
 
 // One size class of one channel. Buffers change roles by exchanging pointers; the partition
@@ -57,6 +57,9 @@ struct IR_PARTITION_BLOCK {
     std::vector<int> history_source;
     std::vector<float*> active;  // IR section spectra in use
     std::vector<float*> staging; // IR section spectra being prepared by a load
+    // The plans the staging spectra were made with: the class runs on them from the
+    // calculation that takes those spectra on, so its plans change with a new IR only.
+    vecops::FftPlan staging_fft;
     // A load has finished the staging spectra: the class's next calculation to start takes
     // them (a calculation under way finishes with the spectra it began with).
     bool staging_ready = false;
@@ -73,8 +76,8 @@ struct IR_PARTITION_BLOCK {
     // 1 (its second half) for a period whose result a late worker did not deliver, 2 or more
     // (silence) when both halves due are lost. [audio]
     int stale_halves = 0;
-    float* work = nullptr;                // the other side of each out-of-place transform
-    const vecops::RealFft* fft = nullptr; // shared by every channel of the class
+    float* work = nullptr; // the other side of each out-of-place transform
+    vecops::FftPlan fft;   // the same for every channel of the class
     // The calculation of a class is cut into steps (forward transforms, multiply-accumulates
     // over ranges of bins, inverse transforms) that the audio thread spreads over the period
     // after the block boundary. Channel 0's block holds the class's next step; step ==
@@ -196,6 +199,10 @@ class fft_conv_worker_thread {
     // Class count and per-class lengths and sections of the current layout. [while suspended]
     int get_class_count() const { return class_count_; }
     std::vector<std::pair<int, int>> get_layout() const;
+    // true when every class of the current layout runs on measured FFT plans (a class takes
+    // a new IR's plans with its next calculation). Waits for a call or a worker pass under way.
+    // [any thread but audio]
+    bool runs_measured_plans();
     // How often the audio thread found the worker still busy at a hand-over. [any thread]
     std::uint64_t get_late_handovers() const { return late_handovers_.load(std::memory_order_relaxed); }
     // How often a hand-over was skipped because the worker was still busy past the wait limit.

@@ -15,8 +15,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # factory bank in the user's folders: give them folders of their own.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
-export XDG_CONFIG_HOME="$test_home/config" XDG_DATA_HOME="$test_home/data"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+export XDG_CONFIG_HOME="$test_home/config" XDG_DATA_HOME="$test_home/data" XDG_CACHE_HOME="$test_home/cache"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+# Effects run on estimated FFT plans (ctest sets this too): no test process spends seconds
+# measuring them, and none writes the user's wisdom cache. The planner's tests lift it.
+export QV_FFT_PLANS=estimated
 
 run() { # name, sanitizer, target pattern ("" for all), ctest arguments...
   local name=$1 sanitize=$2 pattern=$3

@@ -1,37 +1,42 @@
 #include "vecops/real_fft.h"
 
+#include "platform/atomic_file.h"
 #include "vecops/aligned.h"
 
-#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fftw3.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
+#include <optional>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
-#include <thread>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vecops {
 
-struct RealFft::Plans {
+struct PlanPair {
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
-    ~Plans();
+    ~PlanPair();
 };
 
 namespace {
 
-// FFTW's planner is not thread-safe: every call that makes or destroys a plan, or reads or
-// writes wisdom, holds this.
+// FFTW's planner is not thread-safe: every call that makes or destroys a plan, reads or writes
+// wisdom, or sets the time limit holds this.
 std::mutex& planner_mutex() {
     static std::mutex mutex;
     return mutex;
 }
 
 struct PlanCache {
-    std::mutex mutex; // guards the map; taken before the planner mutex
+    std::mutex mutex; // guards the map and publications; taken before the planner mutex
     std::map<int, std::unique_ptr<RealFft>> plans;
 };
 
@@ -40,17 +45,24 @@ PlanCache& plan_cache() {
     return cache;
 }
 
+enum Direction : unsigned { kForward = 1, kInverse = 2, kBoth = kForward | kInverse };
+
 // Plans are made on scratch buffers of the alignment every caller uses, so that FFTW's SIMD
-// code paths are valid for them on execution with new arrays. Null when FFTW refuses.
-// [planner mutex held]
-std::unique_ptr<RealFft::Plans> make_plans(int n, unsigned flags) {
+// code paths are valid for them on execution with new arrays. Null when FFTW refuses (with
+// FFTW_WISDOM_ONLY: when it has no wisdom for it). [planner mutex held]
+std::unique_ptr<PlanPair> make_plans(int n, unsigned flags, unsigned directions = kBoth) {
     AlignedFloats samples(static_cast<std::size_t>(n) + 2, kDspAlign);
     AlignedFloats spectrum(static_cast<std::size_t>(n) + 2, kDspAlign);
     auto* bins = reinterpret_cast<fftwf_complex*>(spectrum.data());
-    auto plans = std::make_unique<RealFft::Plans>();
-    plans->forward = fftwf_plan_dft_r2c_1d(n, samples.data(), bins, flags);
-    plans->inverse = fftwf_plan_dft_c2r_1d(n, bins, samples.data(), flags);
-    if (plans->forward == nullptr || plans->inverse == nullptr) return nullptr;
+    auto plans = std::make_unique<PlanPair>();
+    if (directions & kForward) {
+        plans->forward = fftwf_plan_dft_r2c_1d(n, samples.data(), bins, flags);
+        if (plans->forward == nullptr) return nullptr;
+    }
+    if (directions & kInverse) {
+        plans->inverse = fftwf_plan_dft_c2r_1d(n, bins, samples.data(), flags);
+        if (plans->inverse == nullptr) return nullptr;
+    }
     return plans;
 }
 
@@ -60,18 +72,25 @@ bool is_power_of_two_length(int n) {
 
 } // namespace
 
-RealFft::Plans::~Plans() {
+PlanPair::~PlanPair() {
     if (forward != nullptr) fftwf_destroy_plan(forward);
     if (inverse != nullptr) fftwf_destroy_plan(inverse);
+}
+
+void FftPlan::forward(const float* samples, float* spectrum) const {
+    // Out-of-place r2c plans leave their input untouched; FFTW's signature is not const.
+    fftwf_execute_dft_r2c(plans_->forward, const_cast<float*>(samples),
+                          reinterpret_cast<fftwf_complex*>(spectrum));
+}
+
+void FftPlan::inverse(float* spectrum, float* samples) const {
+    fftwf_execute_dft_c2r(plans_->inverse, reinterpret_cast<fftwf_complex*>(spectrum), samples);
 }
 
 RealFft::RealFft(int n) : length_(n) {
     std::lock_guard<std::mutex> planner(planner_mutex());
     estimated_ = make_plans(n, FFTW_ESTIMATE);
     if (!estimated_) throw std::runtime_error("FFT plan creation error");
-    // Where the planner has measured this length already, its wisdom gives the plans at once.
-    measured_ = make_plans(n, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-    current_.store(measured_ ? measured_.get() : estimated_.get(), std::memory_order_release);
 }
 
 RealFft::~RealFft() {
@@ -89,20 +108,20 @@ const RealFft& RealFft::for_length(int n) {
     return *slot;
 }
 
-void RealFft::forward(const float* samples, float* spectrum) const {
-    // Out-of-place r2c plans leave their input untouched; FFTW's signature is not const.
-    fftwf_execute_dft_r2c(current_.load(std::memory_order_acquire)->forward, const_cast<float*>(samples),
-                          reinterpret_cast<fftwf_complex*>(spectrum));
-}
-
-void RealFft::inverse(float* spectrum, float* samples) const {
-    fftwf_execute_dft_c2r(current_.load(std::memory_order_acquire)->inverse,
-                          reinterpret_cast<fftwf_complex*>(spectrum), samples);
+FftPlan RealFft::plan() const {
+    if (const PlanPair* measured = published_.load(std::memory_order_acquire))
+        return {measured, length_, true};
+    return {estimated_.get(), length_, false};
 }
 
 // ---------------------------------------------------------------- measured planner
 
 namespace {
+
+// Wisdom files are some 10 kB; anything far larger is not one.
+constexpr std::size_t kMaxWisdomBytes = std::size_t{1} << 20;
+constexpr int kLowestNice = 19;
+const char* const kThreadName = "FFT planner";
 
 // Letters, digits, '.', '-' and '_' only: the key becomes part of a file name.
 std::string file_name_part(const std::string& text) {
@@ -130,117 +149,245 @@ std::string processor_name() {
     return "unknown processor";
 }
 
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The text of a regular file of plausible size; nothing for anything else. Opened without
+// blocking, so that a FIFO in its place never waits for a writer.
+std::optional<std::string> read_wisdom_file(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > kMaxWisdomBytes)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(file.get(), text.data() + done, text.size() - done);
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+    return text;
+}
+
+// FFTW keeps the wisdom it had when an import fails. Any bytes are read (NULs included).
+// [planner mutex held]
+bool import_wisdom(const std::string& text) {
+    struct Reader {
+        const std::string& text;
+        std::size_t at = 0;
+    } reader{text};
+    return fftwf_import_wisdom(
+               [](void* data) {
+                   auto* r = static_cast<Reader*>(data);
+                   return r->at < r->text.size()
+                              ? static_cast<int>(static_cast<unsigned char>(r->text[r->at++]))
+                              : EOF;
+               },
+               &reader) != 0;
+}
+
+// [planner mutex held]
+std::string export_wisdom() {
+    std::string text;
+    fftwf_export_wisdom([](char c, void* data) { static_cast<std::string*>(data)->push_back(c); }, &text);
+    return text;
+}
+
+// Written to a temporary file beside it, then renamed: a reader never sees half a file. A
+// path taken by something other than a regular file (a folder, a FIFO) is left alone.
+void store_wisdom(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path path(file);
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> planner(planner_mutex());
+        text = export_wisdom();
+    }
+    platform::replace_file_atomically(file, text);
+}
+
+// The planner thread runs when nothing else wants the processor: it must never take time
+// from the host's threads. Only the calling thread changes.
+void lower_own_priority() {
+    sched_param idle{};
+    idle.sched_priority = 0;
+    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) == 0) return;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLowestNice);
+}
+
+// Measured plans of length n from the wisdom FFTW holds; null without it. [planner mutex free]
+std::unique_ptr<PlanPair> plans_from_wisdom(int n) {
+    std::lock_guard<std::mutex> planner(planner_mutex());
+    return make_plans(n, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+}
+
+// Teaches FFTW the measured plan of one direction within `limit` seconds; false when the
+// measurement ran out of time. One cut short leaves wisdom behind that makes every later
+// time-limited measurement of the problem fail at once, here and, once written, in later
+// sessions: the wisdom from before it is restored. [planner mutex free]
+bool learn(int n, Direction direction, double limit) {
+    std::lock_guard<std::mutex> planner(planner_mutex());
+    const std::string before = export_wisdom();
+    fftwf_set_timelimit(limit);
+    make_plans(n, FFTW_MEASURE, direction).reset();
+    // Other users of FFTW in the process plan without a limit, as by default.
+    fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+    if (make_plans(n, FFTW_MEASURE | FFTW_WISDOM_ONLY, direction)) return true;
+    fftwf_forget_wisdom();
+    import_wisdom(before);
+    return false;
+}
+
 } // namespace
 
-// The one planner thread of the process; joined when the process (or the plug-in) ends.
-class PlannerThread {
-  public:
-    PlannerThread() {
-        // Made first, so destroyed after this thread is joined.
+// The process's shared planner. Its holders normally release it first; when the module is
+// unloaded or the process exits with a holder left, the planner is stopped and joined here,
+// before the plan cache goes.
+struct SharedPlanner {
+    SharedPlanner() {
+        // Made first, so destroyed after this.
         plan_cache();
         planner_mutex();
     }
-    ~PlannerThread() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
+    ~SharedPlanner() {
+        if (auto planner = current.lock()) planner->stop();
     }
-    bool start(std::string file, int shortest, int longest) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (started_) return false;
-        started_ = true;
-        thread_ =
-            std::thread([this, file = std::move(file), shortest, longest] { run(file, shortest, longest); });
-        return true;
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_condition_.wait(lock, [this] { return !started_ || finished_; });
-    }
-
-  private:
-    void run(const std::string& file, int shortest, int longest) {
-        if (!file.empty()) {
-            std::lock_guard<std::mutex> planner(planner_mutex());
-            fftwf_import_wisdom_from_filename(file.c_str()); // a missing or stale file is ignored
-        }
-        bool learned = false;
-        for (int n = shortest; n <= longest && !stop_; n *= 2)
-            learned = MeasuredPlanner::measure(n) || learned;
-        if (learned && !file.empty() && !stop_) store(file);
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_ = true;
-        finished_condition_.notify_all();
-    }
-
-    // Written to a temporary file beside it, then renamed: a reader never sees half a file.
-    static void store(const std::string& file) {
-        std::error_code error;
-        const std::filesystem::path path(file);
-        std::filesystem::create_directories(path.parent_path(), error);
-        const std::string temporary = file + ".tmp" + std::to_string(::getpid());
-        std::lock_guard<std::mutex> planner(planner_mutex());
-        if (fftwf_export_wisdom_to_filename(temporary.c_str()) != 0)
-            std::filesystem::rename(temporary, path, error);
-        if (error || std::filesystem::exists(temporary)) std::filesystem::remove(temporary, error);
-    }
-
-    std::mutex mutex_;
-    std::condition_variable finished_condition_;
-    bool started_ = false;
-    bool finished_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::mutex mutex;
+    std::weak_ptr<MeasuredPlanner> current;
 };
 
 namespace {
 
-PlannerThread& planner_thread() {
-    static PlannerThread planner;
-    return planner;
+SharedPlanner& shared_planner() {
+    static SharedPlanner shared;
+    return shared;
 }
 
 } // namespace
 
-bool MeasuredPlanner::measure(int n) {
-    PlanCache& cache = plan_cache();
-    RealFft* fft = nullptr;
-    try {
-        fft = const_cast<RealFft*>(&RealFft::for_length(n));
-    } catch (const std::exception&) {
-        return false;
+void MeasuredPlanner::publish(int n, std::unique_ptr<PlanPair> plans) {
+    RealFft& fft = const_cast<RealFft&>(RealFft::for_length(n));
+    std::lock_guard<std::mutex> lock(plan_cache().mutex);
+    if (!fft.measured_) {
+        fft.measured_ = std::move(plans);
+        fft.published_.store(fft.measured_.get(), std::memory_order_release);
+        return;
     }
-    if (fft->measured()) return false;
-    std::unique_ptr<RealFft::Plans> plans;
-    bool learned = false;
-    {
-        std::lock_guard<std::mutex> planner(planner_mutex());
-        plans = make_plans(n, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-        if (!plans) {
-            plans = make_plans(n, FFTW_MEASURE);
-            learned = true;
-        }
-    }
-    if (!plans) return false;
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    if (!fft->measured_) {
-        fft->measured_ = std::move(plans);
-        // Transforms already running keep the estimated plans, which stay alive.
-        fft->current_.store(fft->measured_.get(), std::memory_order_release);
-    } else {
-        std::lock_guard<std::mutex> planner(planner_mutex());
-        plans.reset();
-    }
-    return learned;
+    // Another planner of the process published first.
+    std::lock_guard<std::mutex> planner(planner_mutex());
+    plans.reset();
 }
 
-bool MeasuredPlanner::start(const std::string& wisdom_file, int shortest, int longest) {
-    if (!is_power_of_two_length(shortest) || !is_power_of_two_length(longest)) return false;
-    return planner_thread().start(wisdom_file.empty() ? default_wisdom_file() : wisdom_file, shortest,
-                                  longest);
+MeasuredPlanner::MeasuredPlanner(Settings settings) : settings_(std::move(settings)) {
+    const auto finish = [this] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+    };
+    if (!is_power_of_two_length(settings_.shortest) || !is_power_of_two_length(settings_.longest)) {
+        finish();
+        return;
+    }
+    // The estimates of every length first: FFTW's estimating planner follows wisdom it holds,
+    // so estimates made before any arrives are the ones a process without a planner runs.
+    std::vector<int> lengths;
+    for (int n = settings_.shortest; n <= settings_.longest; n *= 2) {
+        try {
+            RealFft::for_length(n);
+            lengths.push_back(n);
+        } catch (const std::exception&) {
+        }
+    }
+    const auto text = read_wisdom_file(settings_.wisdom_file);
+    bool imported = false;
+    if (text) {
+        std::lock_guard<std::mutex> planner(planner_mutex());
+        imported = import_wisdom(*text);
+    }
+    for (int n : lengths) {
+        if (RealFft::for_length(n).measured()) continue;
+        if (auto plans = plans_from_wisdom(n))
+            publish(n, std::move(plans));
+        else
+            missing_.push_back(n);
+    }
+    read_every_plan_ = imported && missing_.empty();
+    const bool store = !read_every_plan_ && !settings_.wisdom_file.empty();
+    if ((missing_.empty() && !store) || !thread_.start([this] { run(); })) {
+        finish();
+        return;
+    }
+    ::pthread_setname_np(thread_.native_handle(), kThreadName);
+}
+
+MeasuredPlanner::~MeasuredPlanner() {
+    stop();
+}
+
+void MeasuredPlanner::stop() {
+    stop_ = true;
+    std::lock_guard<std::mutex> join(join_mutex_);
+    thread_.join();
+}
+
+void MeasuredPlanner::run() {
+    lower_own_priority();
+    std::vector<std::pair<int, std::unique_ptr<PlanPair>>> learned;
+    for (int n : missing_) {
+        bool known = true;
+        for (Direction direction : {kForward, kInverse})
+            known = known && !stop_ && learn(n, direction, settings_.measure_limit_seconds);
+        if (stop_) break;
+        // A length that ran out of time keeps its estimates this session.
+        if (known)
+            if (auto plans = plans_from_wisdom(n)) learned.emplace_back(n, std::move(plans));
+    }
+    if (settings_.before_publishing) settings_.before_publishing();
+    for (auto& [n, plans] : learned)
+        publish(n, std::move(plans));
+    // Stopped early, what it did learn is kept: short sessions (a host scanning its plug-ins)
+    // add up to a complete file.
+    if (!read_every_plan_ && !settings_.wisdom_file.empty() && (!stop_ || !learned.empty()))
+        store_wisdom(settings_.wisdom_file);
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    finished_condition_.notify_all();
 }
 
 void MeasuredPlanner::wait() {
-    planner_thread().wait();
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_condition_.wait(lock, [this] { return finished_; });
+}
+
+bool MeasuredPlanner::finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+}
+
+std::shared_ptr<MeasuredPlanner> MeasuredPlanner::shared(Settings settings) {
+    SharedPlanner& shared = shared_planner();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (auto planner = shared.current.lock()) return planner;
+    auto planner = std::make_shared<MeasuredPlanner>(std::move(settings));
+    shared.current = planner;
+    return planner;
 }
 
 std::string MeasuredPlanner::default_wisdom_file() {

@@ -10,6 +10,7 @@
 #include "platform/prefs.h"
 #include "platform/settings.h"
 #include "plugin/effect/effect_ir_thread.h"
+#include "plugin/fft_plans.h"
 #include "plugin/plugin_programs.h"
 #include "vecops/denormal_guard.h"
 #include "vecops/vector_ops.h"
@@ -240,6 +241,8 @@ void VST_Plugin::initial_plugin_startup() {
     report_latency(false); // the host reads it once the effect exists
 
     allocate_aligned_memory();
+    // Before the engines: wisdom already in the cache gives them measured plans at once.
+    fft_planner = share_fft_planner();
     initialise_fft(base_block_length);
     if (zero_latency) initialise_direct_fir(2 * base_block_length);
     // Half rate drops every second frame in either mode: both need the filters against aliasing.

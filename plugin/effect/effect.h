@@ -85,6 +85,10 @@ class chorus;
 class stereo_delay;
 class WorkerThread_01;
 
+namespace vecops {
+class MeasuredPlanner;
+} // namespace vecops
+
 namespace plugin {
 class LostFileRepair;
 class RefusedPaths;
@@ -399,6 +403,9 @@ class VST_Plugin : public AudioEffectX {
     // two outputs).
     std::unique_ptr<fft_conv_worker_thread> engine_1a, engine_1b;
     std::unique_ptr<direct_fir> head_fir_a, head_fir_b, input_aa_fir, output_aa_fir;
+    // The process's measured-plan planner, shared by every instance while any lives (none when
+    // the plug-in runs on estimated plans only). The engines take its plans with each IR.
+    std::shared_ptr<vecops::MeasuredPlanner> fft_planner;
 
     // The bytes handed to the host by getChunk: the effect's own, never the live records.
     plugin::chunk::ChunkBuffer chunk_buffer;

@@ -67,7 +67,7 @@ Channels silence(std::size_t frames) {
 // Spectra of zero-padded signals, for comparisons restricted to a band.
 class Spectra {
   public:
-    explicit Spectra(int length) : fft_(vecops::RealFft::for_length(length)) {}
+    explicit Spectra(int length) : fft_(vecops::RealFft::for_length(length).plan()) {}
 
     std::vector<std::complex<double>> of(const float* x, std::size_t n) const {
         vecops::AlignedFloats in(fft_.buffer_floats(), vecops::kDspAlign);
@@ -83,7 +83,7 @@ class Spectra {
     int length() const { return fft_.length(); }
 
   private:
-    const vecops::RealFft& fft_;
+    vecops::FftPlan fft_;
 };
 
 // Correlation coefficient of two signals after an ideal low-pass at `top` Hz (Parseval over

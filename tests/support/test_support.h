@@ -76,6 +76,22 @@ class ScopedScriptedSink {
 
 // Threads of this process now (joined threads have left).
 std::size_t live_thread_count();
+// Whether a thread of this process has the given name now.
+bool thread_named(const std::string& name);
+
+// Sets (or, with nullptr, removes) an environment variable for the life of the object.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    std::string name_;
+    bool had_value_ = false;
+    std::string old_value_;
+};
 
 // Answers file panels from a script: each scripted answer once, in order, then `otherwise`
 // ("" by default: cancel). Records every request. [any thread]

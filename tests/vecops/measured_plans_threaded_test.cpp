@@ -1,20 +1,27 @@
-// The background planner: measured plans replace the estimated ones while transforms run,
-// and the wisdom it learned is kept in its cache file.
+// The measured planner: it publishes measured plans while transforms run, keeps its wisdom in
+// the cache file, reads it back at once, survives any file in the file's place and stops
+// between two measurements. Each test plans lengths of its own: publications are the
+// process's, whatever the order the tests run in.
 #include "test_support.h"
 #include "vecops/aligned.h"
 #include "vecops/real_fft.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Forward then inverse gives the input times N, whichever plans run.
-double round_trip_error(const vecops::RealFft& fft, const std::vector<float>& x) {
+double round_trip_error(const vecops::FftPlan& fft, const std::vector<float>& x) {
     const auto n = static_cast<std::size_t>(fft.length());
     vecops::AlignedFloats samples(fft.buffer_floats()), spectrum(fft.buffer_floats());
     std::copy(x.begin(), x.begin() + static_cast<long>(n), samples.data());
@@ -26,35 +33,136 @@ double round_trip_error(const vecops::RealFft& fft, const std::vector<float>& x)
     return worst;
 }
 
-TEST(MeasuredPlanner, SwitchesPlansWhileTransformsRunAndKeepsItsWisdom) {
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "qv_wisdom_test";
-    std::filesystem::remove_all(folder);
-    ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
-    const std::string file = vecops::MeasuredPlanner::default_wisdom_file();
-    ASSERT_EQ(file.rfind((folder / "QuorvellaneVesk").string() + "/", 0), 0u) << file;
+// A limit no measurement reaches on a loaded machine: the planner runs at idle priority, and
+// the tests that need measured plans must get them.
+constexpr double kPatientSeconds = 300.0;
+const char* const kPlannerThread = "FFT planner";
 
-    const auto& fft = vecops::RealFft::for_length(512);
-    EXPECT_FALSE(fft.measured());
+vecops::MeasuredPlanner::Settings settings(const fs::path& file, int shortest, int longest,
+                                           double limit = kPatientSeconds) {
+    vecops::MeasuredPlanner::Settings s;
+    s.wisdom_file = file.string();
+    s.shortest = shortest;
+    s.longest = longest;
+    s.measure_limit_seconds = limit;
+    return s;
+}
+
+// A planner made on the file finds every plan of the range in it, without a thread.
+bool file_holds_plans(const fs::path& file, int shortest, int longest) {
+    vecops::MeasuredPlanner reader(settings(file, shortest, longest));
+    return reader.finished() && reader.read_every_plan_from_file();
+}
+
+TEST(MeasuredPlanner, PublishesWhileTransformsRunKeepsItsWisdomAndReadsItBackAtOnce) {
+    qvtest::TempDir dir;
+    const fs::path file = dir.path() / "QuorvellaneVesk" / "plans.wisdom"; // its folder is made too
+    const vecops::FftPlan before = vecops::RealFft::for_length(512).plan();
+    ASSERT_FALSE(before.measured());
     const auto x = qvtest::random_floats(1024, 1);
     std::atomic<bool> stop{false};
     std::atomic<bool> exact{true};
-    std::thread transforms([&] { // as an audio thread would, during the switch
+    std::thread transforms([&] { // a user taking the best plans now, again and again
         while (!stop)
-            if (round_trip_error(fft, x) > 1e-5) exact = false;
+            if (round_trip_error(vecops::RealFft::for_length(512).plan(), x) > 1e-5) exact = false;
     });
-    ASSERT_TRUE(vecops::MeasuredPlanner::start({}, 256, 1024));
-    EXPECT_FALSE(vecops::MeasuredPlanner::start({}, 256, 1024)); // once per process
-    vecops::MeasuredPlanner::wait();
+    {
+        const auto planner = vecops::MeasuredPlanner::shared(settings(file, 256, 1024));
+        EXPECT_EQ(planner, vecops::MeasuredPlanner::shared(settings(dir.path() / "other", 8, 8)));
+        EXPECT_FALSE(planner->read_every_plan_from_file());
+        planner->wait();
+    }
     stop = true;
     transforms.join();
     EXPECT_TRUE(exact);
     for (int n : {256, 512, 1024})
-        EXPECT_TRUE(vecops::RealFft::for_length(n).measured()) << n;
-    EXPECT_FALSE(vecops::RealFft::for_length(2048).measured()); // outside the range
-    EXPECT_LT(round_trip_error(vecops::RealFft::for_length(1024), qvtest::random_floats(1024, 2)), 1e-5);
-    EXPECT_TRUE(std::filesystem::is_regular_file(file));
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
-    std::filesystem::remove_all(folder);
+        EXPECT_TRUE(vecops::RealFft::for_length(n).plan().measured()) << n;
+    EXPECT_FALSE(vecops::RealFft::for_length(2).plan().measured()); // outside the range
+    // Plans taken earlier stay what they were, and valid.
+    EXPECT_FALSE(before.measured());
+    EXPECT_LT(round_trip_error(before, x), 1e-5);
+    EXPECT_LT(round_trip_error(vecops::RealFft::for_length(1024).plan(), qvtest::random_floats(1024, 2)),
+              1e-5);
+    EXPECT_TRUE(file_holds_plans(file, 256, 1024));
+    EXPECT_FALSE(fs::exists(dir.path() / "other"));
+}
+
+// Whatever holds the file's place, the planner neither blocks nor fails: it plans, and writes
+// its wisdom where a regular file was or nothing was (a folder or a FIFO is left alone).
+TEST(MeasuredPlanner, AnyFileInTheWisdomFilesPlaceIsNoWisdom) {
+    constexpr int kLength = 2048;
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+        bool replaced;
+    };
+    static const auto garbage = [] {
+        std::string bytes = "(fftw-3.3.10 fftwf_wisdom #x";
+        for (int i = 0; i < 5000; ++i)
+            bytes.push_back(static_cast<char>((i * 7919) % 256)); // NUL bytes among them
+        return bytes;
+    }();
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, true},
+        {"garbage", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << garbage; }, true},
+        {"empty", [](const fs::path& p) { std::ofstream(p, std::ios::binary).flush(); }, true},
+        {"too large",
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(3u << 20, '('); }, true},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, false},
+        {"a FIFO", [](const fs::path& p) { qvtest::make_fifo(p.string()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::TempDir dir;
+        const fs::path file = dir.path() / "plans.wisdom";
+        c.make(file);
+        const fs::file_type type = fs::symlink_status(file).type();
+        std::unique_ptr<vecops::MeasuredPlanner> planner;
+        ASSERT_TRUE(qvtest::returns_within(
+            [&] { planner = std::make_unique<vecops::MeasuredPlanner>(settings(file, kLength, kLength)); },
+            std::chrono::seconds(10), {file.string()}));
+        EXPECT_FALSE(planner->read_every_plan_from_file());
+        planner->wait();
+        EXPECT_TRUE(vecops::RealFft::for_length(kLength).measured());
+        if (c.replaced) {
+            EXPECT_TRUE(fs::is_regular_file(file));
+            EXPECT_TRUE(file_holds_plans(file, kLength, kLength));
+        } else {
+            EXPECT_EQ(fs::symlink_status(file).type(), type);
+        }
+    }
+}
+
+// A measurement that runs out of time publishes nothing (FFTW's fallback is no measured plan);
+// a later planner with time for it measures the length and writes it.
+TEST(MeasuredPlanner, AMeasurementOutOfTimePublishesNothing) {
+    constexpr int kLength = 16384;
+    constexpr double kNoTime = 1e-6;
+    qvtest::TempDir dir;
+    const fs::path file = dir.path() / "plans.wisdom";
+    {
+        vecops::MeasuredPlanner hurried(settings(file, kLength, kLength, kNoTime));
+        hurried.wait();
+    }
+    EXPECT_FALSE(vecops::RealFft::for_length(kLength).measured());
+    vecops::MeasuredPlanner patient(settings(file, kLength, kLength));
+    patient.wait();
+    EXPECT_TRUE(vecops::RealFft::for_length(kLength).measured());
+    EXPECT_TRUE(file_holds_plans(file, kLength, kLength));
+}
+
+// Destroyed while it measures: the thread ends after the measurement under way (FFTW's time
+// limit bounds it) and is joined.
+TEST(MeasuredPlanner, StopsBetweenMeasurements) {
+    qvtest::TempDir dir;
+    const fs::path file = dir.path() / "plans.wisdom";
+    {
+        vecops::MeasuredPlanner planner(settings(file, 8192, 65536));
+        EXPECT_FALSE(planner.finished());
+        EXPECT_TRUE(qvtest::thread_named(kPlannerThread));
+    }
+    EXPECT_FALSE(qvtest::thread_named(kPlannerThread));
+    EXPECT_FALSE(vecops::RealFft::for_length(65536).measured());
 }
 
 } // namespace

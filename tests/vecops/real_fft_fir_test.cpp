@@ -17,8 +17,10 @@ using qvtest::random_floats;
 
 TEST(RealFft, ForwardIsThePackedDftAndInverseIsUnscaled) {
     for (int n : {2, 16, 128}) {
-        const auto& fft = vecops::RealFft::for_length(n);
-        EXPECT_EQ(&fft, &vecops::RealFft::for_length(n)); // cached
+        EXPECT_EQ(&vecops::RealFft::for_length(n), &vecops::RealFft::for_length(n)); // cached
+        const vecops::FftPlan fft = vecops::RealFft::for_length(n).plan();
+        EXPECT_EQ(fft.length(), n);
+        EXPECT_FALSE(fft.measured());
         const auto x = random_floats(static_cast<std::size_t>(n), 7);
         vecops::AlignedFloats samples(fft.buffer_floats(), vecops::kDspAlign);
         vecops::AlignedFloats buffer(fft.buffer_floats(), vecops::kDspAlign);
