@@ -283,12 +283,13 @@ double floor_seconds(const std::string& a, const std::string& b, const VST_Plugi
     double transforms = 0.0;
     for (const auto& [section, sections] : engine->get_layout()) {
         const vecops::RealFft& fft = vecops::RealFft::for_length(2 * section);
+        const vecops::FftPlan plan = fft.plan(); // the plans an IR loaded now would get
         vecops::AlignedFloats in(fft.buffer_floats(), vecops::kDspAlign),
             out(fft.buffer_floats(), vecops::kDspAlign);
         std::copy(pointers[0], pointers[0] + section, in.data());
         const double t0 = process_cpu();
         for (int k = 0; k < 4 * sections; ++k)
-            fft.forward(in.data(), out.data());
+            plan.forward(in.data(), out.data());
         transforms += process_cpu() - t0;
         benchmark::DoNotOptimize(out.data());
     }
