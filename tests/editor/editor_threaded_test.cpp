@@ -33,7 +33,17 @@ TEST_F(EditorFixture, HostAndIrThreadsNeverTouchViewsWhileTheUiThreadIdlesOpensA
 
     constexpr int kRounds = 400;
     std::atomic<int> running{3};
+    // The other threads start once the window is open, so that their work always meets the
+    // UI thread's opening, idles and closing (fast threads could otherwise be done before).
+    std::mutex gate_mutex;
+    std::condition_variable gate_opened;
+    bool window_opened = false;
+    auto wait_for_window = [&] {
+        std::unique_lock lock(gate_mutex);
+        gate_opened.wait(lock, [&] { return window_opened; });
+    };
     auto host = [&](unsigned seed) {
+        wait_for_window();
         for (int i = 0; i < kRounds; ++i) {
             const int index = static_cast<int>((seed * 7919u + static_cast<unsigned>(i) * 104729u) % 23u);
             effect().setParameter(index == 4 ? 5 : index, static_cast<float>(i % 10) / 10.0f);
@@ -41,6 +51,7 @@ TEST_F(EditorFixture, HostAndIrThreadsNeverTouchViewsWhileTheUiThreadIdlesOpensA
         running.fetch_sub(1);
     };
     auto reloads = [&] {
+        wait_for_window();
         for (int i = 0; i < kRounds / 20; ++i) {
             effect().setParameter(310, 0.0f);
             char name[32];
@@ -61,19 +72,21 @@ TEST_F(EditorFixture, HostAndIrThreadsNeverTouchViewsWhileTheUiThreadIdlesOpensA
         editor->ir1a_label = put(100003, new CTextLabel(CRect(0, 0, 100, 12), ""));
         editor->ir1b_label = put(100004, new CTextLabel(CRect(0, 12, 100, 24), ""));
     };
-    int openings = 0;
-    while (running.load() > 0) {
+    do {
         editor->open(nullptr);
         build_controls();
-        ++openings;
+        {
+            std::lock_guard lock(gate_mutex);
+            window_opened = true;
+        }
+        gate_opened.notify_all();
         for (int i = 0; i < 20; ++i)
             editor->idle();
         editor->close();
-    }
+    } while (running.load() > 0);
     a.join();
     b.join();
     c.join();
-    EXPECT_GT(openings, 0);
 
     // After the next idle every bound control shows its parameter.
     editor->open(nullptr);
