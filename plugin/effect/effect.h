@@ -400,7 +400,7 @@ class VST_Plugin : public AudioEffectX {
 
     // Convolution engines and direct FIRs. Engine 1a: IR1's pair of channels on the stereo
     // and mono topologies; engine 1b: true stereo in one pass (two inputs, four IR channels,
-    // two outputs).
+    // two outputs). Only the one the topology plays holds an IR and its memory.
     std::unique_ptr<fft_conv_worker_thread> engine_1a, engine_1b;
     std::unique_ptr<direct_fir> head_fir_a, head_fir_b, input_aa_fir, output_aa_fir;
     // The process's measured-plan planner, shared by every instance while any lives (none when
