@@ -264,7 +264,12 @@ std::optional<FallbackDialog::Outcome> FallbackWindow::run(FallbackDialog& dialo
         }
         window.handle_events();
         if (dialog.outcome() || window.windowGone_ || xcb_connection_has_error(c)) break;
-        if (window.dirty_) window.present();
+        if (window.dirty_) {
+            // Drawing talks to the server and may read events into XCB's own queue, where a
+            // poll of the socket would never see them: handle them before sleeping.
+            window.present();
+            continue;
+        }
         std::array<pollfd, 2> fds{pollfd{xcb_get_file_descriptor(c), POLLIN, 0}, pollfd{stop_fd, POLLIN, 0}};
         const nfds_t watched = stop_fd >= 0 ? 2 : 1;
         if (poll(fds.data(), watched, -1) < 0 && errno != EINTR) break;
