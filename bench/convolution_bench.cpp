@@ -14,6 +14,7 @@
 // called several times per block when they are longer.
 #include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
+#include "plugin/fft_plans.h"
 #include "support/bench_effect.h"
 #include "tools/irgen/irgen.h"
 #include "vecops/real_fft.h"
@@ -61,12 +62,6 @@ Channels make_ir() {
 const Channels& ir() {
     static const Channels data = make_ir();
     return data;
-}
-
-double cpu_seconds(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 // One contender: processes stereo blocks, true stereo.
@@ -248,17 +243,17 @@ void run_slice(Contender& contender, int block, double seconds, long& next_block
     std::vector<float> out_left(static_cast<std::size_t>(block)), out_right(out_left.size());
     const long blocks = static_cast<long>(seconds * kRate / block);
     double own_thread_in_calls = 0;
-    const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double own_thread_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double cpu_start = bench::cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double own_thread_start = bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     for (long b = 0; b < blocks; ++b, ++next_block) {
         std::this_thread::sleep_until(start + std::chrono::nanoseconds(b * block * 1000000000LL / kRate));
         const std::size_t offset = static_cast<std::size_t>((next_block * block) % (kRate - block));
         const auto t0 = std::chrono::steady_clock::now();
-        const double call_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double call_cpu_start = bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         contender.process(input[0].data() + offset, input[1].data() + offset, out_left.data(),
                           out_right.data(), block);
-        const double call_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
+        const double call_cpu = bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
         own_thread_in_calls += call_cpu;
         tally.call_cpu_us.push_back(call_cpu * 1e6);
         tally.call_us.push_back(
@@ -266,8 +261,8 @@ void run_slice(Contender& contender, int block, double seconds, long& next_block
         benchmark::DoNotOptimize(out_left.data());
     }
     const double own_thread_outside_calls =
-        cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - own_thread_start - own_thread_in_calls;
-    const double cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls;
+        bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - own_thread_start - own_thread_in_calls;
+    const double cpu = bench::cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls;
     const double audio = static_cast<double>(blocks) * block / kRate;
     tally.cpu_seconds += cpu;
     tally.audio_seconds += audio;
@@ -320,7 +315,7 @@ const std::vector<Setting>& settings() {
     return table;
 }
 
-// Both contenders on FFTW's measured plans unless QV_BENCH_ESTIMATE=1.
+// Every contender on FFTW's measured plans unless QV_BENCH_ESTIMATE=1.
 bool measured_plans() {
     return env_int("QV_BENCH_ESTIMATE", 0) == 0;
 }
@@ -425,29 +420,19 @@ void print_summary() {
     }
 }
 
-// Resident memory of the process, in MB.
-double resident_mb() {
-    long pages = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
 // What engines cost in resident memory as the effect makes them (one of two channels and one
 // of four for true stereo, latency 1024): made and never loaded, then the true-stereo one
 // loaded with the 4-second IR.
 void print_engine_memory() {
     const int B = 512;
-    const double start = resident_mb();
+    const double start = bench::resident_mb();
     std::unique_ptr<fft_conv_worker_thread> pair, true_stereo;
     fft_conv_worker_thread_initialise(pair, 2, B);
     fft_conv_worker_thread_initialise(true_stereo, 4, B, 2, 2);
-    const double made = resident_mb();
+    const double made = bench::resident_mb();
     const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
     true_stereo->load_ir_data(channels, kIrLength);
-    const double loaded = resident_mb();
+    const double loaded = bench::resident_mb();
     std::printf("\nengine memory (latency 1024): two engines made, never loaded: %.2f MB resident; "
                 "the true-stereo one loaded with the 4 s IR: %.2f MB more\n",
                 made - start, loaded - made);
@@ -456,23 +441,11 @@ void print_engine_memory() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Measured FFT plans for both contenders, as the plug-in runs them (zita-convolver makes
-    // its own with FFTW's measure flag); QV_BENCH_ESTIMATE=1 gives both FFTW's estimates. The
-    // wisdom is the plug-in's cache file, shared with the plug-in benchmark.
-    std::shared_ptr<vecops::MeasuredPlanner> planner;
-    if (measured_plans()) {
-        const auto start = std::chrono::steady_clock::now();
-        vecops::MeasuredPlanner::Settings plans;
-        plans.wisdom_file = vecops::MeasuredPlanner::default_wisdom_file();
-        planner = vecops::MeasuredPlanner::shared(plans);
-        planner->wait();
-        std::printf("FFT plans: measured, %s in %.2f s (%s)\n",
-                    planner->read_every_plan_from_file() ? "read from the wisdom file" : "planned",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                    plans.wisdom_file.empty() ? "no wisdom file" : plans.wisdom_file.c_str());
-    } else {
-        std::printf("FFT plans: FFTW's estimates (QV_BENCH_ESTIMATE=1)\n");
-    }
+    // Measured FFT plans for every contender, the engine and the plug-in on the plug-in's own
+    // (zita-convolver makes its own with FFTW's measure flag); QV_BENCH_ESTIMATE=1 gives all
+    // of them FFTW's estimates.
+    if (!measured_plans()) setenv(plugin::kFftPlansVariable, plugin::kEstimatedPlansOnly, 1);
+    const auto planner = bench::share_finished_fft_plans();
     for (const Setting& setting : settings())
         benchmark::RegisterBenchmark((std::string("truestereo_4s/") + setting.label).c_str(),
                                      [&setting](benchmark::State& state) { run_setting(state, setting); })

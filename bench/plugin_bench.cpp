@@ -4,7 +4,6 @@
 #include "dsp/convolution_engine.h"
 #include "support/bench_effect.h"
 #include "plugin/effect/effect.h"
-#include "plugin/fft_plans.h"
 #include "plugin/plugin_programs.h"
 #include "tools/irgen/irgen.h"
 #include "vecops/aligned.h"
@@ -41,12 +40,6 @@ std::unique_ptr<bench::BenchEffect> make_bench_effect(int latency) {
             irgen::write_audio(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, pair.right);
         },
         0.5f);
-}
-
-double cpu_seconds(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 std::uint64_t late_handovers(const VST_Plugin& effect) {
@@ -101,8 +94,8 @@ void measure(benchmark::State& state, bool paced) {
         // this thread's pacing, which is the host's cost, not the plug-in's: of this thread
         // only its time inside the calls is kept.
         double own_thread_in_calls = 0.0;
-        const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double own_thread_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double cpu_start = bench::cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double own_thread_start = bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         const auto start = std::chrono::steady_clock::now();
         for (long b = 0; b < blocks; ++b) {
             if (paced)
@@ -110,9 +103,9 @@ void measure(benchmark::State& state, bool paced) {
                                               std::chrono::nanoseconds(b * block * 1000000000LL / kRate));
             const std::uint64_t late = late_handovers(effect);
             const auto t0 = std::chrono::steady_clock::now();
-            const double call_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+            const double call_cpu_start = bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
             call(b);
-            own_thread_in_calls += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
+            own_thread_in_calls += bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - call_cpu_start;
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             total += seconds;
@@ -126,9 +119,10 @@ void measure(benchmark::State& state, bool paced) {
         }
         const double audio_seconds = static_cast<double>(blocks) * block / kRate;
         const double own_thread_outside_calls =
-            cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - own_thread_start - own_thread_in_calls;
+            bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - own_thread_start - own_thread_in_calls;
         state.counters["cpu_per_audio_second"] =
-            (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls) / audio_seconds;
+            (bench::cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start - own_thread_outside_calls) /
+            audio_seconds;
         state.counters["audio_thread_per_second"] = total / audio_seconds;
         state.counters["slowest_call_us"] = std::max(slowest_wait, slowest_other) * 1e6;
         state.counters["slowest_no_wait_us"] = slowest_other * 1e6;
@@ -241,7 +235,7 @@ void write_quad(const std::string& path) {
 }
 
 double process_cpu() {
-    return cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    return bench::cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // What any loader must do for the same IR, each step timed alone: libsndfile reading both
@@ -338,19 +332,8 @@ BENCHMARK(BM_IrLoadAgainstItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5
 } // namespace
 
 int main(int argc, char** argv) {
-    // The plug-in's own plans: the shared planner every effect here joins, finished first so
-    // that every IR runs on measured plans (QV_FFT_PLANS=estimated: FFTW's estimates).
-    const auto start = std::chrono::steady_clock::now();
-    const std::shared_ptr<vecops::MeasuredPlanner> planner = plugin::share_fft_planner();
-    if (planner) {
-        planner->wait();
-        std::printf("FFT plans: measured, %s in %.2f s (%s)\n",
-                    planner->read_every_plan_from_file() ? "read from the wisdom file" : "planned",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                    vecops::MeasuredPlanner::default_wisdom_file().c_str());
-    } else {
-        std::printf("FFT plans: FFTW's estimates (QV_FFT_PLANS=estimated)\n");
-    }
+    // The plug-in's own plans, finished first so that every IR here runs on them.
+    const auto planner = bench::share_finished_fft_plans();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

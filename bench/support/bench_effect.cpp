@@ -1,6 +1,8 @@
 #include "bench_effect.h"
 
+#include "plugin/fft_plans.h"
 #include "plugin/plugin_programs.h"
+#include "vecops/real_fft.h"
 
 #include <chrono>
 #include <cstdio>
@@ -76,6 +78,29 @@ BenchEffect::~BenchEffect() {
 void BenchEffect::wait_for_swap(unsigned before) {
     while (effect_->ir_swap_count() == before || effect_->is_program_change_pending())
         std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+std::shared_ptr<vecops::MeasuredPlanner> share_finished_fft_plans() {
+    const auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<vecops::MeasuredPlanner> planner = plugin::share_fft_planner();
+    if (!planner) {
+        std::printf("FFT plans: FFTW's estimates (%s=%s)\n", plugin::kFftPlansVariable,
+                    plugin::kEstimatedPlansOnly);
+        return planner;
+    }
+    planner->wait();
+    const std::string file = vecops::MeasuredPlanner::default_wisdom_file();
+    std::printf("FFT plans: measured, %s in %.2f s (%s)\n",
+                planner->read_every_plan_from_file() ? "read from the wisdom file" : "planned",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                file.empty() ? "no wisdom file" : file.c_str());
+    return planner;
+}
+
+double cpu_seconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 double resident_mb() {

@@ -10,6 +10,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <time.h>
+
+namespace vecops {
+class MeasuredPlanner;
+} // namespace vecops
 
 namespace bench {
 
@@ -38,6 +43,14 @@ class BenchEffect {
     qvtest::EffectSandbox sandbox_;
     std::unique_ptr<VST_Plugin> effect_;
 };
+
+// The plug-in's FFT plans for a benchmark: a share of the process's planner, finished before
+// anything is measured (nullptr with QV_FFT_PLANS=estimated: FFTW's estimates). Prints which
+// plans run, where they came from and how long that took.
+std::shared_ptr<vecops::MeasuredPlanner> share_finished_fft_plans();
+
+// The time of a CPU clock (CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID), in seconds.
+double cpu_seconds(clockid_t clock);
 
 // Resident memory of the process, and its peak since the last reset, in MB.
 double resident_mb();
