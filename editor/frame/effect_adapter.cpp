@@ -61,9 +61,11 @@ class EffectAdapter final : public EffectForEditor {
     VST_Plugin_Program program_record(int program) override { return fx_.copy_of_program(program); }
     void edit_program(int program, const std::function<void(VST_Plugin_Program&)>& edit) override {
         if (program < 0 || program >= plugin::kNumPrograms) return;
-        VST_Plugin_Program copy = fx_.copy_of_program(program);
-        edit(copy);
-        fx_.store_program(program, copy);
+        const VST_Plugin_Program before = fx_.copy_of_program(program);
+        VST_Plugin_Program edited;
+        edited.assign_words(before);
+        edit(edited);
+        fx_.store_program_changes(program, before, edited);
     }
     std::string program_name(int program) override {
         if (program < 0 || program >= plugin::kNumPrograms) return "";
@@ -100,7 +102,6 @@ class EffectAdapter final : public EffectForEditor {
     int ir1_full_length_ms() override { return fx_.prepared_irs().ir1_full_length_ms; }
     int ir2_length_ms() override { return fx_.prepared_irs().ir2_length_ms; }
     int ir2_full_length_ms() override { return fx_.prepared_irs().ir2_full_length_ms; }
-    int ir1_bit_depth() override { return fx_.prepared_irs().ir1_bit_depth; }
     float ir2_normalisation_gain() override { return fx_.prepared_irs().ir2_normalisation_gain; }
     float ir_gain_min() override { return fx_.get_ir_gain_min(); }
     float ir_gain_max() override { return fx_.get_ir_gain_max(); }
@@ -166,7 +167,6 @@ class EffectAdapter final : public EffectForEditor {
     void set_default_view(long tab) override { fx_.set_editor_default_view(tab); }
     int wet_lock() override { return fx_.wet_lock(); }
     void set_wet_lock(int lock) override { fx_.set_wet_lock(lock); }
-    plugin::SampleRatePreference rate_preference() override { return fx_.get_sample_rate_preference(); }
     void apply_rate_preference(plugin::SampleRatePreference preference) override {
         fx_.apply_sample_rate_preference(preference);
     }

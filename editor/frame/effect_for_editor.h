@@ -51,8 +51,9 @@ class EffectForEditor : public browser::SlotEngine, public display::DisplaySourc
     virtual void select_program(int program) = 0;
     // A copy of a record, taken word by word (a host thread may store meanwhile).
     virtual VST_Plugin_Program program_record(int program) = 0;
-    // Changes a record: a copy is edited and stored back word by word, its paths under the path
-    // lock. A program out of range is left alone.
+    // Changes a record: a copy is edited and the words the edit changed are stored back, its
+    // paths under the path lock (the host's writes to other words meanwhile stay). A program out
+    // of range is left alone.
     virtual void edit_program(int program, const std::function<void(VST_Plugin_Program&)>& edit) = 0;
     virtual void set_program_name(const char* name) = 0;
     // Clipboards of a chorus and of a stereo delay, shared by the programs.
@@ -70,7 +71,6 @@ class EffectForEditor : public browser::SlotEngine, public display::DisplaySourc
     int ir1_full_length_ms() override = 0;
     int ir2_length_ms() override = 0;
     virtual int ir2_full_length_ms() = 0;
-    virtual int ir1_bit_depth() = 0;
     virtual float ir2_normalisation_gain() = 0;
     // Copies the settings of band `band` (channel 0) of an EQ bank into `into`, under the
     // effect's display lock; false when the band has no filter.
@@ -96,7 +96,6 @@ class EffectForEditor : public browser::SlotEngine, public display::DisplaySourc
     // The main tab the editor opens on.
     virtual long default_view() = 0;
     virtual void set_default_view(long tab) = 0;
-    virtual plugin::SampleRatePreference rate_preference() = 0;
     // Takes a new rate preference and prepares the effect again for the host's rate.
     virtual void apply_rate_preference(plugin::SampleRatePreference preference) = 0;
 

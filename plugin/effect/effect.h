@@ -273,9 +273,11 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- What neighbours read and change (the editor's adapter, the tools). Each copies under
     // the lock that guards its part, so no caller names a lock.
-    // A copy of a record, word by word, and a store of one, its paths under the path lock. [any thread]
+    // A copy of a record, word by word, its paths under the path lock; and the store of an edit
+    // of such a copy: only the words that `edited` changes against `before` are written, so a
+    // host's writes to the other words meanwhile stay. [any thread]
     VST_Plugin_Program copy_of_program(int index);
-    void store_program(int index, const VST_Plugin_Program& record);
+    void store_program_changes(int index, const VST_Plugin_Program& before, const VST_Plugin_Program& edited);
     // A path field (VST_Plugin_Program::kIr1APath...) of the current program; a path that does
     // not fit its field is not stored (false). [any thread]
     std::string current_path(std::size_t offset);

@@ -17,10 +17,13 @@ VST_Plugin_Program VST_Plugin::copy_of_program(int index) {
     return copy;
 }
 
-void VST_Plugin::store_program(int index, const VST_Plugin_Program& record) {
+void VST_Plugin::store_program_changes(int index, const VST_Plugin_Program& before,
+                                       const VST_Plugin_Program& edited) {
     if (index < 0 || index >= kNumPrograms) return;
     platform::ScopedLock paths(path_lock);
-    program(index).assign_words(record);
+    VST_Plugin_Program& r = program(index);
+    for (std::size_t offset = 0; offset < VST_Plugin_Program::kSize; offset += sizeof(std::int32_t))
+        if (edited.get_int(offset) != before.get_int(offset)) r.set_int(offset, edited.get_int(offset));
 }
 
 std::string VST_Plugin::current_path(std::size_t offset) {

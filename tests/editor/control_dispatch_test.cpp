@@ -41,6 +41,19 @@ TEST_F(EditorFixture, InTheErrorStateTheMixKnobLeavesTheLockedMixAlone) {
     EXPECT_FLOAT_EQ(effect().program(0).get_float(VST_Plugin_Program::kLockedMix), 0.6f);
 }
 
+// An edit of a record stores only what it changed: a host's write to another word while the
+// editor edits (here from inside the edit, between the copy and the store) stays.
+TEST_F(EditorFixture, AProgramEditKeepsWhatTheHostWroteMeanwhile) {
+    open();
+    effect().setParameter(plugin::kIRNorm1, 0.0f);
+    editor->effect()->edit_program(0, [&](VST_Plugin_Program& record) {
+        record.set_float(VST_Plugin_Program::kLockedMix, 0.3f);
+        effect().setParameter(plugin::kIRNorm1, 1.0f); // the host, meanwhile
+    });
+    EXPECT_FLOAT_EQ(effect().program(0).get_float(VST_Plugin_Program::kLockedMix), 0.3f);
+    EXPECT_EQ(effect().program(0).get_parameter(plugin::kIRNorm1), 1.0f);
+}
+
 TEST(TypedNumbers, OnlyFiniteNumbersAtTheStartAreRead) {
     EXPECT_EQ(read_typed_number("0.3"), 0.3f);
     EXPECT_EQ(read_typed_number("  1.5 s"), 1.5f);
