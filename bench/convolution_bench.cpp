@@ -427,8 +427,9 @@ void print_engine_memory() {
     const int B = 512;
     const double start = bench::resident_mb();
     std::unique_ptr<fft_conv_worker_thread> pair, true_stereo;
-    fft_conv_worker_thread_initialise(pair, 2, B);
-    fft_conv_worker_thread_initialise(true_stereo, 4, B, 2, 2);
+    if (!fft_conv_worker_thread_initialise(pair, 2, B) ||
+        !fft_conv_worker_thread_initialise(true_stereo, 4, B, 2, 2))
+        return;
     const double made = bench::resident_mb();
     const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
     true_stereo->load_ir_data(channels, kIrLength);

@@ -42,10 +42,6 @@ std::unique_ptr<bench::BenchEffect> make_bench_effect(int latency) {
         0.5f);
 }
 
-std::uint64_t late_handovers(const VST_Plugin& effect) {
-    return effect.late_engine_handovers();
-}
-
 constexpr int kRate = 48000;
 constexpr int kPacedSeconds = 6;
 constexpr int kFlatOutSeconds = 120; // flat out takes about a hundredth of that
@@ -89,7 +85,7 @@ void measure(benchmark::State& state, bool paced) {
         double slowest_wait = 0.0, slowest_other = 0.0, total = 0.0;
         long waiting_calls = 0, over_budget = 0;
         const double budget = static_cast<double>(block) / kRate;
-        const std::uint64_t late_before = late_handovers(effect);
+        const std::uint64_t late_before = effect.late_engine_handovers();
         // The process's CPU clock counts every thread (the engines' workers included), but also
         // this thread's pacing, which is the host's cost, not the plug-in's: of this thread
         // only its time inside the calls is kept.
@@ -101,7 +97,7 @@ void measure(benchmark::State& state, bool paced) {
             if (paced)
                 std::this_thread::sleep_until(start +
                                               std::chrono::nanoseconds(b * block * 1000000000LL / kRate));
-            const std::uint64_t late = late_handovers(effect);
+            const std::uint64_t late = effect.late_engine_handovers();
             const auto t0 = std::chrono::steady_clock::now();
             const double call_cpu_start = bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
             call(b);
@@ -110,7 +106,7 @@ void measure(benchmark::State& state, bool paced) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             total += seconds;
             if (seconds > budget) ++over_budget;
-            if (late_handovers(effect) != late) {
+            if (effect.late_engine_handovers() != late) {
                 ++waiting_calls;
                 slowest_wait = std::max(slowest_wait, seconds);
             } else {
@@ -128,7 +124,7 @@ void measure(benchmark::State& state, bool paced) {
         state.counters["slowest_no_wait_us"] = slowest_other * 1e6;
         state.counters["slowest_waiting_us"] = slowest_wait * 1e6;
         state.counters["waiting_calls"] = static_cast<double>(waiting_calls);
-        state.counters["late_handovers"] = static_cast<double>(late_handovers(effect) - late_before);
+        state.counters["late_handovers"] = static_cast<double>(effect.late_engine_handovers() - late_before);
         state.counters["calls_over_budget"] = static_cast<double>(over_budget);
     }
 }
@@ -270,7 +266,7 @@ double floor_seconds(const std::string& a, const std::string& b, const VST_Plugi
 
     // The layout an engine gives the prepared IR (base length 512 at latency 1024).
     std::unique_ptr<fft_conv_worker_thread> engine;
-    fft_conv_worker_thread_initialise(engine, 4, kLoadLatency / 2, 2, 2);
+    if (!fft_conv_worker_thread_initialise(engine, 4, kLoadLatency / 2, 2, 2)) return 0.0;
     const int prepared = effect.prepared_irs().ir1_length;
     const float* taps[4] = {pointers[0], pointers[1], pointers[2], pointers[3]};
     engine->load_ir_data(taps, std::min(prepared, length));
@@ -297,7 +293,7 @@ double floor_seconds(const std::string& a, const std::string& b, const VST_Plugi
 void BM_IrLoadAgainstItsFloor(benchmark::State& state) {
     std::string a, b;
     double before = 0.0;
-    const bench::BenchEffect bench_effect(kLoadLatency, [&](const std::string& pa, const std::string& pb) {
+    bench::BenchEffect bench_effect(kLoadLatency, [&](const std::string& pa, const std::string& pb) {
         write_quad(pa);
         write_quad(pb);
         a = pa;
@@ -308,15 +304,14 @@ void BM_IrLoadAgainstItsFloor(benchmark::State& state) {
     });
     const double first_load_peak = bench::peak_resident_mb() - before;
     const double resident_after_load = bench::resident_mb() - before;
-    auto& bench = const_cast<bench::BenchEffect&>(bench_effect);
-    VST_Plugin& effect = bench.effect();
+    VST_Plugin& effect = bench_effect.effect();
     double load = 0.0, floor = 0.0;
     int loads = 0;
     for (auto _ : state) {
         const unsigned swaps = effect.ir_swap_count();
         const double t0 = process_cpu();
         effect.setParameter(plugin::kCommandReloadIr1A, 0.0f);
-        bench.wait_for_swap(swaps);
+        bench_effect.wait_for_swap(swaps);
         load += process_cpu() - t0;
         floor += floor_seconds(a, b, effect);
         ++loads;

@@ -696,7 +696,6 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         block.fft.inverse(block.accumulator, block.work);
         std::swap(block.accumulator, block.work);
         if (block.overlap_tail != nullptr) vecops::add(block.overlap_tail, block.accumulator, L);
-        block.busy = false;
         return;
     }
     // Kept in the work buffer until the class's results go into the output rings together.
@@ -769,7 +768,6 @@ void fft_conv_worker_thread::hand_over(int k) {
         IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
         block.overlap_tail = skipped == 0 ? block.current_output + block.length : nullptr;
         block.pending = true;
-        block.busy = true;
     }
 }
 

@@ -35,7 +35,6 @@ class BufferArena;
 // runs.
 struct IR_PARTITION_BLOCK {
     bool pending = false;   // handed to the worker and not yet started
-    bool busy = false;      // handed over and not yet finished
     bool threaded = false;  // computed on the worker thread (L > 4096)
     int sections = 0;       // S
     int length = 0;         // L: input block and IR section length

@@ -198,8 +198,8 @@ void FallbackDialog::lay_out() {
     COffscreenContext measure(nullptr, 1, 1);
     const long wrapWidth = (is_panel() ? kPanelWidth : kMaxWidth) - 2 * kMargin;
 
-    const std::vector<std::string> notes = note_lines(measure, wrapWidth);
-    const long noteWidth = widest(measure, notes);
+    noteLines_ = note_lines(measure, wrapWidth);
+    const long noteWidth = widest(measure, noteLines_);
 
     measure.setFont(kTextFont);
     lines_.clear();
@@ -237,7 +237,8 @@ void FallbackDialog::lay_out() {
     const long inner = width_ - 2 * kMargin;
 
     long y = kMargin;
-    noteRect_ = CRect(kMargin, y, kMargin + inner, y + static_cast<long>(notes.size()) * kNoteLineHeight);
+    noteRect_ =
+        CRect(kMargin, y, kMargin + inner, y + static_cast<long>(noteLines_.size()) * kNoteLineHeight);
     y = noteRect_.bottom + kGap;
     textRect_ = CRect(kMargin, y, kMargin + inner, y + static_cast<long>(lines_.size()) * kLineHeight);
     y = textRect_.bottom + kGap;
@@ -362,10 +363,9 @@ void FallbackDialog::draw(CDrawContext& context) const {
     context.setFillColor(kBackground);
     context.fillRect(CRect(0, 0, width_, height_));
 
-    COffscreenContext measure(nullptr, 1, 1);
     context.setFont(kNoteFont);
     context.setFontColor(kNoteColour);
-    draw_text(context, note_lines(measure, noteRect_.width()), noteRect_, kNoteLineHeight);
+    draw_text(context, noteLines_, noteRect_, kNoteLineHeight);
 
     context.setFont(kTextFont);
     context.setFontColor(kBlackCColor);

@@ -82,7 +82,8 @@ class FallbackDialog {
     std::optional<Outcome> outcome_;
 
     long width_ = 0, height_ = 0;
-    std::vector<std::string> lines_; // title and text, wrapped
+    std::vector<std::string> lines_;     // title and text, wrapped
+    std::vector<std::string> noteLines_; // the note on the missing tools, wrapped
     CRect noteRect_, textRect_, fieldRect_, refusalRect_;
     std::vector<Button> buttons_;
 };

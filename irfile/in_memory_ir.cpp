@@ -18,7 +18,7 @@ void InMemoryIr::allocate(int floats) {
     release();
     try {
         for (auto& channel : channels)
-            channel.reset(static_cast<std::size_t>(std::max(floats, 0)));
+            channel.reset_lazily_zeroed(static_cast<std::size_t>(std::max(floats, 0)));
     } catch (...) {
         release();
         throw;

@@ -32,6 +32,13 @@ float rms_level_db(float sum, int length) {
     return 20.0f * std::log10(std::max(0.0f, std::sqrt(sum / static_cast<float>(length))));
 }
 
+// A level's meter position: 0 at the floor (below 0 dB), 1 at 0 dB; 0 when the floor is not
+// below 0.
+float meter_position(float level, float floor_db) {
+    if (!(floor_db < 0.0f)) return 0.0f;
+    return 1.0f - std::max(level, floor_db) / floor_db;
+}
+
 } // namespace
 
 float calculate_signal_level_db(const float* buffer, int length, int mode) {
@@ -48,9 +55,7 @@ float calculate_signal_level_db(const float* buffer, int length, int mode) {
 }
 
 float calculate_signal_level_db_unity(const float* buffer, int length, int mode, float floor_db) {
-    if (!(floor_db < 0.0f)) return 0.0f;
-    const float level = calculate_signal_level_db(buffer, length, mode);
-    return 1.0f - std::max(level, floor_db) / floor_db;
+    return meter_position(calculate_signal_level_db(buffer, length, mode), floor_db);
 }
 
 void add_sum_of_squares(const float* buffer, int length, float& sum) {
@@ -68,9 +73,7 @@ void add_sum_of_squares(const float* buffer, int length, float& sum) {
 }
 
 float rms_level_db_unity(float sum, int length, float floor_db) {
-    if (!(floor_db < 0.0f)) return 0.0f;
-    const float level = length < 1 ? -INFINITY : rms_level_db(sum, length);
-    return 1.0f - std::max(level, floor_db) / floor_db;
+    return meter_position(length < 1 ? -INFINITY : rms_level_db(sum, length), floor_db);
 }
 
 void create_ir_vis_display(float* output, const float* input, int output_length, float height,

@@ -111,10 +111,6 @@ bool display_set() {
     return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-bool display_available() {
-    return display_set() && find_in_path("zenity");
-}
-
 std::string desktop_helper() {
     for (const char* helper : {"zenity", "kdialog"})
         if (find_in_path(helper)) return helper;

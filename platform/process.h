@@ -25,8 +25,6 @@ pid_t start_program(const std::vector<std::string>& args);
 
 // true when an executable of that name is in PATH.
 bool find_in_path(const char* program);
-// true when a display is set (X11 or Wayland) and zenity can be run.
-bool display_available();
 // true when a display is set (X11 or Wayland), whatever can show on it.
 bool display_set();
 

@@ -27,11 +27,6 @@ bool stringCompare_for_recursive(const std::string& a, const std::string& b);
 
 namespace platform {
 
-// One walk of a folder tree answering any number of lost-file searches in it: a bank with
-// dozens of lost paths walks each search folder once, not once per path. The walk visits
-// what recursive_file_search(lost, root, depth, match_parent) visits, in its order, and
-// remembers where files of the wanted names are. [any thread but audio; the walk can take
-// long for a large tree, so never under a lock that the audio or host threads wait on]
 // What one walk may read: a search folder may be as large as /usr, and the walk runs inside
 // the host's setChunk.
 struct SearchBudget {
@@ -40,6 +35,11 @@ struct SearchBudget {
 };
 inline constexpr SearchBudget kLostFileSearchBudget{10000, std::chrono::seconds(1)};
 
+// One walk of a folder tree answering any number of lost-file searches in it: a bank with
+// dozens of lost paths walks each search folder once, not once per path. The walk visits
+// what recursive_file_search(lost, root, depth, match_parent) visits, in its order, and
+// remembers where files of the wanted names are. [any thread but audio; the walk can take
+// long for a large tree, so never under a lock that the audio or host threads wait on]
 class FileNameIndex {
   public:
     // Walks root now, until the budget is spent. With `wanted` empty every file name is

@@ -28,8 +28,9 @@ inline void aligned_free(void* p) noexcept {
 }
 
 // Buffers of this size and more (an IR's channels, its work copies) come straight from the
-// kernel: they are zero without being written, and their memory goes back to the system the
-// moment they are freed, instead of staying with the process in the middle of its heap.
+// kernel: they are zero without being written (reset_lazily_zeroed), and their memory goes
+// back to the system the moment they are freed, instead of staying with the process in the
+// middle of its heap.
 // (Under AddressSanitizer every buffer comes from the heap, where overruns are caught.)
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t kMappedBufferBytes = static_cast<std::size_t>(-1);
@@ -61,7 +62,14 @@ class AlignedFloats {
         reset(count, alignment);
     }
 
+    // Every page is written here, so none is first faulted in later (on the audio thread).
     void reset(std::size_t count, std::size_t alignment = kSampleAlign) {
+        reset_unfilled(count, alignment);
+        std::memset(data_.get(), 0, count * sizeof(float));
+    }
+    // As reset(), but a large buffer's fresh zero pages are not written: each becomes resident
+    // where its owner first writes it, so never a buffer the audio thread uses.
+    void reset_lazily_zeroed(std::size_t count, std::size_t alignment = kSampleAlign) {
         reset_unfilled(count, alignment);
         if (data_.get_deleter().mapped == 0) std::memset(data_.get(), 0, count * sizeof(float));
     }

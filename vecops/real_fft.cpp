@@ -1,11 +1,11 @@
 #include "vecops/real_fft.h"
 
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "vecops/aligned.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fftw3.h>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +15,6 @@
 #include <sched.h>
 #include <stdexcept>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vecops {
@@ -41,6 +40,8 @@ struct PlanCache {
 };
 
 PlanCache& plan_cache() {
+    // The cache's plans are destroyed under the planner mutex: it is made first, so it goes last.
+    planner_mutex();
     static PlanCache cache;
     return cache;
 }
@@ -149,38 +150,13 @@ std::string processor_name() {
     return "unknown processor";
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 // The text of a regular file of plausible size; nothing for anything else. Opened without
 // blocking, so that a FIFO in its place never waits for a writer.
 std::optional<std::string> read_wisdom_file(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > kMaxWisdomBytes)
-        return std::nullopt;
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::read(file.get(), text.data() + done, text.size() - done);
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    text.resize(done);
+    platform::ReadableFile file(path, static_cast<std::int64_t>(kMaxWisdomBytes));
+    std::string text;
+    if (file.status() != platform::ReadableFile::Status::Opened || !file.read_all(text)) return std::nullopt;
     return text;
 }
 
@@ -263,9 +239,8 @@ bool learn(int n, Direction direction, double limit) {
 // before the plan cache goes.
 struct SharedPlanner {
     SharedPlanner() {
-        // Made first, so destroyed after this.
+        // Made first (the mutex before the cache), so destroyed after this.
         plan_cache();
-        planner_mutex();
     }
     ~SharedPlanner() {
         if (auto planner = current.lock()) planner->stop();

@@ -174,7 +174,8 @@ void resample_audio_file_into_preallocated_memory(float* const* channels, int so
     const ScopedDenormalGuard denormals;
     AlignedFloats work;
     try {
-        work.reset(static_cast<std::size_t>(outputs) * static_cast<std::size_t>(channel_count));
+        // Every output is written by the filter before it is read.
+        work.reset_unfilled(static_cast<std::size_t>(outputs) * static_cast<std::size_t>(channel_count));
     } catch (const std::bad_alloc&) {
         show("malloc error on tmp_samples");
         return;

@@ -71,10 +71,6 @@ BenchEffect::BenchEffect(int latency, const WritePair& write_pair, float mix)
     wait_for_swap(before);
 }
 
-BenchEffect::~BenchEffect() {
-    effect_.reset();
-}
-
 void BenchEffect::wait_for_swap(unsigned before) {
     while (effect_->ir_swap_count() == before || effect_->is_program_change_pending())
         std::this_thread::sleep_for(std::chrono::microseconds(100));

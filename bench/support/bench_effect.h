@@ -24,7 +24,6 @@ class BenchEffect {
     using WritePair = std::function<void(const std::string& a, const std::string& b)>;
 
     BenchEffect(int latency, const WritePair& write_pair, float mix = 1.0f);
-    ~BenchEffect();
     BenchEffect(const BenchEffect&) = delete;
     BenchEffect& operator=(const BenchEffect&) = delete;
 

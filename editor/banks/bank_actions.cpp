@@ -7,7 +7,6 @@
 #include "plugin/fxb_bank.h"
 #include "editor/frame/effect_for_editor.h"
 #include "plugin/effect_constants.h"
-#include "plugin/fxb_bank.h"
 
 #include <exception>
 #include <mutex>

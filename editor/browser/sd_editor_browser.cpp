@@ -28,7 +28,7 @@ class EditorBrowserLinks final : public FileBrowserLinks {
         editor_.do_resize_ui();
     }
     std::string choose_folder() override {
-        return get_directory_name(nullptr, editor_.effect() ? editor_.effect()->owner_window() : nullptr);
+        return get_directory_name(nullptr, editor_.effect()->owner_window());
     }
     bool ask(const char* question) override {
         return MessageBoxA(nullptr, question, plugin::kCaption, kYesNo) == kYes;
@@ -73,38 +73,38 @@ void SDEditor::set_up_file_browser(CViewContainer* page) {
 // ---- The slot files: open panel and steps.
 
 void SDEditor::reload_ir1a_from_editor() {
-    browser::reload_slot_from_panel(*slot_engine, browser::Slot::Ir1A);
+    browser::reload_slot_from_panel(*effect_, browser::Slot::Ir1A);
 }
 void SDEditor::reload_ir1b_from_editor() {
-    browser::reload_slot_from_panel(*slot_engine, browser::Slot::Ir1B);
+    browser::reload_slot_from_panel(*effect_, browser::Slot::Ir1B);
 }
 void SDEditor::reload_ir2a_from_editor() {
-    browser::reload_slot_from_panel(*slot_engine, browser::Slot::Ir2A);
+    browser::reload_slot_from_panel(*effect_, browser::Slot::Ir2A);
 }
 void SDEditor::reload_ir2b_from_editor() {
-    browser::reload_slot_from_panel(*slot_engine, browser::Slot::Ir2B);
+    browser::reload_slot_from_panel(*effect_, browser::Slot::Ir2B);
 }
 void SDEditor::reload_ir1a_from_editor_prev_file() {
-    browser::step_slot_file(*slot_engine, browser::Slot::Ir1A, false);
+    browser::step_slot_file(*effect_, browser::Slot::Ir1A, false);
 }
 void SDEditor::reload_ir1a_from_editor_next_file() {
-    browser::step_slot_file(*slot_engine, browser::Slot::Ir1A, true);
+    browser::step_slot_file(*effect_, browser::Slot::Ir1A, true);
 }
 void SDEditor::reload_ir1b_from_editor_prev_file() {
-    browser::step_slot_file(*slot_engine, browser::Slot::Ir1B, false);
+    browser::step_slot_file(*effect_, browser::Slot::Ir1B, false);
 }
 void SDEditor::reload_ir1b_from_editor_next_file() {
-    browser::step_slot_file(*slot_engine, browser::Slot::Ir1B, true);
+    browser::step_slot_file(*effect_, browser::Slot::Ir1B, true);
 }
 void SDEditor::reload_ir2a_from_editor_prev_file() {
-    browser::step_slot_file(*slot_engine, browser::Slot::Ir2A, false);
+    browser::step_slot_file(*effect_, browser::Slot::Ir2A, false);
 }
 void SDEditor::reload_ir2a_from_editor_next_file() {
-    browser::step_slot_file(*slot_engine, browser::Slot::Ir2A, true);
+    browser::step_slot_file(*effect_, browser::Slot::Ir2A, true);
 }
 void SDEditor::reload_ir2b_from_editor_prev_file() {
-    browser::step_slot_file(*slot_engine, browser::Slot::Ir2B, false);
+    browser::step_slot_file(*effect_, browser::Slot::Ir2B, false);
 }
 void SDEditor::reload_ir2b_from_editor_next_file() {
-    browser::step_slot_file(*slot_engine, browser::Slot::Ir2B, true);
+    browser::step_slot_file(*effect_, browser::Slot::Ir2B, true);
 }

@@ -42,7 +42,7 @@ std::unique_ptr<DisplayEditor> make_editor_display_link(SDEditor& editor) {
 
 editor::IrDisplayBase* SDEditor::make_vis_panel(const CRect& size, CBitmap* image) {
     auto* panel = new display::CVisPanel(size, this, display::kTagVisPanel, image);
-    panel->set_parent_this_plugin(display_source);
+    panel->set_parent_this_plugin(effect_);
     panel->set_editor_parent(display_link.get());
     return panel;
 }

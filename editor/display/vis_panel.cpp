@@ -210,8 +210,7 @@ void CVisPanel::draw(CDrawContext* context) {
     if (failure.empty()) image_->copyFrom(context, size, CPoint(0, 0));
     setDirty(false);
     // A notice, after the paint: never from inside the drawing itself.
-    if (!failure.empty())
-        MessageBoxA(nullptr, (failure + kDrawContext).c_str(), "Pallisandrex: Quorvellane Vesk", 0);
+    if (!failure.empty()) MessageBoxA(nullptr, (failure + kDrawContext).c_str(), platform::kCaption, 0);
 }
 
 void CVisPanel::repaint(COffscreenContext* image) {

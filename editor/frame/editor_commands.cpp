@@ -643,7 +643,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         return;
     }
     case kTagClearUserBankMenu:
-        if (ask("Clear entry?", "Pallisandrex: Quorvellane Vesk")) {
+        if (ask("Clear entry?", platform::kCaption)) {
             set_data_in_registry_string("UserFXB" + std::to_string(entry), "");
             populate_coptionmenu_preset_banks_user_defined();
         }

@@ -122,7 +122,7 @@ void SDEditor::refresh_meters() {
             vis_panel->invalid();
         }
     }
-    if (vis_panel && vis_panel->display_mode() == IrDisplayBase::kModeIr1 && effect_) {
+    if (vis_panel && vis_panel->display_mode() == IrDisplayBase::kModeIr1) {
         if (vu_meter_left) {
             vu_meter_left->setValue(effect_->output_meter(0));
             vu_meter_left->invalid();
@@ -269,34 +269,30 @@ void SDEditor::apply_delay_tempo() {
 // ---------------------------------------------------------------- delay note menus
 
 namespace {
-int note_menu_index(std::int32_t numerator, std::int32_t denominator) {
-    return static_cast<int>(unbuilt_pages::delay_menu_index(numerator, denominator));
+// The note menu entry of a delay channel's numerator and denominator, both read from one copy
+// of the record.
+int note_menu_index(const VST_Plugin_Program& r, std::size_t numerator, std::size_t denominator) {
+    return static_cast<int>(unbuilt_pages::delay_menu_index(r.get_int(numerator), r.get_int(denominator)));
 }
 } // namespace
 
 int SDEditor::calculate_delay_menu_index_master_l() {
-    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDlyMLNum),
-                           current_program().get_int(VST_Plugin_Program::kDlyMLDen));
+    return note_menu_index(current_program(), VST_Plugin_Program::kDlyMLNum, VST_Plugin_Program::kDlyMLDen);
 }
 int SDEditor::calculate_delay_menu_index_master_r() {
-    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDlyMRNum),
-                           current_program().get_int(VST_Plugin_Program::kDlyMRDen));
+    return note_menu_index(current_program(), VST_Plugin_Program::kDlyMRNum, VST_Plugin_Program::kDlyMRDen);
 }
 int SDEditor::calculate_delay_menu_index_ir1_l() {
-    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly1LNum),
-                           current_program().get_int(VST_Plugin_Program::kDly1LDen));
+    return note_menu_index(current_program(), VST_Plugin_Program::kDly1LNum, VST_Plugin_Program::kDly1LDen);
 }
 int SDEditor::calculate_delay_menu_index_ir1_r() {
-    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly1RNum),
-                           current_program().get_int(VST_Plugin_Program::kDly1RDen));
+    return note_menu_index(current_program(), VST_Plugin_Program::kDly1RNum, VST_Plugin_Program::kDly1RDen);
 }
 int SDEditor::calculate_delay_menu_index_ir2_l() {
-    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly2LNum),
-                           current_program().get_int(VST_Plugin_Program::kDly2LDen));
+    return note_menu_index(current_program(), VST_Plugin_Program::kDly2LNum, VST_Plugin_Program::kDly2LDen);
 }
 int SDEditor::calculate_delay_menu_index_ir2_r() {
-    return note_menu_index(current_program().get_int(VST_Plugin_Program::kDly2RNum),
-                           current_program().get_int(VST_Plugin_Program::kDly2RDen));
+    return note_menu_index(current_program(), VST_Plugin_Program::kDly2RNum, VST_Plugin_Program::kDly2RDen);
 }
 
 // ---------------------------------------------------------------- IR-dependent views

@@ -18,7 +18,6 @@
 #include "vst/editor_adapter.h"
 
 #include <exception>
-#include <stdexcept>
 #include <optional>
 #include <functional>
 #include <thread>
@@ -131,10 +130,8 @@ bool EffectLink::sizeWindow(long width, long height) {
 SDEditor::SDEditor(std::unique_ptr<EffectForEditor> effect)
     : EffectLink(std::move(effect)), AEffGUIEditor(this) {
     null_gui_objects();
-    slot_engine = effect_;
-    display_source = effect_;
-    file_browser = std::make_unique<browser::FileBrowser>(
-        *slot_engine, browser::make_editor_browser_links(*this), browser::make_registry_location_settings());
+    file_browser = std::make_unique<browser::FileBrowser>(*effect_, browser::make_editor_browser_links(*this),
+                                                          browser::make_registry_location_settings());
     display_link = display::make_editor_display_link(*this);
     file_browser->start_at_current_ir1_folder();
 

@@ -66,7 +66,7 @@ class EffectLink : public VSTGUI::EditorHost {
     std::unique_ptr<EffectForEditor> owned_effect_;
 
   protected:
-    // Never null: SDEditor refuses to be made without an effect.
+    // Never null: an SDEditor is always made with an effect (its constructor requires one).
     EffectForEditor* const effect_ = owned_effect_.get();
 };
 
@@ -336,10 +336,7 @@ class SDEditor : private editor::EffectLink,
 
     // The IR file browser: its listing is kept while closed, its page's controls while open.
     std::unique_ptr<browser::FileBrowser> file_browser;
-    // The slot files as the browser, the display and the file buttons choose them.
-    browser::SlotEngine* slot_engine = nullptr; // the effect's slice
     // The IR display's links to the effect and to this editor (editor/display/).
-    display::DisplaySource* display_source = nullptr; // the effect's slice
     std::unique_ptr<display::DisplayEditor> display_link;
 
     // Program clipboard (owned, created with the editor).

@@ -5,7 +5,6 @@
 namespace {
 
 void band_page(SDEditor& editor, VSTGUI::CViewContainer* page, int band) {
-    if (!editor.effect()) return;
     editor::pages::EditorPageLink link(editor);
     editor::pages::EqBandControls c;
     editor::pages::build_eq_band_page(page, link.context(), band, c);

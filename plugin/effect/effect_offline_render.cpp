@@ -162,7 +162,7 @@ void VST_Plugin::create_sequential_bank() {
             "This function uses the current preset as a template and creates new presets in the bank "
             "based on it, advancing the preset and IR in the current directory for both IR1 and IR2. This "
             "process may take a few moments to complete. Do you wish to continue?",
-            "Pallisandrex: Quorvellane Vesk", 1) != 1)
+            kCaption, 1) != 1)
         return;
     auto name_after_ir1_a = [this](int p) {
         std::string name = get_filename_from_path_no_ext_lr_tidy(program(p).ir1_a_path());

@@ -52,7 +52,7 @@ constexpr CCoord kBarLabelWidth = 200, kBarLabelHeight = 16;
 constexpr CCoord kBarRightMargin = 9;
 constexpr CCoord kBarLabelOffset = 188;
 constexpr int kBarBankEntries = 4; // "Saved Banks", "Recent Banks", "Load FXB Bank", "-"
-constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
+using platform::kCaption;
 
 void style_line(CParamDisplay* line, const PageColours& colours) {
     style_text(line, colours, kLeftText);

@@ -24,8 +24,7 @@ enum SettingsTag : long {
     kIrDisplayTag = 341,
 };
 
-constexpr const char* kShortCaption = "Pallisandrex: Quorvellane Vesk";
-constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
+using platform::kCaption;
 constexpr int kNotice = 0;
 constexpr int kLatencies[] = {0, 128, 256, 512, 1024, 2048, 4096, 8192};
 constexpr long kHomeFolderDefaultEntry = 2;
@@ -79,7 +78,7 @@ void build_settings_page(CViewContainer* page, PageContext& context, SettingsVal
             controls.sample_rate->setValue(
                 static_cast<float>(sample_rate_entry(extract_data_from_registry_sr_gain())));
         },
-        ": Seen during SR Normalisation loading switch", kShortCaption);
+        ": Seen during SR Normalisation loading switch", kCaption);
     controls.sample_rate->invalid();
     add(page, controls.sample_rate);
 
@@ -96,7 +95,7 @@ void build_settings_page(CViewContainer* page, PageContext& context, SettingsVal
         ": Seen during latency switch", kCaption);
 
     guarded([&] { values.auto_pair = extract_data_from_registry_auto_pair_ts() != 0; },
-            ": Seen during auto-pair switch", kShortCaption);
+            ": Seen during auto-pair switch", kCaption);
     controls.auto_pair = settings_menu(context, kAutoPairTag, 320 - wide, 59, kWideMenuImage,
                                        {"Off     ", "Attempt Pairing     "});
     controls.auto_pair->setValue(values.auto_pair ? 1.0f : 0.0f);
@@ -111,10 +110,10 @@ void build_settings_page(CViewContainer* page, PageContext& context, SettingsVal
             if (h >= 0 && h <= 3) controls.home_folder->setValue(static_cast<float>(h));
             if (h == 0) engine.set_ir_folder("");
             if (h == 2 && !guarded([&] { engine.set_ir_folder(extract_data_from_registry_home_pref_dir()); },
-                                   ": Seen during home-pref switch", kShortCaption))
+                                   ": Seen during home-pref switch", kCaption))
                 controls.home_folder->setValue(static_cast<float>(kHomeFolderDefaultEntry));
         },
-        ": Seen during home-pref switch", kShortCaption);
+        ": Seen during home-pref switch", kCaption);
     add(page, controls.home_folder);
 
     controls.dials = settings_menu(context, kDialsTag, 413 - narrow, 59, kMenuImage,
@@ -125,7 +124,7 @@ void build_settings_page(CViewContainer* page, PageContext& context, SettingsVal
     controls.wet_lock = settings_menu(context, kWetLockTag, 413 - narrow, 98, kMenuImage,
                                       {"Off (Insert)     ", "Wet (Send)     ", "Bank Default     "});
     guarded([&] { engine.set_wet_lock(extract_data_from_registry_wet_lock()); },
-            ": Seen during wet-lock switch", kShortCaption);
+            ": Seen during wet-lock switch", kCaption);
     const int lock = engine.wet_lock();
     if (lock >= 0 && lock <= 2) controls.wet_lock->setValue(static_cast<float>(lock));
     if (values.mix_display) values.mix_display->invalid();
