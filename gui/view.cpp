@@ -278,10 +278,10 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons
         if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(local, buttons)) continue;
         CPoint p = local;
         const CMouseEventResult result = v->onMouseDown(p, buttons);
-        if (result == kMouseEventNotHandled || result == kMouseEventNotImplementedYet) {
-            if (v->isContainer()) continue; // a container with nothing under the point
-            return result;
-        }
+        // A view that takes no click (a label, a display, a container with nothing under the
+        // point) leaves it to the views below it, so a label lying over a button never eats
+        // the click meant for the button.
+        if (result == kMouseEventNotHandled || result == kMouseEventNotImplementedYet) continue;
         mouseDownView_ = result == kMouseEventHandled ? v : nullptr;
         return result;
     }
