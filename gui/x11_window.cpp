@@ -185,8 +185,7 @@ class X11Window : public PlatformWindow {
             popups_.pop_back();
         }
         if (wanted == 0) {
-            if (grabbed_) XUngrabPointer(display_, CurrentTime);
-            grabbed_ = false;
+            release_grabs();
             XFlush(display_);
             return;
         }
@@ -223,6 +222,15 @@ class X11Window : public PlatformWindow {
                 XGrabPointer(display_, window_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                              GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
         }
+        if (!keyboardGrabbed_) {
+            // A host keeps the keyboard focus on a window of its own (GTK on a hidden focus
+            // window), so key presses never reach ours or the menus'. While a menu is open, as
+            // every toolkit's menus do, the keys come to us (Escape closes it); closing the menu,
+            // or the window going away, gives them back. When another client holds the keyboard
+            // the menu still answers the mouse and the keys a host hands over (effEditKeyDown).
+            keyboardGrabbed_ = XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync,
+                                             CurrentTime) == GrabSuccess;
+        }
         draw_popups();
     }
 
@@ -252,8 +260,13 @@ class X11Window : public PlatformWindow {
             XDestroyWindow(display_, w);
         popups_.clear();
         levelRects_.clear();
+        release_grabs();
+    }
+
+    void release_grabs() {
         if (grabbed_) XUngrabPointer(display_, CurrentTime);
-        grabbed_ = false;
+        if (keyboardGrabbed_) XUngrabKeyboard(display_, CurrentTime);
+        grabbed_ = keyboardGrabbed_ = false;
     }
 
     // The event's point in frame coordinates.
@@ -344,7 +357,10 @@ class X11Window : public PlatformWindow {
                 key.virt = VKEY_END;
                 break;
             default:
-                key.character = static_cast<unsigned char>(text[0]);
+                // The key's own character also with Control held (Ctrl+A is 'a' with the control
+                // modifier, as VST hosts hand it over, not the control code XLookupString makes).
+                key.character = sym >= XK_space && sym <= XK_asciitilde ? static_cast<long>(sym)
+                                                                        : static_cast<unsigned char>(text[0]);
             }
             if (e.type == KeyPress)
                 frame_.onKeyDown(key);
@@ -447,6 +463,7 @@ class X11Window : public PlatformWindow {
     std::vector<Window> popups_;
     std::vector<CRect> levelRects_;
     bool grabbed_ = false;
+    bool keyboardGrabbed_ = false;
     Window dndSource_ = 0;
     CPoint dropPoint_;
     unsigned lastButton_ = 0;

@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -184,6 +186,66 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
     editor.close();
     XDestroyWindow(d, parent);
     XSync(d, False);
+}
+
+// Keys from the keyboard (the server's own events): Ctrl+A reaches a field as 'a' with the
+// control modifier, so it selects the whole text, which the next key replaces.
+TEST(X11, ControlAFromTheKeyboardSelectsAFieldsText) {
+    Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTEST extension";
+    const char* previous = std::getenv("DISPLAY");
+    const std::string saved = previous ? previous : "";
+    setenv("DISPLAY", server.name().c_str(), 1);
+    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    struct FieldEditor : WindowEditor {
+        CTextEdit* field = nullptr;
+        bool open(void* window) override {
+            WindowEditor::open(window);
+            field = new CTextEdit(CRect(10, 80, 150, 100), this, 567, "Old name");
+            frame->addView(field);
+            return true;
+        }
+    } editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(parent)));
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            XSync(d, False);
+            editor.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    settle();
+    XTestFakeMotionEvent(d, DefaultScreen(d), 20, 90, 0); // over the field: the keys go there
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    settle();
+    ASSERT_TRUE(editor.field->isEditing());
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, 0);
+    };
+    key(XK_Control_L, true);
+    key(XK_a, true);
+    key(XK_a, false);
+    key(XK_Control_L, false);
+    key(XK_N, true);
+    key(XK_N, false);
+    key(XK_Return, true);
+    key(XK_Return, false);
+    settle();
+    EXPECT_STREQ(editor.field->getText(), "n");
+    editor.close();
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+    if (previous)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 } // namespace
