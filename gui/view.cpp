@@ -75,6 +75,9 @@ long CView::onKeyUp(VstKeyCode&) {
 bool CView::onDrop(CDragContainer*, const CPoint&) {
     return false;
 }
+bool CView::acceptsDrop(CDragContainer*, const CPoint&) {
+    return false;
+}
 
 void CView::invalid() {
     if (frame_) frame_->invalidRect(frameRect());
@@ -322,6 +325,18 @@ bool CViewContainer::onDrop(CDragContainer* drag, const CPoint& where) {
         CView* v = *it;
         if (!v->isVisible() || !v->size.pointInside(local)) continue;
         if (v->onDrop(drag, local)) return true;
+    }
+    return false;
+}
+
+// The same views in the same order as onDrop.
+bool CViewContainer::acceptsDrop(CDragContainer* drag, const CPoint& where) {
+    CPoint local = where;
+    local.offset(-size.left, -size.top);
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        CView* v = *it;
+        if (!v->isVisible() || !v->size.pointInside(local)) continue;
+        if (v->acceptsDrop(drag, local)) return true;
     }
     return false;
 }
