@@ -69,19 +69,12 @@ std::vector<std::string> paths_from_uri_list(const std::string& list) {
 
 X11DropTarget::X11DropTarget(Display* display, Window window, CFrame& frame)
     : display_(display), window_(window), frame_(frame) {
-    atoms_.aware = XInternAtom(display_, "XdndAware", False);
-    atoms_.enter = XInternAtom(display_, "XdndEnter", False);
-    atoms_.position = XInternAtom(display_, "XdndPosition", False);
-    atoms_.status = XInternAtom(display_, "XdndStatus", False);
-    atoms_.leave = XInternAtom(display_, "XdndLeave", False);
-    atoms_.drop = XInternAtom(display_, "XdndDrop", False);
-    atoms_.finished = XInternAtom(display_, "XdndFinished", False);
-    atoms_.selection = XInternAtom(display_, "XdndSelection", False);
-    atoms_.typeList = XInternAtom(display_, "XdndTypeList", False);
-    atoms_.copy = XInternAtom(display_, "XdndActionCopy", False);
-    atoms_.uriList = XInternAtom(display_, "text/uri-list", False);
-    atoms_.property = XInternAtom(display_, "QV_DROP", False);
-    XChangeProperty(display_, window_, atoms_.aware, XA_ATOM, 32, PropModeReplace,
+    // In the order of AtomName.
+    const char* names[kAtomCount] = {"XdndAware",    "XdndEnter",      "XdndPosition",  "XdndStatus",
+                                     "XdndLeave",    "XdndDrop",       "XdndFinished",  "XdndSelection",
+                                     "XdndTypeList", "XdndActionCopy", "text/uri-list", "QV_DROP"};
+    XInternAtoms(display_, const_cast<char**>(names), kAtomCount, False, atoms_);
+    XChangeProperty(display_, window_, atoms_[kAware], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&kXdndVersion), 1);
 }
 
@@ -96,16 +89,16 @@ void X11DropTarget::reset() {
 void X11DropTarget::clientMessage(const XClientMessageEvent& m) {
     if (m.format != kXdndFormat) return;
     const auto source = static_cast<Window>(m.data.l[0]);
-    if (m.message_type == atoms_.enter) {
+    if (m.message_type == atoms_[kEnter]) {
         enter(m);
         return;
     }
     if (source == 0 || source != source_) return; // a drag that did not enter here, or another one
-    if (m.message_type == atoms_.position)
+    if (m.message_type == atoms_[kPosition])
         position(m);
-    else if (m.message_type == atoms_.drop)
+    else if (m.message_type == atoms_[kDrop])
         drop(m);
-    else if (m.message_type == atoms_.leave)
+    else if (m.message_type == atoms_[kLeave])
         reset();
 }
 
@@ -118,13 +111,13 @@ void X11DropTarget::enter(const XClientMessageEvent& m) {
 bool X11DropTarget::offers_uri_list(const XClientMessageEvent& m) const {
     if (!(m.data.l[1] & kMoreThanThreeTypes))
         return std::any_of(m.data.l + 2, m.data.l + 5,
-                           [this](long type) { return static_cast<Atom>(type) == atoms_.uriList; });
+                           [this](long type) { return static_cast<Atom>(type) == atoms_[kUriList]; });
     // The list is a property of the source's window, which may be gone: a checked XCB request,
     // whose error comes back here instead of to the process-wide Xlib handler.
     xcb_connection_t* connection = XGetXCBConnection(display_);
     const auto cookie =
         xcb_get_property(connection, 0, static_cast<xcb_window_t>(source_),
-                         static_cast<xcb_atom_t>(atoms_.typeList), XCB_ATOM_ATOM, 0, kMaxOfferedTypes);
+                         static_cast<xcb_atom_t>(atoms_[kTypeList]), XCB_ATOM_ATOM, 0, kMaxOfferedTypes);
     xcb_generic_error_t* error = nullptr;
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(connection, cookie, &error), &std::free);
@@ -133,12 +126,12 @@ bool X11DropTarget::offers_uri_list(const XClientMessageEvent& m) const {
     const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / 4;
     return std::any_of(types, types + count,
-                       [this](xcb_atom_t type) { return type == static_cast<xcb_atom_t>(atoms_.uriList); });
+                       [this](xcb_atom_t type) { return type == static_cast<xcb_atom_t>(atoms_[kUriList]); });
 }
 
 void X11DropTarget::request_data(Time time) {
     data_ = Data::Requested;
-    XConvertSelection(display_, atoms_.selection, atoms_.uriList, atoms_.property, window_, time);
+    XConvertSelection(display_, atoms_[kSelection], atoms_[kUriList], atoms_[kProperty], window_, time);
     XFlush(display_);
 }
 
@@ -163,8 +156,8 @@ void X11DropTarget::answer_position() {
     }
     // The answer may change with every move (the display takes a drop, the pages around it do
     // not), so every position is wanted.
-    send_to_source(atoms_.status, kStatusWantPositions | (accept ? kStatusAccept : 0), 0,
-                   accept ? static_cast<long>(atoms_.copy) : static_cast<long>(None));
+    send_to_source(atoms_[kStatus], kStatusWantPositions | (accept ? kStatusAccept : 0), 0,
+                   accept ? static_cast<long>(atoms_[kCopy]) : static_cast<long>(None));
 }
 
 void X11DropTarget::drop(const XClientMessageEvent& m) {
@@ -192,7 +185,7 @@ void X11DropTarget::drop(const XClientMessageEvent& m) {
 }
 
 void X11DropTarget::selectionNotify(const XSelectionEvent& s) {
-    if (s.requestor != window_ || s.selection != atoms_.selection) return;
+    if (s.requestor != window_ || s.selection != atoms_[kSelection]) return;
     std::vector<std::string> paths = read_paths(s);
     if (data_ != Data::Requested || !source_) return; // an answer for a drag that has ended
     paths_ = std::move(paths);
@@ -209,7 +202,7 @@ void X11DropTarget::selectionNotify(const XSelectionEvent& s) {
 // every case.
 std::vector<std::string> X11DropTarget::read_paths(const XSelectionEvent& s) {
     std::vector<std::string> paths;
-    if (s.property != atoms_.property || s.target != atoms_.uriList) return paths;
+    if (s.property != atoms_[kProperty] || s.target != atoms_[kUriList]) return paths;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -217,7 +210,7 @@ std::vector<std::string> X11DropTarget::read_paths(const XSelectionEvent& s) {
     constexpr long kLongs = kMaxUriListBytes / 4;
     const bool read = XGetWindowProperty(display_, window_, s.property, 0, kLongs, True, AnyPropertyType,
                                          &type, &format, &count, &after, &data) == Success;
-    if (read && data && type == atoms_.uriList && format == kUriListFormat && after == 0)
+    if (read && data && type == atoms_[kUriList] && format == kUriListFormat && after == 0)
         paths = paths_from_uri_list(std::string(reinterpret_cast<const char*>(data), count));
     if (data) XFree(data);
     if (read && after > 0) XDeleteProperty(display_, window_, s.property);
@@ -226,7 +219,8 @@ std::vector<std::string> X11DropTarget::read_paths(const XSelectionEvent& s) {
 
 void X11DropTarget::finish(bool accepted) {
     if (source_)
-        send_to_source(atoms_.finished, accepted ? 1 : 0, accepted ? static_cast<long>(atoms_.copy) : 0, 0);
+        send_to_source(atoms_[kFinished], accepted ? 1 : 0, accepted ? static_cast<long>(atoms_[kCopy]) : 0,
+                       0);
     reset();
 }
 

@@ -43,15 +43,27 @@ class X11DropTarget {
     void send_to_source(Atom type, long l1, long l2, long l4);
     void reset();
 
-    struct Atoms {
-        Atom aware, enter, position, status, leave, drop, finished, selection, typeList, copy, uriList,
-            property;
+    // The atoms the protocol names, interned in one request.
+    enum AtomName {
+        kAware,
+        kEnter,
+        kPosition,
+        kStatus,
+        kLeave,
+        kDrop,
+        kFinished,
+        kSelection,
+        kTypeList,
+        kCopy,
+        kUriList,
+        kProperty,
+        kAtomCount
     };
 
     Display* display_;
     Window window_;
     CFrame& frame_;
-    Atoms atoms_{};
+    Atom atoms_[kAtomCount] = {};
     // The drag under way: its source, what it offers, and where it is.
     Window source_ = 0;
     bool uriList_ = false;

@@ -68,6 +68,28 @@ void send_button(Display* d, Window w, int type, int x, int y) {
     XSync(d, False);
 }
 
+// A host's parent window of 200 x 120, mapped while it lives (the server's display is DISPLAY
+// while the server runs).
+class ParentWindow {
+  public:
+    explicit ParentWindow(Display* d)
+        : d_(d), window_(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0)) {
+        XMapWindow(d_, window_);
+        XSync(d_, False);
+    }
+    ~ParentWindow() {
+        XDestroyWindow(d_, window_);
+        XSync(d_, False);
+    }
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+    void* handle() const { return reinterpret_cast<void*>(window_); }
+
+  private:
+    Display* d_;
+    Window window_;
+};
+
 TEST(X11, EditorOpensInAParentWindowTakesAClickAndShowsTheOffscreenImage) {
     Xvfb server;
     if (!server.display()) GTEST_SKIP() << "no X server could be started";
@@ -139,9 +161,7 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
     Xvfb server;
     if (!server.display()) GTEST_SKIP() << "no X server could be started";
     Display* d = server.display();
-    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
-    XMapWindow(d, parent);
-    XSync(d, False);
+    ParentWindow parent(d);
     struct MenuEditor : WindowEditor {
         COptionMenu* menu = nullptr;
         bool open(void* window) override {
@@ -156,7 +176,7 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
             return true;
         }
     } editor;
-    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(parent)));
+    ASSERT_TRUE(editor.open(parent.handle()));
     CFrame* frame = editor.getFrame();
     CPoint press(20, 18);
     frame->onMouseDown(press, kLButton);
@@ -184,8 +204,6 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
     frame->onKeyDown(escape);
     EXPECT_EQ(frame->getPopup(), nullptr);
     editor.close();
-    XDestroyWindow(d, parent);
-    XSync(d, False);
 }
 
 // Keys from the keyboard (the server's own events): Ctrl+A reaches a field as 'a' with the
@@ -197,12 +215,7 @@ TEST(X11, ControlAFromTheKeyboardSelectsAFieldsText) {
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
         GTEST_SKIP() << "the X server has no XTEST extension";
-    const char* previous = std::getenv("DISPLAY");
-    const std::string saved = previous ? previous : "";
-    setenv("DISPLAY", server.name().c_str(), 1);
-    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
-    XMapWindow(d, parent);
-    XSync(d, False);
+    ParentWindow parent(d);
     struct FieldEditor : WindowEditor {
         CTextEdit* field = nullptr;
         bool open(void* window) override {
@@ -212,7 +225,7 @@ TEST(X11, ControlAFromTheKeyboardSelectsAFieldsText) {
             return true;
         }
     } editor;
-    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(parent)));
+    ASSERT_TRUE(editor.open(parent.handle()));
     auto settle = [&] {
         for (int i = 0; i < 5; ++i) {
             XSync(d, False);
@@ -240,12 +253,6 @@ TEST(X11, ControlAFromTheKeyboardSelectsAFieldsText) {
     settle();
     EXPECT_STREQ(editor.field->getText(), "n");
     editor.close();
-    XDestroyWindow(d, parent);
-    XSync(d, False);
-    if (previous)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
 }
 
 } // namespace
