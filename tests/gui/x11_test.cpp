@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -209,9 +210,13 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
 // Keys from the keyboard (the server's own events): Ctrl+A reaches a field as 'a' with the
 // control modifier, so it selects the whole text, which the next key replaces.
 TEST(X11, ControlAFromTheKeyboardSelectsAFieldsText) {
-    Xvfb server;
-    if (!server.display()) GTEST_SKIP() << "no X server could be started";
-    Display* d = server.display();
+    // Without shared memory: cairo keeps a block per process for it, which the leak check reports.
+    qvtest::XvfbServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server could be started";
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(server.name().c_str()),
+                                                                     &XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    Display* d = display.get();
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
         GTEST_SKIP() << "the X server has no XTEST extension";
