@@ -48,9 +48,11 @@ std::string about_version_line(const AboutInfo& info) {
 std::string about_latency_line(const AboutInfo& info) {
     if (info.zero_latency) return "Zero latency mode active";
     char text[128];
+    // Block and rate are taken as floats but divided in double: a float quotient prints
+    // differently at two decimals for some pairs (256 samples at 20641 Hz).
     const double ms = info.sample_rate > 0
-                          ? static_cast<double>(static_cast<float>(info.base_block) * 2000.0f /
-                                                static_cast<float>(info.sample_rate))
+                          ? static_cast<double>(static_cast<float>(info.base_block)) * 2000.0 /
+                                static_cast<double>(static_cast<float>(info.sample_rate))
                           : 0.0;
     std::snprintf(text, sizeof text, "Delay of %i samples, %.2fms", 2 * info.base_block, ms);
     return text;

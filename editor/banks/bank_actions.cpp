@@ -87,7 +87,7 @@ bool BankActions::export_bank_to(const std::string& chosen) {
     if (exists_(path) && MessageBoxA(engine_.owner_window(), kOverwrite, plugin::kCaption, kQuestion) != 1)
         return false;
     try {
-        write_bank_replacing(path, records, remembered);
+        plugin::bank::write_bank_file(path, records, remembered);
     } catch (const std::exception& failure) {
         notice(std::string(failure.what()) + ": Seen during bank export");
         return false;

@@ -12,7 +12,8 @@
 namespace {
 
 // A path seen by the pairing rules: prefix, then the stem (ending in its last ".") and the
-// extension. `has_extension` is false when the examined text has no "." outside folder names.
+// extension. The last "." may lie in a folder name: "SetL.old/impulse" pairs with
+// "SetR.old/impulse". `has_extension` is false when the examined text has no ".".
 struct SplitPath {
     std::string prefix;
     std::string stem;
@@ -27,8 +28,7 @@ SplitPath split_for_markers(const std::string& path) {
     split.prefix = path.substr(0, prefix_length);
     const std::string examined = path.substr(std::min(prefix_length, path.size()));
     const size_t dot = examined.rfind('.');
-    const size_t slash = examined.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    if (dot == std::string::npos) {
         split.stem = examined.substr(0, std::min<size_t>(1, examined.size()));
         split.extension = examined.substr(split.stem.size());
         return split;

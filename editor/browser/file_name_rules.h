@@ -11,8 +11,8 @@
 bool is_ir_audio_file_name(const std::string& name);
 
 // The partner of a true-stereo file ("HallL.wav" <-> "HallR.wav", "Plate Left.aif" <->
-// "Plate Right.aif") when it exists as a file; "" otherwise. A "." that lies in a folder name
-// is no extension, so such a path has no marker.
+// "Plate Right.aif") when it exists as a file; "" otherwise. The extension starts at the
+// path's last ".", in a folder name too ("SetL.old/impulse" <-> "SetR.old/impulse").
 std::string check_for_file_pair_file(std::string path);
 
 // True when the name carries a centre marker ("c."/"C.", or "Centre." and its spellings).

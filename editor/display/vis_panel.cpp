@@ -92,11 +92,6 @@ float shape(float v) {
     return std::pow(0.5f + 0.5f * std::cos(argument), 0.15f);
 }
 
-// Inverse of the logarithmic frequency mapping, in double precision.
-double frequency_position(double v) {
-    return std::log10(9.0 * std::log10(9.0 * v + 1.0) + 1.0);
-}
-
 // Inverse of the mid-pointed gain mapping (pointer y to gain value).
 float gain_value(double ratio) {
     return log_unextend_low_unity_range_mid_pointed(static_cast<float>(ratio));
@@ -397,7 +392,7 @@ void CVisPanel::draw_eq_view(COffscreenContext* c) {
     int p = 0;
     for (int i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n);
-        const double f = max_frequency * (std::pow(10.0, (std::pow(10.0, t) - 1.0) / 9.0) - 1.0) / 9.0;
+        const double f = max_frequency * log_extend_low_unity_range(static_cast<float>(t));
         const double omega = 2.0 * std::numbers::pi * f / (rate > 0.0 ? rate : 44100.0);
         const std::complex<double> z(std::cos(omega), std::sin(omega));
         double sum = 0.0;
@@ -450,8 +445,10 @@ void CVisPanel::draw_eq_view(COffscreenContext* c) {
 
     // 8. Frequency grid.
     for (int frequency : kGridFrequencies) {
-        const long x = kDrawOrigin + static_cast<long>(static_cast<double>(n) *
-                                                       frequency_position(frequency / max_frequency));
+        const long x =
+            kDrawOrigin +
+            static_cast<long>(static_cast<double>(n) *
+                              log_unextend_low_unity_range(static_cast<float>(frequency / max_frequency)));
         line(c, x, middle - 2, x, middle + 6);
         char text[32] = {};
         if (frequency == 100) std::snprintf(text, sizeof text, "%i Hz", frequency);

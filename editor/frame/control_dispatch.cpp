@@ -8,6 +8,7 @@
 #include "dsp/biquad_filter.h"
 #include "editor/frame/pairing.h"
 #include "editor/frame/typed_values.h"
+#include "editor/typed_entry/typed_entry.h"
 #include "irfile/levels.h"
 #include "platform/notice_queue.h"
 #include "plugin/effect_constants.h"
@@ -61,12 +62,6 @@ constexpr Alias kAliases[] = {
 constexpr int kSectionSwitchParameter[] = {kIROnOff1, kIROnOff2, kIR1Flt,   kIR2Flt,  kFilters,  kChrMTgle,
                                            kChr1Tgle, kChr2Tgle, kIRChain,  kIRChain, kDlyMLTgl, kDlyMRTgl,
                                            kDly1LTgl, kDly1RTgl, kDly2LTgl, kDly2RTgl};
-
-// The text of a typed field, or nothing when the control is not a text field.
-std::optional<std::string> field_text(CControl* control) {
-    if (auto* edit = dynamic_cast<CTextEdit*>(control)) return std::string(edit->getText());
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -184,9 +179,7 @@ bool SDEditor::dispatch_alias(CControl* control, long tag) {
 
 bool SDEditor::dispatch_typed_field(CControl* control, long tag) {
     if (tag >= kTagIr1FieldFirst && tag <= kTagIr1FieldLast) {
-        const auto text = field_text(control);
-        if (!text) return true;
-        const auto t = read_typed_number(*text);
+        const auto t = read_typed_field(control);
         if (!t) return true;
         Ir1Lengths lengths;
         lengths.full_length_ms = static_cast<float>(effect_->ir1_full_length_ms());
@@ -246,8 +239,7 @@ bool SDEditor::dispatch_typed_field(CControl* control, long tag) {
 }
 
 void SDEditor::process_user_freq_entry(CControl* field, int index) {
-    const auto text = field_text(field);
-    const auto typed = text ? read_typed_number(*text) : std::nullopt;
+    const auto typed = read_typed_field(field);
     if (!typed) return;
     const int rate = effect_->internal_sample_rate();
     biquad_filter filter;
@@ -258,8 +250,7 @@ void SDEditor::process_user_freq_entry(CControl* field, int index) {
 }
 
 void SDEditor::process_user_gain_entry(CControl* field, int index) {
-    const auto text = field_text(field);
-    const auto typed = text ? read_typed_number(*text) : std::nullopt;
+    const auto typed = read_typed_field(field);
     if (!typed) return;
     biquad_filter filter;
     filter.set_gain_db(*typed);
@@ -267,8 +258,7 @@ void SDEditor::process_user_gain_entry(CControl* field, int index) {
 }
 
 void SDEditor::process_user_q_entry(CControl* field, int index) {
-    const auto text = field_text(field);
-    const auto typed = text ? read_typed_number(*text) : std::nullopt;
+    const auto typed = read_typed_field(field);
     if (!typed) return;
     biquad_filter filter;
     filter.set_q(*typed);
@@ -277,8 +267,7 @@ void SDEditor::process_user_q_entry(CControl* field, int index) {
 
 void SDEditor::process_user_time_entry(CControl* field, int index, int slot) {
     if (slot != 1 && slot != 2) return;
-    const auto text = field_text(field);
-    const auto typed = text ? read_typed_number(*text) : std::nullopt;
+    const auto typed = read_typed_field(field);
     if (!typed) return;
     // The envelope length (after cropping), the length the sweep fields show their times by.
     const int length_ms = slot == 1 ? effect_->ir1_length_ms() : effect_->ir2_length_ms();

@@ -318,6 +318,7 @@ void SDEditor::step_slot_a(bool ir1, bool forwards) {
 void SDEditor::section_menu(long tag, int entry) {
     EffectForEditor& fx = *effect_;
     const bool display = tag == kTagIr1ResetMenu || tag == kTagIr2Menu;
+    const std::string name_before = fx.program_name(fx.current_program());
     // The menus change a copy of the current record, stored back word by word.
     fx.edit_program(fx.current_program(), [&](VST_Plugin_Program& r) {
         if (tag == kTagIr1ResetMenu) {
@@ -328,7 +329,11 @@ void SDEditor::section_menu(long tag, int entry) {
         }
     });
     fx.select_program(fx.current_program());
-    if (display) fx.update_host_display();
+    // "Reset Program" empties the name: renamed as every rename is, so the program lines and
+    // the host follow.
+    const bool renamed = fx.program_name(fx.current_program()) != name_before;
+    if (renamed) editor::banks::rename_current_to_itself(fx);
+    if (display || renamed) fx.update_host_display();
     file_browser->browser_update_gui_elements();
 }
 

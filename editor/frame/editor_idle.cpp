@@ -4,6 +4,7 @@
 #include "editor/frame/sd_editor.h"
 #include "editor/browser/file_browser.h"
 
+#include "editor/pages/builders/page_builders.h"
 #include "editor/unbuilt_pages/delay_notes.h"
 
 #include "platform/paths.h"
@@ -18,8 +19,6 @@ using namespace VSTGUI;
 using namespace editor;
 
 namespace {
-constexpr int kLabelCrop = 82;
-constexpr const char* kEjectHint = "Click eject to load impulse response audio file";
 // Tags of the master EQ's modulation-depth knobs (frequency, then gain), for its animation.
 constexpr int kMasterModDepthTags[] = {plugin::kFrqMod1, plugin::kFrqMod2, plugin::kFrqMod3, plugin::kFrqMod4,
                                        plugin::kFrqMod5, plugin::kGainM1,  plugin::kGainM2,  plugin::kGainM3,
@@ -173,29 +172,6 @@ void SDEditor::apply_lamps() {
     set(master_eq_busy_lamp, Lamp::MasterEq);
 }
 
-namespace {
-
-// "IR-A: " + the cropped path, or the hint; and the B label by topology.
-struct SlotLabels {
-    std::string a, b;
-};
-SlotLabels slot_label_texts(const char* prefix_a, const char* prefix_b, const std::string& path_a,
-                            const std::string& path_b, float topology) {
-    SlotLabels t;
-    t.a = std::string(prefix_a) +
-          (path_a.empty() ? std::string(kEjectHint) : crop_file_name(path_a, kLabelCrop));
-    if (topology == 0.0f)
-        t.b = std::string(prefix_b) + "Inactive in Parallel Stereo mode";
-    else if (topology == 1.0f)
-        t.b = std::string(prefix_b) + "Inactive in Mono to Stereo mode";
-    else
-        t.b = std::string(prefix_b) +
-              (path_b.empty() ? std::string(kEjectHint) : crop_file_name(path_b, kLabelCrop));
-    return t;
-}
-
-} // namespace
-
 void SDEditor::apply_ir1_labels() {
     apply_slot_labels(1);
 }
@@ -211,13 +187,12 @@ void SDEditor::apply_slot_labels(int slot) {
     CTextLabel* b_label = ir1 ? ir1b_label : ir2b_label;
     if (!lamps[0] || !lamps[1] || !a_label || !b_label) return;
     using browser::Slot;
-    const SlotLabels t =
-        ir1 ? slot_label_texts("IR-A: ", "IR-B: ", effect_->slot_path(Slot::Ir1A),
-                               effect_->slot_path(Slot::Ir1B), effect_->get_parameter(plugin::kIRTplgy1))
-            : slot_label_texts("IR2-A: ", "IR2-B: ", effect_->slot_path(Slot::Ir2A),
-                               effect_->slot_path(Slot::Ir2B), effect_->get_parameter(plugin::kIRTplgy2));
-    a_label->setText(t.a.c_str());
-    b_label->setText(t.b.c_str());
+    const auto [text_a, text_b] =
+        editor::pages::ir_label_texts(slot, effect_->slot_path(ir1 ? Slot::Ir1A : Slot::Ir2A),
+                                      effect_->slot_path(ir1 ? Slot::Ir1B : Slot::Ir2B),
+                                      effect_->get_parameter(ir1 ? plugin::kIRTplgy1 : plugin::kIRTplgy2));
+    a_label->setText(text_a.c_str());
+    b_label->setText(text_b.c_str());
     AddControlToUpdateList(a_label);
     AddControlToUpdateList(b_label);
     mark_ir_display();

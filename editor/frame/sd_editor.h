@@ -309,6 +309,8 @@ class SDEditor : private editor::EffectLink,
     VSTGUI::CTextLabel* ir1_eq_view_label = nullptr; // beside knob 574
     VSTGUI::CTextLabel* ir2_eq_view_label = nullptr; // beside knob 575
     VSTGUI::CTextLabel* mixer_chain_label = nullptr;
+    // The output level meters: the IR page's, or the mixer's pair beside Gain when that page
+    // was built later.
     VSTGUI::CVuMeter* vu_meter_left = nullptr;
     VSTGUI::CVuMeter* vu_meter_right = nullptr;
     // Compact program bar (built into the frame): 595, 568, 569, 594 and the program name.

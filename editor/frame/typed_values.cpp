@@ -1,32 +1,18 @@
 #include "editor/frame/typed_values.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace editor {
 
 namespace {
-constexpr float kKhzBelow = 20.0f;
 constexpr float kStretchLowPercent = 50.0f;
 constexpr float kStretchHighPercent = 150.0f;
 } // namespace
-
-std::optional<float> read_typed_number(const std::string& text) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    const float value = std::strtof(start, &end);
-    if (end == start || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 std::optional<float> time_to_unity(float seconds, float length_ms) {
     if (!(seconds >= 0.0f) || !(length_ms > 0.0f)) return std::nullopt;
     const float ratio = seconds / (length_ms / 1000.0f);
     return std::sqrt(std::fmin(1.0f, ratio));
-}
-
-float typed_frequency_hz(float typed) {
-    return typed < kKhzBelow ? typed * 1000.0f : typed;
 }
 
 std::optional<FieldWrite> ir1_field_value(int tag, float t, const Ir1Lengths& l) {

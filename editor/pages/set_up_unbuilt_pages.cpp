@@ -28,6 +28,9 @@ bool reads_parameter(const unbuilt_pages::Control& row) {
     return s == Source::Parameter || s == Source::SquaredTimesIr2 || s == Source::SquaredTimesIr2Env;
 }
 
+// The mixer's fifth meter (counted from 1) and the sixth after it show the output level.
+constexpr int kMixerLevelMeterLeft = 5;
+
 std::size_t band_slot(int band) {
     return static_cast<std::size_t>(std::clamp(band, 0, unbuilt_pages::kBands - 1));
 }
@@ -35,6 +38,7 @@ std::size_t band_slot(int band) {
 } // namespace
 
 void SDEditor::keep_unbuilt_page(UnbuiltPage kind, unbuilt_pages::BuiltPage page) {
+    int meters = 0;
     for (const unbuilt_pages::BuiltView& built : page.views) {
         const unbuilt_pages::Control& row = *built.row;
         CView* view = built.view;
@@ -79,6 +83,13 @@ void SDEditor::keep_unbuilt_page(UnbuiltPage kind, unbuilt_pages::BuiltPage page
             break; // a typed field also takes its tag's slot
         }
         case Kind::VuMeter:
+            // The mixer's last pair, beside Gain, takes the level meters' members: the idle
+            // refresh drives whichever pair was built last (the IR page's or this one).
+            if (kind == UnbuiltPage::Mixer) {
+                ++meters;
+                if (meters == kMixerLevelMeterLeft) vu_meter_left = dynamic_cast<CVuMeter*>(view);
+                if (meters == kMixerLevelMeterLeft + 1) vu_meter_right = dynamic_cast<CVuMeter*>(view);
+            }
             continue;
         default:
             break;

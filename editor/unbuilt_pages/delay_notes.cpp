@@ -1,6 +1,6 @@
 #include "editor/unbuilt_pages/delay_notes.h"
 
-#include "editor/unbuilt_pages/typed_value_parsers.h"
+#include "editor/typed_entry/typed_entry.h"
 
 namespace unbuilt_pages {
 
@@ -33,18 +33,9 @@ unsigned delay_menu_index(int numerator, int denominator) {
     }
 }
 
-const char* delay_value_switch_action(int delay, int channel) {
-    static constexpr const char* kActions[3][2] = {
-        {"delay value switch (master left)", "delay value switch (master right)"},
-        {"delay value switch (ir1 left)", "delay value switch (ir1 right)"},
-        {"delay value switch (ir2 left)", "delay value switch (ir2 right)"}};
-    const int d = delay < 0 || delay > 2 ? 0 : delay;
-    return kActions[d][channel == 1 ? 1 : 0];
-}
-
 float tempo_to_apply(const char* typed, bool lock_on, float stored) {
     if (lock_on) return stored;
-    const std::optional<float> tempo = read_typed_number(typed);
+    const std::optional<float> tempo = editor::read_typed_number(typed);
     return tempo && *tempo > 0.f ? *tempo : stored;
 }
 

@@ -32,10 +32,6 @@ NoteValue note_value_at(long position);
 // The menu position of a stored note value; 0 (1/64) for any pair no position stores.
 unsigned delay_menu_index(int numerator, int denominator);
 
-// The action a failed note-value change names after ": Seen during ": "delay value switch
-// (master left)", "(ir2 right)" and so on; delay and channel as unbuilt_pages::Delay and Channel.
-const char* delay_value_switch_action(int delay, int channel);
-
 // The tempo an edit of a master delay's tempo field applies: with the channel's lock on, the
 // stored tempo again (the engine puts its common tempo in its place); otherwise the typed
 // number when it is above 0, else the stored tempo. The delay keeps only 30..200 BPM.

@@ -1,9 +1,9 @@
 #include "editor/unbuilt_pages/page_builder.h"
 
+#include "editor/pages/builders/page_builders.h"
 #include "editor/unbuilt_pages/delay_notes.h"
 #include "editor/unbuilt_pages/value_texts.h"
 #include "plugin/parameter_ids.h"
-#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,6 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr int kNameCrop = 82;
 constexpr long kMeterSegments = 2000;
 constexpr long kDisplayStyle = 1;
 constexpr CCoord kSliderHandleRoom = 9; // the handle stops this far before the right edge
@@ -117,11 +116,9 @@ void style_text(CParamDisplay* view, const Control& row) {
     view->setHoriAlign(alignment(row.align));
 }
 
-std::string ir2_b_name(const PageValues& v) {
-    if (v.ir2_topology == 0.f) return "IR2-B: Inactive in Parallel Stereo mode";
-    if (v.ir2_topology == 1.f) return "IR2-B: Inactive in Mono to Stereo mode";
-    if (v.ir2_b_path.empty()) return "IR2-B: Click eject to load impulse response audio file";
-    return "IR2-B: " + crop_file_name(v.ir2_b_path, kNameCrop);
+// The IR2 name labels: the IR page's texts for the second slot.
+std::pair<std::string, std::string> ir2_names(const PageValues& v) {
+    return editor::pages::ir_label_texts(2, v.ir2_a_path, v.ir2_b_path, v.ir2_topology);
 }
 
 float ir2_band_reading(const IrBandReading& band, int field) {
@@ -291,10 +288,9 @@ std::string label_text(const Control& row, const PageValues& v) {
     case LabelText::Fixed:
         return row.text ? row.text : "";
     case LabelText::Ir2AName:
-        if (v.ir2_a_path.empty()) return "IR2-A: Click eject to load impulse response audio file";
-        return "IR2-A: " + crop_file_name(v.ir2_a_path, kNameCrop);
+        return ir2_names(v).first;
     case LabelText::Ir2BName:
-        return ir2_b_name(v);
+        return ir2_names(v).second;
     case LabelText::Ir2BandMode:
         return v.ir2_bands[band_slot(row.value.index)].mode_text;
     case LabelText::PostBandMode:

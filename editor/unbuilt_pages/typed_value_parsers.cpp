@@ -1,11 +1,9 @@
 #include "editor/unbuilt_pages/typed_value_parsers.h"
 
 #include "dsp/biquad_filter.h"
-#include "gui/text_controls.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace unbuilt_pages {
@@ -13,7 +11,6 @@ namespace unbuilt_pages {
 namespace {
 
 constexpr float kHighestFreqAtFixedRate = 22050.f;
-constexpr float kKilohertzBelow = 20.f;
 constexpr float kPanSideRange = 50.f;
 constexpr float kCentre = 0.5f;
 constexpr float kFloorDb = -80.f;
@@ -43,19 +40,10 @@ float time_fraction(float ms, float full_scale) {
 
 } // namespace
 
-std::optional<float> read_typed_number(const char* text) {
-    if (!text) return std::nullopt;
-    float v = 0.f;
-    // One conversion or none: an empty or blank text gives EOF, which is no number here.
-    if (std::sscanf(text, "%f", &v) != 1) return std::nullopt;
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 std::optional<float> parse_freq_mod_entry(const char* text, int internal_rate, bool host_rate_dependent) {
-    std::optional<float> v = read_typed_number(text);
+    std::optional<float> v = editor::read_typed_number(text);
     if (!v) return std::nullopt;
-    if (*v < kKilohertzBelow) *v *= 1000.f;
+    *v = editor::typed_frequency_hz(*v);
     biquad_filter band;
     band.set_freq_fs(static_cast<float>(internal_rate));
     band.set_freq_max_f0(host_rate_dependent ? static_cast<float>(internal_rate / 2)
@@ -65,7 +53,7 @@ std::optional<float> parse_freq_mod_entry(const char* text, int internal_rate, b
 }
 
 std::optional<float> parse_gain_mod_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v) return std::nullopt;
     biquad_filter band;
     band.set_gain_db_mod(*v);
@@ -73,19 +61,19 @@ std::optional<float> parse_gain_mod_entry(const char* text) {
 }
 
 std::optional<float> parse_rate_percent_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v || !within(*v, 0.f, 100.f)) return std::nullopt;
     return *v / 100.f;
 }
 
 std::optional<float> parse_phase_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v || !within(*v, 0.f, 360.f)) return std::nullopt;
     return *v / 360.f;
 }
 
 float parse_pan_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v || !within(*v, 0.f, kPanSideRange)) return kCentre;
     const double depth = *v;
     if (side_letter(text, 'L')) return static_cast<float>((depth / -kPanSideRange + 1.0) * 0.5);
@@ -94,19 +82,19 @@ float parse_pan_entry(const char* text) {
 }
 
 std::optional<float> parse_pan_mod_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v || !within(*v, 0.f, kPanSideRange)) return std::nullopt;
     return *v / kPanSideRange;
 }
 
 std::optional<float> parse_lfo_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v || static_cast<double>(*v) < 0.1 || *v > 10.f) return std::nullopt;
     return static_cast<float>(std::log10(10.0 * *v) / 2.0);
 }
 
 std::optional<float> parse_db_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v) return std::nullopt;
     if (*v >= 0.f) return 1.f;
     if (*v <= kFloorDb) return 0.f;
@@ -114,26 +102,21 @@ std::optional<float> parse_db_entry(const char* text) {
 }
 
 std::optional<float> parse_time_0_10ms_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v) return std::nullopt;
     return time_fraction(*v, 10.f);
 }
 
 std::optional<float> parse_time_0_20ms_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v) return std::nullopt;
     return time_fraction(*v, 20.f);
 }
 
 std::optional<float> parse_rate_02_20hz_entry(const char* text) {
-    const std::optional<float> v = read_typed_number(text);
+    const std::optional<float> v = editor::read_typed_number(text);
     if (!v || static_cast<double>(*v) < 0.2 || *v > 20.f) return std::nullopt;
     return static_cast<float>(std::log10(50.0 * *v) / 3.0);
-}
-
-const char* typed_field_text(VSTGUI::CControl* field) {
-    auto* edit = dynamic_cast<VSTGUI::CTextEdit*>(field);
-    return edit ? edit->getText() : nullptr;
 }
 
 } // namespace unbuilt_pages

@@ -3,24 +3,20 @@
 //
 // Each parser is a pure function of the field's text (and, for the frequency modulation depth,
 // of the engine's rate settings): it returns the value to send, or nothing when the text is no
-// number or lies outside the parser's accepted range. A text is read as one number the way
-// "%f" reads it (leading blanks skipped, anything after the number ignored). An empty or blank
-// text, and "nan" or "inf", count as no number. Only the pan parser always answers (the centre,
-// 0.5, for anything it cannot read).
+// number or lies outside the parser's accepted range. A text is read as one number by the
+// editor's typed-entry reader (editor/typed_entry/): leading blanks skipped, anything after the
+// number ignored; an empty or blank text, and "nan" or "inf", count as no number. Only the pan
+// parser always answers (the centre, 0.5, for anything it cannot read).
 //
 // Threads: pure functions, any thread.
 #pragma once
 
-#include <optional>
+#include "editor/typed_entry/typed_entry.h"
 
-namespace VSTGUI {
-class CControl;
-}
+#include <optional>
+#include <string>
 
 namespace unbuilt_pages {
-
-// The number at the start of `text`, or nothing (no number, empty, blank, nan, inf, overflow).
-std::optional<float> read_typed_number(const char* text);
 
 // Frequency modulation depth in Hz (below 20 read as kHz), through a scratch band set to the
 // engine's internal rate; its top frequency is half that rate when the rate-dependent setting
@@ -37,18 +33,14 @@ std::optional<float> parse_time_0_10ms_entry(const char* text);  // ms, 0..10
 std::optional<float> parse_time_0_20ms_entry(const char* text);  // ms, 0..20
 std::optional<float> parse_rate_02_20hz_entry(const char* text); // 0.2..20 Hz
 
-// The text of a typed-entry field (a VSTGUI::CTextEdit), or null for a null control or any
-// other kind of control. [UI]
-const char* typed_field_text(VSTGUI::CControl* field);
-
 // The steps the editor's typed-value members share: a null field does nothing; otherwise the
 // parser reads the field's text and a value it gives goes to `send(index, value)` (the
 // effect's setParameterAutomated). [UI]
 template <class Parse, class Send>
 void process_typed_entry(VSTGUI::CControl* field, int index, Parse parse, Send send) {
-    const char* text = typed_field_text(field);
+    const std::optional<std::string> text = editor::typed_field_text(field);
     if (!text) return;
-    const std::optional<float> value = parse(text);
+    const std::optional<float> value = parse(text->c_str());
     if (value) send(index, *value);
 }
 

@@ -265,9 +265,9 @@ constexpr Control eq_view_knob() {
 constexpr std::array kIr2EqControls = {
     button(kIR2Flt, Box::FromRightEdge, px(0), px(4), kSectionSwitchImage, 0.f),
     eq_view_knob(),
-    // The view knob's rectangle moved by (-7, +34), 46 by 16, but starting at the page's left edge
-    // rather than a pixel outside it.
-    label(Box::Rect, px(0), px(98), px(45), px(114), LabelText::Empty, Align::Centre),
+    // The view knob's rectangle moved by (-7, +34), 46 by 16: its first column lies off the page,
+    // and the page clips it.
+    label(Box::Rect, px(-1), px(98), px(45), px(114), LabelText::Empty, Align::Centre),
     busy_lamp(568),
 };
 

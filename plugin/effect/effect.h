@@ -38,7 +38,9 @@
 //   EQ banks          the slots' bands and master_bands (post EQ). Settings change under
 //                     vis_data_lock (setParameter, any thread); the IR pass works on a copy.
 //   lines_            choruses and stereo delays: set through their own setters by
-//                     setParameter (any thread), run by the audio thread.
+//                     setParameter and setProgram (any thread), cleared by silence_buffers;
+//                     the audio path never runs them (a delay switched on in the program only
+//                     keeps the silence bypass from engaging).
 //   programs          the 48 records (words read and stored atomically: any thread; the IR
 //                     path fields written under path_lock) and curProgram (atomic).
 //                     Clipboards and the sequential bank: UI thread. getChunk's bytes: the
@@ -174,15 +176,9 @@ class VST_Plugin : public AudioEffectX {
     void update_delay_master_num_den(); // [any thread]
     void update_delay_ir1_num_den();
     void update_delay_ir2_num_den();
-    void update_delay_master_tempo_l(float tempo);
-    void update_delay_master_tempo_r(float tempo);
-    void update_delay_ir1_tempo_l(float tempo);
-    void update_delay_ir1_tempo_r(float tempo);
-    void update_delay_ir2_tempo_l(float tempo);
-    void update_delay_ir2_tempo_r(float tempo);
-    void update_tempo(float tempo);
     void update_delay_num_den(plugin::Section section);
-    // The tempo of one delay channel: the host tempo when the channel's lock is on.
+    // The tempo of one delay channel: the host tempo when the channel's lock is on (nothing
+    // sets the host tempo, so it stays 0, which the delay ignores).
     void update_delay_tempo(plugin::Section section, int channel, float tempo);
     // The display texts that the band filters, choruses, delays and IR gain mapping hold.
     void object_display(int index, float value, char* text);
@@ -228,10 +224,6 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- Bank files (programs_chunks.cpp). true when the bank was loaded. [UI]
     bool set_chunk_from_file(const char* path);
-    // Lost-file repair of one program of the bank, or of one 300-byte path field; run by
-    // setChunk under the IR computation lock. [the thread that loads a chunk]
-    void check_and_repair_lost_files_in_program(int program);
-    void check_and_repair_lost_files_in_string(char* path);
 
     // ---- Offline render and export (offline_render.cpp). [UI]
     // Asks for a name, renders the response fully wet and writes it ("_L"/"_R" pair in true stereo).

@@ -449,33 +449,3 @@ void VST_Plugin::update_delay_ir1_num_den() {
 void VST_Plugin::update_delay_ir2_num_den() {
     update_delay_num_den(Section::Ir2);
 }
-void VST_Plugin::update_delay_master_tempo_l(float tempo) {
-    update_delay_tempo(Section::Master, 0, tempo);
-}
-void VST_Plugin::update_delay_master_tempo_r(float tempo) {
-    update_delay_tempo(Section::Master, 1, tempo);
-}
-void VST_Plugin::update_delay_ir1_tempo_l(float tempo) {
-    update_delay_tempo(Section::Ir1, 0, tempo);
-}
-void VST_Plugin::update_delay_ir1_tempo_r(float tempo) {
-    update_delay_tempo(Section::Ir1, 1, tempo);
-}
-void VST_Plugin::update_delay_ir2_tempo_l(float tempo) {
-    update_delay_tempo(Section::Ir2, 0, tempo);
-}
-void VST_Plugin::update_delay_ir2_tempo_r(float tempo) {
-    update_delay_tempo(Section::Ir2, 1, tempo);
-}
-
-void VST_Plugin::update_tempo(float tempo) {
-    lines_.host_tempo = tempo;
-    for (int s = 0; s < 3; ++s) {
-        const DelayNotes& n = kDelayNotes[s];
-        for (int channel = 0; channel < 2; ++channel) {
-            const int lock_index = channel == 0 ? n.left_lock_index : n.right_lock_index;
-            if (current().get_parameter(lock_index) > 0.0f)
-                update_delay_tempo(static_cast<Section>(s), channel, lines_.host_tempo);
-        }
-    }
-}

@@ -103,7 +103,8 @@ struct IrSlotState {
 };
 
 // The choruses and stereo delays (master, IR1, IR2): set through their own setters by
-// setParameter (any thread), run by the audio thread; the host tempo their locks follow.
+// setParameter and setProgram (any thread), never run by the audio path; the host tempo their
+// locks follow (0: nothing sets it).
 struct ModulatedLines {
     std::array<std::unique_ptr<chorus>, 3> choruses;
     std::array<std::unique_ptr<stereo_delay>, 3> delays;

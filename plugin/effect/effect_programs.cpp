@@ -279,13 +279,3 @@ bool VST_Plugin::set_chunk_from_file(const char* path) {
     editor_update_preset_names();
     return ok;
 }
-
-void VST_Plugin::check_and_repair_lost_files_in_program(int index) {
-    if (index < 0 || index >= kNumPrograms) return;
-    LostFileRepair(folder_list, lost_file_ask, owner_handle).repair_program(program(index));
-}
-
-void VST_Plugin::check_and_repair_lost_files_in_string(char* path) {
-    if (path == nullptr) return;
-    LostFileRepair(folder_list, lost_file_ask, owner_handle).repair_path(path);
-}

@@ -6,9 +6,11 @@
 
 #include "dsp/biquad_filter.h"
 #include "editor/frame/typed_values.h"
+#include "editor/typed_entry/typed_entry.h"
 #include "irfile/levels.h"
 
 #include <cmath>
+#include <stdexcept>
 
 using namespace edtest;
 using editor::ir1_field_value;
@@ -60,9 +62,10 @@ TEST(TypedNumbers, OnlyFiniteNumbersAtTheStartAreRead) {
     EXPECT_EQ(read_typed_number("-2"), -2.0f);
     for (const char* refused : {"", "abc", "s1", "nan", "NAN", "inf", "-infinity", "1e40"})
         EXPECT_FALSE(read_typed_number(refused).has_value()) << refused;
+    EXPECT_FALSE(read_typed_number(nullptr).has_value());
     const std::string long_text(5000, '7'); // far beyond any fixed buffer: overflows to inf
-    EXPECT_FALSE(read_typed_number(long_text).has_value());
-    EXPECT_EQ(read_typed_number(std::string("12") + std::string(4000, ' ')), 12.0f);
+    EXPECT_FALSE(read_typed_number(long_text.c_str()).has_value());
+    EXPECT_EQ(read_typed_number((std::string("12") + std::string(4000, ' ')).c_str()), 12.0f);
 }
 
 struct FieldCase {
@@ -207,6 +210,30 @@ class ThrowingControl : public CControl {
     using CControl::CControl;
     float getValue() const override { throw 42; }
 };
+
+// A note menu whose value cannot be read: the failure names its delay and channel.
+class FailingMenu : public CControl {
+  public:
+    using CControl::CControl;
+    float getValue() const override { throw std::runtime_error("probe failure"); }
+};
+
+TEST_F(EditorFixture, AFailedNoteValueSwitchNamesItsDelayAndChannel) {
+    open();
+    const struct {
+        long tag;
+        const char* context;
+    } cases[] = {{478, "master left"},  {479, "ir1 left"},  {480, "ir2 left"},
+                 {484, "master right"}, {485, "ir1 right"}, {486, "ir2 right"}};
+    for (const auto& c : cases) {
+        auto* menu = put(c.tag, new FailingMenu(CRect(0, 0, 10, 10), editor, c.tag));
+        editor->valueChanged(menu);
+        EXPECT_EQ(fx.messages_containing("probe failure: Seen during delay value switch (" +
+                                         std::string(c.context) + ")"),
+                  1)
+            << c.tag;
+    }
+}
 
 TEST_F(EditorFixture, NothingThrownByAnActionEscapesIntoTheToolkit) {
     open();

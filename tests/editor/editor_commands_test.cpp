@@ -281,6 +281,28 @@ TEST_F(Commands, SectionMenusCopyPasteAndResetTheCurrentProgram) {
     EXPECT_EQ(program().get_parameter(plugin::kChr1Wdth), defaults.get_parameter(plugin::kChr1Wdth));
 }
 
+// "Reset Program" of each section's menu empties the name, and the program line follows it.
+TEST_F(Commands, ResetProgramInTheSectionMenusRenamesTheProgramLine) {
+    open();
+    auto* line = dynamic_cast<CTextClickableLabel*>(editor->control(kTagProgramLineFirst));
+    ASSERT_NE(line, nullptr);
+    struct MenuCase {
+        long tag;
+        float reset_program_entry;
+    };
+    for (const MenuCase& menu :
+         {MenuCase{kTagChorusClipboard, 12.0f}, MenuCase{kTagDelayClipboard, 12.0f},
+          MenuCase{kTagIr2Menu, 10.0f}, MenuCase{kTagPostEqMenu, 2.0f}, MenuCase{kTagMixerMenu, 2.0f}}) {
+        char name[] = "Named";
+        effect().setProgramName(name);
+        editor->idle();
+        ASSERT_STREQ(line->getText(), "1: Named");
+        user_sets(put_control(menu.tag), menu.reset_program_entry);
+        editor->idle();
+        EXPECT_STREQ(line->getText(), "1: ") << "menu " << menu.tag;
+    }
+}
+
 TEST_F(Commands, HidingAndShowingTheLowerPaneResizesTheWindow) {
     open();
     CControl* location = put_control(576);

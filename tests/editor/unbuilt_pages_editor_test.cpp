@@ -5,6 +5,7 @@
 #include "editor/unbuilt_pages/typed_value_parsers.h"
 #include "editor/unbuilt_pages/unbuilt_pages.h"
 #include "editor_fixture.h"
+#include "effect_probe.h"
 #include "plugin/parameter_ids.h"
 
 #include <cmath>
@@ -203,6 +204,28 @@ TEST_F(UnbuiltPages, TheMixerTakesTheLfo3KnobsZoomAsTheDialMultiplier) {
         EXPECT_FLOAT_EQ(dynamic_cast<CKnob*>(c)->getZoomFactor(), 2.0f * editor->zoom_multiplier);
 }
 
+// The mixer's pair beside Gain takes over the output level from the IR page's meters; the other
+// four meters show nothing.
+TEST_F(UnbuiltPages, TheMixersPairBesideGainShowsTheOutputLevel) {
+    make();
+    editor->tick_source = &fake_tick_source;
+    fake_ticks() = 1000;
+    editor->open(nullptr);
+    build(&SDEditor::set_up_tab_mixer, kMainPage);
+    std::vector<CVuMeter*> meters;
+    for (const unbuilt_pages::BuiltView& built : editor->unbuilt_pages_built().back().views)
+        if (auto* meter = dynamic_cast<CVuMeter*>(built.view)) meters.push_back(meter);
+    ASSERT_EQ(meters.size(), 6u);
+    qvtest::probe(effect()).output_meter_left = 0.5f;
+    qvtest::probe(effect()).output_meter_right = 0.25f;
+    fake_ticks() = 1300;
+    editor->idle();
+    EXPECT_EQ(meters[4]->getValue(), 0.5f);
+    EXPECT_EQ(meters[5]->getValue(), 0.25f);
+    for (std::size_t m = 0; m < 4; ++m)
+        EXPECT_EQ(meters[m]->getValue(), 0.0f) << m;
+}
+
 // One typed value per parser kind, through the editor's members to the effect (host-visible
 // indices, as the automated write passes only those); a refused text sends nothing.
 TEST_F(UnbuiltPages, TypedValuesOfEveryKindReachTheEffect) {
@@ -288,8 +311,8 @@ const char* kind_name(unbuilt_pages::Kind kind) {
 
 // One line per built view: kind, tag, rectangle, the value it shows (its source, index and
 // field), the parameter it follows, its converter, images, frames, alignment, menu style,
-// default, menu entries and label text.
-std::string row_line(const unbuilt_pages::BuiltView& built) {
+// default, menu entries and label text, and the editor's level meter it serves as.
+std::string row_line(const unbuilt_pages::BuiltView& built, const SDEditor& editor) {
     const unbuilt_pages::Control& row = *built.row;
     const CRect r = built.view->size;
     std::ostringstream line;
@@ -302,6 +325,8 @@ std::string row_line(const unbuilt_pages::BuiltView& built) {
     if (row.has_default) line << " default " << row.default_value;
     if (auto* menu = dynamic_cast<COptionMenu*>(built.view)) line << " entries " << menu->getNbEntries();
     if (auto* label = dynamic_cast<CTextLabel*>(built.view)) line << " text \"" << label->getText() << "\"";
+    if (built.view == editor.vu_meter_left) line << " level meter left";
+    if (built.view == editor.vu_meter_right) line << " level meter right";
     return line.str();
 }
 
@@ -318,7 +343,7 @@ TEST_F(UnbuiltPages, EachPageStandsRowByRowAsItsTableGivesIt) {
     std::vector<std::string> built;
     for (std::size_t p = 0; p < std::size(kPages); ++p)
         for (const unbuilt_pages::BuiltView& view : editor->unbuilt_pages_built()[p].views)
-            built.push_back(std::string(kPages[p].name) + ": " + row_line(view));
+            built.push_back(std::string(kPages[p].name) + ": " + row_line(view, *editor));
     if (const char* dump = std::getenv("QV_DUMP_UNBUILT_ROWS")) {
         std::ofstream out(dump);
         for (const std::string& line : built)

@@ -34,11 +34,20 @@ TEST(AboutTexts, LatencyLine) {
     info.zero_latency = true;
     EXPECT_EQ(about::about_latency_line(info), "Zero latency mode active");
     info.zero_latency = false;
-    info.base_block = 512;
-    info.sample_rate = 44100;
-    EXPECT_EQ(about::about_latency_line(info), "Delay of 1024 samples, 23.22ms");
-    info.sample_rate = 0; // no division by zero
-    EXPECT_EQ(about::about_latency_line(info), "Delay of 1024 samples, 0.00ms");
+    struct Case {
+        int base_block;
+        int sample_rate;
+        const char* expected;
+    };
+    // The last two divide differently in float (24.81 ms, 38.92 ms): the line divides in double.
+    for (const Case& c : {Case{512, 44100, "Delay of 1024 samples, 23.22ms"},
+                          Case{512, 0, "Delay of 1024 samples, 0.00ms"}, // no division by zero
+                          Case{256, 20641, "Delay of 512 samples, 24.80ms"},
+                          Case{512, 26307, "Delay of 1024 samples, 38.93ms"}}) {
+        info.base_block = c.base_block;
+        info.sample_rate = c.sample_rate;
+        EXPECT_EQ(about::about_latency_line(info), c.expected) << c.base_block << " at " << c.sample_rate;
+    }
 }
 
 TEST(AboutBox, PlacedAcrossTheWindow) {

@@ -46,8 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"IRs/Hall_L.wav", "", ""},                        // partner missing
                       PairCase{"IRs/Hall_L", "IRs/Hall_R", ""},                  // no extension
                       PairCase{"IRs/L.wav", "IRs/R.wav", "IRs/R.wav"},
-                      // A "." in a folder name is no extension: no marker.
-                      PairCase{"IRs/SetL.old/impulse", "IRs/SetR.old/impulse", ""}));
+                      // The last "." of the path starts the extension, in a folder name too.
+                      PairCase{"IRs/SetL.old/impulse", "IRs/SetR.old/impulse", "IRs/SetR.old/impulse"},
+                      PairCase{"IRs/SetL.old/impulse", "", ""}));
 
 TEST(Pairing, EmptyPathAndShortStemHaveNoPartner) {
     EXPECT_EQ(check_for_file_pair_file(""), "");
@@ -64,8 +65,8 @@ TEST(Pairing, AFolderInThePartnersPlaceIsNoPartner) {
 }
 
 TEST(CentreFiles, MarkersAndSets) {
-    for (const char* name :
-         {"/IRs/HallC.wav", "/IRs/Hall Centre.aif", "/IRs/Hall_CENTER.wav", "/IRs/Hallc.wav"})
+    for (const char* name : {"/IRs/HallC.wav", "/IRs/Hall Centre.aif", "/IRs/Hall_CENTER.wav",
+                             "/IRs/Hallc.wav", "/IRs/SetC.old/impulse"})
         EXPECT_TRUE(check_for_file_this_is_centre_file(name)) << name;
     for (const char* name : {"/IRs/Hall_cEntre.wav", "/IRs/Hall_L.wav", "", "/IRs/Set.c/impulse"})
         EXPECT_FALSE(check_for_file_this_is_centre_file(name)) << name;

@@ -155,7 +155,7 @@ TEST_F(BankFiles, FactoryBankComesFromTheLibraryFolder) {
               std::string::npos);
     fs::create_directories(fs::path(factory).parent_path());
     std::strcpy(engine->program(9).name(), "Factory ten");
-    editor::banks::write_bank_replacing(factory, {qvtest::probe(*engine).programs.get(), 48}, 0);
+    plugin::bank::write_bank_file(factory, {qvtest::probe(*engine).programs.get(), 48}, 0);
     std::strcpy(engine->program(9).name(), "Edited");
     EXPECT_TRUE(actions().load_factory());
     EXPECT_STREQ(engine->program(9).name(), "Factory ten");

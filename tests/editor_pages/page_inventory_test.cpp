@@ -164,9 +164,13 @@ TEST(IrPageTexts, LabelsByTopologyAndPath) {
         {long_path, "/x", 0.5f, "IR-A: /xx..." + std::string(79, 'x'), "IR-B: "},
     };
     for (const Case& c : cases) {
-        const auto [a, b] = editor::pages::ir_label_texts(c.a, c.b, c.topology);
+        const auto [a, b] = editor::pages::ir_label_texts(1, c.a, c.b, c.topology);
         EXPECT_EQ(a, c.label_a);
         EXPECT_EQ(b, c.label_b);
+        // The IR2 page's labels differ only in their slot's name.
+        const auto [a2, b2] = editor::pages::ir_label_texts(2, c.a, c.b, c.topology);
+        EXPECT_EQ(a2, "IR2" + c.label_a.substr(2));
+        EXPECT_EQ(b2, "IR2" + c.label_b.substr(2));
     }
     EXPECT_EQ(editor::pages::topology_menu_entry(0.0f), 0);
     EXPECT_EQ(editor::pages::topology_menu_entry(0.3f), 1);

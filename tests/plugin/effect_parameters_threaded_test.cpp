@@ -195,10 +195,10 @@ TEST(EffectParameters, DelayTempo) {
     EffectFixture f;
     VST_Plugin& e = f.make();
     e.setParameter(plugin::kDly1LkL, 0.0f); // IR1 left channel unlocked
-    e.update_delay_ir1_tempo_l(90.0f);
+    e.update_delay_tempo(plugin::Section::Ir1, 0, 90.0f);
     EXPECT_EQ(e.current().get_float(VST_Plugin_Program::kDly1LTempo), 90.0f);
     e.setParameter(plugin::kDly1LkL, 1.0f); // locked, host tempo 0: the delay keeps its tempo
-    e.update_delay_ir1_tempo_l(150.0f);
+    e.update_delay_tempo(plugin::Section::Ir1, 0, 150.0f);
     EXPECT_EQ(e.current().get_float(VST_Plugin_Program::kDly1LTempo), 90.0f);
 }
 

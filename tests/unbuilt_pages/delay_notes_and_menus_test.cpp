@@ -38,12 +38,6 @@ TEST(DelayNotes, EachPositionStoresTheNoteValueThatShowsIt) {
     EXPECT_EQ(note_value_at(-1).denominator, 1);
 }
 
-TEST(DelayNotes, FailureActionNamesDelayAndChannel) {
-    EXPECT_STREQ(delay_value_switch_action(0, 0), "delay value switch (master left)");
-    EXPECT_STREQ(delay_value_switch_action(1, 1), "delay value switch (ir1 right)");
-    EXPECT_STREQ(delay_value_switch_action(2, 0), "delay value switch (ir2 left)");
-}
-
 TEST(DelayNotes, TempoFieldAppliesATypedTempoAboveZeroElseTheStoredOne) {
     const struct {
         const char* typed;

@@ -46,7 +46,9 @@ TEST_F(PageTest, EveryControlLiesInsideItsPageAndEveryImageLoaded) {
         for (const BuiltView& built : page.views) {
             const CRect r = built.view->size;
             const CRect bounds = built.view->getParentView()->size;
-            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= bounds.width() &&
+            // The IR2 EQ view label starts a pixel left of its page (the page clips it).
+            const CCoord first_column = name == "ir2 eq" && built.row->kind == Kind::TextLabel ? -1 : 0;
+            EXPECT_TRUE(r.left >= first_column && r.top >= 0 && r.right <= bounds.width() &&
                         r.bottom <= bounds.height() && r.width() > 0 && r.height() > 0)
                 << name << " tag " << built.row->tag << " (" << r.left << ", " << r.top << ", " << r.right
                 << ", " << r.bottom << ")";
@@ -183,8 +185,21 @@ TEST_F(PageTest, Ir2EqContainerAndBandPages) {
     EXPECT_EQ(rect_of(container.control(133)), CRect(582, 4, 598, 20));
     EXPECT_EQ(rect_of(container.control(575)), CRect(6, 64, 38, 96));
     EXPECT_FLOAT_EQ(container.control(575)->getValue(), 0.25f);
-    EXPECT_EQ(rect_of(container.at(2)), CRect(0, 98, 45, 114));
+    EXPECT_EQ(rect_of(container.at(2)), CRect(-1, 98, 45, 114));
     EXPECT_STREQ(dynamic_cast<CTextLabel*>(container.at(2))->getText(), "");
+    {
+        // The label's column off the page is not drawn: the page clips it.
+        constexpr CCoord kPageLeft = 10;
+        CFrame* frame = new CFrame(CRect(0, 0, 620, 180), nullptr, nullptr);
+        auto* page = new CViewContainer(CRect(kPageLeft, 0, kPageLeft + 599, 170), frame);
+        build_page(ir2_eq_page(), page, &listener, values);
+        frame->addView(page);
+        frame->render();
+        EXPECT_EQ(frame->getPixel(kPageLeft, 106), kWhiteCColor);     // the label's background
+        EXPECT_NE(frame->getPixel(kPageLeft - 1, 106), kWhiteCColor); // its first column, clipped
+        EXPECT_NE(frame->getPixel(kPageLeft - 1, 98), kWhiteCColor);  // and its frame's corner
+        frame->forget();
+    }
 
     for (int band = 1; band <= 5; ++band) {
         const int i = band - 1;

@@ -10,6 +10,7 @@
 #include "gui/vstgui.h"
 #include "platform/folders.h"
 #include "platform/prefs.h"
+#include "platform/settings.h"
 #include "plugin/effect/effect.h"
 #include "plugin/parameter_ids.h"
 #include "tools/irgen/irgen.h"
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -59,19 +59,12 @@ struct Editor : display::DisplayEditor, CControlListener, VSTGUIEditorInterface 
 // The lower pane's browser tab.
 constexpr long kBrowserTab = 0;
 
-void write_settings(const fs::path& root) {
-    const fs::path prefs = root / "config" / "Pallisandrex" / "Quorvellane Vesk" / "QuorvellaneVesk.xml";
-    fs::create_directories(prefs.parent_path());
-    std::ofstream file(prefs);
-    file << "<?xml version=\"1.0\" ?>\n<Registry>\n";
-    for (const auto& [name, value] :
-         {std::pair{"Latency", "1024"}, std::pair{"InitialPresets", "0"}, std::pair{"SRNorm", "0"},
-          std::pair{"WetLock", "0"}, std::pair{"HideLowerPane", "0"}}) {
-        const std::string tag =
-            std::string("HKEY_CURRENT_USER:SOFTWARE:Pallisandrex:QuorvellaneVesk:") + name;
-        file << "<" << tag << ">" << value << "</" << tag << ">\n";
-    }
-    file << "</Registry>\n";
+// The tool's own preferences: the bundle's default file, as a first instance installs it, with
+// a latency of 1024 samples (the about box then shows a delay). Complete, so the plug-in has
+// nothing to add or tell about.
+void write_settings() {
+    CheckPrefs();
+    set_latency_in_registry(1024);
 }
 
 void wait_for_ir(VST_Plugin& effect, unsigned before) {
@@ -112,11 +105,11 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "library");
     fs::copy_file(std::string(QV_SOURCE_DIR) + "/resources/QuorvellaneVesk.xml",
                   contents / "Resources" / "QuorvellaneVesk.xml");
-    write_settings(root);
     const std::string config = (root / "config").string(), library = (root / "library").string();
     platform::set_folder_root_override(platform::FolderRoot::Preferences, [config] { return config + "/"; });
     platform::set_folder_root_override(platform::FolderRoot::Library, [library] { return library + "/"; });
     platform::set_bundle_path_override([c = contents.string()] { return c; });
+    write_settings();
 
     // A folder of IRs: a true-stereo pair, a few mono and stereo files, two sub-folders.
     const fs::path irs = root / "Impulse Responses";

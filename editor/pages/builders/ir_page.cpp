@@ -131,16 +131,20 @@ long topology_menu_entry(float topology) {
     return 1;
 }
 
-std::pair<std::string, std::string> ir_label_texts(const std::string& path_a, const std::string& path_b,
-                                                   float topology) {
-    std::string a = "IR-A: " + (path_a.empty() ? std::string(kNoFile) : crop_file_name(path_a, kCropLength));
-    std::string b;
+std::pair<std::string, std::string> ir_label_texts(int slot, const std::string& path_a,
+                                                   const std::string& path_b, float topology) {
+    const std::string name = slot == 2 ? "IR2" : "IR";
+    const auto shown = [](const std::string& path) {
+        return path.empty() ? std::string(kNoFile) : crop_file_name(path, kCropLength);
+    };
+    std::string a = name + "-A: " + shown(path_a);
+    std::string b = name + "-B: ";
     if (topology == 0.0f)
-        b = "IR-B: Inactive in Parallel Stereo mode";
+        b += "Inactive in Parallel Stereo mode";
     else if (topology == 1.0f)
-        b = "IR-B: Inactive in Mono to Stereo mode";
+        b += "Inactive in Mono to Stereo mode";
     else
-        b = "IR-B: " + (path_b.empty() ? std::string(kNoFile) : crop_file_name(path_b, kCropLength));
+        b += shown(path_b);
     return {a, b};
 }
 
@@ -239,7 +243,7 @@ void build_ir_page(CViewContainer* page, PageContext& context, IrPageControls& c
 
     // Orders 43-44: IR name labels.
     const auto [text_a, text_b] =
-        ir_label_texts(engine.ir1_a_path(), engine.ir1_b_path(), engine.ir1_topology());
+        ir_label_texts(1, engine.ir1_a_path(), engine.ir1_b_path(), engine.ir1_topology());
     controls.ir_a_label = add_label(page, context, CRect(54, 81 + k, page_width, 98 + k), kLeftText);
     controls.ir_b_label = add_label(page, context, CRect(54, 96 + k, page_width, 113 + k), kLeftText);
     controls.ir_a_label->setText(text_a.c_str());

@@ -14,9 +14,11 @@ namespace editor::pages {
 
 // ---- IR page ("IR Edit").
 void build_ir_page(VSTGUI::CViewContainer* page, PageContext& context, IrPageControls& controls);
-// The texts of the two IR name labels for the current program.
-std::pair<std::string, std::string> ir_label_texts(const std::string& path_a, const std::string& path_b,
-                                                   float topology);
+// The texts of an IR slot's two name labels ("IR-A: "/"IR-B: " for slot 1, "IR2-A: "/"IR2-B: "
+// for slot 2): the cropped path or the eject hint, and for B its inactive topologies. The IR
+// page and the IR2 page build with them and the editor's idle rewrites them after each load.
+std::pair<std::string, std::string> ir_label_texts(int slot, const std::string& path_a,
+                                                   const std::string& path_b, float topology);
 // The topology menu's entry for a topology value: 0 gives 0, 1 gives 2, anything else 1.
 long topology_menu_entry(float topology);
 
