@@ -245,6 +245,11 @@ bool CFrame::onDrop(CDragContainer* drag, const CPoint& where) {
     return CViewContainer::onDrop(drag, where);
 }
 
+bool CFrame::acceptsDrop(CDragContainer* drag, const CPoint& where) {
+    if (popup_ || modalView_) return false;
+    return CViewContainer::acceptsDrop(drag, where);
+}
+
 bool CFrame::writePng(const std::string& path) {
     return image_->writePng(path);
 }

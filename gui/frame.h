@@ -77,6 +77,7 @@ class CFrame : public CViewContainer {
     long onKeyDown(VstKeyCode& key) override;
     long onKeyUp(VstKeyCode& key) override;
     bool onDrop(CDragContainer* drag, const CPoint& where) override;
+    bool acceptsDrop(CDragContainer* drag, const CPoint& where) override;
     // The view that receives moved and up events until the button is released.
     bool hasMouseCapture() const { return mouseDownView_ != nullptr; }
 

@@ -3,6 +3,7 @@
 #include "gui/bitmap.h"
 #include "gui/frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,9 @@ namespace {
 bool is(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
 }
+// What getText(char*) copies: 255 characters and the terminator.
+constexpr size_t kMaxTextLength = 255;
+const CColor kSelectionBack{170, 200, 240, 255};
 } // namespace
 
 // ---- CParamDisplay
@@ -145,10 +149,13 @@ void CTextEdit::getText(char* text) const {
     std::snprintf(text, 256, "%s", text_.c_str());
 }
 
+std::string CTextEdit::shownText() const {
+    return shows_value() && text_.empty() ? valueText() : text_;
+}
+
 void CTextEdit::draw(CDrawContext* context) {
     if (!editing_) {
-        // A text field with a converter shows its value; otherwise its text.
-        drawText(context, (convert_ || convertData_) && text_.empty() ? valueText().c_str() : text_.c_str());
+        drawText(context, shownText().c_str());
         setDirty(false);
         return;
     }
@@ -170,6 +177,13 @@ void CTextEdit::draw(CDrawContext* context) {
     if (align_ == kRightText && textWidth < area.width()) x = area.right - textWidth;
     const long caretX0 = context->getStringWidth(before.c_str());
     if (caretX0 > area.width() - 2) x -= caretX0 - (area.width() - 2);
+    if (has_selection()) {
+        const size_t from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+        const long left = x + context->getStringWidth(edit_.substr(0, from).c_str());
+        const long right = x + context->getStringWidth(edit_.substr(0, to).c_str());
+        context->setFillColor(kSelectionBack);
+        context->fillRect(CRect(left, size.top + 2, right, size.bottom - 2));
+    }
     context->drawString(edit_.c_str(), CRect(x, area.top, x + textWidth + 2, area.bottom), 0, kLeftText);
     const CCoord caretX = x + caretX0;
     context->setFrameColor(kBlackCColor);
@@ -188,7 +202,7 @@ void CTextEdit::takeFocus() {
     if (editing_) return;
     editing_ = true;
     edit_ = text_;
-    caret_ = edit_.size();
+    caret_ = anchor_ = edit_.size();
     if (getFrame()) getFrame()->setFocusView(this);
     setDirty(true);
 }
@@ -208,10 +222,25 @@ void CTextEdit::finish(bool keep) {
     beginEdit();
     notify();
     endEdit();
+    // The listener has read what was typed; from now on the field shows its value, which the
+    // listener's change has set (or left as it was).
+    if (shows_value()) text_.clear();
+}
+
+std::string CTextEdit::selectedText() const {
+    const size_t from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+    return edit_.substr(from, to - from);
+}
+
+void CTextEdit::erase_selection() {
+    const size_t from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+    edit_.erase(from, to - from);
+    caret_ = anchor_ = from;
 }
 
 long CTextEdit::onKeyDown(VstKeyCode& key) {
     if (!editing_) return -1;
+    const bool command = key.modifier & (MODIFIER_CONTROL | MODIFIER_COMMAND);
     switch (key.virt) {
     case VKEY_RETURN:
     case VKEY_ENTER:
@@ -221,16 +250,28 @@ long CTextEdit::onKeyDown(VstKeyCode& key) {
         finish(false);
         return 1;
     case VKEY_BACK:
-        if (caret_ > 0) edit_.erase(--caret_, 1);
+        if (has_selection())
+            erase_selection();
+        else if (caret_ > 0)
+            edit_.erase(--caret_, 1);
         break;
     case VKEY_DELETE:
-        if (caret_ < edit_.size()) edit_.erase(caret_, 1);
+        if (has_selection())
+            erase_selection();
+        else if (caret_ < edit_.size())
+            edit_.erase(caret_, 1);
         break;
     case VKEY_LEFT:
-        if (caret_ > 0) --caret_;
+        if (has_selection())
+            caret_ = std::min(anchor_, caret_);
+        else if (caret_ > 0)
+            --caret_;
         break;
     case VKEY_RIGHT:
-        if (caret_ < edit_.size()) ++caret_;
+        if (has_selection())
+            caret_ = std::max(anchor_, caret_);
+        else if (caret_ < edit_.size())
+            ++caret_;
         break;
     case VKEY_HOME:
         caret_ = 0;
@@ -239,12 +280,19 @@ long CTextEdit::onKeyDown(VstKeyCode& key) {
         caret_ = edit_.size();
         break;
     default:
-        if (key.character >= 32 && key.character < 127 && edit_.size() < 255) {
-            edit_.insert(caret_++, 1, static_cast<char>(key.character));
-            break;
+        if (command && (key.character == 'a' || key.character == 'A')) {
+            anchor_ = 0;
+            caret_ = edit_.size();
+            setDirty(true);
+            return 1;
         }
-        return -1;
+        // Characters typed with Control are commands, not text.
+        if (command || key.character < 32 || key.character >= 127) return -1;
+        if (has_selection()) erase_selection();
+        if (edit_.size() < kMaxTextLength) edit_.insert(caret_++, 1, static_cast<char>(key.character));
+        break;
     }
+    anchor_ = caret_;
     setDirty(true);
     return 1;
 }

@@ -78,7 +78,9 @@ class CTextLabel : public CParamDisplay {
 };
 
 // A text that the user edits in place: a click starts editing, Return or a click elsewhere
-// keeps the text and reports it, Escape restores it.
+// keeps the text and reports it, Escape restores it; Ctrl+A selects the whole text, which the
+// next key then replaces. A field with a value-to-text converter shows its value: what is
+// typed is reported, then the field shows the value again (and every later one).
 class CTextEdit : public CParamDisplay {
   public:
     CTextEdit(const CRect& size, CControlListener* listener, long tag, const char* text = nullptr,
@@ -86,6 +88,8 @@ class CTextEdit : public CParamDisplay {
     void setText(const char* text);
     void getText(char* text) const; // copies into a buffer of 256 characters
     const char* getText() const { return text_.c_str(); }
+    // What the field shows while it is not edited: its value through the converter, or its text.
+    std::string shownText() const;
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     long onKeyDown(VstKeyCode& key) override;
@@ -93,13 +97,20 @@ class CTextEdit : public CParamDisplay {
     void looseFocus() override;
     bool isEditing() const { return editing_; }
     const std::string& editText() const { return edit_; }
+    // The selected part of the edited text (empty when nothing is selected).
+    std::string selectedText() const;
     bool isTypeOf(const char* name) const override;
 
   private:
     void finish(bool keep);
+    bool shows_value() const { return convert_ || convertData_; }
+    bool has_selection() const { return anchor_ != caret_; }
+    // Removes the selection; the caret stays where it began.
+    void erase_selection();
     std::string text_;
     std::string edit_;
     size_t caret_ = 0;
+    size_t anchor_ = 0; // the other end of the selection; equal to caret_ when none
     bool editing_ = false;
 };
 

@@ -75,6 +75,9 @@ long CView::onKeyUp(VstKeyCode&) {
 bool CView::onDrop(CDragContainer*, const CPoint&) {
     return false;
 }
+bool CView::acceptsDrop(CDragContainer*, const CPoint&) {
+    return false;
+}
 
 void CView::invalid() {
     if (frame_) frame_->invalidRect(frameRect());
@@ -278,10 +281,10 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons
         if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(local, buttons)) continue;
         CPoint p = local;
         const CMouseEventResult result = v->onMouseDown(p, buttons);
-        if (result == kMouseEventNotHandled || result == kMouseEventNotImplementedYet) {
-            if (v->isContainer()) continue; // a container with nothing under the point
-            return result;
-        }
+        // A view that takes no click (a label, a display, a container with nothing under the
+        // point) leaves it to the views below it, so a label lying over a button never eats
+        // the click meant for the button.
+        if (result == kMouseEventNotHandled || result == kMouseEventNotImplementedYet) continue;
         mouseDownView_ = result == kMouseEventHandled ? v : nullptr;
         return result;
     }
@@ -315,15 +318,30 @@ bool CViewContainer::onWheel(const CPoint& where, const float& distance, const l
     return false;
 }
 
-bool CViewContainer::onDrop(CDragContainer* drag, const CPoint& where) {
+namespace {
+// Offers a drop at `where` (in the container's parent's coordinates) to the visible children
+// under it, topmost first, until one takes it.
+template <class Take>
+bool offer_drop(const std::vector<CView*>& children, const CRect& size, const CPoint& where, Take take) {
     CPoint local = where;
     local.offset(-size.left, -size.top);
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
         CView* v = *it;
-        if (!v->isVisible() || !v->size.pointInside(local)) continue;
-        if (v->onDrop(drag, local)) return true;
+        if (v->isVisible() && v->size.pointInside(local) && take(v, local)) return true;
     }
     return false;
+}
+} // namespace
+
+bool CViewContainer::onDrop(CDragContainer* drag, const CPoint& where) {
+    return offer_drop(children_, size, where,
+                      [drag](CView* v, const CPoint& p) { return v->onDrop(drag, p); });
+}
+
+// The same views in the same order as onDrop.
+bool CViewContainer::acceptsDrop(CDragContainer* drag, const CPoint& where) {
+    return offer_drop(children_, size, where,
+                      [drag](CView* v, const CPoint& p) { return v->acceptsDrop(drag, p); });
 }
 
 bool CViewContainer::isTypeOf(const char* name) const {

@@ -98,6 +98,9 @@ class CView : public CReferenceCounter {
     virtual long onKeyDown(VstKeyCode& key);
     virtual long onKeyUp(VstKeyCode& key);
     virtual bool onDrop(CDragContainer* drag, const CPoint& where);
+    // Whether onDrop would take `drag` at `where`: asked, without side effects, while a drag
+    // moves over the view, so that the drag source can show whether a drop is possible.
+    virtual bool acceptsDrop(CDragContainer* drag, const CPoint& where);
 
     // Dirty views are repainted by the frame's next idle. [any thread]
     virtual void setDirty(bool state = true) { dirty_ = state; }
@@ -195,6 +198,7 @@ class CViewContainer : public CView {
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
     bool onWheel(const CPoint& where, const float& distance, const long& buttons) override;
     bool onDrop(CDragContainer* drag, const CPoint& where) override;
+    bool acceptsDrop(CDragContainer* drag, const CPoint& where) override;
     void setFrame(CFrame* frame) override;
     void setVisible(bool state) override;
     bool isContainer() const override { return true; }

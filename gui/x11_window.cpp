@@ -5,8 +5,8 @@
 
 #include "gui/frame.h"
 #include "gui/popup_menu.h"
+#include "gui/x11_drop_target.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,16 +25,8 @@ namespace VSTGUI {
 
 namespace {
 
-// Requests that name another client's window can fail at any time (the window may close).
-// Xlib would hand such an error to the process-wide handler, whose default ends the host, so
-// they go out as checked XCB requests whose errors come back to the caller alone; the host's
-// own handler stays as it was.
-using XcbError = std::unique_ptr<xcb_generic_error_t, decltype(&std::free)>;
-
-XcbError check(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
-    return XcbError(xcb_request_check(connection, cookie), &std::free);
-}
-
+// The host's window is another client's: asked through XCB, whose error comes back here
+// instead of to the process-wide Xlib handler (whose default ends the host).
 bool window_exists(Display* display, Window window) {
     xcb_connection_t* connection = XGetXCBConnection(display);
     xcb_generic_error_t* error = nullptr;
@@ -44,12 +36,6 @@ bool window_exists(Display* display, Window window) {
     std::free(error);
     return reply != nullptr;
 }
-
-// What a drop may bring: the URI list's bytes and the files taken from it.
-constexpr long kMaxUriListBytes = 256 * 1024;
-constexpr size_t kMaxDroppedFiles = 64;
-constexpr int kXdndFormat = 32;
-constexpr int kUriListFormat = 8;
 
 long buttons_from_state(unsigned state) {
     long b = 0;
@@ -66,43 +52,6 @@ long modifiers_from_state(unsigned state) {
     return buttons_from_state(state) & (kShift | kControl | kAlt);
 }
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The local file paths of a text/uri-list.
-std::vector<std::string> paths_from_uri_list(const std::string& list) {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < list.size()) {
-        size_t end = list.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = list.size();
-        std::string uri = list.substr(pos, end - pos);
-        pos = list.find_first_not_of("\r\n", end);
-        if (pos == std::string::npos) pos = list.size();
-        if (uri.empty() || uri[0] == '#' || uri.rfind("file://", 0) != 0) continue;
-        std::string rest = uri.substr(7);
-        const size_t slash = rest.find('/');
-        if (slash == std::string::npos) continue;
-        rest = rest.substr(slash); // drop the host part
-        if (out.size() == kMaxDroppedFiles) break;
-        std::string path;
-        for (size_t i = 0; i < rest.size(); ++i) {
-            if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
-                path += static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
-                i += 2;
-            } else {
-                path += rest[i];
-            }
-        }
-        out.push_back(path);
-    }
-    return out;
-}
-
 class X11Window : public PlatformWindow {
   public:
     X11Window(CFrame& frame, Display* display, Window parent) : frame_(frame), display_(display) {
@@ -112,20 +61,7 @@ class X11Window : public PlatformWindow {
         XSelectInput(display_, window_,
                      ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                          KeyReleaseMask | StructureNotifyMask);
-        atoms_.aware = XInternAtom(display_, "XdndAware", False);
-        atoms_.enter = XInternAtom(display_, "XdndEnter", False);
-        atoms_.position = XInternAtom(display_, "XdndPosition", False);
-        atoms_.status = XInternAtom(display_, "XdndStatus", False);
-        atoms_.leave = XInternAtom(display_, "XdndLeave", False);
-        atoms_.drop = XInternAtom(display_, "XdndDrop", False);
-        atoms_.finished = XInternAtom(display_, "XdndFinished", False);
-        atoms_.selection = XInternAtom(display_, "XdndSelection", False);
-        atoms_.copy = XInternAtom(display_, "XdndActionCopy", False);
-        atoms_.uriList = XInternAtom(display_, "text/uri-list", False);
-        atoms_.property = XInternAtom(display_, "QV_DROP", False);
-        const long version = 5;
-        XChangeProperty(display_, window_, atoms_.aware, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&version), 1);
+        dropTarget_ = std::make_unique<X11DropTarget>(display_, window_, frame_);
         XMapWindow(display_, window_);
         surface_ = cairo_xlib_surface_create(display_, window_, DefaultVisual(display_, screen),
                                              static_cast<int>(frame.size.width()),
@@ -185,8 +121,7 @@ class X11Window : public PlatformWindow {
             popups_.pop_back();
         }
         if (wanted == 0) {
-            if (grabbed_) XUngrabPointer(display_, CurrentTime);
-            grabbed_ = false;
+            release_grabs();
             XFlush(display_);
             return;
         }
@@ -223,6 +158,15 @@ class X11Window : public PlatformWindow {
                 XGrabPointer(display_, window_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                              GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
         }
+        if (!keyboardGrabbed_) {
+            // A host keeps the keyboard focus on a window of its own (GTK on a hidden focus
+            // window), so key presses never reach ours or the menus'. While a menu is open, as
+            // every toolkit's menus do, the keys come to us (Escape closes it); closing the menu,
+            // or the window going away, gives them back. When another client holds the keyboard
+            // the menu still answers the mouse and the keys a host hands over (effEditKeyDown).
+            keyboardGrabbed_ = XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync,
+                                             CurrentTime) == GrabSuccess;
+        }
         draw_popups();
     }
 
@@ -252,8 +196,13 @@ class X11Window : public PlatformWindow {
             XDestroyWindow(display_, w);
         popups_.clear();
         levelRects_.clear();
+        release_grabs();
+    }
+
+    void release_grabs() {
         if (grabbed_) XUngrabPointer(display_, CurrentTime);
-        grabbed_ = false;
+        if (keyboardGrabbed_) XUngrabKeyboard(display_, CurrentTime);
+        grabbed_ = keyboardGrabbed_ = false;
     }
 
     // The event's point in frame coordinates.
@@ -344,7 +293,10 @@ class X11Window : public PlatformWindow {
                 key.virt = VKEY_END;
                 break;
             default:
-                key.character = static_cast<unsigned char>(text[0]);
+                // The key's own character also with Control held (Ctrl+A is 'a' with the control
+                // modifier, as VST hosts hand it over, not the control code XLookupString makes).
+                key.character = sym >= XK_space && sym <= XK_asciitilde ? static_cast<long>(sym)
+                                                                        : static_cast<unsigned char>(text[0]);
             }
             if (e.type == KeyPress)
                 frame_.onKeyDown(key);
@@ -353,102 +305,25 @@ class X11Window : public PlatformWindow {
             return;
         }
         case ClientMessage:
-            xdnd(e.xclient);
+            dropTarget_->clientMessage(e.xclient);
             return;
         case SelectionNotify:
-            dropped(e.xselection);
+            dropTarget_->selectionNotify(e.xselection);
             return;
         default:
             return;
         }
     }
 
-    // A source that is gone (or never existed) ends the drag.
-    void send_to_source(Atom type, long l1, long l2, long l4) {
-        xcb_client_message_event_t reply{};
-        reply.response_type = XCB_CLIENT_MESSAGE;
-        reply.format = kXdndFormat;
-        reply.window = static_cast<xcb_window_t>(dndSource_);
-        reply.type = static_cast<xcb_atom_t>(type);
-        reply.data.data32[0] = static_cast<uint32_t>(window_);
-        reply.data.data32[1] = static_cast<uint32_t>(l1);
-        reply.data.data32[2] = static_cast<uint32_t>(l2);
-        reply.data.data32[4] = static_cast<uint32_t>(l4);
-        xcb_connection_t* connection = XGetXCBConnection(display_);
-        const auto cookie = xcb_send_event_checked(connection, 0, reply.window, XCB_EVENT_MASK_NO_EVENT,
-                                                   reinterpret_cast<const char*>(&reply));
-        if (check(connection, cookie)) dndSource_ = 0;
-    }
-
-    void xdnd(const XClientMessageEvent& m) {
-        if (m.format != kXdndFormat) return;
-        const auto source = static_cast<Window>(m.data.l[0]);
-        if (m.message_type == atoms_.enter) {
-            dndSource_ = source;
-        } else if (source == 0 || source != dndSource_) {
-            return; // messages of a drag that did not enter here, or of another one
-        } else if (m.message_type == atoms_.position) {
-            const int rootX = static_cast<int>((m.data.l[2] >> 16) & 0xffff),
-                      rootY = static_cast<int>(m.data.l[2] & 0xffff);
-            int x = 0, y = 0;
-            Window child;
-            XTranslateCoordinates(display_, DefaultRootWindow(display_), window_, rootX, rootY, &x, &y,
-                                  &child);
-            dropPoint_ = CPoint(x, y);
-            send_to_source(atoms_.status, 1, 0, static_cast<long>(atoms_.copy)); // accepted, copy
-        } else if (m.message_type == atoms_.drop) {
-            XConvertSelection(display_, atoms_.selection, atoms_.uriList, atoms_.property, window_,
-                              static_cast<Time>(m.data.l[2]));
-            XFlush(display_);
-        } else if (m.message_type == atoms_.leave) {
-            dndSource_ = 0;
-        }
-    }
-
-    // The source's answer to our conversion: only a URI list of bounded size on our own property
-    // is read; anything else finishes the drag as refused.
-    void dropped(const XSelectionEvent& s) {
-        if (s.requestor != window_) return;
-        bool accepted = false;
-        if (s.property == atoms_.property && s.target == atoms_.uriList) {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            constexpr long kLongs = kMaxUriListBytes / 4;
-            const bool read =
-                XGetWindowProperty(display_, window_, s.property, 0, kLongs, True, AnyPropertyType, &type,
-                                   &format, &count, &after, &data) == Success;
-            if (read && data && type == atoms_.uriList && format == kUriListFormat && after == 0) {
-                auto paths = paths_from_uri_list(std::string(reinterpret_cast<const char*>(data), count));
-                if (!paths.empty()) {
-                    CDragContainer drag(std::move(paths));
-                    accepted = frame_.onDrop(&drag, dropPoint_);
-                }
-            }
-            if (data) XFree(data);
-            if (read && after > 0) XDeleteProperty(display_, window_, s.property);
-        }
-        if (dndSource_)
-            send_to_source(atoms_.finished, accepted ? 1 : 0, accepted ? static_cast<long>(atoms_.copy) : 0,
-                           0);
-        dndSource_ = 0;
-    }
-
-    struct Atoms {
-        Atom aware, enter, position, status, leave, drop, finished, selection, copy, uriList, property;
-    };
-
     CFrame& frame_;
     Display* display_;
     Window window_ = 0;
     cairo_surface_t* surface_ = nullptr;
-    Atoms atoms_{};
+    std::unique_ptr<X11DropTarget> dropTarget_;
     std::vector<Window> popups_;
     std::vector<CRect> levelRects_;
     bool grabbed_ = false;
-    Window dndSource_ = 0;
-    CPoint dropPoint_;
+    bool keyboardGrabbed_ = false;
     unsigned lastButton_ = 0;
     Time lastTime_ = 0;
     CPoint lastPoint_;

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libtinyxml-dev libfftw3-dev
-  libcairo2-dev libx11-dev libx11-xcb-dev fonts-dejavu-core
+  libcairo2-dev libx11-dev libx11-xcb-dev libxtst-dev fonts-dejavu-core
   zenity
   libzita-convolver-dev
   xvfb xauth

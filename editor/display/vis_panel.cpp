@@ -649,10 +649,15 @@ bool CVisPanel::onWheel(const CPoint& where, const float& distance, const long& 
     return true;
 }
 
-bool CVisPanel::onDrop(CDragContainer* drag, const CPoint&) {
+bool CVisPanel::acceptsDrop(CDragContainer* drag, const CPoint&) {
     if (!drag || drag->getCount() < 1 || drag->getType(0) != CDragContainer::kFile) return false;
     const std::string& path = drag->item(0);
-    if (path.size() < 5 || !is_ir_audio_file_name(path)) return false;
+    return path.size() >= 5 && is_ir_audio_file_name(path);
+}
+
+bool CVisPanel::onDrop(CDragContainer* drag, const CPoint& where) {
+    if (!acceptsDrop(drag, where)) return false;
+    const std::string& path = drag->item(0);
     if (display_mode() == kModeIr1 && source_ && editor_) {
         if (!browser::load_dropped_ir1_file(source_->slots(), path, editor_->auto_pair())) return false;
         editor_->refresh_browser_rows();

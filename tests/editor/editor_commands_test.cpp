@@ -31,6 +31,25 @@ class Commands : public EditorFixture {
     qvtest::TempDir folder;
 };
 
+// Chooses through the window as a user does: a click on the menu opens it, a click on each
+// entry of `path` opens its submenu or, the last, chooses it.
+void choose(SDEditor& editor, long menu_tag, std::initializer_list<long> path) {
+    CFrame* frame = editor.frame_if_open();
+    CControl* menu = editor.control(menu_tag);
+    ASSERT_NE(menu, nullptr) << menu_tag;
+    CPoint at(menu->size.left + 3, menu->size.top + 3);
+    menu->localToFrame(at);
+    frame->onMouseDown(at, kLButton);
+    std::size_t level = 0;
+    for (long entry : path) {
+        ASSERT_NE(frame->getPopup(), nullptr) << menu_tag << " at entry " << entry;
+        const CRect row = frame->getPopup()->entryRect(level++, entry);
+        CPoint click(row.left + 4, row.top + 4);
+        frame->onMouseDown(click, kLButton);
+    }
+    EXPECT_EQ(frame->getPopup(), nullptr) << menu_tag;
+}
+
 TEST_F(Commands, PairingFindsTheExistingPartner) {
     const std::string l = file("Hall_L.wav"), r = file("Hall_R.wav");
     const std::string left = file("Plate Left.aif"), right = file("Plate Right.aif");
@@ -367,6 +386,83 @@ TEST_F(Commands, DelayNoteMenusShowTheStoredNoteAndStoreTheChosenOne) {
     user_sets(put_control(479), 5.0f); // IR1 left: 4/16
     EXPECT_EQ(program().get_int(VST_Plugin_Program::kDly1LNum), 4);
     EXPECT_EQ(program().get_int(VST_Plugin_Program::kDly1LDen), 16);
+}
+
+// The bank menus of the presets page, through the window to the bank files and the
+// preferences: a saved bank becomes the newest recent bank, "Recent" loads one and moves it to
+// the top, "Clear Recent Item" removes it, "Favourites" stores, loads and clears a user bank.
+TEST_F(Commands, RecentAndUserBankMenusReachTheirFilesAndPreferences) {
+    qvtest::ScopedScriptedPanels panels;
+    open();
+    editor->lower_tab_view->selectTab(1); // Presets
+    const std::string bank_a = folder.str() + "/A.fxb", bank_b = folder.str() + "/B.fxb";
+    auto name = [&] { return std::string(program().name()); };
+    auto rename = [&](const char* text) {
+        std::snprintf(program().name(), VST_Plugin_Program::kNameSize, "%s", text);
+    };
+    constexpr long kBankMenu = 1, kSave = 1, kRecent = 2, kFavourites = 3, kClearRecentItem = 12,
+                   kSetEntry = 11, kClearEntry = 12;
+    rename("Bank A");
+    panels->answer({bank_a});
+    choose(*editor, kTagPresetsPageMenu, {kBankMenu, kSave});
+    rename("Bank B");
+    panels->answer({bank_b});
+    choose(*editor, kTagPresetsPageMenu, {kBankMenu, kSave});
+    ASSERT_EQ(std::filesystem::file_size(bank_a), 142816u);
+    EXPECT_EQ(extract_data_from_registry_preset_recent_file(0), bank_b);
+    EXPECT_EQ(extract_data_from_registry_preset_recent_file(1), bank_a);
+
+    choose(*editor, kTagPresetsPageMenu, {kBankMenu, kRecent, 1}); // A.fxb
+    EXPECT_EQ(name(), "Bank A");
+    EXPECT_EQ(extract_data_from_registry_preset_recent_file(0), bank_a);
+    EXPECT_EQ(extract_data_from_registry_preset_recent_file(1), bank_b);
+    auto* recent = dynamic_cast<COptionMenu*>(editor->control(kTagRecentBanksMenu));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_STREQ(recent->getEntryText(0), "A.fxb");
+    choose(*editor, kTagPresetsPageMenu, {kBankMenu, kRecent, kClearRecentItem, 0});
+    EXPECT_EQ(extract_data_from_registry_preset_recent_file(0), bank_b);
+    EXPECT_EQ(extract_data_from_registry_preset_recent_file(1), "");
+    EXPECT_STREQ(recent->getEntryText(1), "Empty");
+
+    panels->answer({bank_a});
+    choose(*editor, kTagPresetsPageMenu, {kBankMenu, kFavourites, kSetEntry, 2}); // "Select FXB for 3"
+    EXPECT_EQ(extract_data_from_registry_string("UserFXB2"), bank_a);
+    auto* user_banks = dynamic_cast<COptionMenu*>(editor->control(kTagUserBankMenu));
+    ASSERT_NE(user_banks, nullptr);
+    EXPECT_STREQ(user_banks->getEntryText(2), "3: A.fxb");
+    rename("Edited");
+    choose(*editor, kTagPresetsPageMenu, {kBankMenu, kFavourites, 2});
+    EXPECT_EQ(name(), "Bank A");
+    fx.sink().answer_next(true);                                                    // "Clear entry?"
+    choose(*editor, kTagPresetsPageMenu, {kBankMenu, kFavourites, kClearEntry, 2}); // "Clear 3"
+    EXPECT_EQ(extract_data_from_registry_string("UserFXB2"), "");
+    EXPECT_STREQ(user_banks->getEntryText(2), "3: Empty");
+}
+
+// Each menu of the settings page, through the window, stores its preference and applies it.
+TEST_F(Commands, SettingsMenusStoreTheirPreferences) {
+    open();
+    editor->main_tab_view->selectTab(2); // Settings
+    struct Case {
+        long tag;
+        long entry;
+        const char* preference;
+        const char* stored;
+    };
+    const Case cases[] = {{kTagSrNormMenu, 2, "SRNorm", "2"},
+                          {kTagLatencyMenu, 3, "Latency", "512"},
+                          {kTagAutoPairMenu, 1, "AutoPairTS", "1"},
+                          {kTagHomePrefMenu, 1, "HomePref", "1"},
+                          {kTagDialsModeMenu, 0, "DialsMode", "0"},
+                          {kTagWetLockMenu, 1, "WetLock", "1"},
+                          {kTagVisSelectionMenu, 1, "IRVisSelectionMode", "1"}};
+    for (const Case& c : cases) {
+        choose(*editor, c.tag, {c.entry});
+        EXPECT_EQ(extract_data_from_registry_string(c.preference), c.stored) << c.preference;
+        EXPECT_EQ(editor->control(c.tag)->getValue(), static_cast<float>(c.entry)) << c.preference;
+    }
+    EXPECT_TRUE(editor->auto_pair);
+    EXPECT_EQ(editor->getKnobMode(), 0);
 }
 
 } // namespace

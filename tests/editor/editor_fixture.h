@@ -84,29 +84,62 @@ class EditorFixture : public ::testing::Test {
     SDEditor* editor = nullptr;
 };
 
-// No control that reports a change lies under another: on every page of every tab view and in
-// the frame itself, the reporting controls of one container do not overlap.
-inline void expect_no_overlap(const CViewContainer& container, const std::string& where) {
-    std::vector<const CControl*> reporting;
+// A view shown in a container: its rectangle in the container's coordinates, cut to every
+// container it lies in.
+struct PlacedView {
+    const CView* view;
+    CRect rect;
+    bool reporting; // a control that reports its changes
+    bool paints;    // anything but a container without background
+};
+
+// The views shown in `container` (hidden ones and everything inside them left out), in the
+// order they are drawn: a later view lies over an earlier one.
+inline void collect_shown_views(const CViewContainer& container, CPoint origin, const CRect& clip,
+                                std::vector<PlacedView>& out) {
     for (const CView* view : container.children()) {
-        if (const auto* tabs = dynamic_cast<const CTabView*>(view))
-            for (long t = 0; t < tabs->getNbTabs(); ++t)
-                if (const auto* page = dynamic_cast<const CViewContainer*>(tabs->getTabView(t)))
-                    expect_no_overlap(*page, where + "/tab " + std::to_string(t));
-        if (const auto* inner = dynamic_cast<const CViewContainer*>(view))
-            expect_no_overlap(*inner, where + "/container");
+        if (!view->isVisible()) continue;
+        CRect rect = view->size;
+        rect.offset(origin.h, origin.v);
+        rect.bound(clip);
+        if (rect.isEmpty()) continue;
         const auto* control = dynamic_cast<const CControl*>(view);
-        if (control && control->getListener() && control->isVisible()) reporting.push_back(control);
+        const auto* inner = dynamic_cast<const CViewContainer*>(view);
+        const bool paints = !inner || inner->getBackground() || inner->getBackgroundColor().alpha;
+        out.push_back({view, rect, control && control->getListener(), paints});
+        if (inner)
+            collect_shown_views(*inner, CPoint(origin.h + view->size.left, origin.v + view->size.top), rect,
+                                out);
     }
-    for (std::size_t i = 0; i < reporting.size(); ++i)
-        for (std::size_t j = i + 1; j < reporting.size(); ++j) {
-            const CRect a = reporting[i]->size, b = reporting[j]->size;
-            const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-            EXPECT_FALSE(overlap) << where << ": tags " << reporting[i]->getTag() << " (" << a.left << ","
-                                  << a.top << "," << a.right << "," << a.bottom << ") and "
-                                  << reporting[j]->getTag() << " (" << b.left << "," << b.top << ","
-                                  << b.right << "," << b.bottom << ")";
+}
+
+inline std::string describe(const PlacedView& placed) {
+    const auto* control = dynamic_cast<const CControl*>(placed.view);
+    std::string text = control ? "tag " + std::to_string(control->getTag()) : "view";
+    for (const char* kind : {"CTextLabel", "CTextEdit", "COptionMenu", "CParamDisplay", "CMovieBitmap",
+                             "CTabView", "CViewContainer"})
+        if (placed.view->isTypeOf(kind)) {
+            text += std::string(" (") + kind + ")";
+            break;
         }
+    const CRect& r = placed.rect;
+    return text + " at " + std::to_string(r.left) + "," + std::to_string(r.top) + "-" +
+           std::to_string(r.right) + "," + std::to_string(r.bottom);
+}
+
+// Nothing lies over a control that reports a change: among the views shown in `container` (its
+// tab views' shown pages included), no view drawn later covers part of such a control, be it
+// another control, a label, a display or a container with a background.
+inline void expect_no_overlap(const CViewContainer& container, const std::string& where) {
+    std::vector<PlacedView> shown;
+    const CRect all(0, 0, container.size.width(), container.size.height());
+    collect_shown_views(container, CPoint(0, 0), all, shown);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!shown[i].reporting) continue;
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[j].paints && shown[j].rect.rectOverlap(shown[i].rect))
+                ADD_FAILURE() << where << ": " << describe(shown[j]) << " lies over " << describe(shown[i]);
+    }
 }
 
 } // namespace edtest

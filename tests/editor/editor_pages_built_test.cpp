@@ -2,7 +2,9 @@
 // editor, and the presets commands that depend on what was built.
 #include "editor/browser/file_browser.h"
 #include "editor/browser/file_browser_page.h"
+#include "editor/converters/editor_string_conversions_unicode.h"
 #include "editor/pages/builders/tab_view_ext1.h"
+#include "plugin/parameter_ids.h"
 #include "effect_probe.h"
 #include "editor_fixture.h"
 
@@ -65,6 +67,52 @@ TEST_F(EditorFixture, TypedProgramNameIsBounded) {
 
 } // namespace
 
+// A typed value box (pre-delay, decay) shows its value formatted after Return and follows every
+// later change of its parameter: a knob drag, the host.
+TEST_F(EditorFixture, ATypedValueBoxShowsTheFormattedValueAndFollowsItsParameter) {
+    open();
+    // The length of the default IR, which a decay change prepares again.
+    qvtest::probe(effect()).ir1_length_ms = 1000;
+    editor->main_tab_view->selectTab(0);
+    struct Case {
+        long field;
+        int index;
+        const char* typed;
+        const char* shown;
+        float knob;
+        float shown_after_knob_ms;
+    };
+    const Case cases[] = {{496, plugin::kPreDelay1, "0.1", "0.100s", 0.335f, 167.5f},
+                          {501, plugin::kDecay1, "0.5", "0.500s", 0.7f, 0.49f * 1000.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* field = editor->control_as<CTextEdit>(c.field);
+        ASSERT_NE(field, nullptr);
+        CPoint where(field->size.left + 4, field->size.top + 4);
+        field->localToFrame(where);
+        editor->frame_if_open()->onMouseDown(where, kLButton);
+        ASSERT_TRUE(field->isEditing());
+        for (char ch : std::string(c.typed)) {
+            VSTGUI::VstKeyCode key{ch, 0, 0};
+            editor->onKeyDown(key);
+        }
+        VSTGUI::VstKeyCode enter{0, VKEY_RETURN, 0};
+        editor->onKeyDown(enter);
+        editor->idle();
+        EXPECT_EQ(field->shownText(), c.shown);
+
+        user_sets(editor->control(c.index), c.knob);
+        editor->idle();
+        char text[64];
+        string_convert_length_ms(c.shown_after_knob_ms, text);
+        EXPECT_EQ(field->shownText(), text);
+        effect().setParameter(c.index, 0.0f); // the host
+        editor->idle();
+        string_convert_length_ms(0.0f, text);
+        EXPECT_EQ(field->shownText(), text);
+    }
+}
+
 // A click on the text of the 17th program line, through the frame, selects program 16.
 TEST_F(EditorFixture, ClickingAProgramLineSelectsItsProgram) {
     open();
@@ -79,12 +127,46 @@ TEST_F(EditorFixture, ClickingAProgramLineSelectsItsProgram) {
     EXPECT_EQ(effect().getProgram(), 16);
 }
 
-TEST_F(EditorFixture, NoReportingControlLiesUnderAnotherOnAnyBuiltPage) {
+// Every page as the window shows it (each main page with each band page and each lower page,
+// then the compact window): nothing lies over a control that reports a change.
+TEST_F(EditorFixture, NothingLiesOverAReportingControlOnAnyShownPage) {
     open();
-    expect_no_overlap(*editor->frame_if_open(), "frame");
+    for (long main = 0; main < editor->main_tab_view->getNbTabs(); ++main)
+        for (long band = 0; band < editor->eq_band_tab_view->getNbTabs(); ++band)
+            for (long lower = 0; lower < editor->lower_tab_view->getNbTabs(); ++lower) {
+                editor->main_tab_view->selectTab(main);
+                editor->eq_band_tab_view->selectTab(band);
+                editor->lower_tab_view->selectTab(lower);
+                expect_no_overlap(*editor->frame_if_open(), "tabs " + std::to_string(main) + "/" +
+                                                                std::to_string(band) + "/" +
+                                                                std::to_string(lower));
+            }
     editor->lower_pane_hidden = true; // the compact program bar instead of the lower pane
     editor->do_resize_ui();
-    expect_no_overlap(*editor->frame_if_open(), "compact frame");
+    for (long main = 0; main < editor->main_tab_view->getNbTabs(); ++main) {
+        editor->main_tab_view->selectTab(main);
+        expect_no_overlap(*editor->frame_if_open(), "compact window, tab " + std::to_string(main));
+    }
+}
+
+// The compact bar's BROWSER button takes a click anywhere on it, also where the program name
+// label's area reaches (a view that reports nothing leaves the click to the control below).
+TEST_F(EditorFixture, TheCompactBarsBrowserButtonTakesClicksAcrossItsWidth) {
+    fx.set("HideLowerPane", "1");
+    open();
+    ASSERT_EQ(editor->frame_if_open()->size.height(), 423);
+    CControl* show = editor->compact_show_button;
+    ASSERT_NE(show, nullptr);
+    for (CCoord x : {show->size.left + 2, show->size.right - 2}) {
+        editor->lower_pane_hidden = true;
+        editor->do_resize_ui();
+        CPoint where(x, show->size.top + show->size.height() / 2);
+        editor->frame_if_open()->onMouseDown(where, kLButton);
+        CPoint up = where;
+        editor->frame_if_open()->onMouseUp(up, kLButton);
+        EXPECT_FALSE(editor->lower_pane_hidden) << x;
+        EXPECT_EQ(editor->frame_if_open()->size.height(), 731) << x;
+    }
 }
 
 // The pages' own texts and images where they are the system's: the IR EQ page on image 153,

@@ -9,6 +9,8 @@
 #include "tests/support/xvfb.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
@@ -78,6 +80,126 @@ TEST_F(EditorFixture, AClickInTheXWindowTogglesParameter3AndTheHostSeesIt) {
     EXPECT_EQ(button->getValue(), 1.0f);
     editor->close();
     XDestroyWindow(d, parent);
+    XCloseDisplay(d);
+}
+
+// A host's window as Ardour (GTK) makes it: a toplevel whose keyboard focus sits on a hidden
+// window of its own (not an ancestor of the plug-in's), and the parent it hands the editor.
+// Input comes from the server itself (XTest), as a user's would: nothing is sent by a client.
+class HostWindow {
+  public:
+    explicit HostWindow(Display* d) : d_(d) {
+        toplevel_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 623, 731, 0, 0, 0);
+        XSetWindowAttributes a{};
+        a.event_mask = KeyPressMask;
+        focus_ = XCreateWindow(d_, toplevel_, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &a);
+        parent_ = XCreateSimpleWindow(d_, toplevel_, 0, 0, 623, 731, 0, 0, 0);
+        XMapWindow(d_, focus_);
+        XMapWindow(d_, parent_);
+        XMapWindow(d_, toplevel_);
+        XSync(d_, False);
+        XSetInputFocus(d_, focus_, RevertToParent, CurrentTime);
+        XSync(d_, False);
+    }
+    ~HostWindow() {
+        XDestroyWindow(d_, toplevel_);
+        XSync(d_, False);
+    }
+    void* parent() const { return reinterpret_cast<void*>(parent_); }
+    // Key presses that reached the host's focus window since the last call.
+    int key_presses() {
+        XSync(d_, False);
+        int presses = 0;
+        XEvent e;
+        while (XCheckTypedWindowEvent(d_, focus_, KeyPress, &e))
+            ++presses;
+        return presses;
+    }
+    void move_to(const CPoint& where) {
+        XTestFakeMotionEvent(d_, DefaultScreen(d_), static_cast<int>(where.h), static_cast<int>(where.v), 0);
+        XSync(d_, False);
+    }
+    void click() {
+        XTestFakeButtonEvent(d_, 1, True, 0);
+        XTestFakeButtonEvent(d_, 1, False, 0);
+        XSync(d_, False);
+    }
+    void press_escape() {
+        const KeyCode escape = XKeysymToKeycode(d_, XK_Escape);
+        XTestFakeKeyEvent(d_, escape, True, 0);
+        XTestFakeKeyEvent(d_, escape, False, 0);
+        XSync(d_, False);
+    }
+
+  private:
+    Display* d_;
+    Window toplevel_ = 0, focus_ = 0, parent_ = 0;
+};
+
+// PRESETS > Current Preset open in a host's window: Escape closes both menus although the host
+// has the keyboard focus, and the keys go back to the host once they are closed; a host that
+// hands Escape over through effEditKeyDown closes them too.
+TEST_F(EditorFixture, EscapeClosesTheOpenMenusInAHostsWindow) {
+    qvtest::XvfbServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server could be started";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor)) {
+        XCloseDisplay(d);
+        GTEST_SKIP() << "the X server has no XTEST extension";
+    }
+    make();
+    {
+        HostWindow host(d);
+        ASSERT_TRUE(editor->open(host.parent()));
+        CFrame* frame = editor->frame_if_open();
+        ASSERT_TRUE(frame->hasWindow());
+        editor->lower_tab_view->selectTab(1); // Presets
+        auto settle = [&] {
+            for (int i = 0; i < 10; ++i) {
+                XSync(d, False);
+                editor->idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        settle();
+        CControl* presets_menu = editor->control(editor::kTagPresetsPageMenu);
+        ASSERT_NE(presets_menu, nullptr);
+        auto open_current_preset = [&] {
+            CPoint menu(presets_menu->size.left + 5, presets_menu->size.top + 5);
+            presets_menu->localToFrame(menu);
+            host.move_to(menu);
+            host.click();
+            settle();
+            ASSERT_NE(frame->getPopup(), nullptr);
+            const CRect current = frame->getPopup()->entryRect(0, 0); // "Current Preset"
+            host.move_to(CPoint(current.left + 10, current.top + 8));
+            settle();
+            ASSERT_EQ(frame->getPopup()->levels().size(), 2u);
+        };
+
+        open_current_preset();
+        host.key_presses();
+        host.press_escape();
+        settle();
+        EXPECT_EQ(frame->getPopup(), nullptr);
+        EXPECT_EQ(host.key_presses(), 0) << "the host saw the Escape meant for the menus";
+        host.press_escape();
+        settle();
+        EXPECT_EQ(host.key_presses(), 1) << "with the menus closed the keys are the host's again";
+
+        open_current_preset();
+        constexpr vst::intptr kVstKeyEscape = 6; // VKEY_ESCAPE of the VST 2 key codes
+        AEffect* record = effect().getAeffect();
+        EXPECT_EQ(record->dispatcher(record, vst::effEditKeyDown, 0, kVstKeyEscape, nullptr, 0.0f), 1);
+        EXPECT_EQ(frame->getPopup(), nullptr);
+        settle();
+        host.press_escape();
+        settle();
+        EXPECT_EQ(host.key_presses(), 1);
+        editor->close();
+    }
     XCloseDisplay(d);
 }
 

@@ -16,15 +16,27 @@ using namespace VSTGUI;
 
 struct NoEditor : VSTGUIEditorInterface {};
 
-// The drag source: owns the XDND selection and answers its conversion with a URI list.
+// The drag source: owns the XDND selection and answers its conversion with a URI list; with
+// `type_list` it offers more than three types, listed in its XdndTypeList.
 class DragSource {
   public:
-    DragSource(Display* display, std::string uri_list) : d_(display), uris_(std::move(uri_list)) {
+    DragSource(Display* display, std::string uri_list, bool type_list = false)
+        : d_(display), uris_(std::move(uri_list)), type_list_(type_list) {
         window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 10, 10, 0, 0, 0);
         selection_ = XInternAtom(d_, "XdndSelection", False);
         uri_type_ = XInternAtom(d_, "text/uri-list", False);
+        if (type_list_) {
+            const Atom types[] = {XInternAtom(d_, "text/plain", False), XInternAtom(d_, "UTF8_STRING", False),
+                                  XInternAtom(d_, "x-special/gnome-copied-files", False), uri_type_};
+            XChangeProperty(d_, window_, XInternAtom(d_, "XdndTypeList", False), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(types), 4);
+        }
         XSetSelectionOwner(d_, selection_, window_, CurrentTime);
         XSync(d_, False);
+    }
+    // XdndEnter: the URI list among the first three types, or in the type list.
+    void enter(Window target) {
+        send(target, "XdndEnter", (5L << 24) | (type_list_ ? 1 : 0), type_list_ ? 0 : uri_type(), 0, 0);
     }
     void send(Window target, const char* message, long l1, long l2, long l3, long l4) {
         XEvent e{};
@@ -64,10 +76,19 @@ class DragSource {
                        e.xclient.message_type == XInternAtom(d_, "XdndFinished", False)) {
                 finished_ = true;
                 accepted_ = e.xclient.data.l[1] & 1;
+            } else if (e.type == ClientMessage &&
+                       e.xclient.message_type == XInternAtom(d_, "XdndStatus", False)) {
+                ++statuses_;
+                status_accepts_ = e.xclient.data.l[1] & 1;
+                status_action_ = static_cast<Atom>(e.xclient.data.l[4]);
             }
         }
         return finished_;
     }
+    // XdndStatus answers so far, and what the last one said.
+    int statuses() const { return statuses_; }
+    bool status_accepts() const { return status_accepts_; }
+    Atom status_action() const { return status_action_; }
     // Closes the source's window as a file manager may mid-drag; later messages still name it.
     void vanish() {
         XDestroyWindow(d_, window_);
@@ -79,9 +100,13 @@ class DragSource {
   private:
     Display* d_;
     std::string uris_;
+    bool type_list_;
     Window window_;
     Atom selection_, uri_type_;
     bool finished_ = false, accepted_ = false;
+    int statuses_ = 0;
+    bool status_accepts_ = false;
+    Atom status_action_ = None;
 };
 
 class XdndDrop : public ::testing::Test {
@@ -93,13 +118,14 @@ class XdndDrop : public ::testing::Test {
         saved_ = previous ? previous : "";
         setenv("DISPLAY", server_.name().c_str(), 1);
         Display* d = server_.display();
-        const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 599, 200, 0, 0, 0);
+        // Below the display (599 x 200) a strip that takes no drop.
+        const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 599, 260, 0, 0, 0);
         XMapWindow(d, parent);
         XSync(d, False);
         dir_.write("Hall_L.wav");
         dir_.write("Hall_R.wav");
         source_.slots_engine.parameters[plugin::kIRTplgy1] = 0.5f; // true stereo
-        frame_ = new CFrame(CRect(0, 0, 599, 200), reinterpret_cast<void*>(parent), &host_);
+        frame_ = new CFrame(CRect(0, 0, 599, 260), reinterpret_cast<void*>(parent), &host_);
         panel_ = qvtest::make_panel(source_, editor_);
         panel_->remember(); // the frame takes one reference, the test keeps its own
         frame_->addView(panel_.get());
@@ -124,11 +150,35 @@ class XdndDrop : public ::testing::Test {
             XSync(server_.display(), False);
         }
     }
-    void enter_and_move(DragSource& drag) {
-        drag.send(target_, "XdndEnter", 5L << 24, drag.uri_type(), 0, 0);
-        drag.send(target_, "XdndPosition", 0, (100L << 16) | 100L, CurrentTime,
+    void move(DragSource& drag, long x, long y) {
+        drag.send(target_, "XdndPosition", 0, (x << 16) | y, CurrentTime,
                   static_cast<long>(XInternAtom(other_, "XdndActionCopy", False)));
+    }
+    void enter_and_move(DragSource& drag) {
+        drag.enter(target_);
+        move(drag, 100, 100);
         idle();
+    }
+    // Moves to (x, y) and serves the source until the editor has answered that position with
+    // what it knows of the files (or 5 s pass); true when the answer accepts a copy.
+    bool answer_at(DragSource& drag, long x, long y) {
+        const int before = drag.statuses();
+        move(drag, x, y);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // The first position is refused until the files are known; their arrival answers again.
+        const int wanted = before == 0 ? 2 : 1;
+        while (drag.statuses() < before + wanted && std::chrono::steady_clock::now() < deadline) {
+            frame_->idle();
+            drag.serve();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_GE(drag.statuses(), before + wanted) << "no answer to the position";
+        const bool copy = drag.status_action() == XInternAtom(other_, "XdndActionCopy", False);
+        EXPECT_EQ(drag.status_accepts(), copy) << "an accepted drop names the copy, a refused one None";
+        if (!drag.status_accepts()) {
+            EXPECT_EQ(drag.status_action(), static_cast<Atom>(None));
+        }
+        return drag.status_accepts() && copy;
     }
     // Drops and serves the conversion until the editor finishes the drag (or 5 s pass).
     void drop(DragSource& drag) {
@@ -188,6 +238,35 @@ TEST_F(XdndDrop, ASourceWithoutAWindowEndsTheDragAndTheEditorLives) {
     drop(drag);
     EXPECT_TRUE(drag.accepted());
     EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), dir_.str() + "/Hall_L.wav");
+}
+
+// Each position is answered with whether a drop there would be taken: an IR audio file over
+// the display is accepted as a copy, anywhere else or any other file refused (action None), as
+// drag sources expect; the files are asked for once per drag, also from a source that lists
+// its types in XdndTypeList.
+TEST_F(XdndDrop, PositionsAreAnsweredWithWhetherTheDropWouldBeTaken) {
+    {
+        DragSource drag(other_, hall_uri());
+        drag.enter(target_);
+        EXPECT_TRUE(answer_at(drag, 100, 100));
+        EXPECT_FALSE(answer_at(drag, 100, 230)) << "below the display";
+        EXPECT_TRUE(answer_at(drag, 300, 150));
+        drag.send(target_, "XdndLeave", 0, 0, 0, 0);
+    }
+    {
+        DragSource listed(other_, hall_uri(), true);
+        listed.enter(target_);
+        EXPECT_TRUE(answer_at(listed, 100, 100));
+        listed.send(target_, "XdndLeave", 0, 0, 0, 0);
+    }
+    dir_.write("notes.txt");
+    DragSource text(other_, "file://" + dir_.str() + "/notes.txt\r\n");
+    text.enter(target_);
+    EXPECT_FALSE(answer_at(text, 100, 100));
+    drop(text); // a source that drops anyway is finished as refused
+    EXPECT_FALSE(text.accepted());
+    EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), "");
+    EXPECT_TRUE(source_.slots_engine.commands().empty());
 }
 
 // What a drop brings is bounded: a URI list beyond its size is refused whole.

@@ -2,6 +2,8 @@
 #include "gui_fixture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace guitest;
@@ -136,6 +138,28 @@ TEST(OnOffButton, ClickTogglesAndIsBracketed) {
     EXPECT_EQ(button->getValue(), 1.f);
 }
 
+// A view that takes no click (a label, a display, an empty container) lying over a control
+// leaves the click to the control; a control on top keeps it.
+TEST(OnOffButton, ViewsThatTakeNoClickLeaveItToTheControlBelow) {
+    Recorder rec;
+    FramePtr frame = make_frame(&rec);
+    auto* button = new COnOffButton(CRect(0, 0, 60, 16), &rec, 3, nullptr);
+    frame->addView(button);
+    frame->addView(new CTextLabel(CRect(40, 0, 140, 16), "name"));
+    auto* empty = new CViewContainer(CRect(20, 0, 50, 16), frame.get());
+    frame->addView(empty);
+    for (CCoord x : {5, 30, 45, 55}) {
+        press(*frame, CPoint(x, 8));
+        EXPECT_EQ(rec.changes.size(), 1u) << x;
+        rec.changes.clear();
+    }
+    auto* on_top = new COnOffButton(CRect(50, 0, 70, 16), &rec, 4, nullptr);
+    frame->addView(on_top);
+    press(*frame, CPoint(55, 8));
+    ASSERT_EQ(rec.changes.size(), 1u);
+    EXPECT_EQ(rec.changes[0].tag, 4);
+}
+
 // Counts the calls of the virtual selectTab.
 struct CountingTabs : CTabView {
     using CTabView::CTabView;
@@ -258,6 +282,86 @@ TEST(TextEdit, EditsInPlaceAndReportsOnReturn) {
     frame->onKeyDown(escape);
     EXPECT_STREQ(field->getText(), "PreseX 1");
     EXPECT_EQ(rec.changes.size(), 1u);
+}
+
+// A value field (one with a converter) shows its value: what is typed is reported, and then
+// the field shows the value the listener set, and every later one.
+TEST(TextEdit, AValueFieldShowsItsValueAgainAfterTheTypedText) {
+    struct Applies : Recorder {
+        void valueChanged(CControl* control) override {
+            Recorder::valueChanged(control);
+            typed = static_cast<CTextEdit*>(control)->getText();
+            control->setValue(std::stof(typed) * 1000.0f); // seconds typed, milliseconds held
+        }
+        std::string typed;
+    } rec;
+    FramePtr frame = make_frame(&rec);
+    auto* field = new CTextEdit(CRect(10, 10, 110, 26), &rec, 496);
+    field->setStringConvert([](float value, char* text) {
+        std::snprintf(text, 64, "%.3fs", static_cast<double>(value) / 1000.0);
+    });
+    field->setValue(20.0f);
+    frame->addView(field);
+    EXPECT_EQ(field->shownText(), "0.020s");
+    press(*frame, CPoint(20, 15));
+    for (char c : std::string("0.1")) {
+        VstKeyCode key{c, 0, 0};
+        frame->onKeyDown(key);
+    }
+    VstKeyCode enter{0, VKEY_RETURN, 0};
+    frame->onKeyDown(enter);
+    EXPECT_EQ(rec.typed, "0.1");
+    EXPECT_EQ(field->shownText(), "0.100s") << "the value, not the typed text";
+    field->setValue(167.5f); // a later change (a knob, the host)
+    EXPECT_EQ(field->shownText(), "0.168s");
+    // Leaving the field by a click elsewhere reports and shows the value the same way.
+    press(*frame, CPoint(20, 15));
+    for (char c : std::string("0.2")) {
+        VstKeyCode key{c, 0, 0};
+        frame->onKeyDown(key);
+    }
+    press(*frame, CPoint(150, 100));
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(rec.typed, "0.2");
+    EXPECT_EQ(field->shownText(), "0.200s");
+}
+
+// Ctrl+A selects the whole text; the next character replaces it, Backspace deletes it, an arrow
+// key only ends the selection.
+TEST(TextEdit, ControlASelectsTheWholeText) {
+    Recorder rec;
+    FramePtr frame = make_frame(&rec);
+    auto* field = new CTextEdit(CRect(10, 10, 110, 26), &rec, 567, "Old name");
+    frame->addView(field);
+    auto type = [&](const std::string& text) {
+        for (char c : text) {
+            VstKeyCode key{c, 0, 0};
+            frame->onKeyDown(key);
+        }
+    };
+    VstKeyCode select_all{'a', 0, MODIFIER_CONTROL};
+    press(*frame, CPoint(20, 15));
+    frame->onKeyDown(select_all);
+    EXPECT_EQ(field->selectedText(), "Old name");
+    type("New");
+    EXPECT_EQ(field->editText(), "New");
+    frame->onKeyDown(select_all);
+    VstKeyCode back{0, VKEY_BACK, 0};
+    frame->onKeyDown(back);
+    EXPECT_EQ(field->editText(), "");
+    type("Plate");
+    frame->onKeyDown(select_all);
+    VstKeyCode left{0, VKEY_LEFT, 0};
+    frame->onKeyDown(left);
+    EXPECT_EQ(field->selectedText(), "");
+    type(">");
+    EXPECT_EQ(field->editText(), ">Plate") << "Left ends the selection at its start";
+    VstKeyCode control_x{'x', 0, MODIFIER_CONTROL};
+    frame->onKeyDown(control_x);
+    EXPECT_EQ(field->editText(), ">Plate") << "a Control key is no character";
+    VstKeyCode enter{0, VKEY_RETURN, 0};
+    frame->onKeyDown(enter);
+    EXPECT_STREQ(field->getText(), ">Plate");
 }
 
 TEST(Wheel, ReachesTheControlUnderThePointer) {

@@ -7,9 +7,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -65,6 +68,28 @@ void send_button(Display* d, Window w, int type, int x, int y) {
     XSendEvent(d, w, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
     XSync(d, False);
 }
+
+// A host's parent window of 200 x 120, mapped while it lives (the server's display is DISPLAY
+// while the server runs).
+class ParentWindow {
+  public:
+    explicit ParentWindow(Display* d)
+        : d_(d), window_(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0)) {
+        XMapWindow(d_, window_);
+        XSync(d_, False);
+    }
+    ~ParentWindow() {
+        XDestroyWindow(d_, window_);
+        XSync(d_, False);
+    }
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+    void* handle() const { return reinterpret_cast<void*>(window_); }
+
+  private:
+    Display* d_;
+    Window window_;
+};
 
 TEST(X11, EditorOpensInAParentWindowTakesAClickAndShowsTheOffscreenImage) {
     Xvfb server;
@@ -137,9 +162,7 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
     Xvfb server;
     if (!server.display()) GTEST_SKIP() << "no X server could be started";
     Display* d = server.display();
-    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 120, 0, 0, 0);
-    XMapWindow(d, parent);
-    XSync(d, False);
+    ParentWindow parent(d);
     struct MenuEditor : WindowEditor {
         COptionMenu* menu = nullptr;
         bool open(void* window) override {
@@ -154,7 +177,7 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
             return true;
         }
     } editor;
-    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(parent)));
+    ASSERT_TRUE(editor.open(parent.handle()));
     CFrame* frame = editor.getFrame();
     CPoint press(20, 18);
     frame->onMouseDown(press, kLButton);
@@ -182,8 +205,59 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
     frame->onKeyDown(escape);
     EXPECT_EQ(frame->getPopup(), nullptr);
     editor.close();
-    XDestroyWindow(d, parent);
-    XSync(d, False);
+}
+
+// Keys from the keyboard (the server's own events): Ctrl+A reaches a field as 'a' with the
+// control modifier, so it selects the whole text, which the next key replaces.
+TEST(X11, ControlAFromTheKeyboardSelectsAFieldsText) {
+    // Without shared memory: cairo keeps a block per process for it, which the leak check reports.
+    qvtest::XvfbServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server could be started";
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(server.name().c_str()),
+                                                                     &XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    Display* d = display.get();
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTEST extension";
+    ParentWindow parent(d);
+    struct FieldEditor : WindowEditor {
+        CTextEdit* field = nullptr;
+        bool open(void* window) override {
+            WindowEditor::open(window);
+            field = new CTextEdit(CRect(10, 80, 150, 100), this, 567, "Old name");
+            frame->addView(field);
+            return true;
+        }
+    } editor;
+    ASSERT_TRUE(editor.open(parent.handle()));
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            XSync(d, False);
+            editor.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    settle();
+    XTestFakeMotionEvent(d, DefaultScreen(d), 20, 90, 0); // over the field: the keys go there
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    settle();
+    ASSERT_TRUE(editor.field->isEditing());
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down ? True : False, 0);
+    };
+    key(XK_Control_L, true);
+    key(XK_a, true);
+    key(XK_a, false);
+    key(XK_Control_L, false);
+    key(XK_N, true);
+    key(XK_N, false);
+    key(XK_Return, true);
+    key(XK_Return, false);
+    settle();
+    EXPECT_STREQ(editor.field->getText(), "n");
+    editor.close();
 }
 
 } // namespace

@@ -219,13 +219,15 @@ void build_ir_page(CViewContainer* page, PageContext& context, IrPageControls& c
         static_cast<float>(topology_menu_entry(engine.get_parameter(kIRTplgy1))));
     add(page, controls.topology_menu);
 
-    // Orders 33-34: level meters, bottoms level with the knobs'.
+    // Orders 33-34: level meters, bottoms level with the knobs', directly right of the gain knob
+    // (538 + 2 meter widths would lie over the knob's last two columns).
     const CCoord meter_width = images.width(kMeterLeftLit), meter_height = images.height(kMeterLeftLit);
+    const CCoord meters_left = kOutputKnobs[0].x + k;
     const long lit[] = {kMeterLeftLit, kMeterRightLit}, unlit[] = {kMeterLeftUnlit, kMeterRightUnlit};
     for (int i = 0; i < 2; ++i)
         controls.meters[static_cast<std::size_t>(i)] =
-            add(page, new CVuMeter(rect_at(538 + (2 + i) * meter_width, field_top - meter_height, meter_width,
-                                           meter_height),
+            add(page, new CVuMeter(rect_at(meters_left + i * meter_width, field_top - meter_height,
+                                           meter_width, meter_height),
                                    images.get(lit[i]), images.get(unlit[i]), kMeterSteps, kVertical));
 
     // Orders 35-42: file buttons of rows A and B.

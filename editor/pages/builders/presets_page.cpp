@@ -5,6 +5,7 @@
 #include "platform/notice_queue.h"
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -300,8 +301,12 @@ void build_compact_bar(CViewContainer* frame, PageContext& context, const Preset
     for (int i = 0; i < kPrograms; ++i)
         controls.program_menu->addEntry(program_line_text(i, engine.program_name(i)).c_str());
 
-    auto* label = new CTextLabel(rect_at(x0 - kBarLabelOffset, kBarTop, kBarLabelWidth, kBarLabelHeight),
-                                 engine.program_name(engine.current_program()).c_str());
+    // The label's 200 pixels would lie over the show-pane button and the program menu: it keeps
+    // to the room between them (its text is right aligned, so it ends beside the menu).
+    CRect label_rect = rect_at(x0 - kBarLabelOffset, kBarTop, kBarLabelWidth, kBarLabelHeight);
+    if (controls.show_pane) label_rect.left = std::max(label_rect.left, controls.show_pane->size.right);
+    label_rect.right = std::min(label_rect.right, menu_left);
+    auto* label = new CTextLabel(label_rect, engine.program_name(engine.current_program()).c_str());
     label->setTransparency(true);
     label->setFont(kNormalFontSmall);
     label->setFontColor(context.colours.bar_text);
