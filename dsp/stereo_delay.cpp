@@ -110,7 +110,7 @@ void stereo_delay::set_toggle(bool on, int ch) {
 }
 
 void stereo_delay::set_tempo(float bpm, int ch) {
-    if (!valid_channel(ch) || !(bpm >= 30.0f && bpm <= 200.0f)) return;
+    if (!valid_channel(ch) || !(bpm >= kLowestTempo && bpm <= kHighestTempo)) return;
     tempo_[ch] = bpm;
     set_num_den(numerator_[ch], denominator_[ch], ch);
 }
@@ -128,7 +128,7 @@ void stereo_delay::set_denominator(int den, int ch) {
 void stereo_delay::set_numerator(int num, int ch) {
     if (!valid_channel(ch) || num < 1 || num > 63) return;
     const double tempo = tempo_[ch];
-    if (!(tempo >= 30.0 && tempo <= 200.0)) return;
+    if (!(tempo >= kLowestTempo && tempo <= kHighestTempo)) return;
     numerator_[ch] = num;
     // num / den of a whole note of four beats.
     const int ms = static_cast<int>(num * ((1.0 / (tempo / 60.0)) * 1000.0) / (denominator_[ch] * 0.25));

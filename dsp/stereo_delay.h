@@ -19,6 +19,9 @@
 class stereo_delay {
   public:
     static constexpr int kChannels = 2;
+    // The tempos the tempo sync takes, in BPM.
+    static constexpr float kLowestTempo = 30.0f;
+    static constexpr float kHighestTempo = 200.0f;
 
     // Throws std::runtime_error ("Invalid stereo_delay sample rate", ...). [UI / while suspended]
     explicit stereo_delay(int rate);

@@ -1,5 +1,6 @@
 #include "plugin/plugin_programs.h"
 
+#include "dsp/stereo_delay.h"
 #include "plugin/parameter_table.h"
 #include "platform/bounded_copy.h"
 #include "platform/notice_queue.h"
@@ -22,31 +23,36 @@ struct OwnField {
     std::size_t offset;
     FieldType type;
     float default_value;
+    std::optional<ValueRange> range;
 };
+
+constexpr ValueRange kTempoRange{stereo_delay::kLowestTempo, stereo_delay::kHighestTempo};
+constexpr std::nullopt_t kUnread = std::nullopt;  // reserved: carried as it came
+constexpr std::nullopt_t kInteger = std::nullopt; // an integer, checked where it is used
 
 using P = VST_Plugin_Program;
 constexpr OwnField kOwnFields[] = {
-    {"LockedMix", P::kLockedMix, FieldType::F32, 0.5f},
-    {"Reserved1760", P::kReserved1760, FieldType::F32, 0.0f},
-    {"Reserved1764", P::kReserved1764, FieldType::F32, 0.5f},
-    {"Dly1LTempo", P::kDly1LTempo, FieldType::F32, 120.0f},
-    {"Dly1LNum", P::kDly1LNum, FieldType::I32, 6},
-    {"Dly1LDen", P::kDly1LDen, FieldType::I32, 16},
-    {"Dly1RTempo", P::kDly1RTempo, FieldType::F32, 120.0f},
-    {"Dly1RNum", P::kDly1RNum, FieldType::I32, 4},
-    {"Dly1RDen", P::kDly1RDen, FieldType::I32, 16},
-    {"Dly2LTempo", P::kDly2LTempo, FieldType::F32, 120.0f},
-    {"Dly2LNum", P::kDly2LNum, FieldType::I32, 7},
-    {"Dly2LDen", P::kDly2LDen, FieldType::I32, 16},
-    {"Dly2RTempo", P::kDly2RTempo, FieldType::F32, 120.0f},
-    {"Dly2RNum", P::kDly2RNum, FieldType::I32, 12},
-    {"Dly2RDen", P::kDly2RDen, FieldType::I32, 16},
-    {"DlyMLTempo", P::kDlyMLTempo, FieldType::F32, 120.0f},
-    {"DlyMLNum", P::kDlyMLNum, FieldType::I32, 3},
-    {"DlyMLDen", P::kDlyMLDen, FieldType::I32, 16},
-    {"DlyMRTempo", P::kDlyMRTempo, FieldType::F32, 120.0f},
-    {"DlyMRNum", P::kDlyMRNum, FieldType::I32, 5},
-    {"DlyMRDen", P::kDlyMRDen, FieldType::I32, 16},
+    {"LockedMix", P::kLockedMix, FieldType::F32, 0.5f, kParameterRange},
+    {"Reserved1760", P::kReserved1760, FieldType::F32, 0.0f, kUnread},
+    {"Reserved1764", P::kReserved1764, FieldType::F32, 0.5f, kUnread},
+    {"Dly1LTempo", P::kDly1LTempo, FieldType::F32, 120.0f, kTempoRange},
+    {"Dly1LNum", P::kDly1LNum, FieldType::I32, 6, kInteger},
+    {"Dly1LDen", P::kDly1LDen, FieldType::I32, 16, kInteger},
+    {"Dly1RTempo", P::kDly1RTempo, FieldType::F32, 120.0f, kTempoRange},
+    {"Dly1RNum", P::kDly1RNum, FieldType::I32, 4, kInteger},
+    {"Dly1RDen", P::kDly1RDen, FieldType::I32, 16, kInteger},
+    {"Dly2LTempo", P::kDly2LTempo, FieldType::F32, 120.0f, kTempoRange},
+    {"Dly2LNum", P::kDly2LNum, FieldType::I32, 7, kInteger},
+    {"Dly2LDen", P::kDly2LDen, FieldType::I32, 16, kInteger},
+    {"Dly2RTempo", P::kDly2RTempo, FieldType::F32, 120.0f, kTempoRange},
+    {"Dly2RNum", P::kDly2RNum, FieldType::I32, 12, kInteger},
+    {"Dly2RDen", P::kDly2RDen, FieldType::I32, 16, kInteger},
+    {"DlyMLTempo", P::kDlyMLTempo, FieldType::F32, 120.0f, kTempoRange},
+    {"DlyMLNum", P::kDlyMLNum, FieldType::I32, 3, kInteger},
+    {"DlyMLDen", P::kDlyMLDen, FieldType::I32, 16, kInteger},
+    {"DlyMRTempo", P::kDlyMRTempo, FieldType::F32, 120.0f, kTempoRange},
+    {"DlyMRNum", P::kDlyMRNum, FieldType::I32, 5, kInteger},
+    {"DlyMRDen", P::kDlyMRDen, FieldType::I32, 16, kInteger},
 };
 
 struct Lookup {
@@ -64,11 +70,12 @@ struct Lookup {
                                         FieldType::F32,
                                         row.default_value,
                                         row.written_by_reset,
-                                        {}});
+                                        {},
+                                        kParameterRange});
         }
         for (const OwnField& own : kOwnFields)
             rows.push_back(ProgramField{-1, static_cast<std::uint16_t>(own.offset), own.type,
-                                        own.default_value, true, own.name});
+                                        own.default_value, true, own.name, own.range});
         std::ranges::sort(rows, {}, &ProgramField::offset);
         for (const ProgramField& field : rows) {
             if (field.index >= 0) by_index[static_cast<std::size_t>(field.index)] = &field;
@@ -94,9 +101,10 @@ const ProgramField* program_field(int index) {
     return lookup().by_index[static_cast<std::size_t>(index)];
 }
 
-float sanitised_parameter_value(const ProgramField& field, float value) {
+float sanitised_value(const ProgramField& field, float value) {
+    if (!field.range) return value;
     if (std::isnan(value)) return field.default_value;
-    return std::clamp(value, kLowestParameterValue, kHighestParameterValue);
+    return std::clamp(value, field.range->lowest, field.range->highest);
 }
 
 const ProgramField* program_field(std::string_view name) {
@@ -262,27 +270,24 @@ VST_Plugin_Program::VST_Plugin_Program() : words_{} {
 
 float VST_Plugin_Program::get_parameter(int index) const {
     const ProgramField* field = plugin::program_field(index);
-    return field ? plugin::sanitised_parameter_value(*field, get_float(field->offset)) : 0.0f;
+    return field ? plugin::sanitised_value(*field, get_float(field->offset)) : 0.0f;
 }
 
 bool VST_Plugin_Program::set_parameter(int index, float value) {
     const ProgramField* field = plugin::program_field(index);
     if (!field) return false;
-    set_float(field->offset, plugin::sanitised_parameter_value(*field, value));
+    set_float(field->offset, plugin::sanitised_value(*field, value));
     return true;
 }
 
-bool VST_Plugin_Program::sanitise_parameters() {
-    bool changed = false;
+void VST_Plugin_Program::sanitise_values() {
     for (const ProgramField& field : plugin::program_fields()) {
-        if (field.index < 0 || field.type != plugin::FieldType::F32) continue;
+        if (!field.range) continue;
         const float stored = get_float(field.offset);
-        const float value = plugin::sanitised_parameter_value(field, stored);
-        if (std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(stored)) continue;
-        set_float(field.offset, value);
-        changed = true;
+        const float value = plugin::sanitised_value(field, stored);
+        if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(stored))
+            set_float(field.offset, value);
     }
-    return changed;
 }
 
 void VST_Plugin_Program::force_terminators() {

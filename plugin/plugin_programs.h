@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ namespace plugin {
 
 enum class FieldType : std::uint8_t { F32, I32 };
 
+// The values a float field can hold and mean something: parameters lie in 0..1, the locked
+// mix too, the delays' tempos in the 30..200 BPM a delay takes.
+struct ValueRange {
+    float lowest;
+    float highest;
+};
+constexpr ValueRange kParameterRange{0.0f, 1.0f};
+
 // One 32-bit value of the record.
 struct ProgramField {
     int index = -1;           // parameter index, -1 for a stored value that is no parameter
@@ -30,6 +39,9 @@ struct ProgramField {
     float default_value = 0.0f;   // I32 fields hold a whole number here
     bool written_by_reset = true; // false: the sweep curve switches
     std::string_view own_name;    // name of a value that is no parameter ("" for parameters)
+    // Every float that something reads has one; the two reserved floats, which nothing reads,
+    // and the integers (checked where they are used) have none.
+    std::optional<ValueRange> range;
 };
 
 // Every 32-bit value of the record that has a meaning, in offset order.
@@ -42,11 +54,10 @@ const ProgramField* program_field(int index);
 const ProgramField* program_field(std::string_view name);
 // The field at a byte offset, or nullptr (strings, reserved slots, version, current program).
 const ProgramField* program_field_at(std::size_t offset);
-// Parameter values lie in 0..1: whatever a host, a chunk or a bank hands in is clamped to it,
-// and NaN becomes the field's default, so no value can reach the audio as NaN or 1e30.
-constexpr float kLowestParameterValue = 0.0f;
-constexpr float kHighestParameterValue = 1.0f;
-float sanitised_parameter_value(const ProgramField& field, float value);
+// A value as a float field with a range holds it: whatever a host, a chunk or a bank hands in
+// is clamped to the range and NaN becomes the field's default, so no value can reach the audio
+// as NaN or 1e30. Values in range (and every value of a field without one) stay bit for bit.
+float sanitised_value(const ProgramField& field, float value);
 
 // A field's name: the parameter name, or its own name.
 std::string_view program_field_name(const ProgramField& field);
@@ -119,12 +130,12 @@ class VST_Plugin_Program {
 
     // ---- Parameters by index (0..307). 0.0 / false for indices without a field (100, 101,
     // outside 0..307). Index 79 is this record's mix-lock field; only program 0's counts.
-    // Values are stored and read as plugin::sanitised_parameter_value gives them.
+    // Values are stored and read as plugin::sanitised_value gives them.
     float get_parameter(int index) const;
     bool set_parameter(int index, float value);
-    // Every parameter field as sanitised_parameter_value gives it (a record from a chunk or a
-    // bank); true when any changed. The layout and every other byte stay as they are.
-    bool sanitise_parameters();
+    // Every float field as sanitised_value gives it: the one check of a record from a chunk or
+    // a bank. Only words out of range are written; every other byte stays as it is.
+    void sanitise_values();
 
     // ---- Texts: NUL-terminated within their fields.
     char* name() { return chars(kName); }

@@ -154,7 +154,7 @@ void VST_Plugin::setParameter(int32 index, float value) {
     // The value as the record stores it (0..1, NaN the field's default), also where it goes
     // on to the mix lock, the choruses and the delays.
     if (const plugin::ProgramField* field = plugin::program_field(index))
-        value = plugin::sanitised_parameter_value(*field, value);
+        value = plugin::sanitised_value(*field, value);
     else if (!std::isfinite(value))
         value = 0.0f;
     try {

@@ -191,7 +191,7 @@ class RefusedPaths {
 
 // A record that has just arrived: a path that fills its whole field (no terminator) is
 // refused, never cut to another file's name; its texts end within their fields; its
-// parameters are brought into their ranges; its lost IR files are looked for and it is brought
+// values are brought into their ranges; its lost IR files are looked for and it is brought
 // up to the current format. A failure in one record is reported and the others still load.
 void VST_Plugin::accept_loaded_record(VST_Plugin_Program& record, int number, LostFileRepair& repair,
                                       plugin::RefusedPaths& refused) {
@@ -201,7 +201,7 @@ void VST_Plugin::accept_loaded_record(VST_Plugin_Program& record, int number, Lo
         std::memset(field, 0, VST_Plugin_Program::kPathSize);
     }
     record.force_terminators();
-    record.sanitise_parameters();
+    record.sanitise_values();
     try {
         repair.repair_program(record);
     } catch (const std::exception& e) {

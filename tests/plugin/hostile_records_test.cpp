@@ -1,11 +1,16 @@
-// A few hundred deterministic mutations of host chunks and FXB bank files through the effect
-// (kept out of the ThreadSanitizer run, where they would take minutes; the sanitizer build with
-// AddressSanitizer runs them).
+// A few hundred deterministic mutations of host chunks and FXB bank files through the effect,
+// and every float word of a record set to values out of every range (kept out of the
+// ThreadSanitizer run, where they would take minutes; the sanitizer build with AddressSanitizer
+// runs them).
 #include "mutations.h"
 #include "effect_probe.h"
 #include "plugin/fxb_bank.h"
 #include "plugin/parameter_table.h"
+#include "support/audio_road.h"
 #include "support/effect_fixture.h"
+#include "tools/irgen/irgen.h"
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 using namespace qvtest;
@@ -109,3 +115,106 @@ TEST(HostileEffect, MutatedBankFilesLeaveAWorkingInstance) {
         f.sink().clear();
     }
 }
+
+// How a record arrives: a host's setChunk, or a bank file as the editor's "Load FXB Bank" loads
+// it (the editor hands the path to set_chunk_from_file). One test per road, so that the two
+// run side by side.
+namespace {
+enum class Via { Chunk, BankFile };
+const char* via_name(Via via) {
+    return via == Via::Chunk ? "Chunk" : "BankFile";
+}
+void PrintTo(Via via, std::ostream* out) {
+    *out << via_name(via);
+}
+class HostileRecordWords : public ::testing::TestWithParam<Via> {};
+} // namespace
+
+// Every float word of a record set to each value a damaged or foreign chunk or bank may hold:
+// once the program is prepared, a generated IR plays finite audio and every parameter reads in
+// 0..1. Program 0's mix lock is on, so its locked mix reaches the audio. The same word in the
+// last program, which is not selected, shows what the load stored: a value in the field's
+// range (the reserved words, which nothing reads, have none and are carried as they came).
+TEST_P(HostileRecordWords, EveryFloatIsBroughtIntoRange) {
+    qvtest::Road road("0");
+    irgen::NoiseIr spec;
+    spec.seconds = 0.05;
+    spec.sample_rate = 8000; // small buffers per load: the table makes thousands of them
+    const std::string ir = road.fixture.dir().str() + "/ir.wav";
+    irgen::write_audio(ir, SF_FORMAT_WAV | SF_FORMAT_FLOAT, spec.sample_rate, 2,
+                       irgen::decaying_noise_ir(spec));
+    road.load(ir, "", 0.0f, 0.5f, static_cast<float>(spec.sample_rate));
+    VST_Plugin& e = *road.effect;
+    e.setParameter(plugin::kMixLock, 1.0f);
+    e.setParameter(plugin::kReverbMix1, 0.5f); // the locked mix
+    // Valid records come back bit for bit: every float at the low end of its range in program
+    // 1 and at the high end in program 2, and the reserved words as any bits in program 3.
+    std::vector<unsigned char> valid = bank_chunk(e);
+    const auto put = [](std::vector<unsigned char>& records, int program, std::size_t offset, float value) {
+        std::memcpy(records.data() + static_cast<std::size_t>(program) * VST_Plugin_Program::kSize + offset,
+                    &value, sizeof value);
+    };
+    for (const plugin::ProgramField& field : plugin::program_fields()) {
+        if (field.type != plugin::FieldType::F32) continue;
+        if (field.range) {
+            put(valid, 1, field.offset, field.range->lowest);
+            put(valid, 2, field.offset, field.range->highest);
+        } else {
+            put(valid, 3, field.offset, std::numeric_limits<float>::quiet_NaN());
+        }
+    }
+    const std::string bank_path = road.fixture.dir().str() + "/bank.fxb";
+    const auto header = plugin::bank::bank_header(0);
+    const auto load = [&](const std::vector<unsigned char>& records) {
+        if (GetParam() == Via::Chunk) {
+            std::vector<unsigned char> chunk = records;
+            ASSERT_EQ(e.setChunk(chunk.data(), static_cast<int32>(chunk.size()), false), 1);
+        } else {
+            std::vector<unsigned char> file(header.begin(), header.end());
+            file.insert(file.end(), records.begin(), records.end());
+            irgen::write_bytes(bank_path, file);
+            ASSERT_TRUE(e.set_chunk_from_file(bank_path.c_str()));
+        }
+        qvtest::wait_until([&] { return !qvtest::probe(e).program_change_pending.load(); });
+    };
+    load(valid);
+    ASSERT_EQ(bank_chunk(e), valid);
+
+    constexpr int kUnselected = 47;
+    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             3.4e38f,
+                             -3.4e38f,
+                             2.0f,
+                             -1.0f};
+    for (const plugin::ProgramField& field : plugin::program_fields()) {
+        if (field.type != plugin::FieldType::F32) continue;
+        for (float value : hostile) {
+            SCOPED_TRACE(std::string(plugin::program_field_name(field)) + " at " +
+                         std::to_string(field.offset) + " = " + std::to_string(value));
+            std::vector<unsigned char> records = valid;
+            for (int p : {0, kUnselected})
+                put(records, p, field.offset, value);
+            load(records);
+            ASSERT_TRUE(processes_finite(e) && processes_finite(e));
+            for (int index = 0; index < plugin::kNumParameterFields; ++index) {
+                const float read = e.getParameter(index);
+                ASSERT_TRUE(read >= 0.0f && read <= 1.0f) << "parameter " << index << " reads " << read;
+            }
+            for (int index = 0; index < plugin::kNumHostParameters; ++index) {
+                char shown[256] = {}; // what a host shows: the sanitizer build checks its conversions
+                e.getParameterDisplay(index, shown);
+            }
+            if (!field.range) { // only the reserved words, which nothing reads
+                ASSERT_TRUE(plugin::program_field_name(field).starts_with("Reserved"));
+                continue;
+            }
+            const float stored = e.program(kUnselected).get_float(field.offset);
+            ASSERT_TRUE(stored >= field.range->lowest && stored <= field.range->highest) << stored;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileEffect, HostileRecordWords, ::testing::Values(Via::Chunk, Via::BankFile),
+                         [](const ::testing::TestParamInfo<Via>& info) { return via_name(info.param); });
