@@ -86,7 +86,7 @@ VST_Plugin::VST_Plugin(audioMasterCallback audioMaster, plugin::EditorFactory ma
 
     programs = std::make_unique<VST_Plugin_Program[]>(kNumPrograms);
     curProgram = 0;
-    requests_.program_load = false;
+    requests_.program_load = 0;
     editor_default_view = 0;
     lost_file_ask = true;
     lines_.host_tempo = 0.0f;

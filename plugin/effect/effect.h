@@ -30,9 +30,9 @@
 //                     silence_buffers and the offline render take the same lock. The meters are
 //                     atomics any thread may read.
 //   ir1_, ir2_        the IR slots: raw caches, lengths, bit depth, display data, normalisation
-//                     gains, requests, band filters. Written by the IR thread under
-//                     ir_computation_lock; the display arrays also under vis_data_lock; the
-//                     lengths are atomics any thread may read. Beside them the engines and
+//                     gains, requests, band filters. Written by the IR thread only (the
+//                     display arrays also under vis_data_lock); the lengths are atomics any
+//                     thread may read. Beside them the engines and
 //                     direct FIRs, which switch IRs under their own locks between two
 //                     processing calls.
 //   EQ banks          the slots' bands and master_bands (post EQ). Settings change under
@@ -45,13 +45,18 @@
 //                     path fields written under path_lock) and curProgram (atomic).
 //                     Clipboards and the sequential bank: UI thread. getChunk's bytes: the
 //                     thread that asked for them.
-//   requests_         reload and change requests (atomics); change requests and the pending
-//                     program change are raised and taken under request_flags_lock.
+//   requests_         reload and change requests (atomics); change requests, program loads
+//                     and the pending program change are raised and taken under
+//                     request_flags_lock.
 //
-// Lock order: ir_computation_lock, then processing_lock, then request_flags_lock or
-// vis_data_lock. A thread holding one may take only those after it (setChunk holds the
-// computation lock through setProgram; a rate change made from the editor holds the processing
-// lock through setProgram); request_flags_lock and vis_data_lock are never held together.
+// No caller waits for an IR preparation: a program load (setProgram, setChunk) stores the
+// records and raises the requests while the IR thread may be preparing from them; the change
+// stays pending (the wet signal muted) until an IR prepared from the whole program is handed
+// over, so nothing prepared from records half stored is heard.
+//
+// Lock order: processing_lock, then request_flags_lock or vis_data_lock. A thread holding one
+// may take only those after it (a rate change made from the editor holds the processing lock
+// through setProgram); request_flags_lock and vis_data_lock are never held together.
 // path_lock guards the records' IR path fields: it is taken last, held only while paths are
 // copied or written, and nothing is taken under it, so the editor (which takes only it and
 // vis_data_lock) never waits for a preparation. Every lock is recursive.
@@ -93,6 +98,7 @@ class MeasuredPlanner;
 
 namespace plugin {
 class LostFileRepair;
+class ProgramLoad;
 class RefusedPaths;
 class RenderStateGuard;
 struct EffectProbe;
@@ -322,6 +328,7 @@ class VST_Plugin : public AudioEffectX {
     // The IR computation thread works on the effect's state as a part of it; tests reach the
     // state through one probe of their own.
     friend class WorkerThread_01;
+    friend class plugin::ProgramLoad;
     friend class plugin::RenderStateGuard;
     friend struct plugin::EffectProbe;
 
@@ -389,7 +396,6 @@ class VST_Plugin : public AudioEffectX {
     platform::CriticalSection path_lock;
     platform::CriticalSection vis_data_lock;
     platform::CriticalSection request_flags_lock;
-    platform::CriticalSection ir_computation_lock;
     platform::CriticalSection processing_lock;
 
     // Convolution engines and direct FIRs. Engine 1a: IR1's pair of channels on the stereo
@@ -430,6 +436,10 @@ class VST_Plugin : public AudioEffectX {
     plugin::render::Length render_length();
     void render_pass(float** inputs, float** outputs, int frames);
     void construct_after_host_detection();
+    // A program load begins: the change is pending (the wet signal muted) and a load is under
+    // way. At the end of the last load under way the IR thread is woken. [any thread]
+    void begin_program_load();
+    void end_program_load();
     // Makes one direct FIR; a failure is reported and leaves it absent.
     void make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps);
     void stop_ir_thread();

@@ -79,65 +79,78 @@ void WorkerThread_01::ThreadEntryPoint() {
 // its wet signal too); only the lamps and the screen update need the editor.
 void WorkerThread_01::pass() {
     VST_Plugin& effect = *owner;
-    auto take = [&](std::atomic<bool>& request) {
+    plugin::Requests& requests = effect.requests_;
+    // The program loads (begun, and one under way) as an IR1 request was last looked for.
+    plugin::LoadsSeen seen;
+    auto take_ir1 = [&] {
         platform::ScopedLock flags(effect.request_flags_lock);
-        return request.exchange(false);
+        seen = requests.loads_seen();
+        return effect.ir1_.change_request.exchange(false);
     };
-    {
-        platform::ScopedLock computation(effect.ir_computation_lock);
-        const bool working = effect.processing_enabled;
-        auto lamps = [&](bool busy) {
-            if (!working || !effect.has_editor()) return;
-            using Lamp = void (VST_Plugin::*)();
-            static constexpr Lamp kBusy[] = {
-                &VST_Plugin::set_busy_light_ir1,      &VST_Plugin::set_busy_light_ir2,
-                &VST_Plugin::set_busy_light_mixer,    &VST_Plugin::set_busy_light_settings,
-                &VST_Plugin::set_busy_light_chorus,   &VST_Plugin::set_busy_light_delay,
-                &VST_Plugin::set_busy_light_master_eq};
-            static constexpr Lamp kNotBusy[] = {
-                &VST_Plugin::set_notbusy_light_ir1,      &VST_Plugin::set_notbusy_light_ir2,
-                &VST_Plugin::set_notbusy_light_mixer,    &VST_Plugin::set_notbusy_light_settings,
-                &VST_Plugin::set_notbusy_light_chorus,   &VST_Plugin::set_notbusy_light_delay,
-                &VST_Plugin::set_notbusy_light_master_eq};
-            for (Lamp lamp : busy ? kBusy : kNotBusy) {
-                if (!running) return;
-                (effect.*lamp)();
+    auto take_ir2 = [&] {
+        platform::ScopedLock flags(effect.request_flags_lock);
+        return effect.ir2_.change_request.exchange(false);
+    };
+    // A program change ends with the first IR prepared from the whole program, also while
+    // requests keep arriving (a host automating an IR parameter keeps this pass going).
+    auto end_program_change = [&] {
+        platform::ScopedLock flags(effect.request_flags_lock);
+        if (requests.current_program_since(seen) && requests.program_change_pending.exchange(false))
+            requests.first_block_after_swap = true;
+    };
+    const bool working = effect.processing_enabled;
+    auto lamps = [&](bool busy) {
+        if (!working || !effect.has_editor()) return;
+        using Lamp = void (VST_Plugin::*)();
+        static constexpr Lamp kBusy[] = {
+            &VST_Plugin::set_busy_light_ir1,      &VST_Plugin::set_busy_light_ir2,
+            &VST_Plugin::set_busy_light_mixer,    &VST_Plugin::set_busy_light_settings,
+            &VST_Plugin::set_busy_light_chorus,   &VST_Plugin::set_busy_light_delay,
+            &VST_Plugin::set_busy_light_master_eq};
+        static constexpr Lamp kNotBusy[] = {
+            &VST_Plugin::set_notbusy_light_ir1,      &VST_Plugin::set_notbusy_light_ir2,
+            &VST_Plugin::set_notbusy_light_mixer,    &VST_Plugin::set_notbusy_light_settings,
+            &VST_Plugin::set_notbusy_light_chorus,   &VST_Plugin::set_notbusy_light_delay,
+            &VST_Plugin::set_notbusy_light_master_eq};
+        for (Lamp lamp : busy ? kBusy : kNotBusy) {
+            if (!running) return;
+            (effect.*lamp)();
+        }
+    };
+    if (running) lamps(true);
+    while (running && take_ir1()) {
+        if (running && working) {
+            // The paths are copied under their own lock: the editor may write them
+            // meanwhile, and never waits for this preparation.
+            std::string path_a, path_b;
+            {
+                platform::ScopedLock paths(effect.path_lock);
+                const VST_Plugin_Program& program = effect.current();
+                path_a.assign(program.ir1_a_path(),
+                              strnlen(program.ir1_a_path(), VST_Plugin_Program::kPathSize));
+                path_b.assign(program.ir1_b_path(),
+                              strnlen(program.ir1_b_path(), VST_Plugin_Program::kPathSize));
             }
-        };
-        if (running) lamps(true);
-        while (running && take(effect.ir1_.change_request)) {
-            if (running && working) {
-                // The paths are copied under their own lock: the editor may write them
-                // meanwhile, and never waits for this preparation.
-                std::string path_a, path_b;
-                {
-                    platform::ScopedLock paths(effect.path_lock);
-                    const VST_Plugin_Program& program = effect.current();
-                    path_a.assign(program.ir1_a_path(),
-                                  strnlen(program.ir1_a_path(), VST_Plugin_Program::kPathSize));
-                    path_b.assign(program.ir1_b_path(),
-                                  strnlen(program.ir1_b_path(), VST_Plugin_Program::kPathSize));
-                }
-                effect.change_ir1_file(path_a.c_str(), path_b.c_str());
-            }
+            effect.change_ir1_file(path_a.c_str(), path_b.c_str());
         }
-        if (running) {
-            lamps(false);
-            lamps(true);
-        }
-        while (running && take(effect.ir2_.change_request)) {
-        }
-        if (running) {
-            lamps(false);
-            if (working && effect.has_editor()) effect.schedule_screen_update();
-        }
+        end_program_change();
     }
-    // A program still being applied, or a request raised after the loop above, keeps the change
-    // pending: the event is set, and the next pass prepares its IR and ends it.
+    if (running) {
+        lamps(false);
+        lamps(true);
+    }
+    while (running && take_ir2()) {
+    }
+    if (running) {
+        lamps(false);
+        if (working && effect.has_editor()) effect.schedule_screen_update();
+    }
+    // A program load under way, or begun since IR1 requests were last looked for, keeps the
+    // change pending: its end wakes this thread, and a later pass prepares its IR and ends the
+    // change.
     platform::ScopedLock flags(effect.request_flags_lock);
-    const bool more = effect.ir1_.change_request.load() || effect.requests_.program_load.load();
-    if (!running || !more) effect.requests_.program_change_pending = false;
-    effect.requests_.first_block_after_swap = true;
+    if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
+    requests.first_block_after_swap = true;
 }
 
 // ---- IR1 preparation.

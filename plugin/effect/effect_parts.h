@@ -70,9 +70,9 @@ struct AudioPathState {
     std::atomic<float> output_meter_right{0.0f};
 };
 
-// One IR slot. The IR thread writes it under ir_computation_lock (the display curves also under
-// vis_data_lock, the band settings under vis_data_lock from any thread); the lengths, gains and
-// requests are atomics any thread may read.
+// One IR slot. The IR thread writes it (the display curves under vis_data_lock, the band
+// settings under vis_data_lock from any thread); the lengths, gains and requests are atomics
+// any thread may read.
 struct IrSlotState {
     // The file pair as loaded (four channels, null until loaded), and its lengths.
     irfile::InMemoryIr raw;
@@ -111,11 +111,22 @@ struct ModulatedLines {
     float host_tempo = 0.0f;
 };
 
+// The program loads as an IR change request was taken: how many had begun, and whether one
+// was still under way.
+struct LoadsSeen {
+    unsigned begun = 0;
+    bool under_way = false;
+};
+
 // What passes between the threads about programs and IRs: raised and taken under
 // request_flags_lock where effect.h says so, atomics because the audio path reads them
 // without it.
 struct Requests {
-    std::atomic<bool> program_load{false};
+    // Program loads under way (a setProgram; a setChunk from its store to the end of its
+    // setProgram): meanwhile setParameter raises no IR change.
+    std::atomic<int> program_load{0};
+    // Program loads begun so far.
+    std::atomic<unsigned> program_loads_begun{0};
     std::atomic<bool> program_change_pending{false};
     std::atomic<bool> first_block_after_swap{false};
     // IR change requests made by setParameter, setProgram and setSampleRate.
@@ -124,6 +135,14 @@ struct Requests {
     std::atomic<unsigned> ir_swaps{0};
     // Bound of the audio thread's wait for a pending program change.
     std::atomic<int> program_change_wait_limit_ms{2000};
+
+    // Under request_flags_lock: what a change request is taken with.
+    LoadsSeen loads_seen() const { return {program_loads_begun.load(), program_load.load() > 0}; }
+    // Under request_flags_lock: an IR prepared from a request taken with `seen` belongs to the
+    // current program when no load was under way then and none has begun since.
+    bool current_program_since(LoadsSeen seen) const {
+        return !seen.under_way && program_loads_begun.load() == seen.begun;
+    }
 };
 
 } // namespace plugin

@@ -27,13 +27,13 @@ struct plugin::EffectProbe {
           program_change_wait_limit_ms(e.requests_.program_change_wait_limit_ms),
           channel_format(e.channel_format), ir_gain_min(e.ir_gain_min), ir_gain_max(e.ir_gain_max),
           program_change_blocks_audio(e.program_change_blocks_audio), ir1_bit_depth(e.ir1_.bit_depth),
-          ir_computation_lock(e.ir_computation_lock), fft_planner(e.fft_planner) {}
+          fft_planner(e.fft_planner) {}
 
     std::unique_ptr<VST_Plugin_Program[]>& programs;
     std::string& plugin_ir_folder;
     std::atomic<bool>& processing_enabled;
     std::atomic<bool>& sample_rate_failed;
-    std::atomic<bool>& program_load;
+    std::atomic<int>& program_load;
     std::atomic<int>& processing_rate;
     plugin::HostKind& host;
     std::atomic<bool>& program_change_pending;
@@ -74,7 +74,6 @@ struct plugin::EffectProbe {
     float& ir_gain_max;
     bool& program_change_blocks_audio;
     std::atomic<int>& ir1_bit_depth;
-    platform::CriticalSection& ir_computation_lock;
     std::shared_ptr<vecops::MeasuredPlanner>& fft_planner;
 };
 
