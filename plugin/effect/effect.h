@@ -1,5 +1,5 @@
 // The effect object: what a VST 2.4 host creates through the entry point. It owns the 48
-// programs, the convolution engines, the direct FIRs, the EQ band filters, the choruses and
+// programs, the convolution engine, the direct FIRs, the EQ band filters, the choruses and
 // stereo delays, the IR computation thread and the work buffers, adapts itself to the host
 // that loaded it, follows the host's rate and channel layout, and takes everything down in
 // its destructor.
@@ -32,9 +32,8 @@
 //   ir1_, ir2_        the IR slots: raw caches, lengths, bit depth, display data, normalisation
 //                     gains, requests, band filters. Written by the IR thread only (the
 //                     display arrays also under vis_data_lock); the lengths are atomics any
-//                     thread may read. Beside them the engines and
-//                     direct FIRs, which switch IRs under their own locks between two
-//                     processing calls.
+//                     thread may read. Beside them the engine and the direct FIRs, which
+//                     switch IRs under their own locks between two processing calls.
 //   EQ banks          the slots' bands and master_bands (post EQ). Settings change under
 //                     vis_data_lock (setParameter, any thread); the IR pass works on a copy.
 //   lines_            choruses and stereo delays: set through their own setters by
@@ -204,7 +203,9 @@ class VST_Plugin : public AudioEffectX {
     void silence_buffers();
 
     // ---- IR computation (ir_thread.cpp).
-    void set_ir_1_sample_frames(float** channels, int length); // [IR thread]
+    // Hands a prepared IR1, laid out for `topology`, to the FIRs and the engine; the audio path
+    // routes by that topology from then on. [IR thread]
+    void set_ir_1_sample_frames(float** channels, int length, float topology);
     // The display arrays of a prepared IR1 (before its pre-delay). [IR thread]
     void update_ir1_display(float* const* channels, int length, int channel_count);
     // The EQ pass over IR1 during its preparation (eq on). [IR thread]
@@ -295,11 +296,11 @@ class VST_Plugin : public AudioEffectX {
     };
     PreparedIrs prepared_irs() const;
     float output_meter(int channel) const;
-    // How often an IR has been handed to the engines and FIRs, and whether a program change
+    // How often an IR has been handed to the engine and FIRs, and whether a program change
     // is still being prepared. [any thread]
     unsigned ir_swap_count() const { return requests_.ir_swaps.load(); }
     bool is_program_change_pending() const { return requests_.program_change_pending.load(); }
-    // Hand-overs the engines' workers finished late (the audio thread went on without them).
+    // Hand-overs the engine's worker finished late (the audio thread went on without them).
     std::uint64_t late_engine_handovers() const;
     float current_host_tempo() const { return lines_.host_tempo; }
     // Host, layout and state. [any thread]
@@ -334,7 +335,7 @@ class VST_Plugin : public AudioEffectX {
 
     // ======== State, by the parts described at the top of this file. The parts with a struct
     // of their own are in effect_parts.h; the rest is the host and set-up, the programs, the
-    // engines and the locks.
+    // engine and the locks.
 
     // Programs.
     std::unique_ptr<VST_Plugin_Program[]> programs;
@@ -355,8 +356,6 @@ class VST_Plugin : public AudioEffectX {
     // IR computation thread.
     std::unique_ptr<WorkerThread_01> ir_thread;
     int ir_thread_priority = -1;
-    int saved_priority_engine_1a = 0;
-    int saved_priority_engine_1b = 0;
 
     // Convolution mode.
     bool zero_latency = false;
@@ -398,13 +397,15 @@ class VST_Plugin : public AudioEffectX {
     platform::CriticalSection request_flags_lock;
     platform::CriticalSection processing_lock;
 
-    // Convolution engines and direct FIRs. Engine 1a: IR1's pair of channels on the stereo
-    // and mono topologies; engine 1b: true stereo in one pass (two inputs, four IR channels,
-    // two outputs). Only the one the topology plays holds an IR and its memory.
-    std::unique_ptr<fft_conv_worker_thread> engine_1a, engine_1b;
+    // The convolution engine and the direct FIRs. Engine 1a plays IR1 in every topology, in one
+    // pass: two inputs, four IR channels (left to left and right, right to left and right),
+    // two outputs. The topology is in the IR it is handed (a channel the topology leaves out
+    // gets none and costs nothing), so a change of topology keeps the engine's input history
+    // and the reverb plays on through it.
+    std::unique_ptr<fft_conv_worker_thread> engine_1a;
     std::unique_ptr<direct_fir> head_fir_a, head_fir_b, input_aa_fir, output_aa_fir;
     // The process's measured-plan planner, shared by every instance while any lives (none when
-    // the plug-in runs on estimated plans only). The engines take its plans with each IR.
+    // the plug-in runs on estimated plans only). The engine takes its plans with each IR.
     std::shared_ptr<vecops::MeasuredPlanner> fft_planner;
 
     // The bytes handed to the host by getChunk: the effect's own, never the live records.
@@ -419,7 +420,7 @@ class VST_Plugin : public AudioEffectX {
     long editor_default_view = 0;
     int wet_lock_preference = 0;
     bool lost_file_ask = true;
-    // Test seam: sees each IR1 handed to the FIRs and engines, on the IR thread. [while suspended]
+    // Test seam: sees each IR1 handed to the FIRs and the engine, on the IR thread. [while suspended]
     std::function<void(const float* const* channels, int length)> ir1_handover_observer;
     int channel_format = plugin::kChannelFormatStereo;
     float program_select_value = 0.0f;

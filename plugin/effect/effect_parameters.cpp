@@ -185,10 +185,7 @@ void VST_Plugin::setParameter(int32 index, float value) {
         if (index == kProgramSelect && !host.au_wrapper) {
             if (const auto p = program_from_select_value(value); p && *p != curProgram) setProgram(*p);
         }
-        if (index == kIROnOff1 && engine_1a) {
-            engine_1a->silence_x_y_buffers();
-            if (engine_1b) engine_1b->silence_x_y_buffers();
-        }
+        if (index == kIROnOff1 && engine_1a) engine_1a->silence_x_y_buffers();
         if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) {
             if (!loading) ir1_.reload_request = true;
         }

@@ -29,6 +29,8 @@ using DisplayCurves = std::array<std::array<float, kDisplayPoints>, kNumIrChanne
 // gather for the meters. The mix and output gains are read again for each 64-frame sub-block
 // (a write from another thread takes effect at the next one) and converted only on a change.
 struct AudioCall {
+    // The topology of the IR the engine holds (not the program's, which leads it while the
+    // IR is prepared).
     float topology = 0.0f;
     bool true_stereo = false;
     bool ir_on = false;
@@ -95,8 +97,10 @@ struct IrSlotState {
     std::atomic<bool> mixdown_preview{false};
     // The position along the IR at which the editor shows the EQ (0..1).
     std::atomic<float> eq_view_position{0.0f};
-    // Length of the IR the engines and FIRs hold (pre-delay included).
+    // Length of the IR the engine and FIRs hold (pre-delay included), and the topology it was
+    // prepared for: the audio path routes by it, so the routing changes with the IR.
     std::atomic<int> handed_length{0};
+    std::atomic<float> handed_topology{0.0f};
     BandBank bands;
     // The missing files of this slot the user has been told of (the IR thread's).
     plugin::MissingFileNotices missing_files;
@@ -131,7 +135,7 @@ struct Requests {
     std::atomic<bool> first_block_after_swap{false};
     // IR change requests made by setParameter, setProgram and setSampleRate.
     std::atomic<unsigned> ir_requests_made{0};
-    // How often an IR was handed to the engines and FIRs.
+    // How often an IR was handed to the engine and FIRs.
     std::atomic<unsigned> ir_swaps{0};
     // Bound of the audio thread's wait for a pending program change.
     std::atomic<int> program_change_wait_limit_ms{2000};

@@ -16,9 +16,9 @@ struct plugin::EffectProbe {
           master_bands(e.master_bands), ir1_bands(e.ir1_.bands), ir2_bands(e.ir2_.bands),
           choruses(e.lines_.choruses), delays(e.lines_.delays), output_meter_left(e.audio_.output_meter_left),
           output_meter_right(e.audio_.output_meter_right), ir_scale(e.ir_scale),
-          rate_preference(e.rate_preference), engine_1a(e.engine_1a), engine_1b(e.engine_1b),
-          head_fir_a(e.head_fir_a), head_fir_b(e.head_fir_b), input_aa_fir(e.input_aa_fir),
-          output_aa_fir(e.output_aa_fir), folder_list(e.folder_list), owner_handle(e.owner_handle),
+          rate_preference(e.rate_preference), engine_1a(e.engine_1a), head_fir_a(e.head_fir_a),
+          head_fir_b(e.head_fir_b), input_aa_fir(e.input_aa_fir), output_aa_fir(e.output_aa_fir),
+          folder_list(e.folder_list), owner_handle(e.owner_handle),
           editor_default_view(e.editor_default_view), wet_lock_preference(e.wet_lock_preference),
           silence_gate(e.audio_.silence_gate), half_rate_factor(e.half_rate_factor),
           dry_delay(e.audio_.dry_delay), dry_delay_write(e.audio_.dry_delay_write),
@@ -52,7 +52,6 @@ struct plugin::EffectProbe {
     std::atomic<float>& ir_scale;
     plugin::SampleRatePreference& rate_preference;
     std::unique_ptr<fft_conv_worker_thread>& engine_1a;
-    std::unique_ptr<fft_conv_worker_thread>& engine_1b;
     std::unique_ptr<direct_fir>& head_fir_a;
     std::unique_ptr<direct_fir>& head_fir_b;
     std::unique_ptr<direct_fir>& input_aa_fir;
