@@ -138,8 +138,9 @@ class VST_Plugin : public AudioEffectX {
     int32 getPlugCategory() override { return vst::kPlugCategEffect; }
 
     // ---- The effect's own virtual operations (the editor calls several of them).
-    virtual void initial_plugin_startup();                                // constructor only
-    virtual void change_ir1_file(const char* path_a, const char* path_b); // [IR thread]
+    virtual void initial_plugin_startup(); // constructor only
+    // Prepares IR1 from the raw IR, read from the files first when `reload`. [IR thread]
+    virtual void change_ir1_file(const char* path_a, const char* path_b, bool reload);
     virtual void change_ir2_file(const char* path_a, const char* path_b); // [IR thread]
     virtual void update_master_filter_coeffs(int band);                   // [any thread]
     virtual void update_ir1_filter_coeffs(int band);                      // [any thread]

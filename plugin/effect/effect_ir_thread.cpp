@@ -120,8 +120,12 @@ void WorkerThread_01::pass() {
     if (running) lamps(true);
     while (running && take_ir1()) {
         if (running && working) {
-            // The paths are copied under their own lock: the editor may write them
-            // meanwhile, and never waits for this preparation.
+            // The reload request first, then the paths: every writer stores a path before it
+            // asks for a reload, so a path stored after the copy below leaves its request
+            // for the next preparation. The paths are copied under their own lock: the editor
+            // and the program loads may write them meanwhile, and never wait for this
+            // preparation.
+            const bool reload = effect.ir1_.reload_request.exchange(false);
             std::string path_a, path_b;
             {
                 platform::ScopedLock paths(effect.path_lock);
@@ -131,7 +135,7 @@ void WorkerThread_01::pass() {
                 path_b.assign(program.ir1_b_path(),
                               strnlen(program.ir1_b_path(), VST_Plugin_Program::kPathSize));
             }
-            effect.change_ir1_file(path_a.c_str(), path_b.c_str());
+            effect.change_ir1_file(path_a.c_str(), path_b.c_str(), reload);
         }
         end_program_change();
     }
@@ -198,11 +202,11 @@ plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
 
 } // namespace
 
-void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
+void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool reload) {
     try {
         const int rate = processing_rate;
         irfile::InMemoryIr& raw = ir1_.raw;
-        if (!ir1_.reload_request.exchange(false)) {
+        if (!reload) {
             raw.ir_length = ir1_.raw_length;
         } else {
             raw.release();
