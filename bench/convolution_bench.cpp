@@ -420,22 +420,19 @@ void print_summary() {
     }
 }
 
-// What engines cost in resident memory as the effect makes them (one of two channels and one
-// of four for true stereo, latency 1024): made and never loaded, then the true-stereo one
-// loaded with the 4-second IR.
+// What the engine costs in resident memory as the effect makes it (four channels from two
+// inputs, latency 1024): made and never loaded, then loaded with the 4-second true-stereo IR.
 void print_engine_memory() {
     const int B = 512;
     const double start = bench::resident_mb();
-    std::unique_ptr<fft_conv_worker_thread> pair, true_stereo;
-    if (!fft_conv_worker_thread_initialise(pair, 2, B) ||
-        !fft_conv_worker_thread_initialise(true_stereo, 4, B, 2, 2))
-        return;
+    std::unique_ptr<fft_conv_worker_thread> engine;
+    if (!fft_conv_worker_thread_initialise(engine, 4, B, 2, 2)) return;
     const double made = bench::resident_mb();
     const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
-    true_stereo->load_ir_data(channels, kIrLength);
+    engine->load_ir_data(channels, kIrLength);
     const double loaded = bench::resident_mb();
-    std::printf("\nengine memory (latency 1024): two engines made, never loaded: %.2f MB resident; "
-                "the true-stereo one loaded with the 4 s IR: %.2f MB more\n",
+    std::printf("\nengine memory (latency 1024): made, never loaded: %.2f MB resident; "
+                "loaded with the 4 s true-stereo IR: %.2f MB more\n",
                 made - start, loaded - made);
 }
 

@@ -324,6 +324,77 @@ void BM_IrLoadAgainstItsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_IrLoadAgainstItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- A chunk load while the host automates the IR.
+
+constexpr int kAutomationBlock = 512;
+constexpr auto kAutomatedTime = std::chrono::seconds(8);
+
+// A host thread automates the stretch ("Length1", which prepares the IR again) once per
+// 512-frame block at real-time pace for a few seconds, while another loads the bank chunk
+// again and again: the slowest load, against the length of one preparation of the IR
+// (true stereo, `range(0)` seconds long, latency 1024).
+void BM_ChunkLoadUnderAutomation(benchmark::State& state) {
+    const double ir_seconds = static_cast<double>(state.range(0));
+    bench::BenchEffect bench_effect(kLoadLatency, [&](const std::string& a, const std::string& b) {
+        irgen::NoiseIr spec;
+        spec.sample_rate = kRate;
+        spec.seconds = ir_seconds;
+        spec.decay_seconds = ir_seconds / 2.0;
+        const auto pair = irgen::true_stereo_pair(spec);
+        irgen::write_audio(a, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.left);
+        irgen::write_audio(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.right);
+    });
+    VST_Plugin& effect = bench_effect.effect();
+    using Clock = std::chrono::steady_clock;
+
+    // One preparation without a file read, as the automation causes each.
+    unsigned swaps = effect.ir_swap_count();
+    auto t0 = Clock::now();
+    effect.setParameter(plugin::kLength1, 0.55f);
+    bench_effect.wait_for_swap(swaps);
+    const double preparation = std::chrono::duration<double>(Clock::now() - t0).count();
+
+    void* data = nullptr;
+    const int size = effect.getChunk(&data, false);
+    const std::vector<unsigned char> bank(static_cast<unsigned char*>(data),
+                                          static_cast<unsigned char*>(data) + size);
+    double slowest = 0.0;
+    long loads = 0;
+    for (auto _ : state) {
+        std::atomic<bool> automating{true};
+        std::thread automation([&] {
+            const auto start = Clock::now();
+            for (long b = 0; Clock::now() - start < kAutomatedTime; ++b) {
+                std::this_thread::sleep_until(
+                    start + std::chrono::nanoseconds(b * kAutomationBlock * 1000000000LL / kRate));
+                effect.setParameter(plugin::kLength1, 0.45f + 0.01f * static_cast<float>(b % 11));
+            }
+            automating = false;
+        });
+        while (automating.load()) {
+            t0 = Clock::now();
+            effect.setChunk(const_cast<unsigned char*>(bank.data()), size, false);
+            slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - t0).count());
+            ++loads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        automation.join();
+        swaps = effect.ir_swap_count();
+        effect.setParameter(plugin::kLength1, 0.5f);
+        bench_effect.wait_for_swap(swaps);
+    }
+    state.counters["slowest_load_ms"] = slowest * 1e3;
+    state.counters["loads"] = static_cast<double>(loads);
+    state.counters["preparation_ms"] = preparation * 1e3;
+}
+BENCHMARK(BM_ChunkLoadUnderAutomation)
+    ->Arg(3)
+    ->Arg(60)
+    ->ArgName("ir_seconds")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {

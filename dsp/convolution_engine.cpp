@@ -422,6 +422,9 @@ void fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const fl
     const std::int64_t available = std::max(0, n);
     for (std::size_t c = 0; c < set.size(); ++c) {
         const float* source = ir != nullptr ? ir[c] : nullptr;
+        for (IR_PARTITION_BLOCK& block : set[c])
+            block.staging_silent = source == nullptr;
+        if (source == nullptr) continue; // its spectra are never read: not even written
         std::int64_t consumed = 0;
         for (IR_PARTITION_BLOCK& block : set[c]) {
             const std::size_t L = static_cast<std::size_t>(block.length);
@@ -498,27 +501,6 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             for (IR_PARTITION_BLOCK& block : channel)
                 block.staging_ready = true;
         ir_loaded_ = true;
-    } catch (const std::exception& e) {
-        show_error(std::string(e.what()) + ": Seen during ir file change", platform::kCaption);
-    }
-}
-
-void fft_conv_worker_thread::unload_ir() {
-    platform::ScopedLock a(load_lock_);
-    if (!ir_loaded_) return;
-    try {
-        // The layout made at construction: nothing of it is touched until a load.
-        PartitionSet fresh;
-        int fresh_count = 0;
-        allocate_convolution_memory(fresh, fresh_count, kInitialIrLength);
-        {
-            platform::ScopedLock b(process_lock_);
-            platform::ScopedLock c(worker_lock_);
-            std::swap(partitions_, fresh);
-            std::swap(class_count_, fresh_count);
-            ir_loaded_ = false;
-        }
-        // `fresh` now holds the old set and is freed here, outside the processing locks.
     } catch (const std::exception& e) {
         show_error(std::string(e.what()) + ": Seen during ir file change", platform::kCaption);
     }
@@ -672,6 +654,11 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         const std::size_t from = edge(q);
         const std::size_t count = edge(q + 1) - from;
         if (count == 0) return;
+        if (block.silent) {
+            // Nothing to add; an output's first channel leaves zeros for the others to add to.
+            if (!joins) vecops::zero(accumulator + 2 * from, 2 * count);
+            return;
+        }
         const std::size_t sections = static_cast<std::size_t>(S);
         for (std::size_t s0 = 0; s0 < sections; s0 += kTermsPerPass) {
             const std::size_t terms = std::min(kTermsPerPass, sections - s0);
@@ -707,6 +694,7 @@ void fft_conv_worker_thread::adopt_staged_spectra(int k) {
         IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
         if (!block.staging_ready) continue;
         block.active.swap(block.staging);
+        block.silent = block.staging_silent;
         block.fft = block.staging_fft;
         block.staging_ready = false;
     }

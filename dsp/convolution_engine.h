@@ -62,6 +62,10 @@ struct IR_PARTITION_BLOCK {
     // A load has finished the staging spectra: the class's next calculation to start takes
     // them (a calculation under way finishes with the spectra it began with).
     bool staging_ready = false;
+    // The channel has no IR (the load gave it no array): no spectra are made for it and its
+    // multiply-accumulates are skipped. Taken with the staging spectra.
+    bool silent = false;
+    bool staging_silent = false;
     float* accumulator = nullptr; // only an output's first channel (and worker classes)
     // Worker classes: the result being played. The worker sums the second half of the result
     // before into its first half as it finishes, so a call reads one buffer; the second half
@@ -164,14 +168,13 @@ class fft_conv_worker_thread {
     bool start_worker();
 
     // Makes n samples of each channel's array the IR (n <= 0: an empty IR, which outputs
-    // silence). A layout change restarts the engine silent once the new layout is ready (the
-    // old one plays until then); with the same layout the history is kept. Failures are shown
-    // in a message box; the engine keeps running. [any thread but audio]
-    void load_ir_data(const float* const* ir, int n);
-    // Frees the IR and every buffer its layout used: the engine outputs silence and holds
-    // address space only until the next load (an engine the topology does not use).
+    // silence). A channel whose array is null adds nothing and costs neither spectra nor
+    // multiplications, so one engine can be laid out for a routing that leaves channels
+    // unused. A layout change restarts the engine silent once the new layout is ready (the
+    // old one plays until then); with the same layout the history is kept, whichever channels
+    // are silent. Failures are shown in a message box; the engine keeps running.
     // [any thread but audio]
-    void unload_ir();
+    void load_ir_data(const float* const* ir, int n);
 
     // Convolves n frames of the inputs (`inputs` arrays) into the outputs (`outputs` arrays,
     // overwritten; distinct from the inputs). A stopped engine outputs silence. [audio]

@@ -86,7 +86,7 @@ VST_Plugin::VST_Plugin(audioMasterCallback audioMaster, plugin::EditorFactory ma
 
     programs = std::make_unique<VST_Plugin_Program[]>(kNumPrograms);
     curProgram = 0;
-    requests_.program_load = false;
+    requests_.program_load = 0;
     editor_default_view = 0;
     lost_file_ask = true;
     lines_.host_tempo = 0.0f;
@@ -184,9 +184,9 @@ void VST_Plugin::construct_after_host_detection() {
     plugin_ir_folder.clear();
     initial_plugin_startup();
 
-    // Under an RTAS wrapper the engines' workers run at a raised priority (restored at exit).
+    // Under an RTAS wrapper the engine's worker runs at a raised priority (restored at exit).
     if (host.rtas_wrapper) {
-        // Our engines' workers keep the priority they were started with on Linux.
+        // Our engine's worker keeps the priority it was started with on Linux.
     }
 
     wet_lock_preference = extract_data_from_registry_wet_lock();
@@ -241,7 +241,7 @@ void VST_Plugin::initial_plugin_startup() {
     report_latency(false); // the host reads it once the effect exists
 
     allocate_aligned_memory();
-    // Before the engines: wisdom already in the cache gives them measured plans at once.
+    // Before the engine: wisdom already in the cache gives it measured plans at once.
     fft_planner = share_fft_planner();
     initialise_fft(base_block_length);
     if (zero_latency) initialise_direct_fir(2 * base_block_length);
@@ -287,16 +287,13 @@ void VST_Plugin::free_aligned_memory() {
 }
 
 void VST_Plugin::initialise_fft(int base_length) {
-    if (!fft_conv_worker_thread_initialise(engine_1a, kNumVstChannels, base_length))
-        throw std::runtime_error("FFT convolution thread worker 1a creation error");
-    // True stereo in one pass: both inputs, all four IR channels, both outputs.
-    if (!fft_conv_worker_thread_initialise(engine_1b, 2 * kNumVstChannels, base_length, kNumVstChannels,
+    // Every topology in one pass: both inputs, all four IR channels, both outputs.
+    if (!fft_conv_worker_thread_initialise(engine_1a, kNumIrChannels, base_length, kNumVstChannels,
                                            kNumVstChannels))
-        throw std::runtime_error("FFT convolution thread worker 1b creation error");
-    // Spread the two engines' large partitions apart in time.
+        throw std::runtime_error("FFT convolution thread worker 1a creation error");
+    // Instances started together have their large partitions apart in time.
     const int d = (std::rand() % 32768) / 4;
     engine_1a->set_start_position_samples_offset(d + 10912);
-    engine_1b->set_start_position_samples_offset(d + 32736);
 }
 
 void VST_Plugin::make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps) {
@@ -560,7 +557,6 @@ VST_Plugin::~VST_Plugin() {
         };
         if (ir_thread && !ir_thread->get_running()) code(2);
         if (engine_1a && !engine_1a->get_running()) code(3);
-        if (engine_1b && !engine_1b->get_running()) code(5);
     }
     processing_enabled = false;
     try {
@@ -568,7 +564,6 @@ VST_Plugin::~VST_Plugin() {
         head_fir_a.reset();
         engine_1a.reset(); // stops and joins its worker
         head_fir_b.reset();
-        engine_1b.reset();
         input_aa_fir.reset();
         output_aa_fir.reset();
     } catch (const std::exception& e) {

@@ -1,5 +1,5 @@
 // The effect object: what a VST 2.4 host creates through the entry point. It owns the 48
-// programs, the convolution engines, the direct FIRs, the EQ band filters, the choruses and
+// programs, the convolution engine, the direct FIRs, the EQ band filters, the choruses and
 // stereo delays, the IR computation thread and the work buffers, adapts itself to the host
 // that loaded it, follows the host's rate and channel layout, and takes everything down in
 // its destructor.
@@ -30,11 +30,10 @@
 //                     silence_buffers and the offline render take the same lock. The meters are
 //                     atomics any thread may read.
 //   ir1_, ir2_        the IR slots: raw caches, lengths, bit depth, display data, normalisation
-//                     gains, requests, band filters. Written by the IR thread under
-//                     ir_computation_lock; the display arrays also under vis_data_lock; the
-//                     lengths are atomics any thread may read. Beside them the engines and
-//                     direct FIRs, which switch IRs under their own locks between two
-//                     processing calls.
+//                     gains, requests, band filters. Written by the IR thread only (the
+//                     display arrays also under vis_data_lock); the lengths are atomics any
+//                     thread may read. Beside them the engine and the direct FIRs, which
+//                     switch IRs under their own locks between two processing calls.
 //   EQ banks          the slots' bands and master_bands (post EQ). Settings change under
 //                     vis_data_lock (setParameter, any thread); the IR pass works on a copy.
 //   lines_            choruses and stereo delays: set through their own setters by
@@ -45,13 +44,18 @@
 //                     path fields written under path_lock) and curProgram (atomic).
 //                     Clipboards and the sequential bank: UI thread. getChunk's bytes: the
 //                     thread that asked for them.
-//   requests_         reload and change requests (atomics); change requests and the pending
-//                     program change are raised and taken under request_flags_lock.
+//   requests_         reload and change requests (atomics); change requests, program loads
+//                     and the pending program change are raised and taken under
+//                     request_flags_lock.
 //
-// Lock order: ir_computation_lock, then processing_lock, then request_flags_lock or
-// vis_data_lock. A thread holding one may take only those after it (setChunk holds the
-// computation lock through setProgram; a rate change made from the editor holds the processing
-// lock through setProgram); request_flags_lock and vis_data_lock are never held together.
+// No caller waits for an IR preparation: a program load (setProgram, setChunk) stores the
+// records and raises the requests while the IR thread may be preparing from them; the change
+// stays pending (the wet signal muted) until an IR prepared from the whole program is handed
+// over, so nothing prepared from records half stored is heard.
+//
+// Lock order: processing_lock, then request_flags_lock or vis_data_lock. A thread holding one
+// may take only those after it (a rate change made from the editor holds the processing lock
+// through setProgram); request_flags_lock and vis_data_lock are never held together.
 // path_lock guards the records' IR path fields: it is taken last, held only while paths are
 // copied or written, and nothing is taken under it, so the editor (which takes only it and
 // vis_data_lock) never waits for a preparation. Every lock is recursive.
@@ -93,6 +97,7 @@ class MeasuredPlanner;
 
 namespace plugin {
 class LostFileRepair;
+class ProgramLoad;
 class RefusedPaths;
 class RenderStateGuard;
 struct EffectProbe;
@@ -133,8 +138,9 @@ class VST_Plugin : public AudioEffectX {
     int32 getPlugCategory() override { return vst::kPlugCategEffect; }
 
     // ---- The effect's own virtual operations (the editor calls several of them).
-    virtual void initial_plugin_startup();                                // constructor only
-    virtual void change_ir1_file(const char* path_a, const char* path_b); // [IR thread]
+    virtual void initial_plugin_startup(); // constructor only
+    // Prepares IR1 from the raw IR, read from the files first when `reload`. [IR thread]
+    virtual void change_ir1_file(const char* path_a, const char* path_b, bool reload);
     virtual void change_ir2_file(const char* path_a, const char* path_b); // [IR thread]
     virtual void update_master_filter_coeffs(int band);                   // [any thread]
     virtual void update_ir1_filter_coeffs(int band);                      // [any thread]
@@ -198,7 +204,9 @@ class VST_Plugin : public AudioEffectX {
     void silence_buffers();
 
     // ---- IR computation (ir_thread.cpp).
-    void set_ir_1_sample_frames(float** channels, int length); // [IR thread]
+    // Hands a prepared IR1, laid out for `topology`, to the FIRs and the engine; the audio path
+    // routes by that topology from then on. [IR thread]
+    void set_ir_1_sample_frames(float** channels, int length, float topology);
     // The display arrays of a prepared IR1 (before its pre-delay). [IR thread]
     void update_ir1_display(float* const* channels, int length, int channel_count);
     // The EQ pass over IR1 during its preparation (eq on). [IR thread]
@@ -289,11 +297,11 @@ class VST_Plugin : public AudioEffectX {
     };
     PreparedIrs prepared_irs() const;
     float output_meter(int channel) const;
-    // How often an IR has been handed to the engines and FIRs, and whether a program change
+    // How often an IR has been handed to the engine and FIRs, and whether a program change
     // is still being prepared. [any thread]
     unsigned ir_swap_count() const { return requests_.ir_swaps.load(); }
     bool is_program_change_pending() const { return requests_.program_change_pending.load(); }
-    // Hand-overs the engines' workers finished late (the audio thread went on without them).
+    // Hand-overs the engine's worker finished late (the audio thread went on without them).
     std::uint64_t late_engine_handovers() const;
     float current_host_tempo() const { return lines_.host_tempo; }
     // Host, layout and state. [any thread]
@@ -322,12 +330,13 @@ class VST_Plugin : public AudioEffectX {
     // The IR computation thread works on the effect's state as a part of it; tests reach the
     // state through one probe of their own.
     friend class WorkerThread_01;
+    friend class plugin::ProgramLoad;
     friend class plugin::RenderStateGuard;
     friend struct plugin::EffectProbe;
 
     // ======== State, by the parts described at the top of this file. The parts with a struct
     // of their own are in effect_parts.h; the rest is the host and set-up, the programs, the
-    // engines and the locks.
+    // engine and the locks.
 
     // Programs.
     std::unique_ptr<VST_Plugin_Program[]> programs;
@@ -348,8 +357,6 @@ class VST_Plugin : public AudioEffectX {
     // IR computation thread.
     std::unique_ptr<WorkerThread_01> ir_thread;
     int ir_thread_priority = -1;
-    int saved_priority_engine_1a = 0;
-    int saved_priority_engine_1b = 0;
 
     // Convolution mode.
     bool zero_latency = false;
@@ -389,16 +396,17 @@ class VST_Plugin : public AudioEffectX {
     platform::CriticalSection path_lock;
     platform::CriticalSection vis_data_lock;
     platform::CriticalSection request_flags_lock;
-    platform::CriticalSection ir_computation_lock;
     platform::CriticalSection processing_lock;
 
-    // Convolution engines and direct FIRs. Engine 1a: IR1's pair of channels on the stereo
-    // and mono topologies; engine 1b: true stereo in one pass (two inputs, four IR channels,
-    // two outputs). Only the one the topology plays holds an IR and its memory.
-    std::unique_ptr<fft_conv_worker_thread> engine_1a, engine_1b;
+    // The convolution engine and the direct FIRs. Engine 1a plays IR1 in every topology, in one
+    // pass: two inputs, four IR channels (left to left and right, right to left and right),
+    // two outputs. The topology is in the IR it is handed (a channel the topology leaves out
+    // gets none and costs nothing), so a change of topology keeps the engine's input history
+    // and the reverb plays on through it.
+    std::unique_ptr<fft_conv_worker_thread> engine_1a;
     std::unique_ptr<direct_fir> head_fir_a, head_fir_b, input_aa_fir, output_aa_fir;
     // The process's measured-plan planner, shared by every instance while any lives (none when
-    // the plug-in runs on estimated plans only). The engines take its plans with each IR.
+    // the plug-in runs on estimated plans only). The engine takes its plans with each IR.
     std::shared_ptr<vecops::MeasuredPlanner> fft_planner;
 
     // The bytes handed to the host by getChunk: the effect's own, never the live records.
@@ -413,7 +421,7 @@ class VST_Plugin : public AudioEffectX {
     long editor_default_view = 0;
     int wet_lock_preference = 0;
     bool lost_file_ask = true;
-    // Test seam: sees each IR1 handed to the FIRs and engines, on the IR thread. [while suspended]
+    // Test seam: sees each IR1 handed to the FIRs and the engine, on the IR thread. [while suspended]
     std::function<void(const float* const* channels, int length)> ir1_handover_observer;
     int channel_format = plugin::kChannelFormatStereo;
     float program_select_value = 0.0f;
@@ -430,6 +438,10 @@ class VST_Plugin : public AudioEffectX {
     plugin::render::Length render_length();
     void render_pass(float** inputs, float** outputs, int frames);
     void construct_after_host_detection();
+    // A program load begins: the change is pending (the wet signal muted) and a load is under
+    // way. At the end of the last load under way the IR thread is woken. [any thread]
+    void begin_program_load();
+    void end_program_load();
     // Makes one direct FIR; a failure is reported and leaves it absent.
     void make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps);
     void stop_ir_thread();

@@ -105,7 +105,7 @@ std::int64_t VST_Plugin::silence_threshold() {
 plugin::AudioCall VST_Plugin::read_call_settings() {
     VST_Plugin_Program& r = current();
     AudioCall call;
-    call.topology = r.get_parameter(kIRTplgy1);
+    call.topology = ir1_.handed_topology.load();
     call.true_stereo = ir_channel_count(call.topology) == 4;
     call.ir_on = r.get_parameter(kIROnOff1) > 0.0f;
     call.wet_to_mono = r.get_parameter(kIR1St) != 0.0f;
@@ -175,20 +175,21 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     }
     const auto count = static_cast<std::size_t>(m);
 
-    // 2, 3. Route the input by topology. The FIRs and engines read the step's input where
-    // they can: only mono to stereo needs a buffer of its own.
-    const float* left_pair[2] = {in[0], in[1]};  // parallel stereo, or both sides of the left input
-    const float* right_pair[2] = {in[1], in[1]}; // true stereo: both sides of the right input
+    // 2, 3. Route the input by the topology of the IR the engine and FIRs hold. They read the
+    // step's input where they can: only mono to stereo needs a buffer of its own.
+    const float* sides[2] = {in[0], in[1]};      // the engine's inputs
+    const float* left_pair[2] = {in[0], in[1]};  // head FIR A: parallel stereo, or the left input
+    const float* right_pair[2] = {in[1], in[1]}; // head FIR B, true stereo: the right input
     if (call.true_stereo) {
         left_pair[1] = in[0];
     } else if (call.topology == 1.0f) {
         float* mono = audio_.main_work[0];
         for (int i = 0; i < m; ++i)
             mono[i] = (in[0][i] + in[1][i]) * 0.5f;
-        left_pair[0] = left_pair[1] = mono;
+        left_pair[0] = left_pair[1] = sides[0] = sides[1] = mono;
     }
 
-    // 4. Convolution: the head from the direct FIRs, the rest from the engines. The first part
+    // 4. Convolution: the head from the direct FIRs, the rest from the engine. The first part
     // writes the wet buffers; each further one goes through the scratch and is added.
     float* const* wet = audio_.wet.channels();
     bool wet_written = false;
@@ -207,13 +208,8 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
             if (call.true_stereo && head_fir_b)
                 contribute([&](float* const* out) { head_fir_b->process_not_replacing(right_pair, out, m); });
         }
-        if (call.true_stereo && engine_1b) {
-            // One pass: left and right through IR channels 0..3, summed per output.
-            const float* sides[2] = {in[0], in[1]};
-            contribute([&](float* const* out) { engine_1b->process_not_replacing(sides, out, m); });
-        } else if (engine_1a) {
-            contribute([&](float* const* out) { engine_1a->process_not_replacing(left_pair, out, m); });
-        }
+        if (engine_1a)
+            contribute([&](float* const* out) { engine_1a->process_not_replacing(sides, out, m); });
     }
     if (!wet_written) {
         vecops::zero(audio_.wet[0], count);
@@ -302,7 +298,6 @@ void VST_Plugin::silence_buffers() {
                                   &audio_.mono_out, &audio_.dry_delay})
             b->clear();
         if (engine_1a) engine_1a->silence_x_y_buffers();
-        if (engine_1b) engine_1b->silence_x_y_buffers();
         for (auto* fir : {head_fir_a.get(), head_fir_b.get(), input_aa_fir.get(), output_aa_fir.get()})
             if (fir) fir->clear_delay_line();
         audio_.half_rate.reset();

@@ -79,65 +79,82 @@ void WorkerThread_01::ThreadEntryPoint() {
 // its wet signal too); only the lamps and the screen update need the editor.
 void WorkerThread_01::pass() {
     VST_Plugin& effect = *owner;
-    auto take = [&](std::atomic<bool>& request) {
+    plugin::Requests& requests = effect.requests_;
+    // The program loads (begun, and one under way) as an IR1 request was last looked for.
+    plugin::LoadsSeen seen;
+    auto take_ir1 = [&] {
         platform::ScopedLock flags(effect.request_flags_lock);
-        return request.exchange(false);
+        seen = requests.loads_seen();
+        return effect.ir1_.change_request.exchange(false);
     };
-    {
-        platform::ScopedLock computation(effect.ir_computation_lock);
-        const bool working = effect.processing_enabled;
-        auto lamps = [&](bool busy) {
-            if (!working || !effect.has_editor()) return;
-            using Lamp = void (VST_Plugin::*)();
-            static constexpr Lamp kBusy[] = {
-                &VST_Plugin::set_busy_light_ir1,      &VST_Plugin::set_busy_light_ir2,
-                &VST_Plugin::set_busy_light_mixer,    &VST_Plugin::set_busy_light_settings,
-                &VST_Plugin::set_busy_light_chorus,   &VST_Plugin::set_busy_light_delay,
-                &VST_Plugin::set_busy_light_master_eq};
-            static constexpr Lamp kNotBusy[] = {
-                &VST_Plugin::set_notbusy_light_ir1,      &VST_Plugin::set_notbusy_light_ir2,
-                &VST_Plugin::set_notbusy_light_mixer,    &VST_Plugin::set_notbusy_light_settings,
-                &VST_Plugin::set_notbusy_light_chorus,   &VST_Plugin::set_notbusy_light_delay,
-                &VST_Plugin::set_notbusy_light_master_eq};
-            for (Lamp lamp : busy ? kBusy : kNotBusy) {
-                if (!running) return;
-                (effect.*lamp)();
+    auto take_ir2 = [&] {
+        platform::ScopedLock flags(effect.request_flags_lock);
+        return effect.ir2_.change_request.exchange(false);
+    };
+    // A program change ends with the first IR prepared from the whole program, also while
+    // requests keep arriving (a host automating an IR parameter keeps this pass going).
+    auto end_program_change = [&] {
+        platform::ScopedLock flags(effect.request_flags_lock);
+        if (requests.current_program_since(seen) && requests.program_change_pending.exchange(false))
+            requests.first_block_after_swap = true;
+    };
+    const bool working = effect.processing_enabled;
+    auto lamps = [&](bool busy) {
+        if (!working || !effect.has_editor()) return;
+        using Lamp = void (VST_Plugin::*)();
+        static constexpr Lamp kBusy[] = {
+            &VST_Plugin::set_busy_light_ir1,      &VST_Plugin::set_busy_light_ir2,
+            &VST_Plugin::set_busy_light_mixer,    &VST_Plugin::set_busy_light_settings,
+            &VST_Plugin::set_busy_light_chorus,   &VST_Plugin::set_busy_light_delay,
+            &VST_Plugin::set_busy_light_master_eq};
+        static constexpr Lamp kNotBusy[] = {
+            &VST_Plugin::set_notbusy_light_ir1,      &VST_Plugin::set_notbusy_light_ir2,
+            &VST_Plugin::set_notbusy_light_mixer,    &VST_Plugin::set_notbusy_light_settings,
+            &VST_Plugin::set_notbusy_light_chorus,   &VST_Plugin::set_notbusy_light_delay,
+            &VST_Plugin::set_notbusy_light_master_eq};
+        for (Lamp lamp : busy ? kBusy : kNotBusy) {
+            if (!running) return;
+            (effect.*lamp)();
+        }
+    };
+    if (running) lamps(true);
+    while (running && take_ir1()) {
+        if (running && working) {
+            // The reload request first, then the paths: every writer stores a path before it
+            // asks for a reload, so a path stored after the copy below leaves its request
+            // for the next preparation. The paths are copied under their own lock: the editor
+            // and the program loads may write them meanwhile, and never wait for this
+            // preparation.
+            const bool reload = effect.ir1_.reload_request.exchange(false);
+            std::string path_a, path_b;
+            {
+                platform::ScopedLock paths(effect.path_lock);
+                const VST_Plugin_Program& program = effect.current();
+                path_a.assign(program.ir1_a_path(),
+                              strnlen(program.ir1_a_path(), VST_Plugin_Program::kPathSize));
+                path_b.assign(program.ir1_b_path(),
+                              strnlen(program.ir1_b_path(), VST_Plugin_Program::kPathSize));
             }
-        };
-        if (running) lamps(true);
-        while (running && take(effect.ir1_.change_request)) {
-            if (running && working) {
-                // The paths are copied under their own lock: the editor may write them
-                // meanwhile, and never waits for this preparation.
-                std::string path_a, path_b;
-                {
-                    platform::ScopedLock paths(effect.path_lock);
-                    const VST_Plugin_Program& program = effect.current();
-                    path_a.assign(program.ir1_a_path(),
-                                  strnlen(program.ir1_a_path(), VST_Plugin_Program::kPathSize));
-                    path_b.assign(program.ir1_b_path(),
-                                  strnlen(program.ir1_b_path(), VST_Plugin_Program::kPathSize));
-                }
-                effect.change_ir1_file(path_a.c_str(), path_b.c_str());
-            }
+            effect.change_ir1_file(path_a.c_str(), path_b.c_str(), reload);
         }
-        if (running) {
-            lamps(false);
-            lamps(true);
-        }
-        while (running && take(effect.ir2_.change_request)) {
-        }
-        if (running) {
-            lamps(false);
-            if (working && effect.has_editor()) effect.schedule_screen_update();
-        }
+        end_program_change();
     }
-    // A program still being applied, or a request raised after the loop above, keeps the change
-    // pending: the event is set, and the next pass prepares its IR and ends it.
+    if (running) {
+        lamps(false);
+        lamps(true);
+    }
+    while (running && take_ir2()) {
+    }
+    if (running) {
+        lamps(false);
+        if (working && effect.has_editor()) effect.schedule_screen_update();
+    }
+    // A program load under way, or begun since IR1 requests were last looked for, keeps the
+    // change pending: its end wakes this thread, and a later pass prepares its IR and ends the
+    // change.
     platform::ScopedLock flags(effect.request_flags_lock);
-    const bool more = effect.ir1_.change_request.load() || effect.requests_.program_load.load();
-    if (!running || !more) effect.requests_.program_change_pending = false;
-    effect.requests_.first_block_after_swap = true;
+    if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
+    requests.first_block_after_swap = true;
 }
 
 // ---- IR1 preparation.
@@ -185,11 +202,11 @@ plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
 
 } // namespace
 
-void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
+void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool reload) {
     try {
         const int rate = processing_rate;
         irfile::InMemoryIr& raw = ir1_.raw;
-        if (!ir1_.reload_request.exchange(false)) {
+        if (!reload) {
             raw.ir_length = ir1_.raw_length;
         } else {
             raw.release();
@@ -223,13 +240,14 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b) {
             process_ir1_biquad_filters_inplace(const_cast<float**>(ch), length, n);
         };
         hooks.display = [this](float* const* ch, int length, int n) { update_ir1_display(ch, length, n); };
+        const plugin::Ir1PreparationSettings settings = ir1_settings(current());
         const auto result = plugin::prepare_ir1(channels.data(), work.buffer_length, raw.ir_length, rate,
-                                                ir_scale, ir1_settings(current()), hooks);
+                                                ir_scale, settings, hooks);
         ir1_.length = result.length;
         ir1_.length_ms = result.length_ms;
         ir1_.full_length_ms = result.full_length_ms;
         if (result.normalisation_gain) ir1_.normalisation_gain = *result.normalisation_gain;
-        set_ir_1_sample_frames(channels.data(), result.length);
+        set_ir_1_sample_frames(channels.data(), result.length, settings.topology);
     } catch (const std::exception& e) {
         const std::string text = std::string(e.what()) + ": \nSeen during ir file change";
         MessageBoxA(owner_handle, text.c_str(), plugin::kCaption, 0);
@@ -258,28 +276,37 @@ void VST_Plugin::update_ir1_display(float* const* channels, int length, int chan
     editor_set_vis_db(floor_db);
 }
 
-// The head of the IR goes to the direct FIRs (zero-latency mode), the rest to the engines; each
-// switches to its new IR under its own locks, between two processing calls.
-void VST_Plugin::set_ir_1_sample_frames(float** channels, int length) {
+// The head of the IR goes to the direct FIRs (zero-latency mode), the rest to the engine; each
+// switches to its new IR under its own locks, between two processing calls. The audio path
+// routes by the topology handed over here, so a change of topology plays the old routing with
+// the old IR until its new IR is ready, and the engine, fed the same inputs and keeping their
+// history, carries the reverb across the change.
+void VST_Plugin::set_ir_1_sample_frames(float** channels, int length, float topology) {
     length = std::max(0, length);
     const int h = head_fir_a ? head_fir_a->get_length() : 0;
-    const bool true_stereo = plugin::ir_channel_count(current().get_parameter(plugin::kIRTplgy1)) == 4;
+    const bool true_stereo = plugin::ir_channel_count(topology) == 4;
     const int head = std::min(h, length);
     if (head_fir_a) head_fir_a->load_ir_data(channels, head);
-    if (true_stereo && head_fir_b) head_fir_b->load_ir_data(channels + 2, head);
-    const int rest = std::max(0, length - h);
-    const float* rest_a[2] = {channels[0] + head, channels[1] + head};
-    // Only the engine the audio path plays holds an IR (engine 1b takes all four channels in
-    // true stereo; engine 1a file A's pair otherwise, or when 1b could not be made); the other
-    // gives its memory back. A change of topology reloads the IR.
-    const bool four_channels = true_stereo && engine_1b;
-    fft_conv_worker_thread* playing = four_channels ? engine_1b.get() : engine_1a.get();
-    fft_conv_worker_thread* idle = four_channels ? engine_1a.get() : engine_1b.get();
-    if (idle) idle->unload_ir();
-    if (playing) {
-        const float* rest_all[4] = {rest_a[0], rest_a[1], channels[2] + head, channels[3] + head};
-        playing->load_ir_data(four_channels ? rest_all : rest_a, rest);
+    if (true_stereo && head_fir_b) {
+        // Head FIR B plays only in true stereo: what it last heard may be long past.
+        if (plugin::ir_channel_count(ir1_.handed_topology.load()) != 4) head_fir_b->clear_delay_line();
+        head_fir_b->load_ir_data(channels + 2, head);
     }
+    if (engine_1a) {
+        // Its IR channels: left to left, left to right, right to left, right to right. Parallel
+        // stereo leaves the cross channels silent; mono to stereo feeds the mono sum to both
+        // inputs and leaves the right input's channels silent.
+        const float* a0 = channels[0] + head;
+        const float* a1 = channels[1] + head;
+        const float* both_files[4] = {a0, a1, channels[2] + head, channels[3] + head};
+        const float* parallel[4] = {a0, nullptr, nullptr, a1};
+        const float* mono[4] = {a0, a1, nullptr, nullptr};
+        engine_1a->load_ir_data(true_stereo        ? both_files
+                                : topology == 1.0f ? mono
+                                                   : parallel,
+                                std::max(0, length - h));
+    }
+    ir1_.handed_topology.store(topology);
     ir1_.handed_length.store(length);
     if (ir1_handover_observer) ir1_handover_observer(channels, length);
     requests_.ir_swaps.fetch_add(1);

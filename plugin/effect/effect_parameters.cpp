@@ -159,6 +159,9 @@ void VST_Plugin::setParameter(int32 index, float value) {
         value = 0.0f;
     try {
         VST_Plugin_Program& record = current();
+        // While a program is being loaded its own values are replayed here: they raise no IR
+        // change (the load raises one at its end).
+        const bool loading = requests_.program_load.load() > 0;
         // Word by word: another host thread may be storing into the record meanwhile.
         const VST_Plugin_Program::Words before = record.words();
 
@@ -169,9 +172,8 @@ void VST_Plugin::setParameter(int32 index, float value) {
             VST_Plugin_Program& first = program(0);
             record.set_parameter(kReverbMix1, value);
             const float lock = first.get_parameter(kMixLock);
-            if (!requests_.program_load || lock == 0.0f)
-                first.set_float(VST_Plugin_Program::kLockedMix, value);
-            if (requests_.program_load && lock == 1.0f)
+            if (!loading || lock == 0.0f) first.set_float(VST_Plugin_Program::kLockedMix, value);
+            if (loading && lock == 1.0f)
                 record.set_parameter(kReverbMix1, first.get_float(VST_Plugin_Program::kLockedMix));
         } else if (index == kProgramSelect) {
             program_select_value = value;
@@ -183,15 +185,12 @@ void VST_Plugin::setParameter(int32 index, float value) {
         if (index == kProgramSelect && !host.au_wrapper) {
             if (const auto p = program_from_select_value(value); p && *p != curProgram) setProgram(*p);
         }
-        if (index == kIROnOff1 && engine_1a) {
-            engine_1a->silence_x_y_buffers();
-            if (engine_1b) engine_1b->silence_x_y_buffers();
-        }
+        if (index == kIROnOff1 && engine_1a) engine_1a->silence_x_y_buffers();
         if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) {
-            if (!requests_.program_load) ir1_.reload_request = true;
+            if (!loading) ir1_.reload_request = true;
         }
         if (index == kCommandReloadIr2A || index == kCommandReloadIr2B) {
-            if (!requests_.program_load) ir2_.reload_request = true;
+            if (!loading) ir2_.reload_request = true;
         }
         if (const auto c = parameter_chorus_field(index)) {
             // A chorus that could not be made keeps only the stored value.
@@ -208,7 +207,7 @@ void VST_Plugin::setParameter(int32 index, float value) {
                              index == kCommandReloadIr2A || index == kCommandReloadIr2B;
         const bool changed = !record.same_words(before);
         bool requested = false;
-        if ((changed || command) && !requests_.program_load) {
+        if ((changed || command) && !loading) {
             bool ir1 = false, ir2 = false;
             switch (parameter_ir_request(index)) {
             case IrRequest::Ir1:

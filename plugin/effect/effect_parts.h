@@ -29,6 +29,8 @@ using DisplayCurves = std::array<std::array<float, kDisplayPoints>, kNumIrChanne
 // gather for the meters. The mix and output gains are read again for each 64-frame sub-block
 // (a write from another thread takes effect at the next one) and converted only on a change.
 struct AudioCall {
+    // The topology of the IR the engine holds (not the program's, which leads it while the
+    // IR is prepared).
     float topology = 0.0f;
     bool true_stereo = false;
     bool ir_on = false;
@@ -70,9 +72,9 @@ struct AudioPathState {
     std::atomic<float> output_meter_right{0.0f};
 };
 
-// One IR slot. The IR thread writes it under ir_computation_lock (the display curves also under
-// vis_data_lock, the band settings under vis_data_lock from any thread); the lengths, gains and
-// requests are atomics any thread may read.
+// One IR slot. The IR thread writes it (the display curves under vis_data_lock, the band
+// settings under vis_data_lock from any thread); the lengths, gains and requests are atomics
+// any thread may read.
 struct IrSlotState {
     // The file pair as loaded (four channels, null until loaded), and its lengths.
     irfile::InMemoryIr raw;
@@ -95,8 +97,10 @@ struct IrSlotState {
     std::atomic<bool> mixdown_preview{false};
     // The position along the IR at which the editor shows the EQ (0..1).
     std::atomic<float> eq_view_position{0.0f};
-    // Length of the IR the engines and FIRs hold (pre-delay included).
+    // Length of the IR the engine and FIRs hold (pre-delay included), and the topology it was
+    // prepared for: the audio path routes by it, so the routing changes with the IR.
     std::atomic<int> handed_length{0};
+    std::atomic<float> handed_topology{0.0f};
     BandBank bands;
     // The missing files of this slot the user has been told of (the IR thread's).
     plugin::MissingFileNotices missing_files;
@@ -111,19 +115,38 @@ struct ModulatedLines {
     float host_tempo = 0.0f;
 };
 
+// The program loads as an IR change request was taken: how many had begun, and whether one
+// was still under way.
+struct LoadsSeen {
+    unsigned begun = 0;
+    bool under_way = false;
+};
+
 // What passes between the threads about programs and IRs: raised and taken under
 // request_flags_lock where effect.h says so, atomics because the audio path reads them
 // without it.
 struct Requests {
-    std::atomic<bool> program_load{false};
+    // Program loads under way (a setProgram; a setChunk from its store to the end of its
+    // setProgram): meanwhile setParameter raises no IR change.
+    std::atomic<int> program_load{0};
+    // Program loads begun so far.
+    std::atomic<unsigned> program_loads_begun{0};
     std::atomic<bool> program_change_pending{false};
     std::atomic<bool> first_block_after_swap{false};
     // IR change requests made by setParameter, setProgram and setSampleRate.
     std::atomic<unsigned> ir_requests_made{0};
-    // How often an IR was handed to the engines and FIRs.
+    // How often an IR was handed to the engine and FIRs.
     std::atomic<unsigned> ir_swaps{0};
     // Bound of the audio thread's wait for a pending program change.
     std::atomic<int> program_change_wait_limit_ms{2000};
+
+    // Under request_flags_lock: what a change request is taken with.
+    LoadsSeen loads_seen() const { return {program_loads_begun.load(), program_load.load() > 0}; }
+    // Under request_flags_lock: an IR prepared from a request taken with `seen` belongs to the
+    // current program when no load was under way then and none has begun since.
+    bool current_program_since(LoadsSeen seen) const {
+        return !seen.under_way && program_loads_begun.load() == seen.begun;
+    }
 };
 
 } // namespace plugin

@@ -60,45 +60,69 @@ std::vector<int> replay_order() {
 
 } // namespace
 
+void VST_Plugin::begin_program_load() {
+    platform::ScopedLock flags(request_flags_lock);
+    requests_.program_change_pending = true;
+    requests_.program_load.fetch_add(1);
+    requests_.program_loads_begun.fetch_add(1);
+}
+
+void VST_Plugin::end_program_load() {
+    const bool last = requests_.program_load.fetch_sub(1) == 1;
+    if (last && processing_enabled && ir_thread) ir_thread->trigger_event();
+}
+
+namespace plugin {
+
+// One program load, from its first change to the record until its IR requests are raised.
+class ProgramLoad {
+  public:
+    explicit ProgramLoad(VST_Plugin& effect) : effect_(effect) { effect_.begin_program_load(); }
+    ~ProgramLoad() { effect_.end_program_load(); }
+    ProgramLoad(const ProgramLoad&) = delete;
+    ProgramLoad& operator=(const ProgramLoad&) = delete;
+
+  private:
+    VST_Plugin& effect_;
+};
+
+} // namespace plugin
+
 void VST_Plugin::setProgram(int32 index) {
     if (index < 0 || index >= kNumPrograms) return;
     try {
         {
-            // Together: an IR pass that ends while this program is being applied keeps the
-            // change pending, so the audio never starts on the IR of a program half applied.
-            platform::ScopedLock flags(request_flags_lock);
-            requests_.program_change_pending = true;
-            requests_.program_load = true;
-        }
-        silence_buffers();
-        curProgram = index;
-        VST_Plugin_Program& r = current();
-        VST_Plugin_Program& first = program(0);
+            // The IR thread prepares whatever the records hold when it takes a request: until
+            // this program's requests are raised, whatever it prepares keeps the change
+            // pending, so the audio never starts on the IR of a program half applied.
+            plugin::ProgramLoad load(*this);
+            silence_buffers();
+            curProgram = index;
+            VST_Plugin_Program& r = current();
+            VST_Plugin_Program& first = program(0);
 
-        if (r.get_parameter(kWetLockIg) > 0.0f) {
-            r.set_parameter(kWetLockIg, 0.0f);
-            const float mix = r.get_parameter(kReverbMix1);
-            first.set_float(VST_Plugin_Program::kLockedMix, mix);
-            first.set_parameter(kMixLock, 0.0f);
-            setParameter(kMixLock, 0.0f);
-            setParameter(kReverbMix1, mix);
-        }
+            if (r.get_parameter(kWetLockIg) > 0.0f) {
+                r.set_parameter(kWetLockIg, 0.0f);
+                const float mix = r.get_parameter(kReverbMix1);
+                first.set_float(VST_Plugin_Program::kLockedMix, mix);
+                first.set_parameter(kMixLock, 0.0f);
+                setParameter(kMixLock, 0.0f);
+                setParameter(kReverbMix1, mix);
+            }
 
-        static const std::vector<int> order = replay_order();
-        for (int i : order)
-            setParameter(i, i == kMixLock ? first.get_parameter(kMixLock) : r.get_parameter(i));
+            static const std::vector<int> order = replay_order();
+            for (int i : order)
+                setParameter(i, i == kMixLock ? first.get_parameter(kMixLock) : r.get_parameter(i));
 
-        {
             platform::ScopedLock flags(request_flags_lock);
             ir1_.change_request = true;
             ir1_.reload_request = true;
             ir2_.reload_request = true;
             ir2_.change_request = true;
             requests_.ir_requests_made.fetch_add(1, std::memory_order_relaxed);
-        }
-        requests_.program_load = false;
-        if (processing_enabled && ir_thread) ir_thread->trigger_event();
+        } // the load ends: the IR thread is woken
 
+        VST_Plugin_Program& r = current();
         update_delay_master_num_den();
         update_delay_ir1_num_den();
         update_delay_ir2_num_den();
@@ -113,7 +137,6 @@ void VST_Plugin::setProgram(int32 index) {
         }
         editor_program_selected();
     } catch (const std::exception& e) {
-        requests_.program_load = false;
         report(e.what(), ": \nSeen during setProgram");
     }
 }
@@ -237,14 +260,11 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
                                  repair, refused);
         refused.tell(owner_handle);
 
-        // Stored under the IR computation lock, word by word, with the wet signal muted: no
-        // IR is prepared from a half-stored program, and an audio block beside this call
-        // reads whole values.
-        platform::ScopedLock computation(ir_computation_lock);
-        {
-            platform::ScopedLock flags(request_flags_lock);
-            requests_.program_change_pending = true;
-        }
+        // Stored word by word (an audio block beside this call reads whole values) as one
+        // program load with the setProgram that applies it: the wet signal stays muted, and an
+        // IR the IR thread prepares meanwhile, from records half stored, is never heard. No
+        // lock is held here that a preparation holds, so a load never waits for one.
+        plugin::ProgramLoad load(*this);
         std::vector<unsigned char> record_bytes(bank::kRecordSize);
         const auto store = [&](VST_Plugin_Program& into, const VST_Plugin_Program& from) {
             chunk::load_record_bytes(from, record_bytes.data());

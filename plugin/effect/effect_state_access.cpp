@@ -92,8 +92,5 @@ void VST_Plugin::apply_sample_rate_preference(SampleRatePreference preference) {
 }
 
 std::uint64_t VST_Plugin::late_engine_handovers() const {
-    std::uint64_t late = 0;
-    for (const auto* engine : {engine_1a.get(), engine_1b.get()})
-        if (engine) late += engine->get_late_handovers();
-    return late;
+    return engine_1a ? engine_1a->get_late_handovers() : 0;
 }

@@ -22,6 +22,22 @@ std::unique_ptr<Engine> start_engine(int B, int channels, int offset) {
     return engine;
 }
 
+// True stereo in one pass: four channels (left to left and right, right to left and right)
+// from two inputs into two outputs, its worker started; and four sparse IRs for it.
+std::unique_ptr<Engine> start_true_stereo_engine(int B, int offset) {
+    std::unique_ptr<Engine> engine;
+    EXPECT_TRUE(fft_conv_worker_thread_initialise(engine, 4, B, 2, 2));
+    engine->set_start_position_samples_offset(offset);
+    return engine;
+}
+
+Channels true_stereo_irs(int n, unsigned first_seed) {
+    Channels ir;
+    for (unsigned seed = first_seed; seed < first_seed + 4; ++seed)
+        ir.push_back(convtest::sparse_ir(static_cast<std::size_t>(n), seed, 200, 211));
+    return ir;
+}
+
 bool has_threaded_class(const Engine& engine) {
     for (auto [length, sections] : engine.get_layout())
         if (length > Engine::kLongestAudioThreadSection) return true;
@@ -54,12 +70,8 @@ TEST(ConvEngineThreaded, ThreadedClassesAreExact) {
 // classes too.
 TEST(ConvEngineThreaded, TrueStereoInOnePassIsExactOnThreadedClasses) {
     const int B = 128, n = 70000;
-    std::unique_ptr<Engine> engine;
-    ASSERT_TRUE(fft_conv_worker_thread_initialise(engine, 4, B, 2, 2));
-    engine->set_start_position_samples_offset(5000);
-    Channels ir;
-    for (unsigned seed = 61; seed < 65; ++seed)
-        ir.push_back(convtest::sparse_ir(n, seed, 200, 211));
+    const auto engine = start_true_stereo_engine(B, 5000);
+    const Channels ir = true_stereo_irs(n, 61);
     convtest::load(*engine, ir);
     ASSERT_TRUE(has_threaded_class(*engine));
     const std::size_t total = static_cast<std::size_t>(n + 2 * B) + 9000;
@@ -73,6 +85,49 @@ TEST(ConvEngineThreaded, TrueStereoInOnePassIsExactOnThreadedClasses) {
             worst = std::max(worst, std::abs(out[o][t] - (from_left[t] + from_right[t])));
         EXPECT_LT(worst, convtest::tolerance_for(ir[o]) + convtest::tolerance_for(ir[o + 2]))
             << "output " << o;
+    }
+}
+
+// The one-pass engine laid out for parallel stereo: channels given no IR (left to right, right
+// to left) add nothing, on the calling thread's classes and the worker's. A reload that gives
+// them IRs (true stereo, the same length) keeps the history: once every class has taken the
+// new spectra, the output is the true-stereo convolution of all the input, also of the input
+// that came before the reload.
+TEST(ConvEngineThreaded, ChannelsWithoutAnIrAddNothingAndAReloadKeepsTheirInputsHistory) {
+    const int B = 64, n = 40000;
+    const auto engine = start_true_stereo_engine(B, 777);
+    const Channels ir = true_stereo_irs(n, 71);
+    const float* parallel[4] = {ir[0].data(), nullptr, nullptr, ir[3].data()};
+    engine->load_ir_data(parallel, n);
+    ASSERT_TRUE(has_threaded_class(*engine));
+    int longest = 0;
+    for (auto [length, sections] : engine->get_layout())
+        longest = std::max(longest, length);
+
+    const std::size_t reload_at = 60000, total = reload_at + 3 * static_cast<std::size_t>(longest) + 20000;
+    const auto left = convtest::noise(total, 75), right = convtest::noise(total, 76);
+    auto part = [&](const std::vector<float>& x, std::size_t from, std::size_t to) {
+        return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(from),
+                                  x.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    const Channels before =
+        convtest::run(*engine, {part(left, 0, reload_at), part(right, 0, reload_at)}, {512, 77, 1, 3000});
+    convtest::load(*engine, ir);
+    const Channels after = convtest::run(
+        *engine, {part(left, reload_at, total), part(right, reload_at, total)}, {512, 77, 1, 3000});
+    const double tolerance = convtest::tolerance_for(ir[0]) + convtest::tolerance_for(ir[3]);
+    const auto own0 = convtest::reference(left, ir[0], 2 * B),
+               own1 = convtest::reference(right, ir[3], 2 * B);
+    for (std::size_t t = 0; t < reload_at; ++t) {
+        ASSERT_NEAR(before[0][t], own0[t], tolerance) << "left, t=" << t;
+        ASSERT_NEAR(before[1][t], own1[t], tolerance) << "right, t=" << t;
+    }
+    const auto cross0 = convtest::reference(right, ir[2], 2 * B),
+               cross1 = convtest::reference(left, ir[1], 2 * B);
+    const std::size_t settled = reload_at + 3 * static_cast<std::size_t>(longest);
+    for (std::size_t t = settled; t < total; ++t) {
+        ASSERT_NEAR(after[0][t - reload_at], own0[t] + cross0[t], 2 * tolerance) << "left, t=" << t;
+        ASSERT_NEAR(after[1][t - reload_at], cross1[t] + own1[t], 2 * tolerance) << "right, t=" << t;
     }
 }
 

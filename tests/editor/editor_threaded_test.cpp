@@ -6,6 +6,7 @@
 #include "editor/banks/program_commands.h"
 #include "editor/browser/file_browser.h"
 #include "effect_probe.h"
+#include "plugin/fxb_bank.h"
 #include "plugin/parameter_ids.h"
 
 #include <cstdio>
@@ -149,15 +150,23 @@ TEST_F(EditorFixture, ProgramChangesRacingParameterChangesWithTheWindowOpen) {
     EXPECT_FLOAT_EQ(editor->control(499)->getValue(), effect().getParameter(plugin::kLength1) + 0.5f);
 }
 
-// The IR thread holds its computation lock through a whole preparation, here held inside it by
-// a latch. The user-interface thread never waits for it: opening the window, idling with every
-// hand-over pending, reading and writing the slot paths and copying programs all return.
+// A preparation of the IR thread, here held inside it by a gate. The user-interface thread
+// never waits for it: opening the window, idling with every hand-over pending, reading and
+// writing the slot paths, copying programs and loading a bank file all return.
 TEST_F(EditorFixture, TheUiThreadNeverWaitsForAPreparation) {
     qvtest::TempDir dir;
     const std::string ir = (dir.path() / "ir.wav").string();
     qvtest::write_wav(ir, {qvtest::random_floats(4800, 1), qvtest::random_floats(4800, 2)}, 48000);
     make();
     editor->set_program_path(browser::Slot::Ir1A, ir);
+    const std::string bank = (dir.path() / "bank.fxb").string();
+    {
+        auto programs = std::make_unique<VST_Plugin_Program[]>(plugin::kNumPrograms);
+        std::snprintf(programs[3].name(), VST_Plugin_Program::kNameSize, "Loaded");
+        std::snprintf(programs[3].ir1_a_path(), VST_Plugin_Program::kPathSize, "%s", ir.c_str());
+        programs[0].set_current_program(3);
+        plugin::bank::write_bank_file(bank, {programs.get(), plugin::kNumPrograms}, 3);
+    }
 
     // Holds the first hand-over of the IR thread until opened. Shared with the observer, so it
     // lives as long as the effect may call it.
@@ -211,6 +220,9 @@ TEST_F(EditorFixture, TheUiThreadNeverWaitsForAPreparation) {
         VST_Plugin_Program clipboard;
         editor::banks::copy_program(*editor->effect(), clipboard);
         EXPECT_STREQ(clipboard.ir1_a_path(), ir.c_str());
+        editor->browser_presets_load_fxb(bank);
+        EXPECT_EQ(effect().getProgram(), 3);
+        EXPECT_EQ(editor->effect()->program_name(3), "Loaded");
         editor->close();
         done = true;
     });

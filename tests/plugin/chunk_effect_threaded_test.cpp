@@ -202,6 +202,87 @@ TEST(ChunkEffect, SetChunkWhileAudioRuns) {
     audio.join();
 }
 
+// A host thread automates the stretch (each value prepares the IR again) a thousand times a
+// second, faster than the IR is prepared, while another loads banks, as chunks and as bank files (the
+// editor's road), and selects programs: no load waits for the preparations, and the last bank wins, its
+// records and its IR (the two banks' IR files differ in bit depth).
+TEST(ChunkEffect, LoadsNeverWaitForPreparationsWhileAutomationRuns) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    auto noise = [](unsigned seed) {
+        irgen::NoiseIr spec;
+        spec.seconds = 1.0;
+        spec.seed = seed;
+        return irgen::decaying_noise_ir(spec);
+    };
+    const std::string pcm16 = (fixture.dir().path() / "pcm16.wav").string();
+    const std::string float32 = (fixture.dir().path() / "float32.wav").string();
+    irgen::write_audio(pcm16, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, noise(1));
+    irgen::write_audio(float32, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, noise(2));
+    std::vector<unsigned char> banks[2] = {bank_chunk(effect), bank_chunk(effect)};
+    for (int b = 0; b < 2; ++b) {
+        unsigned char* first = banks[b].data();
+        const std::string& ir = b == 0 ? pcm16 : float32;
+        std::memcpy(first + VST_Plugin_Program::kIr1APath, ir.c_str(), ir.size() + 1);
+        const float on = 1.0f;
+        std::memcpy(first + plugin::program_field(plugin::kIROnOff1)->offset, &on, 4);
+        std::snprintf(reinterpret_cast<char*>(first + static_cast<std::size_t>(b + 1) * kRecord), 24,
+                      "Bank %d", b);
+    }
+    const std::string bank_file = (fixture.dir().path() / "float32.fxb").string();
+    write_file(bank_file, std::vector<unsigned char>(160, 0)); // the reader skips the header
+    std::ofstream(bank_file, std::ios::app | std::ios::binary)
+        .write(reinterpret_cast<const char*>(banks[1].data()), static_cast<std::streamsize>(kBank));
+    // Each bank as it reads once loaded (the loads bring records up to date).
+    std::vector<unsigned char> loaded[2];
+    for (int b = 0; b < 2; ++b) {
+        ASSERT_EQ(effect.setChunk(banks[b].data(), static_cast<int>(kBank), false), 1);
+        loaded[b] = live_bytes(effect);
+    }
+    effect.setSampleRate(48000.0f);
+
+    std::atomic<bool> automating{true};
+    std::thread automation([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (long b = 0; automating && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);
+             ++b) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(b));
+            effect.setParameter(plugin::kLength1, 0.45f + 0.01f * static_cast<float>(b % 11));
+        }
+    });
+    double slowest = 0.0;
+    auto timed = [&](auto&& call) {
+        const auto t0 = std::chrono::steady_clock::now();
+        call();
+        slowest =
+            std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    };
+    constexpr int kLoads = 40;
+    for (int i = 0; i < kLoads; ++i) {
+        std::vector<unsigned char>& bank = banks[i % 2];
+        if (i % 4 == 1)
+            timed([&] { EXPECT_TRUE(effect.set_chunk_from_file(bank_file.c_str())); });
+        else
+            timed([&] { EXPECT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1); });
+        timed([&] { effect.setProgram(0); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    // The change ends while the automation goes on: the last bank's IR plays.
+    wait_until([&] { return !qvtest::probe(effect).program_change_pending.load(); });
+    EXPECT_EQ(qvtest::probe(effect).ir1_bit_depth.load(), (kLoads - 1) % 2 == 0 ? 16 : 32);
+    automating = false;
+    automation.join();
+    // Loose: a hang-guard, not a timing. Waiting for the preparations, a load took as long as
+    // the automation ran.
+    EXPECT_LT(slowest, 1.0);
+
+    // The last bank, but for the stretch the automation may have stored after it.
+    std::vector<unsigned char> expected = loaded[(kLoads - 1) % 2], live = live_bytes(effect);
+    const std::size_t stretch = plugin::program_field(plugin::kLength1)->offset;
+    std::memcpy(expected.data() + stretch, live.data() + stretch, 4);
+    EXPECT_EQ(live, expected);
+}
+
 TEST(ChunkEffect, FreshInstanceStartsWithTheFactoryBank) {
     EffectFixture fixture;
     const std::string factory = (fixture.dir().path() / "library" / factorygen::kFactoryFolder).string();

@@ -111,9 +111,9 @@ TEST(RoadEffect, ZeroLatencyHasNoSeamBetweenTheHeadAndTheEngines) {
             ASSERT_EQ(v, 0.0f);
 }
 
-// Each topology in turn on one effect, so that each change moves the IR to the engine that
-// plays it (and frees the other); at fixed latency on separate buffers, at zero latency (the
-// head FIRs too) on the host's buffers in place.
+// Each topology in turn on one effect, so that each change lays the engine's IR out anew (the
+// channels a topology leaves out silent); at fixed latency on separate buffers, at zero
+// latency (the head FIRs too) on the host's buffers in place.
 TEST(RoadEffect, TopologiesRouteTheirChannels) {
     struct Row {
         float topology;
@@ -155,6 +155,60 @@ TEST(RoadEffect, TopologiesRouteTheirChannels) {
             }
             expect_response(out[0], left, mode.delay, "left");
             expect_response(out[1], right, mode.delay, "right");
+        }
+    }
+}
+
+// A topology change while audio plays prepares the IR again, as any IR parameter does: the
+// wet signal goes on (the old routing until the new IR is handed over) and only the sub-block
+// after the hand-over is muted. Noise in blocks of 256 at real-time pace, fully wet.
+TEST(RoadEffect, TopologyChangesKeepTheWetSignal) {
+    struct Switch {
+        float from, to;
+    };
+    constexpr int kBlock = 256;
+    constexpr std::size_t kMutedSubBlock = 64;
+    const auto block_time = std::chrono::microseconds(kBlock * 1000000LL / 48000);
+    for (const char* latency : {"1024", "0"}) {
+        SCOPED_TRACE(std::string("latency ") + latency);
+        Road road(latency);
+        const std::string a = road.file("a.wav", {noise_ir(72000, 31), noise_ir(72000, 32)});
+        const std::string b = road.file("b.wav", {noise_ir(72000, 33), noise_ir(72000, 34)});
+        for (const Switch s :
+             {Switch{0.0f, 0.5f}, Switch{0.5f, 0.0f}, Switch{1.0f, 0.5f}, Switch{0.5f, 1.0f}}) {
+            SCOPED_TRACE(std::to_string(s.from) + " to " + std::to_string(s.to));
+            road.load(a, b, s.from);
+            const Channels noise = {qvtest::random_floats(kBlock, 1), qvtest::random_floats(kBlock, 2)};
+            auto play = [&](int blocks) {
+                Channels out(2);
+                for (int i = 0; i < blocks; ++i) {
+                    const Channels o = road.run(noise, kBlock);
+                    for (int c = 0; c < 2; ++c)
+                        out[c].insert(out[c].end(), o[c].begin(), o[c].end());
+                    std::this_thread::sleep_for(block_time);
+                }
+                return out;
+            };
+            play(20); // past the latency: the wet signal plays
+            const unsigned swaps = qvtest::probe(*road.effect).ir_swaps.load();
+            road.effect->setParameter(plugin::kIRTplgy1, s.to);
+            Channels out(2);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (qvtest::probe(*road.effect).ir_swaps.load() == swaps) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no IR handed over";
+                const Channels o = play(1);
+                for (int c = 0; c < 2; ++c)
+                    out[c].insert(out[c].end(), o[c].begin(), o[c].end());
+            }
+            const Channels after = play(20);
+            for (int c = 0; c < 2; ++c)
+                out[c].insert(out[c].end(), after[c].begin(), after[c].end());
+            std::size_t run = 0, longest = 0;
+            for (std::size_t i = 0; i < out[0].size(); ++i) {
+                run = out[0][i] == 0.0f && out[1][i] == 0.0f ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            EXPECT_LE(longest, kMutedSubBlock) << "silent frames in a row";
         }
     }
 }

@@ -46,7 +46,6 @@ TEST(EffectConstruction, LatencyTable) {
             EXPECT_EQ(qvtest::probe(e).dry_delay_write, 2 * row.b);
         }
         EXPECT_TRUE(qvtest::probe(e).engine_1a != nullptr);
-        EXPECT_TRUE(qvtest::probe(e).engine_1b != nullptr);
         EXPECT_EQ(extract_data_from_registry_latency(), row.written_back);
     }
 }

@@ -16,9 +16,9 @@ struct plugin::EffectProbe {
           master_bands(e.master_bands), ir1_bands(e.ir1_.bands), ir2_bands(e.ir2_.bands),
           choruses(e.lines_.choruses), delays(e.lines_.delays), output_meter_left(e.audio_.output_meter_left),
           output_meter_right(e.audio_.output_meter_right), ir_scale(e.ir_scale),
-          rate_preference(e.rate_preference), engine_1a(e.engine_1a), engine_1b(e.engine_1b),
-          head_fir_a(e.head_fir_a), head_fir_b(e.head_fir_b), input_aa_fir(e.input_aa_fir),
-          output_aa_fir(e.output_aa_fir), folder_list(e.folder_list), owner_handle(e.owner_handle),
+          rate_preference(e.rate_preference), engine_1a(e.engine_1a), head_fir_a(e.head_fir_a),
+          head_fir_b(e.head_fir_b), input_aa_fir(e.input_aa_fir), output_aa_fir(e.output_aa_fir),
+          folder_list(e.folder_list), owner_handle(e.owner_handle),
           editor_default_view(e.editor_default_view), wet_lock_preference(e.wet_lock_preference),
           silence_gate(e.audio_.silence_gate), half_rate_factor(e.half_rate_factor),
           dry_delay(e.audio_.dry_delay), dry_delay_write(e.audio_.dry_delay_write),
@@ -27,13 +27,13 @@ struct plugin::EffectProbe {
           program_change_wait_limit_ms(e.requests_.program_change_wait_limit_ms),
           channel_format(e.channel_format), ir_gain_min(e.ir_gain_min), ir_gain_max(e.ir_gain_max),
           program_change_blocks_audio(e.program_change_blocks_audio), ir1_bit_depth(e.ir1_.bit_depth),
-          ir_computation_lock(e.ir_computation_lock), fft_planner(e.fft_planner) {}
+          fft_planner(e.fft_planner) {}
 
     std::unique_ptr<VST_Plugin_Program[]>& programs;
     std::string& plugin_ir_folder;
     std::atomic<bool>& processing_enabled;
     std::atomic<bool>& sample_rate_failed;
-    std::atomic<bool>& program_load;
+    std::atomic<int>& program_load;
     std::atomic<int>& processing_rate;
     plugin::HostKind& host;
     std::atomic<bool>& program_change_pending;
@@ -52,7 +52,6 @@ struct plugin::EffectProbe {
     std::atomic<float>& ir_scale;
     plugin::SampleRatePreference& rate_preference;
     std::unique_ptr<fft_conv_worker_thread>& engine_1a;
-    std::unique_ptr<fft_conv_worker_thread>& engine_1b;
     std::unique_ptr<direct_fir>& head_fir_a;
     std::unique_ptr<direct_fir>& head_fir_b;
     std::unique_ptr<direct_fir>& input_aa_fir;
@@ -74,7 +73,6 @@ struct plugin::EffectProbe {
     float& ir_gain_max;
     bool& program_change_blocks_audio;
     std::atomic<int>& ir1_bit_depth;
-    platform::CriticalSection& ir_computation_lock;
     std::shared_ptr<vecops::MeasuredPlanner>& fft_planner;
 };
 
