@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace plugin;
@@ -136,16 +137,15 @@ void VST_Plugin::preview_mixdown() {
         render::ImpulseRender render(render_length(), true_stereo);
         resume();
         render.run([this](float** in, float** out, int n) { render_pass(in, out, n); });
-        for (auto& curve : ir1_.display_staging)
-            curve.fill(0.0f);
+        // Curves of its own: the IR thread fills the staging set meanwhile without a lock.
+        auto curves = std::make_unique<DisplayCurves>();
         const int floor_db = irfile::calc_db_draw_level(32);
         for (int c = 0; c < (true_stereo ? 4 : 2); ++c)
-            irfile::create_ir_vis_display(ir1_.display_staging[static_cast<std::size_t>(c)].data(),
-                                          render.output(c), kDisplayPoints, 180.0f, render.frames(),
-                                          floor_db);
+            irfile::create_ir_vis_display((*curves)[static_cast<std::size_t>(c)].data(), render.output(c),
+                                          kDisplayPoints, 180.0f, render.frames(), floor_db);
         {
             platform::ScopedLock lock(vis_data_lock);
-            ir1_.display = ir1_.display_staging;
+            ir1_.display = *curves;
             ir1_.mixdown_preview = true;
             ir2_.mixdown_preview = true;
         }

@@ -418,3 +418,22 @@ TEST(RoadEffect, ProcessReplacingNeverAllocates) {
         EXPECT_EQ(allocations.count(), 0u);
     }
 }
+
+// The editor's mixdown preview draws the rendered response into the display while the IR
+// thread prepares and draws its own: the two share no curves but the shown set, under its lock.
+TEST(RoadEffect, MixdownPreviewBesideAPreparationSharesOnlyTheShownCurves) {
+    Road road("256");
+    road.fixture.sink();
+    const std::string a = road.file("a.wav", {noise_ir(2000, 31), noise_ir(2000, 32)});
+    road.load(a, "", 0.0f);
+    std::thread automation([&] {
+        for (int i = 0; i < 20; ++i)
+            road.effect->setParameter(plugin::kLength1, 0.5f + 0.02f * static_cast<float>(i));
+    });
+    for (int i = 0; i < 3; ++i)
+        road.effect->preview_mixdown();
+    automation.join();
+    for (const auto& curve : road.effect->ir1_display_curves())
+        for (float height : curve)
+            ASSERT_TRUE(std::isfinite(height));
+}
