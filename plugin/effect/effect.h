@@ -78,6 +78,7 @@
 
 #include <array>
 #include <functional>
+#include <mutex>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -412,15 +413,19 @@ class VST_Plugin : public AudioEffectX {
     // The bytes handed to the host by getChunk: the effect's own, never the live records.
     plugin::chunk::ChunkBuffer chunk_buffer;
 
-    // Folders searched for lost IR files.
+    // Folders searched for lost IR files, and whether the user may still be asked for one.
+    // Each chunk load repairs with copies and merges back what it learned, under this lock
+    // only: two loads on two threads (a host's and the editor's) share no list, and neither
+    // waits for the other's search or question.
+    std::mutex lost_file_mutex;
     std::vector<std::string> folder_list;
+    bool lost_file_ask = true;
 
     // Owner handle for message boxes (1, or 0 under an RTAS wrapper).
     void* owner_handle = nullptr;
 
     long editor_default_view = 0;
     int wet_lock_preference = 0;
-    bool lost_file_ask = true;
     // Test seam: sees each IR1 handed to the FIRs and the engine, on the IR thread. [while suspended]
     std::function<void(const float* const* channels, int length)> ir1_handover_observer;
     int channel_format = plugin::kChannelFormatStereo;

@@ -11,6 +11,7 @@
 #include "platform/bounded_copy.h"
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -250,14 +251,28 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
         std::vector<VST_Plugin_Program> arrived(bank_form ? kNumPrograms : 1);
         for (std::size_t p = 0; p < arrived.size(); ++p)
             chunk::store_record_bytes(arrived[p], bytes + p * bank::kRecordSize);
-        if (bank_form) lost_file_ask = true;
-        LostFileRepair repair(folder_list, lost_file_ask, owner_handle);
+        std::vector<std::string> folders;
+        bool ask = true;
+        {
+            std::lock_guard<std::mutex> lost(lost_file_mutex);
+            folders = folder_list;
+            ask = bank_form || lost_file_ask;
+        }
+        LostFileRepair repair(folders, ask, owner_handle);
         for (const VST_Plugin_Program& record : arrived)
             repair.expect_lost_files(record);
         plugin::RefusedPaths refused;
         for (std::size_t p = 0; p < arrived.size(); ++p)
             accept_loaded_record(arrived[p], bank_form ? static_cast<int>(p) : static_cast<int>(curProgram),
                                  repair, refused);
+        {
+            // Folders the user chose are kept for later loads, each once.
+            std::lock_guard<std::mutex> lost(lost_file_mutex);
+            for (const std::string& folder : folders)
+                if (std::find(folder_list.begin(), folder_list.end(), folder) == folder_list.end())
+                    folder_list.push_back(folder);
+            lost_file_ask = ask;
+        }
         refused.tell(owner_handle);
 
         // Stored word by word (an audio block beside this call reads whole values) as one

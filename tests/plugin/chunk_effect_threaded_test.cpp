@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -172,6 +173,38 @@ TEST(ChunkEffect, LostFilesAreFoundAndTheUserAskedOncePerBankLoad) {
     EXPECT_EQ(panels->asked(), 1u); // cancelled once: the second lost file is not asked for
     ASSERT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
     EXPECT_EQ(panels->asked(), 2u); // the next bank load asks again
+}
+
+// A host's chunk load and the editor's bank load on two threads at once: each repairs its
+// lost files with the folders it found, and the folders the user chose are kept once.
+TEST(ChunkEffect, TwoLoadsAtOnceRepairWithoutSharingTheirFolderList) {
+    EffectFixture fixture;
+    qvtest::ScopedScriptedPanels panels;
+    VST_Plugin& effect = fixture.make();
+    const std::string chosen = (fixture.dir().path() / "chosen").string();
+    std::filesystem::create_directories(chosen);
+    write_file(chosen + "/hall.wav", {'R', 'I', 'F', 'F'});
+    panels->set_otherwise(chosen + "/hall.wav");
+    std::vector<unsigned char> bank = bank_chunk(effect);
+    for (int p = 0; p < 48; ++p) {
+        const std::string lost = "/elsewhere/" + std::to_string(p) + "/hall.wav";
+        unsigned char* field =
+            bank.data() + static_cast<std::size_t>(p) * kRecord + VST_Plugin_Program::kIr1APath;
+        std::memset(field, 0, 300);
+        std::memcpy(field, lost.data(), lost.size());
+    }
+    const std::size_t folders_before = qvtest::probe(effect).folder_list.size();
+    std::vector<std::thread> loads;
+    for (int t = 0; t < 2; ++t)
+        loads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i)
+                effect.setChunk(bank.data(), static_cast<int>(bank.size()), false);
+        });
+    for (auto& load : loads)
+        load.join();
+    for (int p = 0; p < 48; ++p)
+        EXPECT_EQ(std::string(effect.program(p).ir1_a_path()), chosen + "/hall.wav");
+    EXPECT_EQ(qvtest::probe(effect).folder_list.size(), folders_before + 1);
 }
 
 TEST(ChunkEffect, SetChunkWhileAudioRuns) {
