@@ -28,7 +28,9 @@ struct PlanPair {
 namespace {
 
 // FFTW's planner is not thread-safe: every call that makes or destroys a plan, reads or writes
-// wisdom, or sets the time limit holds this.
+// wisdom, or sets the time limit holds this. The FFTW linked in is the plug-in's own (its
+// symbols are hidden), so the planner, wisdom and time limit are shared with nobody else in the
+// host's process; this mutex orders the plug-in's own threads.
 std::mutex& planner_mutex() {
     static std::mutex mutex;
     return mutex;
@@ -37,6 +39,13 @@ std::mutex& planner_mutex() {
 struct PlanCache {
     std::mutex mutex; // guards the map and publications; taken before the planner mutex
     std::map<int, std::unique_ptr<RealFft>> plans;
+    // The last plans go with the module (or the process): FFTW's planner and wisdom go too,
+    // which the private copy would otherwise leave allocated after the module is unloaded.
+    ~PlanCache() {
+        plans.clear();
+        std::lock_guard<std::mutex> planner(planner_mutex());
+        fftwf_cleanup();
+    }
 };
 
 PlanCache& plan_cache() {
@@ -218,13 +227,15 @@ std::unique_ptr<PlanPair> plans_from_wisdom(int n) {
 // Teaches FFTW the measured plan of one direction within `limit` seconds; false when the
 // measurement ran out of time. One cut short leaves wisdom behind that makes every later
 // time-limited measurement of the problem fail at once, here and, once written, in later
-// sessions: the wisdom from before it is restored. [planner mutex free]
+// sessions: the wisdom from before it is restored (all of it the plug-in's own: its FFTW is
+// private). [planner mutex free]
 bool learn(int n, Direction direction, double limit) {
     std::lock_guard<std::mutex> planner(planner_mutex());
     const std::string before = export_wisdom();
     fftwf_set_timelimit(limit);
     make_plans(n, FFTW_MEASURE, direction).reset();
-    // Other users of FFTW in the process plan without a limit, as by default.
+    // The limit is for measurements only: the plug-in's other planning (the estimates, the
+    // look-ups in its wisdom) runs without one, as FFTW's default.
     fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
     if (make_plans(n, FFTW_MEASURE | FFTW_WISDOM_ONLY, direction)) return true;
     fftwf_forget_wisdom();

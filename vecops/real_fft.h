@@ -88,7 +88,9 @@ class RealFft {
 // otherwise a thread of its own ("FFT planner", at the lowest scheduling priority) measures the rest one
 // transform at a time and publishes them together, then writes the file again (atomically;
 // when stopped, only if it learned a length). A missing, unreadable, non-regular or corrupt
-// file is no wisdom; one that is not a regular file is never written over.
+// file is no wisdom; one that is not a regular file is never written over. The FFTW linked in
+// is the plug-in's own: its planner, wisdom and time limit are no other FFTW user's in the
+// process.
 class MeasuredPlanner {
   public:
     static constexpr int kShortest = 256;
