@@ -1,16 +1,13 @@
 #include "vecops/real_fft.h"
 
-#include "platform/atomic_file.h"
-#include "platform/paths.h"
 #include "vecops/aligned.h"
+#include "vecops/wisdom_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fftw3.h>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <stdexcept>
@@ -128,8 +125,6 @@ FftPlan RealFft::plan() const {
 
 namespace {
 
-// Wisdom files are some 10 kB; anything far larger is not one.
-constexpr std::size_t kMaxWisdomBytes = std::size_t{1} << 20;
 constexpr int kLowestNice = 19;
 const char* const kThreadName = "FFT planner";
 
@@ -159,16 +154,6 @@ std::string processor_name() {
     return "unknown processor";
 }
 
-// The text of a regular file of plausible size; nothing for anything else. Opened without
-// blocking, so that a FIFO in its place never waits for a writer.
-std::optional<std::string> read_wisdom_file(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    platform::ReadableFile file(path, static_cast<std::int64_t>(kMaxWisdomBytes));
-    std::string text;
-    if (file.status() != platform::ReadableFile::Status::Opened || !file.read_all(text)) return std::nullopt;
-    return text;
-}
-
 // FFTW keeps the wisdom it had when an import fails. Any bytes are read (NULs included).
 // [planner mutex held]
 bool import_wisdom(const std::string& text) {
@@ -193,20 +178,13 @@ std::string export_wisdom() {
     return text;
 }
 
-// Written to a temporary file beside it, then renamed: a reader never sees half a file. A
-// path taken by something other than a regular file (a folder, a FIFO) is left alone.
 void store_wisdom(const std::string& file) {
-    std::error_code error;
-    const std::filesystem::path path(file);
-    const auto status = std::filesystem::status(path, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return;
-    std::filesystem::create_directories(path.parent_path(), error);
     std::string text;
     {
         std::lock_guard<std::mutex> planner(planner_mutex());
         text = export_wisdom();
     }
-    platform::replace_file_atomically(file, text);
+    write_wisdom_file(file, text);
 }
 
 // The planner thread runs when nothing else wants the processor: it must never take time

@@ -5,13 +5,13 @@
 #include "test_support.h"
 #include "tools/qvhost/hosted_plugin.h"
 #include "vecops/real_fft.h"
+#include "vecops/wisdom_file.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <dlfcn.h>
-#include <filesystem>
 #include <fftw3.h>
 #include <string>
 #include <thread>
@@ -104,7 +104,7 @@ TEST(BundleFftw, AnotherFftwUserPlansWhileTheBundleMeasures) {
         EXPECT_TRUE(fftw.plan_complex(n, FFTW_WISDOM_ONLY)) << n;
     // The lengths the bundle measured are no wisdom of the other user's.
     EXPECT_FALSE(fftw.plan_real(vecops::MeasuredPlanner::kLongest, FFTW_WISDOM_ONLY));
-    EXPECT_TRUE(std::filesystem::is_regular_file(wisdom_file));
+    EXPECT_TRUE(vecops::read_wisdom_file(wisdom_file).has_value());
 }
 
 } // namespace
