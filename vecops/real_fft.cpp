@@ -1,16 +1,13 @@
 #include "vecops/real_fft.h"
 
-#include "platform/atomic_file.h"
-#include "platform/paths.h"
 #include "vecops/aligned.h"
+#include "vecops/wisdom_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fftw3.h>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <stdexcept>
@@ -28,7 +25,9 @@ struct PlanPair {
 namespace {
 
 // FFTW's planner is not thread-safe: every call that makes or destroys a plan, reads or writes
-// wisdom, or sets the time limit holds this.
+// wisdom, or sets the time limit holds this. The FFTW linked in is the plug-in's own (its
+// symbols are hidden), so the planner, wisdom and time limit are shared with nobody else in the
+// host's process; this mutex orders the plug-in's own threads.
 std::mutex& planner_mutex() {
     static std::mutex mutex;
     return mutex;
@@ -37,6 +36,13 @@ std::mutex& planner_mutex() {
 struct PlanCache {
     std::mutex mutex; // guards the map and publications; taken before the planner mutex
     std::map<int, std::unique_ptr<RealFft>> plans;
+    // The last plans go with the module (or the process): FFTW's planner and wisdom go too,
+    // which the private copy would otherwise leave allocated after the module is unloaded.
+    ~PlanCache() {
+        plans.clear();
+        std::lock_guard<std::mutex> planner(planner_mutex());
+        fftwf_cleanup();
+    }
 };
 
 PlanCache& plan_cache() {
@@ -119,8 +125,6 @@ FftPlan RealFft::plan() const {
 
 namespace {
 
-// Wisdom files are some 10 kB; anything far larger is not one.
-constexpr std::size_t kMaxWisdomBytes = std::size_t{1} << 20;
 constexpr int kLowestNice = 19;
 const char* const kThreadName = "FFT planner";
 
@@ -150,16 +154,6 @@ std::string processor_name() {
     return "unknown processor";
 }
 
-// The text of a regular file of plausible size; nothing for anything else. Opened without
-// blocking, so that a FIFO in its place never waits for a writer.
-std::optional<std::string> read_wisdom_file(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    platform::ReadableFile file(path, static_cast<std::int64_t>(kMaxWisdomBytes));
-    std::string text;
-    if (file.status() != platform::ReadableFile::Status::Opened || !file.read_all(text)) return std::nullopt;
-    return text;
-}
-
 // FFTW keeps the wisdom it had when an import fails. Any bytes are read (NULs included).
 // [planner mutex held]
 bool import_wisdom(const std::string& text) {
@@ -184,20 +178,13 @@ std::string export_wisdom() {
     return text;
 }
 
-// Written to a temporary file beside it, then renamed: a reader never sees half a file. A
-// path taken by something other than a regular file (a folder, a FIFO) is left alone.
 void store_wisdom(const std::string& file) {
-    std::error_code error;
-    const std::filesystem::path path(file);
-    const auto status = std::filesystem::status(path, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return;
-    std::filesystem::create_directories(path.parent_path(), error);
     std::string text;
     {
         std::lock_guard<std::mutex> planner(planner_mutex());
         text = export_wisdom();
     }
-    platform::replace_file_atomically(file, text);
+    write_wisdom_file(file, text);
 }
 
 // The planner thread runs when nothing else wants the processor: it must never take time
@@ -218,13 +205,15 @@ std::unique_ptr<PlanPair> plans_from_wisdom(int n) {
 // Teaches FFTW the measured plan of one direction within `limit` seconds; false when the
 // measurement ran out of time. One cut short leaves wisdom behind that makes every later
 // time-limited measurement of the problem fail at once, here and, once written, in later
-// sessions: the wisdom from before it is restored. [planner mutex free]
+// sessions: the wisdom from before it is restored (all of it the plug-in's own: its FFTW is
+// private). [planner mutex free]
 bool learn(int n, Direction direction, double limit) {
     std::lock_guard<std::mutex> planner(planner_mutex());
     const std::string before = export_wisdom();
     fftwf_set_timelimit(limit);
     make_plans(n, FFTW_MEASURE, direction).reset();
-    // Other users of FFTW in the process plan without a limit, as by default.
+    // The limit is for measurements only: the plug-in's other planning (the estimates, the
+    // look-ups in its wisdom) runs without one, as FFTW's default.
     fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
     if (make_plans(n, FFTW_MEASURE | FFTW_WISDOM_ONLY, direction)) return true;
     fftwf_forget_wisdom();

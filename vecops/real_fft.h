@@ -87,8 +87,10 @@ class RealFft {
 // plan of the range, the constructor publishes them at once and no thread is started;
 // otherwise a thread of its own ("FFT planner", at the lowest scheduling priority) measures the rest one
 // transform at a time and publishes them together, then writes the file again (atomically;
-// when stopped, only if it learned a length). A missing, unreadable, non-regular or corrupt
-// file is no wisdom; one that is not a regular file is never written over.
+// when stopped, only if it learned a length). A missing, unreadable or non-regular file is no
+// wisdom, and so is one the plug-in did not write intact (checked before FFTW reads it, see
+// wisdom_file.h); one that is not a regular file is never written over. The FFTW linked in is
+// the plug-in's own: its planner, wisdom and time limit are no other FFTW user's in the process.
 class MeasuredPlanner {
   public:
     static constexpr int kShortest = 256;

@@ -2,11 +2,13 @@
 // the estimates, bit for bit as with QV_FFT_PLANS=estimated; the planner then writes good
 // wisdom, and the next IR (and every later instance) runs on measured plans, which differ
 // from the estimates in rounding only. Plans never change under an IR in use, and the planner
-// goes with its last holder.
+// goes with its last holder. A file damaged where FFTW's importer would abort the process is
+// never handed to it.
 #include "support/audio_road.h"
 #include "effect_probe.h"
 #include "dsp/convolution_engine.h"
 #include "vecops/real_fft.h"
+#include "vecops/wisdom_file.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -153,6 +156,53 @@ TEST(MeasuredPlansInTheEffect, CorruptWisdomRunsTheEstimatesUntilTheNextIr) {
         EXPECT_FALSE(watched.expired()); // the effects hold it
     }
     EXPECT_TRUE(watched.expired()); // stopped and joined with the last effect
+}
+
+// A wisdom file the plug-in wrote, with the second flags word of one codelet entry changed to
+// one that fits none of FFTW's flag fields: FFTW's importer would fail an assertion and abort
+// the host in the effect's constructor, at every start. The file's checksum keeps it from
+// FFTW: two effects made on it in turn play finite audio, and the planner replaces it.
+TEST(MeasuredPlansInTheEffect, AWisdomFileDamagedWhereFftwWouldAbortIsNeverRead) {
+    TempDir cache;
+    const ScopedEnvironment cache_home("XDG_CACHE_HOME", cache.str().c_str());
+    const ScopedEnvironment measured("QV_FFT_PLANS", nullptr);
+    vecops::MeasuredPlanner::Settings settings;
+    settings.wisdom_file = vecops::MeasuredPlanner::default_wisdom_file();
+    settings.measure_limit_seconds = 300.0;
+    ASSERT_EQ(settings.wisdom_file.rfind(cache.str(), 0), 0u);
+    {
+        vecops::MeasuredPlanner::Settings one_length = settings;
+        one_length.shortest = one_length.longest = vecops::MeasuredPlanner::kShortest;
+        vecops::MeasuredPlanner(one_length).wait();
+    }
+    std::string damaged;
+    {
+        std::ifstream in(settings.wisdom_file, std::ios::binary);
+        damaged.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t entry = damaged.find("(fftwf_codelet_");
+    ASSERT_NE(entry, std::string::npos);
+    const std::size_t first_flags = damaged.find(" #x", entry);
+    const std::size_t second_flags = damaged.find(" #x", first_flags + 1) + 1;
+    damaged.replace(second_flags, damaged.find(' ', second_flags) - second_flags, "#x5635823a");
+
+    const Channels ir = decaying_noise(kRate / 4, 1);
+    const Channels input = decaying_noise(kRate / 4, 5);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        std::ofstream(settings.wisdom_file, std::ios::binary | std::ios::trunc) << damaged;
+        PlansRoad road;
+        const Channels output = road.load_and_run(ir, input);
+        for (const auto& channel : output)
+            EXPECT_TRUE(
+                std::all_of(channel.begin(), channel.end(), [](float v) { return std::isfinite(v); }));
+        EXPECT_GT(peak(output), 0.0f);
+        ASSERT_NE(probe(*road.effect).fft_planner, nullptr);
+        if (start == 1) probe(*road.effect).fft_planner->wait();
+    }
+    // Replaced by wisdom that passes the check (the effects' planner measures in its own time
+    // limit: on a busy machine a length may be left out).
+    EXPECT_TRUE(vecops::read_wisdom_file(settings.wisdom_file).has_value());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 
@@ -87,8 +88,14 @@ TEST(MeasuredPlanner, PublishesWhileTransformsRunKeepsItsWisdomAndReadsItBackAtO
     EXPECT_FALSE(fs::exists(dir.path() / "other"));
 }
 
+std::string file_contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Whatever holds the file's place, the planner neither blocks nor fails: it plans, and writes
-// its wisdom where a regular file was or nothing was (a folder or a FIFO is left alone).
+// its wisdom where a regular file was or nothing was (a folder or a FIFO is left alone). Good
+// FFTW wisdom without the file's checksum line (as older versions wrote it) is not read either.
 TEST(MeasuredPlanner, AnyFileInTheWisdomFilesPlaceIsNoWisdom) {
     constexpr int kLength = 2048;
     struct Case {
@@ -96,6 +103,13 @@ TEST(MeasuredPlanner, AnyFileInTheWisdomFilesPlaceIsNoWisdom) {
         void (*make)(const fs::path&);
         bool replaced;
     };
+    static const std::string unchecked_wisdom = [] {
+        qvtest::TempDir dir;
+        vecops::MeasuredPlanner(settings(dir.path() / "plans.wisdom", kLength, kLength)).wait();
+        const std::string checked = file_contents(dir.path() / "plans.wisdom");
+        return checked.substr(checked.find('\n') + 1);
+    }();
+    ASSERT_EQ(unchecked_wisdom.rfind("(fftw-", 0), 0u);
     static const auto garbage = [] {
         std::string bytes = "(fftw-3.3.10 fftwf_wisdom #x";
         for (int i = 0; i < 5000; ++i)
@@ -110,6 +124,8 @@ TEST(MeasuredPlanner, AnyFileInTheWisdomFilesPlaceIsNoWisdom) {
          [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(3u << 20, '('); }, true},
         {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, false},
         {"a FIFO", [](const fs::path& p) { qvtest::make_fifo(p.string()); }, false},
+        {"wisdom without the checksum line",
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary) << unchecked_wisdom; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

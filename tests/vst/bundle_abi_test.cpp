@@ -20,8 +20,11 @@ namespace {
 const std::string kBundle = QV_BUNDLE_DIR;
 const std::string kLibrary = kBundle + "/Contents/x86_64-linux/QuorvellaneVesk.so";
 
-// Names of the symbols a shared library defines in its dynamic symbol table (global or weak).
-std::set<std::string> exported_symbols(const std::string& path) {
+enum class Symbols { exported, imported };
+
+// Names of the global or weak symbols of a shared library's dynamic symbol table: those it
+// defines (exports) or those it leaves undefined (imports).
+std::set<std::string> dynamic_symbols(const std::string& path, Symbols which) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::set<std::string> names;
@@ -44,7 +47,9 @@ std::set<std::string> exported_symbols(const std::string& path) {
             if (at + sizeof symbol > bytes.size()) break;
             std::memcpy(&symbol, bytes.data() + at, sizeof symbol);
             const int binding = ELF64_ST_BIND(symbol.st_info);
-            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+            const bool defined = symbol.st_shndx != SHN_UNDEF;
+            if (defined != (which == Symbols::exported) || (binding != STB_GLOBAL && binding != STB_WEAK))
+                continue;
             const std::size_t name_at = strings.sh_offset + symbol.st_name;
             if (name_at < bytes.size()) names.insert(std::string(bytes.data() + name_at));
         }
@@ -53,7 +58,15 @@ std::set<std::string> exported_symbols(const std::string& path) {
 }
 
 TEST(BundleAbi, ExportsOnlyTheEntryPoints) {
-    EXPECT_EQ(exported_symbols(kLibrary), (std::set<std::string>{"VSTPluginMain", "main"}));
+    EXPECT_EQ(dynamic_symbols(kLibrary, Symbols::exported), (std::set<std::string>{"VSTPluginMain", "main"}));
+}
+
+// FFTW is linked in privately: the bundle shares no planner or wisdom with the host's process.
+TEST(BundleAbi, NeitherExportsNorImportsFftw) {
+    ASSERT_FALSE(dynamic_symbols(kLibrary, Symbols::imported).empty()); // the C library's at least
+    for (Symbols which : {Symbols::exported, Symbols::imported})
+        for (const std::string& name : dynamic_symbols(kLibrary, which))
+            EXPECT_NE(name.rfind("fftw", 0), 0u) << name;
 }
 
 TEST(BundleAbi, BundleFolderHasItsLayout) {
