@@ -1,5 +1,6 @@
 #include "irfile/wav_writer.h"
 
+#include "irfile/descriptor_io.h"
 #include "platform/atomic_file.h"
 
 #include <sndfile.h>
@@ -22,7 +23,8 @@ void write_libsndfile_to_file(const std::string& path, const float* interleaved,
     platform::AtomicFileReplacement replacement(path);
     if (!replacement.is_open())
         throw std::runtime_error("File saving error, error opening file for writing.");
-    SNDFILE* file = sf_open_fd(replacement.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    descriptor_file target;
+    SNDFILE* file = open_descriptor(target, replacement.descriptor(), SFM_WRITE, info);
     if (file == nullptr || sf_error(file) != SF_ERR_NO_ERROR) {
         if (file != nullptr) sf_close(file);
         throw std::runtime_error("File saving error, error opening file for writing.");

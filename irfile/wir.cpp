@@ -1,5 +1,6 @@
 #include "irfile/wir.h"
 
+#include "irfile/descriptor_io.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void SoundStream::open_file(platform::ReadableFile file) {
     file_handle_ = std::move(file);
     if (!file_handle_.is_open()) return;
     // The descriptor stays ours (closed after sf_close), whether or not libsndfile takes it.
-    handle_ = sf_open_fd(file_handle_.descriptor(), SFM_READ, &info_, SF_FALSE);
+    handle_ = open_descriptor(descriptor_, file_handle_.descriptor(), SFM_READ, info_);
 }
 
 void SoundStream::open_image(std::vector<unsigned char> image, sf_count_t reported_length) {
@@ -122,6 +123,7 @@ void SoundStream::close() {
     image_.clear();
     image_.shrink_to_fit();
     file_ = virtual_file{};
+    descriptor_ = descriptor_file{};
 }
 
 int allocate_memory_load_wir_sndfile(const std::string& path, SoundStream& stream) {

@@ -2,6 +2,7 @@
 // patched into a 32-bit float RIFF/WAVE header, and libsndfile reads it from memory.
 #pragma once
 
+#include "irfile/descriptor_io.h"
 #include "platform/paths.h"
 
 #include <sndfile.h>
@@ -46,8 +47,8 @@ class SoundStream {
     SoundStream(const SoundStream&) = delete;
     SoundStream& operator=(const SoundStream&) = delete;
 
-    // Opens an already opened regular file through libsndfile (which reads from its
-    // descriptor; the stream owns the file from now on). The handle stays null when
+    // Opens an already opened regular file through libsndfile (which reads through its
+    // descriptor and never closes it; the stream owns the file from now on). The handle stays null when
     // libsndfile refuses; sf_error(nullptr) then says why.
     void open_file(platform::ReadableFile file);
     // Takes the image and opens it through the virtual I/O; `reported_length` is the length
@@ -64,6 +65,7 @@ class SoundStream {
     platform::ReadableFile file_handle_;
     std::vector<unsigned char> image_;
     virtual_file file_;
+    descriptor_file descriptor_;
     SF_INFO info_{};
     SNDFILE* handle_ = nullptr;
 };

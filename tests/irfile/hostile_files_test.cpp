@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +79,23 @@ TEST_F(HostileFiles, FifosAreRefusedWithoutBlocking) {
             },
             10s, {fifo}));
     }
+}
+
+// A file libsndfile refuses leaves the stream's descriptor open until the stream lets it go,
+// and closed once: a second close would close whatever the number names by then on another
+// thread of the host.
+TEST_F(HostileFiles, ARefusedFileIsClosedOnceByItsOwner) {
+    const std::string text = path("notes.wav");
+    std::ofstream(text) << "not audio";
+    platform::ReadableFile file(text, 1 << 20);
+    ASSERT_EQ(file.status(), platform::ReadableFile::Status::Opened);
+    const int fd = file.descriptor();
+    irfile::SoundStream stream;
+    stream.open_file(std::move(file));
+    EXPECT_FALSE(stream.is_open());
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "libsndfile closed the descriptor it refused";
+    stream.close();
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
 // A 32-byte ZEP whose header claims 42 million values sizes nothing from that claim: it holds

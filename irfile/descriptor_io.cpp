@@ -1,0 +1,90 @@
+#include "irfile/descriptor_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace irfile {
+
+namespace {
+
+descriptor_file& as_file(void* user) {
+    return *static_cast<descriptor_file*>(user);
+}
+
+sf_count_t length_of(void* user) {
+    return as_file(user).length;
+}
+
+sf_count_t seek(sf_count_t offset, int whence, void* user) {
+    descriptor_file& file = as_file(user);
+    sf_count_t position = file.position;
+    switch (whence) {
+    case SEEK_SET:
+        position = offset;
+        break;
+    case SEEK_CUR:
+        position += offset;
+        break;
+    case SEEK_END:
+        position = file.length + offset;
+        break;
+    default:
+        break;
+    }
+    file.position = std::max<sf_count_t>(position, 0);
+    return file.position;
+}
+
+sf_count_t read(void* destination, sf_count_t count, void* user) {
+    descriptor_file& file = as_file(user);
+    auto* bytes = static_cast<char*>(destination);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(file.fd, bytes + done, static_cast<std::size_t>(count - done),
+                                  static_cast<off_t>(file.position + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    file.position += done;
+    return done;
+}
+
+sf_count_t write(const void* source, sf_count_t count, void* user) {
+    descriptor_file& file = as_file(user);
+    const auto* bytes = static_cast<const char*>(source);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(file.fd, bytes + done, static_cast<std::size_t>(count - done),
+                                   static_cast<off_t>(file.position + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    file.position += done;
+    file.length = std::max(file.length, file.position);
+    return done;
+}
+
+sf_count_t tell(void* user) {
+    return as_file(user).position;
+}
+
+} // namespace
+
+SNDFILE* open_descriptor(descriptor_file& file, int fd, int mode, SF_INFO& info) {
+    struct stat status {};
+    file = descriptor_file{fd, ::fstat(fd, &status) == 0 ? static_cast<sf_count_t>(status.st_size) : 0, 0};
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = length_of;
+    io.seek = seek;
+    io.read = read;
+    io.write = write;
+    io.tell = tell;
+    return sf_open_virtual(&io, mode, &info, &file);
+}
+
+} // namespace irfile
