@@ -20,21 +20,7 @@ sf_count_t length_of(void* user) {
 
 sf_count_t seek(sf_count_t offset, int whence, void* user) {
     descriptor_file& file = as_file(user);
-    sf_count_t position = file.position;
-    switch (whence) {
-    case SEEK_SET:
-        position = offset;
-        break;
-    case SEEK_CUR:
-        position += offset;
-        break;
-    case SEEK_END:
-        position = file.length + offset;
-        break;
-    default:
-        break;
-    }
-    file.position = std::max<sf_count_t>(position, 0);
+    file.position = std::max<sf_count_t>(seek_target(file.position, file.length, offset, whence), 0);
     return file.position;
 }
 
@@ -74,6 +60,19 @@ sf_count_t tell(void* user) {
 }
 
 } // namespace
+
+sf_count_t seek_target(sf_count_t position, sf_count_t length, sf_count_t offset, int whence) {
+    switch (whence) {
+    case SEEK_SET:
+        return offset;
+    case SEEK_CUR:
+        return position + offset;
+    case SEEK_END:
+        return length + offset;
+    default:
+        return position;
+    }
+}
 
 SNDFILE* open_descriptor(descriptor_file& file, int fd, int mode, SF_INFO& info) {
     struct stat status {};

@@ -14,6 +14,10 @@ struct descriptor_file {
     sf_count_t position = 0; // never below 0
 };
 
+// The position a virtual I/O seek asks for (SEEK_SET, SEEK_CUR or SEEK_END; another `whence`
+// stays put), before the caller's own limits.
+sf_count_t seek_target(sf_count_t position, sf_count_t length, sf_count_t offset, int whence);
+
 // Opens `fd` (read or write, as `mode`) through the virtual I/O; `file` must outlive the
 // stream. Null when libsndfile refuses (sf_error(nullptr) says why); the descriptor is left
 // open either way. [any thread, never the audio thread]

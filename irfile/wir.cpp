@@ -54,21 +54,8 @@ sf_count_t virtual_file_get_length(void* user) {
 
 sf_count_t virtual_file_seek(sf_count_t offset, int whence, void* user) {
     virtual_file& file = as_file(user);
-    sf_count_t position = file.position;
-    switch (whence) {
-    case SEEK_SET:
-        position = offset;
-        break;
-    case SEEK_CUR:
-        position += offset;
-        break;
-    case SEEK_END:
-        position = file.length + offset;
-        break;
-    default:
-        break;
-    }
-    file.position = std::clamp<sf_count_t>(position, 0, file.length);
+    file.position =
+        std::clamp<sf_count_t>(seek_target(file.position, file.length, offset, whence), 0, file.length);
     return file.position;
 }
 
