@@ -1,6 +1,7 @@
 #include "irfile/audio_loader.h"
 
 #include "irfile/buffer_ops.h"
+#include "irfile/ir_length_limit.h"
 #include "platform/paths.h"
 #include "irfile/wir.h"
 #include "platform/notice_queue.h"
@@ -18,12 +19,14 @@ namespace irfile {
 
 namespace {
 
-constexpr std::int64_t kMaxFrames = 10'584'000; // 240 s at 44,100 Hz, whatever the file's rate
+constexpr std::int64_t kMaxFrames = kMaxIrFrames;
 // No audio file above this is opened: the longest IR that loads, as four channels of 64-bit
 // samples, with room for other chunks.
 constexpr std::int64_t kMaxAudioFileBytes = kMaxFrames * 4 * 8 + (std::int64_t{64} << 20);
 // Frames decoded per read while counting a stream of unknown length.
 constexpr sf_count_t kCountingBlockFrames = 4096;
+constexpr const char* kBeyondTheLongestIr =
+    "the file is larger than the longest impulse response (240 s at 44.1 kHz).";
 
 [[noreturn]] void fail(const std::string& text) {
     throw std::runtime_error(text);
@@ -77,8 +80,7 @@ void open_pair_file(const std::string& path, PairFile& file) {
         case Status::NotRegular:
             fail(open_text(file, "the path is not a regular file (a folder, FIFO or device)."));
         case Status::TooLarge:
-            fail(open_text(file, "the file is larger than the longest impulse response (240 s at "
-                                 "44.1 kHz)."));
+            fail(open_text(file, kBeyondTheLongestIr));
         case Status::Missing:
         case Status::Unreadable:
             fail(open_text(file, "file could not be found or a more general file system error occurred."));
@@ -231,6 +233,10 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
         fail("File load error: impulse response too long (the longest is 240 s at 44.1 kHz). Setting "
              "default IR.");
     if (frames <= 0) fail("File load error: invalid length reported. Setting default IR.");
+    // Under the frame limit, a file at a low rate may still last longer than the longest IR.
+    for (const PairFile* file : {&a, &b})
+        if (file->open() && beyond_longest_ir(file->info().frames, rate))
+            fail(open_text(*file, kBeyondTheLongestIr));
 
     // The file plus half a second at the higher of the two rates, half as much again, and
     // 65,536 floats more.

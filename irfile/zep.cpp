@@ -1,6 +1,7 @@
 #include "irfile/zep.h"
 
 #include "irfile/buffer_ops.h"
+#include "irfile/ir_length_limit.h"
 #include "platform/notice_queue.h"
 #include "platform/paths.h"
 #include "vecops/resampler.h"
@@ -19,7 +20,7 @@ namespace irfile {
 
 namespace {
 
-constexpr std::int64_t kMaxFrames = 10'584'000; // as for audio files
+constexpr std::int64_t kMaxFrames = kMaxIrFrames; // as for audio files
 constexpr int kMinIrLength = 22050;
 
 // A failure of the filter loader: its text, and whether it is shown.
@@ -92,9 +93,11 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
     // a huge count must not size the buffers.
     const auto held = static_cast<std::int64_t>(bytes.size() - kZepHeaderBytes) / 8;
     const auto count = static_cast<std::int64_t>(std::min(count_field, static_cast<double>(held)));
-    if (count >= 4 * kMaxFrames)
+    const std::int64_t frames_held = count / 4;
+    // Under the frame limit, a filter at a low rate may still last longer than the longest IR.
+    if (count >= 4 * kMaxFrames || beyond_longest_ir(frames_held, rate))
         fail("File loading error (zep parse error: impulse response too long). Setting default IR.", true);
-    const int frames = static_cast<int>(count / 4);
+    const int frames = static_cast<int>(frames_held);
     // A header without one whole frame of values would load as silence without a word.
     if (frames == 0)
         fail("File loading error (the ZEP file " + path + " holds no values). Setting default IR.", true);
