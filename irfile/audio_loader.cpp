@@ -25,6 +25,8 @@ constexpr std::int64_t kMaxFrames = kMaxIrFrames;
 constexpr std::int64_t kMaxAudioFileBytes = kMaxFrames * 4 * 8 + (std::int64_t{64} << 20);
 // Frames decoded per read while counting a stream of unknown length.
 constexpr sf_count_t kCountingBlockFrames = 4096;
+// Frames decoded per read of the samples: a stop is seen within a millisecond or two.
+constexpr sf_count_t kReadBlockFrames = 65536;
 constexpr const char* kBeyondTheLongestIr =
     "the file is larger than the longest impulse response (240 s at 44.1 kHz).";
 
@@ -135,12 +137,20 @@ void check_channels(const PairFile& file) {
 
 // Reads the whole file into the interleaved scratch buffer and routes the frames actually read
 // into channels first and first + 1 (0 for file A, 2 for file B).
-void read_and_route(PairFile& file, float* scratch, float* const* channels, int first) {
+void read_and_route(PairFile& file, float* scratch, float* const* channels, int first,
+                    const vecops::StopRequest& stop) {
     if (sf_seek(file.stream.handle(), 0, SEEK_SET) == -1)
         fail("Audio file processing error, internal seek failed. Setting default IR.");
-    const sf_count_t frames =
-        std::max<sf_count_t>(0, sf_readf_float(file.stream.handle(), scratch, file.info().frames));
     const int width = file.info().channels;
+    const sf_count_t wanted = file.info().frames;
+    sf_count_t frames = 0;
+    while (frames < wanted) {
+        stop.check();
+        const sf_count_t n = sf_readf_float(file.stream.handle(), scratch + frames * width,
+                                            std::min(kReadBlockFrames, wanted - frames));
+        if (n <= 0) break;
+        frames += n;
+    }
     const std::size_t values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(width);
     for (std::size_t i = 0; i < values; ++i) {
         float v = file.wir ? scratch[i] * kWirSampleScale : scratch[i];
@@ -160,7 +170,7 @@ void read_and_route(PairFile& file, float* scratch, float* const* channels, int 
 // The frames a stream really holds when its header cannot say (a FLAC written to a pipe reports
 // an unknown length): decoded and counted, up to one frame past the longest IR, then the
 // stream is wound back. Streams whose header gives a plausible length are left alone.
-sf_count_t counted_frames(PairFile& file) {
+sf_count_t counted_frames(PairFile& file, const vecops::StopRequest& stop) {
     const sf_count_t reported = file.info().frames;
     if (reported > 0 && reported < kMaxFrames) return reported;
     const int width = file.info().channels;
@@ -169,6 +179,7 @@ sf_count_t counted_frames(PairFile& file) {
                              static_cast<std::size_t>(width));
     sf_count_t total = 0;
     while (total <= kMaxFrames) {
+        stop.check();
         const sf_count_t n = sf_readf_float(file.stream.handle(), block.data(), kCountingBlockFrames);
         if (n <= 0) break;
         total += n;
@@ -188,7 +199,8 @@ void set_silence_ir(InMemoryIr& ir, int host_rate) {
     }
 }
 
-void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr& ir, int host_rate) {
+void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr& ir, int host_rate,
+               const vecops::StopRequest& stop) {
     if (path_a.empty() && path_b.empty()) return set_silence_ir(ir, host_rate);
     if (!path_a.empty() && !check_file_path(path_a)) return set_silence_ir(ir, host_rate);
     if (!path_b.empty() && !check_file_path(path_b)) return set_silence_ir(ir, host_rate);
@@ -215,8 +227,8 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
 
     if (a.open()) check_channels(a);
     if (b.open()) check_channels(b);
-    if (a.open()) counted_frames(a);
-    if (b.open()) counted_frames(b);
+    if (a.open()) counted_frames(a, stop);
+    if (b.open()) counted_frames(b, stop);
 
     const int rate = ir.sample_rate;
     if (rate == -1) fail("File loading error. Setting default IR.");
@@ -264,8 +276,8 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
             fail("malloc error on extracted_multichannel_samples in audio file loader");
         }
         auto channels = ir.channel_array();
-        if (a.open()) read_and_route(a, scratch.data(), channels.data(), 0);
-        if (b.open()) read_and_route(b, scratch.data(), channels.data(), 2);
+        if (a.open()) read_and_route(a, scratch.data(), channels.data(), 0, stop);
+        if (b.open()) read_and_route(b, scratch.data(), channels.data(), 2, stop);
     }
 
     const int file_frames = static_cast<int>(frames);
@@ -277,8 +289,9 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
         const int count = a.open() && b.open() ? kIrChannels : 2;
         int length = file_frames;
         vecops::resample_audio_file_into_preallocated_memory(channels.data() + first, rate, host_rate,
-                                                             ir.buffer_length, length, count);
+                                                             ir.buffer_length, length, count, stop);
     }
+    stop.check();
     zero_non_finite(ir.channel_array().data(), ir.buffer_length, kIrChannels);
     const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(file_frames)));
     ir.ir_length = static_cast<int>(std::min<double>(converted, ir.buffer_length));
@@ -287,9 +300,10 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
 } // namespace
 
 void load_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
-                                             InMemoryIr& ir, int host_rate, void* /*owner*/) {
+                                             InMemoryIr& ir, int host_rate, void* /*owner*/,
+                                             const vecops::StopRequest& stop) {
     try {
-        load_pair(path_a, path_b, ir, host_rate);
+        load_pair(path_a, path_b, ir, host_rate, stop);
     } catch (const std::runtime_error& error) {
         MessageBoxA(nullptr, error.what(), kLoaderCaption, 0);
         create_default_ir(host_rate, ir);

@@ -26,6 +26,8 @@ constexpr double kMinScale = 1.0 / 256.0;
 // The start time of the conversion: the first output sample belongs to the first input
 // sample, 128 samples after the start of the zero history in front of it.
 constexpr int kStartTime = 128;
+// Multiply-adds between two questions whether to stop: a few milliseconds.
+constexpr std::int64_t kWorkBetweenStopChecks = std::int64_t{1} << 22;
 
 double bessel_i0(double x) {
     double sum = 1.0;
@@ -110,10 +112,13 @@ std::int64_t Resampler::output_length(std::int64_t input_length) const {
 }
 
 void Resampler::process(const float* const* inputs, int channel_count, std::int64_t input_length,
-                        float* const* outputs, std::int64_t output_count) const {
+                        float* const* outputs, std::int64_t output_count, const StopRequest& stop) const {
     const int half = taps_ / 2;
     std::vector<float> kernel(static_cast<std::size_t>(taps_));
+    const std::int64_t outputs_between_checks = std::max<std::int64_t>(
+        1, kWorkBetweenStopChecks / (std::int64_t{taps_} * std::max(1, channel_count)));
     for (std::int64_t k = 0; k < output_count; ++k) {
+        if (k % outputs_between_checks == 0) stop.check();
         const std::int64_t position = k * source_;
         const std::int64_t whole = position / target_;
         const std::int64_t remainder = position % target_;
@@ -145,7 +150,8 @@ void Resampler::process(const float* const* inputs, int channel_count, std::int6
 }
 
 void resample_audio_file_into_preallocated_memory(float* const* channels, int source_rate, int target_rate,
-                                                  const int& buffer_length, int& length, int channel_count) {
+                                                  const int& buffer_length, int& length, int channel_count,
+                                                  const StopRequest& stop) {
     if (target_rate == source_rate) return;
     const std::int64_t capacity = buffer_length;
     if (capacity < 1 || channel_count < 1) return;
@@ -183,7 +189,8 @@ void resample_audio_file_into_preallocated_memory(float* const* channels, int so
     std::vector<float*> targets(static_cast<std::size_t>(channel_count));
     for (int c = 0; c < channel_count; ++c)
         targets[c] = work.data() + static_cast<std::size_t>(c) * outputs;
-    resampler->process(channels, channel_count, in_use, targets.data(), outputs);
+    // Into the work buffer first: a conversion stopped half way leaves the channels as they were.
+    resampler->process(channels, channel_count, in_use, targets.data(), outputs, stop);
 
     for (int c = 0; c < channel_count; ++c) {
         // Inputs near the float limit overshoot to inf through the filter's ripple, and inf

@@ -74,6 +74,7 @@
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 #include "plugin/work_buffers.h"
+#include "vecops/stop_request.h"
 #include "vst/audioeffect.h"
 
 #include <array>
@@ -210,8 +211,10 @@ class VST_Plugin : public AudioEffectX {
     void set_ir_1_sample_frames(float** channels, int length, float topology);
     // The display arrays of a prepared IR1 (before its pre-delay). [IR thread]
     void update_ir1_display(float* const* channels, int length, int channel_count);
-    // The EQ pass over IR1 during its preparation (eq on). [IR thread]
-    void process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count);
+    // The EQ pass over IR1 during its preparation (eq on); vecops::Stopped ends it once `stop`
+    // is requested. [IR thread]
+    void process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count,
+                                            const vecops::StopRequest& stop = {});
     // View coefficients of the bands at a position along the IR. [any thread]
     void update_ir1_filter_view_coeffs(float position, int length);
     void update_ir2_filter_view_coeffs(float position, int length);

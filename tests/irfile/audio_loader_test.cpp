@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -244,6 +245,18 @@ TEST_F(LoaderTest, AFileLastingAsLongAsTheLongestIrIsRefusedAtAnyRate) {
                                     "44.1 kHz). Setting default IR.");
         EXPECT_EQ(got.ir.buffer_length, 2 * kRate); // the default IR
     }
+}
+
+// The effect closing stops a load under way: no notice, no fallback IR, nothing more read.
+TEST_F(LoaderTest, AStopEndsTheLoadWithoutANotice) {
+    const std::string path = ramps("a.wav", 2, 44100, 44100);
+    const std::atomic<bool> running{false};
+    qvtest::ScopedScriptedSink sink;
+    InMemoryIr ir;
+    EXPECT_THROW(irfile::load_libsndfile_into_unallocated_memory(path, "", ir, 48000, nullptr,
+                                                                 vecops::StopRequest(running)),
+                 vecops::Stopped);
+    EXPECT_TRUE(sink->messages().empty());
 }
 
 // Channel routing: A fills channels 0-1, B channels 2-3; a quad A gives its first two
