@@ -202,7 +202,8 @@ class VST_Plugin : public AudioEffectX {
     std::int64_t silence_threshold();
     // In offline editors and offline renders: waits, bounded, while a program change is pending. [audio]
     void wait_for_pending_program_change();
-    // Clears the path's state, under the processing lock. [any thread but audio]
+    // Clears the path's state under the processing lock, then the delay lines (which the path
+    // never runs) after it. [any thread but audio]
     void silence_buffers();
 
     // ---- IR computation (ir_thread.cpp).
@@ -388,7 +389,9 @@ class VST_Plugin : public AudioEffectX {
     // Sample-rate preferences.
     plugin::SampleRatePreference rate_preference;
     std::atomic<float> host_rate{44100.0f};
-    int half_rate_factor = 1;
+    // 2 while processing at half the host rate: set by setSampleRate, which a host may call
+    // while its audio thread runs, and read by the audio path.
+    std::atomic<int> half_rate_factor{1};
 
     // The editor's observer (null without an editor): set by the constructor, cleared by the
     // destructor after every other thread has stopped.

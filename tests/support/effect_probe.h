@@ -61,7 +61,7 @@ struct plugin::EffectProbe {
     long& editor_default_view;
     int& wet_lock_preference;
     plugin::SilenceGate& silence_gate;
-    int& half_rate_factor;
+    std::atomic<int>& half_rate_factor;
     plugin::ChannelBuffers& dry_delay;
     int& dry_delay_write;
     int& dry_delay_length;
