@@ -25,8 +25,10 @@ constexpr std::int64_t kMaxFrames = kMaxIrFrames;
 constexpr std::int64_t kMaxAudioFileBytes = kMaxFrames * 4 * 8 + (std::int64_t{64} << 20);
 // Frames decoded per read while counting a stream of unknown length.
 constexpr sf_count_t kCountingBlockFrames = 4096;
-// Frames decoded per read of the samples: a stop is seen within a millisecond or two.
+// Frames decoded, cleaned and routed at a time: a stop is seen within a few milliseconds.
 constexpr sf_count_t kReadBlockFrames = 65536;
+// Floats of a channel passed over between two questions whether to stop.
+constexpr int kPassPiece = 1 << 16;
 constexpr const char* kBeyondTheLongestIr =
     "the file is larger than the longest impulse response (240 s at 44.1 kHz).";
 
@@ -135,35 +137,35 @@ void check_channels(const PairFile& file) {
         fail(content_text(file, "Only mono, stereo and quad files are supported."));
 }
 
-// Reads the whole file into the interleaved scratch buffer and routes the frames actually read
-// into channels first and first + 1 (0 for file A, 2 for file B).
+// Reads the whole file, a block at a time through the interleaved scratch buffer (room for
+// kReadBlockFrames frames of four channels), and routes the frames actually read into
+// channels first and first + 1 (0 for file A, 2 for file B).
 void read_and_route(PairFile& file, float* scratch, float* const* channels, int first,
                     const vecops::StopRequest& stop) {
     if (sf_seek(file.stream.handle(), 0, SEEK_SET) == -1)
         fail("Audio file processing error, internal seek failed. Setting default IR.");
     const int width = file.info().channels;
-    const sf_count_t wanted = file.info().frames;
-    sf_count_t frames = 0;
-    while (frames < wanted) {
-        stop.check();
-        const sf_count_t n = sf_readf_float(file.stream.handle(), scratch + frames * width,
-                                            std::min(kReadBlockFrames, wanted - frames));
-        if (n <= 0) break;
-        frames += n;
-    }
-    const std::size_t values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(width);
-    for (std::size_t i = 0; i < values; ++i) {
-        float v = file.wir ? scratch[i] * kWirSampleScale : scratch[i];
-        scratch[i] = std::isfinite(v) ? v : 0.0f;
-    }
     float* left = channels[first];
     float* right = channels[first + 1];
     // A quad file gives file A its first two channels and file B its last two.
     const int offset = width == 4 ? first : 0;
-    for (sf_count_t i = 0; i < frames; ++i) {
-        const float* frame = scratch + i * width;
-        left[i] = frame[width == 1 ? 0 : offset];
-        right[i] = frame[width == 1 ? 0 : offset + 1];
+    const sf_count_t wanted = file.info().frames;
+    for (sf_count_t done = 0; done < wanted;) {
+        stop.check();
+        const sf_count_t frames =
+            sf_readf_float(file.stream.handle(), scratch, std::min(kReadBlockFrames, wanted - done));
+        if (frames <= 0) break;
+        const std::size_t values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(width);
+        for (std::size_t i = 0; i < values; ++i) {
+            float v = file.wir ? scratch[i] * kWirSampleScale : scratch[i];
+            scratch[i] = std::isfinite(v) ? v : 0.0f;
+        }
+        for (sf_count_t i = 0; i < frames; ++i) {
+            const float* frame = scratch + i * width;
+            left[done + i] = frame[width == 1 ? 0 : offset];
+            right[done + i] = frame[width == 1 ? 0 : offset + 1];
+        }
+        done += frames;
     }
 }
 
@@ -271,7 +273,8 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
     {
         vecops::AlignedFloats scratch;
         try {
-            scratch.reset_unfilled(static_cast<std::size_t>(frames) * kIrChannels);
+            scratch.reset_unfilled(static_cast<std::size_t>(std::min(frames, kReadBlockFrames)) *
+                                   kIrChannels);
         } catch (const std::bad_alloc&) {
             fail("malloc error on extracted_multichannel_samples in audio file loader");
         }
@@ -291,8 +294,14 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
         vecops::resample_audio_file_into_preallocated_memory(channels.data() + first, rate, host_rate,
                                                              ir.buffer_length, length, count, stop);
     }
-    stop.check();
-    zero_non_finite(ir.channel_array().data(), ir.buffer_length, kIrChannels);
+    for (float* channel : ir.channel_array())
+        for (int done = 0; done < ir.buffer_length;) {
+            stop.check();
+            float* piece = channel + done;
+            const int count = std::min(kPassPiece, ir.buffer_length - done);
+            zero_non_finite(&piece, count, 1);
+            done += count;
+        }
     const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(file_frames)));
     ir.ir_length = static_cast<int>(std::min<double>(converted, ir.buffer_length));
 }

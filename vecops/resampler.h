@@ -57,8 +57,9 @@ class Resampler {
 // every one finite (a non-finite output becomes 0),
 // and `length` becomes trunc(target / source x min(length + 128 x channel_count, buffer_length)),
 // at most `buffer_length`. Failures are shown in a notice; the channels and the length are then
-// left as they were, and so they are when `stop` is requested during the conversion, which then
-// throws Stopped. [IR computation thread]
+// left as they were. Once `stop` is requested, Stopped is thrown: during the conversion the
+// channels and the length are left as they were, later (while the channels are written) only
+// the length is. [IR computation thread]
 void resample_audio_file_into_preallocated_memory(float* const* channels, int source_rate, int target_rate,
                                                   const int& buffer_length, int& length, int channel_count,
                                                   const StopRequest& stop = {});

@@ -179,7 +179,7 @@ void allocate_work_copy(irfile::InMemoryIr& work, int floats, const vecops::Stop
 
 // Floats per channel copied between two questions whether to stop: the copy of a long IR
 // into fresh pages takes a good part of a second.
-constexpr int kCopyPiece = 1 << 20;
+constexpr int kCopyPiece = 1 << 16;
 
 plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
     plugin::Ir1PreparationSettings s;
@@ -244,11 +244,13 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
                                                                raw.buffer_length) +
                          1;
         const int copied = std::min(used, raw.buffer_length);
-        for (int done = 0; done < copied; done += kCopyPiece) {
+        for (int done = 0; done < copied;) {
             stop.check();
-            const auto count = static_cast<std::size_t>(std::min(kCopyPiece, copied - done));
+            const int count = std::min(kCopyPiece, copied - done);
             for (int c = 0; c < plugin::kNumIrChannels; ++c)
-                std::memcpy(work.channel(c) + done, raw.channel(c) + done, count * sizeof(float));
+                std::memcpy(work.channel(c) + done, raw.channel(c) + done,
+                            static_cast<std::size_t>(count) * sizeof(float));
+            done += count;
         }
         auto channels = work.channel_array();
 
