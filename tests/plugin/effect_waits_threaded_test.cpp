@@ -67,8 +67,8 @@ plugin::MadeEditor make_listening_editor(VST_Plugin&) {
 
 // Closing while the IR thread is in the middle of a preparation (held in its display step
 // until the destructor has asked it to end): the preparation ends there, and nothing of it is
-// handed to the engine. Before, closing waited for the rest of the preparation, seconds for a
-// long IR.
+// handed to the engine; the host's thread that closes the effect does not wait for the rest
+// of it (seconds for a long IR).
 TEST(EffectWaits, ClosingEndsThePreparationUnderWayAtItsNextStep) {
     EffectFixture f;
     ListeningEditor editor;
@@ -101,8 +101,8 @@ TEST(EffectWaits, ClosingEndsThePreparationUnderWayAtItsNextStep) {
 }
 
 // A delay line held by another thread, as a rate change holds it while it rebuilds the lines:
-// a program load on a host thread waits for the line, and the audio thread beside it must go
-// on (it waited with the load, which held the processing lock meanwhile).
+// a program load on a host thread waits for the line, and the audio thread beside it goes on
+// (the load must not keep the processing lock while it waits).
 TEST(EffectWaits, TheAudioGoesOnWhileAProgramLoadWaitsForADelayLine) {
     EffectFixture f;
     VST_Plugin& e = f.make();
