@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -394,6 +395,82 @@ BENCHMARK(BM_ChunkLoadUnderAutomation)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// ---- Closing the effect behind the longest IR.
+
+// The longest IR the loader takes: stereo at 44.1 kHz, one frame under its 240-second limit.
+constexpr int kLongestIrRate = 44100;
+constexpr double kLongestIrSeconds = 10'583'999.0 / kLongestIrRate;
+
+// A reload of the longest IR (played at 48 kHz in parallel stereo, latency 1024) is asked
+// for, and `range(0)` ms later the host closes the effect through effClose, as a host does
+// when a track or a session is closed: the time until effClose returns, which the host's
+// thread spends frozen. Beside it, once, the time of the whole preparation of that IR.
+void BM_CloseBehindTheLongestIr(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path longest =
+        fs::temp_directory_path() / ("qv_bench_longest_" + std::to_string(::getpid()) + ".wav");
+    {
+        irgen::NoiseIr spec;
+        spec.sample_rate = kLongestIrRate;
+        spec.seconds = kLongestIrSeconds;
+        spec.decay_seconds = kLongestIrSeconds / 2.0;
+        irgen::write_audio(longest.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kLongestIrRate, 2,
+                           irgen::decaying_noise_ir(spec));
+    }
+    auto short_pair = [](const std::string& a, const std::string& b) {
+        irgen::NoiseIr spec;
+        spec.sample_rate = kRate;
+        spec.seconds = 0.1;
+        for (const std::string& path : {a, b})
+            irgen::write_audio(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2,
+                               irgen::decaying_noise_ir(spec));
+    };
+    // The effect on the short pair, switched to the longest IR in file A alone; returns once
+    // the reload of the longest IR has been asked for.
+    auto ask_for_the_longest = [&](bench::BenchEffect& bench_effect) {
+        VST_Plugin& effect = bench_effect.effect();
+        effect.store_current_path(VST_Plugin_Program::kIr1APath, longest.string());
+        effect.store_current_path(VST_Plugin_Program::kIr1BPath, "");
+        const unsigned swaps = effect.ir_swap_count();
+        effect.setParameter(plugin::kIRTplgy1, 0.0f); // parallel stereo, prepared from the short pair
+        bench_effect.wait_for_swap(swaps);
+        effect.setParameter(plugin::kCommandReloadIr1A, 0.0f);
+    };
+    using Clock = std::chrono::steady_clock;
+
+    double preparation = 0.0;
+    {
+        bench::BenchEffect bench_effect(kLoadLatency, short_pair);
+        const unsigned swaps = bench_effect.effect().ir_swap_count() + 1; // the topology's swap first
+        const auto t0 = Clock::now();
+        ask_for_the_longest(bench_effect);
+        bench_effect.wait_for_swap(swaps);
+        preparation = std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    double longest_close = 0.0;
+    for (auto _ : state) {
+        bench::BenchEffect bench_effect(kLoadLatency, short_pair);
+        ask_for_the_longest(bench_effect);
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+        const auto t0 = Clock::now();
+        bench_effect.close_through_the_host();
+        const double close = std::chrono::duration<double>(Clock::now() - t0).count();
+        longest_close = std::max(longest_close, close);
+        state.SetIterationTime(close);
+    }
+    std::error_code ignored;
+    fs::remove(longest, ignored);
+    state.counters["longest_close_ms"] = longest_close * 1e3;
+    state.counters["preparation_ms"] = preparation * 1e3;
+}
+BENCHMARK(BM_CloseBehindTheLongestIr)
+    ->Arg(100)
+    ->Arg(1500)
+    ->ArgName("close_after_ms")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 

@@ -379,6 +379,7 @@ void fft_conv_worker_thread::fault_in(PartitionSet& set) {
         vecops::zero(ring, set.output_ring_length);
     for (auto& channel : set)
         for (IR_PARTITION_BLOCK& block : channel) {
+            if (!running_.load(std::memory_order_relaxed)) return; // not faulted in: the next load does it
             const std::size_t length = static_cast<std::size_t>(block.buffer_length);
             for (float* buffer : {block.input, block.accumulator, block.current_output, block.work})
                 if (buffer != nullptr) vecops::zero(buffer, length);
@@ -399,7 +400,7 @@ void fft_conv_worker_thread::set_worker_pass_hook(std::function<void()> hook) {
 
 // ---------------------------------------------------------------- loading
 
-void fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const float* const* ir, int n) {
+bool fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const float* const* ir, int n) {
     // One zero-padded section buffer serves every section; each is read from the caller's
     // arrays (the caller's arrays are only read) and scaled on the way in: the inverse
     // transform is unscaled, and its 1/(2L), a power of two, is exact on either side of the
@@ -430,6 +431,7 @@ void fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const fl
             const std::size_t L = static_cast<std::size_t>(block.length);
             const float scale = 1.0f / static_cast<float>(block.fft_length);
             for (float* spectrum : block.staging) {
+                if (!running_.load(std::memory_order_relaxed)) return false;
                 const std::size_t count =
                     static_cast<std::size_t>(std::clamp<std::int64_t>(available - consumed, 0, block.length));
                 if (count > 0) vecops::scale(source + consumed, scale, section.data(), count);
@@ -439,10 +441,12 @@ void fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const fl
             }
         }
     }
+    return true;
 }
 
 void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
     platform::ScopedLock a(load_lock_);
+    if (!running_.load()) return;
     try {
         if (n < 0 || ir == nullptr) n = 0;
         const std::int64_t padded = calc_num_samples_for_buffered_load(n, base_length_);
@@ -460,7 +464,7 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             int fresh_count = 0;
             allocate_convolution_memory(fresh, fresh_count, padded_n);
             fault_in(fresh);
-            prepare_staging_spectra(fresh, ir, n);
+            if (!prepare_staging_spectra(fresh, ir, n)) return;
             for (auto& channel : fresh)
                 for (IR_PARTITION_BLOCK& block : channel)
                     block.staging_ready = true;
@@ -491,7 +495,8 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             if (!partitions_.faulted_in) fault_in(partitions_);
             partition_block_start_position_randomise(partitions_);
         }
-        prepare_staging_spectra(partitions_, ir, n);
+        // Stopped half way, the staging spectra stay withdrawn: the IR in use plays on.
+        if (!prepare_staging_spectra(partitions_, ir, n)) return;
 
         // Each class takes the new spectra when its next calculation starts: one already under
         // way (spread over the audio thread's calls, or on the worker) ends with the old ones.

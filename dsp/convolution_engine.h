@@ -172,7 +172,9 @@ class fft_conv_worker_thread {
     // multiplications, so one engine can be laid out for a routing that leaves channels
     // unused. A layout change restarts the engine silent once the new layout is ready (the
     // old one plays until then); with the same layout the history is kept, whichever channels
-    // are silent. Failures are shown in a message box; the engine keeps running.
+    // are silent. Failures are shown in a message box; the engine keeps running. A stopped
+    // engine takes no IR: a load under way when trigger_kill is called ends at its next
+    // section and leaves the engine as it was (its owner is closing and waits for it).
     // [any thread but audio]
     void load_ir_data(const float* const* ir, int n);
 
@@ -233,10 +235,12 @@ class fft_conv_worker_thread {
         return c % per_input == 0 ? -1 : static_cast<int>(c - c % per_input);
     }
     void partition_block_start_position_randomise(PartitionSet& set);
-    // Writes the buffers the audio thread will use, so that it faults in no page. [not audio]
+    // Writes the buffers the audio thread will use, so that it faults in no page; a stopped
+    // engine leaves the set as not faulted in. [not audio]
     void fault_in(PartitionSet& set);
-    // Fills the staging spectra of `set` from n samples per channel.
-    void prepare_staging_spectra(PartitionSet& set, const float* const* ir, int n);
+    // Fills the staging spectra of `set` from n samples per channel; false when the engine was
+    // stopped meanwhile (the spectra are then partly written).
+    bool prepare_staging_spectra(PartitionSet& set, const float* const* ir, int n);
     // A threaded class's hand-over: the input block becomes the newest history entry and the
     // results change places.
     void swap_block_pointers(int k);

@@ -128,6 +128,9 @@ class stereo_delay {
     void build_memory();
     void configure_filters();
 
+    // The tests' way to the lock: they hold it as a rebuild does, for as long as they need.
+    friend struct StereoDelayLockProbe;
+
     mutable platform::CriticalSection lock_;
     // Guarded by lock_:
     std::array<vecops::AlignedFloats, kChannels> lines_;

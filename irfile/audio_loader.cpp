@@ -1,6 +1,7 @@
 #include "irfile/audio_loader.h"
 
 #include "irfile/buffer_ops.h"
+#include "irfile/ir_length_limit.h"
 #include "platform/paths.h"
 #include "irfile/wir.h"
 #include "platform/notice_queue.h"
@@ -18,12 +19,18 @@ namespace irfile {
 
 namespace {
 
-constexpr std::int64_t kMaxFrames = 10'584'000; // 240 s at 44,100 Hz, whatever the file's rate
+constexpr std::int64_t kMaxFrames = kMaxIrFrames;
 // No audio file above this is opened: the longest IR that loads, as four channels of 64-bit
 // samples, with room for other chunks.
 constexpr std::int64_t kMaxAudioFileBytes = kMaxFrames * 4 * 8 + (std::int64_t{64} << 20);
 // Frames decoded per read while counting a stream of unknown length.
 constexpr sf_count_t kCountingBlockFrames = 4096;
+// Frames decoded, cleaned and routed at a time: a stop is seen within a few milliseconds.
+constexpr sf_count_t kReadBlockFrames = 65536;
+// Floats of a channel passed over between two questions whether to stop.
+constexpr int kPassPiece = 1 << 16;
+constexpr const char* kBeyondTheLongestIr =
+    "the file is larger than the longest impulse response (240 s at 44.1 kHz).";
 
 [[noreturn]] void fail(const std::string& text) {
     throw std::runtime_error(text);
@@ -77,8 +84,7 @@ void open_pair_file(const std::string& path, PairFile& file) {
         case Status::NotRegular:
             fail(open_text(file, "the path is not a regular file (a folder, FIFO or device)."));
         case Status::TooLarge:
-            fail(open_text(file, "the file is larger than the longest impulse response (240 s at "
-                                 "44.1 kHz)."));
+            fail(open_text(file, kBeyondTheLongestIr));
         case Status::Missing:
         case Status::Unreadable:
             fail(open_text(file, "file could not be found or a more general file system error occurred."));
@@ -131,34 +137,42 @@ void check_channels(const PairFile& file) {
         fail(content_text(file, "Only mono, stereo and quad files are supported."));
 }
 
-// Reads the whole file into the interleaved scratch buffer and routes the frames actually read
-// into channels first and first + 1 (0 for file A, 2 for file B).
-void read_and_route(PairFile& file, float* scratch, float* const* channels, int first) {
+// Reads the whole file, a block at a time through the interleaved scratch buffer (room for
+// kReadBlockFrames frames of four channels), and routes the frames actually read into
+// channels first and first + 1 (0 for file A, 2 for file B).
+void read_and_route(PairFile& file, float* scratch, float* const* channels, int first,
+                    const vecops::StopRequest& stop) {
     if (sf_seek(file.stream.handle(), 0, SEEK_SET) == -1)
         fail("Audio file processing error, internal seek failed. Setting default IR.");
-    const sf_count_t frames =
-        std::max<sf_count_t>(0, sf_readf_float(file.stream.handle(), scratch, file.info().frames));
     const int width = file.info().channels;
-    const std::size_t values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(width);
-    for (std::size_t i = 0; i < values; ++i) {
-        float v = file.wir ? scratch[i] * kWirSampleScale : scratch[i];
-        scratch[i] = std::isfinite(v) ? v : 0.0f;
-    }
     float* left = channels[first];
     float* right = channels[first + 1];
     // A quad file gives file A its first two channels and file B its last two.
     const int offset = width == 4 ? first : 0;
-    for (sf_count_t i = 0; i < frames; ++i) {
-        const float* frame = scratch + i * width;
-        left[i] = frame[width == 1 ? 0 : offset];
-        right[i] = frame[width == 1 ? 0 : offset + 1];
+    const sf_count_t wanted = file.info().frames;
+    for (sf_count_t done = 0; done < wanted;) {
+        stop.check();
+        const sf_count_t frames =
+            sf_readf_float(file.stream.handle(), scratch, std::min(kReadBlockFrames, wanted - done));
+        if (frames <= 0) break;
+        const std::size_t values = static_cast<std::size_t>(frames) * static_cast<std::size_t>(width);
+        for (std::size_t i = 0; i < values; ++i) {
+            float v = file.wir ? scratch[i] * kWirSampleScale : scratch[i];
+            scratch[i] = std::isfinite(v) ? v : 0.0f;
+        }
+        for (sf_count_t i = 0; i < frames; ++i) {
+            const float* frame = scratch + i * width;
+            left[done + i] = frame[width == 1 ? 0 : offset];
+            right[done + i] = frame[width == 1 ? 0 : offset + 1];
+        }
+        done += frames;
     }
 }
 
 // The frames a stream really holds when its header cannot say (a FLAC written to a pipe reports
 // an unknown length): decoded and counted, up to one frame past the longest IR, then the
 // stream is wound back. Streams whose header gives a plausible length are left alone.
-sf_count_t counted_frames(PairFile& file) {
+sf_count_t counted_frames(PairFile& file, const vecops::StopRequest& stop) {
     const sf_count_t reported = file.info().frames;
     if (reported > 0 && reported < kMaxFrames) return reported;
     const int width = file.info().channels;
@@ -167,6 +181,7 @@ sf_count_t counted_frames(PairFile& file) {
                              static_cast<std::size_t>(width));
     sf_count_t total = 0;
     while (total <= kMaxFrames) {
+        stop.check();
         const sf_count_t n = sf_readf_float(file.stream.handle(), block.data(), kCountingBlockFrames);
         if (n <= 0) break;
         total += n;
@@ -186,7 +201,8 @@ void set_silence_ir(InMemoryIr& ir, int host_rate) {
     }
 }
 
-void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr& ir, int host_rate) {
+void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr& ir, int host_rate,
+               const vecops::StopRequest& stop) {
     if (path_a.empty() && path_b.empty()) return set_silence_ir(ir, host_rate);
     if (!path_a.empty() && !check_file_path(path_a)) return set_silence_ir(ir, host_rate);
     if (!path_b.empty() && !check_file_path(path_b)) return set_silence_ir(ir, host_rate);
@@ -213,8 +229,8 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
 
     if (a.open()) check_channels(a);
     if (b.open()) check_channels(b);
-    if (a.open()) counted_frames(a);
-    if (b.open()) counted_frames(b);
+    if (a.open()) counted_frames(a, stop);
+    if (b.open()) counted_frames(b, stop);
 
     const int rate = ir.sample_rate;
     if (rate == -1) fail("File loading error. Setting default IR.");
@@ -231,6 +247,10 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
         fail("File load error: impulse response too long (the longest is 240 s at 44.1 kHz). Setting "
              "default IR.");
     if (frames <= 0) fail("File load error: invalid length reported. Setting default IR.");
+    // Under the frame limit, a file at a low rate may still last longer than the longest IR.
+    for (const PairFile* file : {&a, &b})
+        if (file->open() && beyond_longest_ir(file->info().frames, rate))
+            fail(open_text(*file, kBeyondTheLongestIr));
 
     // The file plus half a second at the higher of the two rates, half as much again, and
     // 65,536 floats more.
@@ -253,13 +273,14 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
     {
         vecops::AlignedFloats scratch;
         try {
-            scratch.reset_unfilled(static_cast<std::size_t>(frames) * kIrChannels);
+            scratch.reset_unfilled(static_cast<std::size_t>(std::min(frames, kReadBlockFrames)) *
+                                   kIrChannels);
         } catch (const std::bad_alloc&) {
             fail("malloc error on extracted_multichannel_samples in audio file loader");
         }
         auto channels = ir.channel_array();
-        if (a.open()) read_and_route(a, scratch.data(), channels.data(), 0);
-        if (b.open()) read_and_route(b, scratch.data(), channels.data(), 2);
+        if (a.open()) read_and_route(a, scratch.data(), channels.data(), 0, stop);
+        if (b.open()) read_and_route(b, scratch.data(), channels.data(), 2, stop);
     }
 
     const int file_frames = static_cast<int>(frames);
@@ -271,9 +292,16 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
         const int count = a.open() && b.open() ? kIrChannels : 2;
         int length = file_frames;
         vecops::resample_audio_file_into_preallocated_memory(channels.data() + first, rate, host_rate,
-                                                             ir.buffer_length, length, count);
+                                                             ir.buffer_length, length, count, stop);
     }
-    zero_non_finite(ir.channel_array().data(), ir.buffer_length, kIrChannels);
+    for (float* channel : ir.channel_array())
+        for (int done = 0; done < ir.buffer_length;) {
+            stop.check();
+            float* piece = channel + done;
+            const int count = std::min(kPassPiece, ir.buffer_length - done);
+            zero_non_finite(&piece, count, 1);
+            done += count;
+        }
     const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(file_frames)));
     ir.ir_length = static_cast<int>(std::min<double>(converted, ir.buffer_length));
 }
@@ -281,9 +309,10 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
 } // namespace
 
 void load_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
-                                             InMemoryIr& ir, int host_rate, void* /*owner*/) {
+                                             InMemoryIr& ir, int host_rate, void* /*owner*/,
+                                             const vecops::StopRequest& stop) {
     try {
-        load_pair(path_a, path_b, ir, host_rate);
+        load_pair(path_a, path_b, ir, host_rate, stop);
     } catch (const std::runtime_error& error) {
         MessageBoxA(nullptr, error.what(), kLoaderCaption, 0);
         create_default_ir(host_rate, ir);

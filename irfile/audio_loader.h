@@ -2,6 +2,7 @@
 #pragma once
 
 #include "irfile/in_memory_ir.h"
+#include "vecops/stop_request.h"
 
 #include <string>
 
@@ -18,10 +19,13 @@ inline constexpr const char* kLoaderCaption = "Pallisandrex: Quorvellane Vesk";
 // - the silence IR, without a notice, when both paths are empty or a given path is not a file;
 //   with a notice naming both rates when the two files' rates differ;
 // - the default IR (four zeroed channels of 2 x host_rate floats, IR length host_rate), after
-//   a notice with the reason, for every other failure.
+//   a notice with the reason, for every other failure; among them a file that lasts as long
+//   as the longest IR or longer (ir_length_limit.h), refused before any buffer is sized.
 // Only an allocation failure while making the default IR leaves the loader, as a
-// std::runtime_error. [IR computation thread]
+// std::runtime_error; and vecops::Stopped when `stop` is requested while the files are read
+// or converted (the IR is then unspecified). [IR computation thread]
 void load_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
-                                             InMemoryIr& ir, int host_rate, void* owner = nullptr);
+                                             InMemoryIr& ir, int host_rate, void* owner = nullptr,
+                                             const vecops::StopRequest& stop = {});
 
 } // namespace irfile

@@ -1,6 +1,7 @@
 #include "irfile/zep.h"
 
 #include "irfile/buffer_ops.h"
+#include "irfile/ir_length_limit.h"
 #include "platform/notice_queue.h"
 #include "platform/paths.h"
 #include "vecops/resampler.h"
@@ -19,7 +20,9 @@ namespace irfile {
 
 namespace {
 
-constexpr std::int64_t kMaxFrames = 10'584'000; // as for audio files
+constexpr std::int64_t kMaxFrames = kMaxIrFrames; // as for audio files
+// Bytes read at a time: a stop is seen within a few milliseconds.
+constexpr std::int64_t kReadBlockBytes = std::int64_t{1} << 24;
 constexpr int kMinIrLength = 22050;
 
 // A failure of the filter loader: its text, and whether it is shown.
@@ -41,7 +44,7 @@ double read_double(const unsigned char* bytes) {
 // Nothing past the longest filter that can load is ever used.
 constexpr std::int64_t kLongestZepBytes = kZepHeaderBytes + std::int64_t{8} * 4 * kMaxFrames;
 
-std::vector<unsigned char> read_zep_file(const std::string& path) {
+std::vector<unsigned char> read_zep_file(const std::string& path, const vecops::StopRequest& stop) {
     const char* unselected = "), no files selected. Setting default IR.";
     if (path.empty())
         fail(std::string("File loading error (zep parse error: empty filename") + unselected, false);
@@ -66,13 +69,20 @@ std::vector<unsigned char> read_zep_file(const std::string& path) {
         fail(std::string("File loading error (zep parse error: failed to allocate memory") + unselected,
              false);
     }
-    if (file.read(bytes.data(), wanted) != wanted)
-        fail(std::string("File loading error (zep parse error: file handle not opened") + unselected, true);
+    for (std::int64_t done = 0; done < wanted;) {
+        stop.check();
+        const std::int64_t count = std::min(kReadBlockBytes, wanted - done);
+        if (file.read(bytes.data() + done, count) != count)
+            fail(std::string("File loading error (zep parse error: file handle not opened") + unselected,
+                 true);
+        done += count;
+    }
     return bytes;
 }
 
-void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate_normalisation) {
-    const std::vector<unsigned char> bytes = read_zep_file(path);
+void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate_normalisation,
+              const vecops::StopRequest& stop) {
+    const std::vector<unsigned char> bytes = read_zep_file(path, stop);
     if (bytes.size() < kZepHeaderBytes)
         fail("File loading error (zep parse error: header incomplete). Setting default IR.", true);
 
@@ -92,9 +102,11 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
     // a huge count must not size the buffers.
     const auto held = static_cast<std::int64_t>(bytes.size() - kZepHeaderBytes) / 8;
     const auto count = static_cast<std::int64_t>(std::min(count_field, static_cast<double>(held)));
-    if (count >= 4 * kMaxFrames)
+    const std::int64_t frames_held = count / 4;
+    // Under the frame limit, a filter at a low rate may still last longer than the longest IR.
+    if (count >= 4 * kMaxFrames || beyond_longest_ir(frames_held, rate))
         fail("File loading error (zep parse error: impulse response too long). Setting default IR.", true);
-    const int frames = static_cast<int>(count / 4);
+    const int frames = static_cast<int>(frames_held);
     // A header without one whole frame of values would load as silence without a word.
     if (frames == 0)
         fail("File loading error (the ZEP file " + path + " holds no values). Setting default IR.", true);
@@ -120,14 +132,16 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
         const auto v = static_cast<float>(values[i]);
         channels[i % 4][i / 4] = std::isfinite(v) ? v : 0.0f;
     }
+    stop.check();
     unscramble_multichannel(channels.data(), frames, zep_reorder_seed(values));
 
     if (rate != host_rate) {
         int buffer = ir.buffer_length;
         int length = std::max(kMinIrLength, frames);
         vecops::resample_audio_file_into_preallocated_memory(channels.data(), rate, host_rate, buffer, length,
-                                                             4);
+                                                             4, stop);
     }
+    stop.check();
     // Counted at the host rate, so that upsampling keeps the tail.
     const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(frames)));
     ir.ir_length =
@@ -174,10 +188,11 @@ std::uint64_t zep_reorder_draw(double seed, std::uint64_t k) {
 }
 
 bool load_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr& ir, int host_rate,
-                                             float rate_normalisation, void* /*owner*/) {
+                                             float rate_normalisation, void* /*owner*/,
+                                             const vecops::StopRequest& stop) {
     const bool allocated_on_entry = ir.allocated();
     try {
-        load_zep(path, ir, host_rate, rate_normalisation);
+        load_zep(path, ir, host_rate, rate_normalisation, stop);
         return true;
     } catch (const ZepFailure& failure) {
         if (failure.shown) MessageBoxA(nullptr, failure.text.c_str(), kZepCaption, 0);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "irfile/in_memory_ir.h"
+#include "vecops/stop_request.h"
 
 #include <cstdint>
 #include <span>
@@ -62,8 +63,12 @@ template <typename T> void scramble_multichannel(T* const* channels, int frames,
 // The IR length is max(22,050, trunc(host_rate / file rate x frames)), at most the buffer.
 // Returns false after a failure, with the default filter IR (262,144 floats, IR length
 // 131,072) set; content failures are shown in a notice, missing files are not. An `ir` that
-// already holds channels is left as it is. [IR computation thread]
+// already holds channels is left as it is. A filter that lasts as long as the longest IR or
+// longer (ir_length_limit.h) is refused before any buffer is sized. vecops::Stopped leaves
+// the loader when `stop` is requested while it reads or converts (the IR is then
+// unspecified). [IR computation thread]
 bool load_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr& ir, int host_rate,
-                                             float rate_normalisation, void* owner = nullptr);
+                                             float rate_normalisation, void* owner = nullptr,
+                                             const vecops::StopRequest& stop = {});
 
 } // namespace irfile

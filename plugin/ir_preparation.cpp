@@ -46,7 +46,7 @@ int pre_delay_samples(float pre_delay, int rate) {
 
 Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_length, int rate,
                                  float ir_scale, const Ir1PreparationSettings& settings,
-                                 const Ir1PreparationHooks& hooks) {
+                                 const Ir1PreparationHooks& hooks, const vecops::StopRequest& stop) {
     Ir1PreparationResult result;
     if (rate <= 0) throw std::runtime_error("IR preparation without a sample rate.");
     const int n = ir_channel_count(settings.topology);
@@ -58,24 +58,30 @@ Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_l
     result.full_length_ms = static_cast<int>(std::ceil(
         static_cast<double>((static_cast<float>(length) / r) * (static_cast<float>(s) / r)) * 1000.0));
 
+    // The stop is asked before every step: a closing effect waits for one step at most.
     // Reversal comes before the crop, so the crop acts on the reversed IR.
+    stop.check();
     if (settings.reverse > 0.0f)
         for (int c = 0; c < n; ++c)
             vecops::reverse(work[c], static_cast<std::size_t>(length));
 
     const float start = size_value(settings.crop_start), end = size_value(settings.crop_end);
+    stop.check();
     irfile::crop_audio_file_into_preallocated_memory(work, length, start * start, end * end, n, rate);
 
     if (s < rate - 50 || s > rate + 50)
-        vecops::resample_audio_file_into_preallocated_memory(work, rate, s, buffer_length, length, n);
+        vecops::resample_audio_file_into_preallocated_memory(work, rate, s, buffer_length, length, n, stop);
     length = std::clamp(length, 0, buffer_length);
 
     result.length_ms =
         static_cast<int>(std::floor(static_cast<double>(static_cast<float>(length) / r) * 1000.0));
 
+    stop.check();
     irfile::clip_audio_file_into_preallocated_memory(work, length, n);
+    stop.check();
     if (settings.normalise > 0.0f)
         result.normalisation_gain = irfile::multichannel_normalise(work, length, n);
+    stop.check();
     if (ir_scale != 1.0f) irfile::multichannel_gain(work, n, length, ir_scale);
 
     const auto sq = [](float v) { return size_value(v) * size_value(v); };
@@ -85,12 +91,17 @@ Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_l
                              envelope_shape(settings.release_shape)};
     const float inversions[5] = {settings.attack_invert, settings.decay_invert, settings.release_invert, 0.0f,
                                  0.0f};
-    for (int c = 0; c < n; ++c)
+    for (int c = 0; c < n; ++c) {
+        stop.check();
         irfile::compute_adshr_envelope(work[c], length, stages, shapes, inversions);
+    }
 
+    stop.check();
     if (settings.eq_on > 0.0f && hooks.equalise) hooks.equalise(work, length, n);
     // The display shows the IR without its pre-delay.
+    stop.check();
     if (hooks.display) hooks.display(work, length, n);
+    stop.check();
 
     const int delay = pre_delay_samples(settings.pre_delay, rate);
     length = static_cast<int>(std::min<long long>(static_cast<long long>(length) + delay, buffer_length));
@@ -169,15 +180,15 @@ bool MissingFileNotices::should_report(int slot, const std::string& path, bool m
 }
 
 RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b, int rate, void* owner,
-                            MissingFileNotices* told) {
+                            MissingFileNotices* told, const vecops::StopRequest& stop) {
     if (check_filename_extension(path_a, ".zep"))
         return [=](irfile::InMemoryIr& ir) {
             notice_missing_files(path_a, "", owner, told);
-            return irfile::load_binary_zep_into_unallocated_memory(path_a, ir, rate, 0.0f, owner);
+            return irfile::load_binary_zep_into_unallocated_memory(path_a, ir, rate, 0.0f, owner, stop);
         };
     return [=](irfile::InMemoryIr& ir) {
         notice_missing_files(path_a, path_b, owner, told);
-        irfile::load_libsndfile_into_unallocated_memory(path_a, path_b, ir, rate, owner);
+        irfile::load_libsndfile_into_unallocated_memory(path_a, path_b, ir, rate, owner, stop);
         return true;
     };
 }

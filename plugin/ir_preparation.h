@@ -5,6 +5,7 @@
 #pragma once
 
 #include "irfile/in_memory_ir.h"
+#include "vecops/stop_request.h"
 
 #include <array>
 #include <functional>
@@ -57,10 +58,12 @@ struct Ir1PreparationHooks {
 
 // Prepares the work copy in place: `work` holds at least four channel pointers of
 // `buffer_length` floats each with `ir_length` samples in use, at `rate`. `ir_scale` levels the
-// IR for rates other than 44,100 Hz.
+// IR for rates other than 44,100 Hz. `stop` is asked between the steps (and within the
+// stretch's conversion); once it is requested vecops::Stopped is thrown, and the work copy
+// is unspecified.
 Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_length, int rate,
                                  float ir_scale, const Ir1PreparationSettings& settings,
-                                 const Ir1PreparationHooks& hooks = {});
+                                 const Ir1PreparationHooks& hooks = {}, const vecops::StopRequest& stop = {});
 
 // One attempt to fill the empty raw IR; false when the loader failed for good (its own notice
 // has been shown and its fallback IR set).
@@ -68,7 +71,7 @@ using RawIrLoader = std::function<bool(irfile::InMemoryIr&)>;
 // Loads the raw IR: up to five attempts while the loader throws std::exception, each retry
 // after freeing whatever the failed attempt left and a pause; a false result ends the tries.
 // The exception of the last attempt is passed on as a std::runtime_error with its message;
-// any other exception at once.
+// any other exception (vecops::Stopped among them) at once.
 void load_raw_ir_with_retries(irfile::InMemoryIr& cache, const RawIrLoader& loader,
                               const std::function<void()>& pause);
 
@@ -85,8 +88,9 @@ class MissingFileNotices {
 
 // The loader for an IR1 file pair: ZEP filter files by file A's extension, anything else
 // through the audio file loader, converted to `rate`. A missing file is reported in a notice,
-// through `told` when given (once per file), else on every load.
+// through `told` when given (once per file), else on every load. `stop` ends a read or a
+// conversion under way with vecops::Stopped.
 RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b, int rate, void* owner,
-                            MissingFileNotices* told = nullptr);
+                            MissingFileNotices* told = nullptr, const vecops::StopRequest& stop = {});
 
 } // namespace plugin

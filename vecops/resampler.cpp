@@ -26,6 +26,10 @@ constexpr double kMinScale = 1.0 / 256.0;
 // The start time of the conversion: the first output sample belongs to the first input
 // sample, 128 samples after the start of the zero history in front of it.
 constexpr int kStartTime = 128;
+// Multiply-adds between two questions whether to stop: a few milliseconds.
+constexpr std::int64_t kWorkBetweenStopChecks = std::int64_t{1} << 22;
+// Samples of a channel copied back between two such questions.
+constexpr std::int64_t kCopyBackPiece = std::int64_t{1} << 16;
 
 double bessel_i0(double x) {
     double sum = 1.0;
@@ -110,10 +114,13 @@ std::int64_t Resampler::output_length(std::int64_t input_length) const {
 }
 
 void Resampler::process(const float* const* inputs, int channel_count, std::int64_t input_length,
-                        float* const* outputs, std::int64_t output_count) const {
+                        float* const* outputs, std::int64_t output_count, const StopRequest& stop) const {
     const int half = taps_ / 2;
     std::vector<float> kernel(static_cast<std::size_t>(taps_));
+    const std::int64_t outputs_between_checks = std::max<std::int64_t>(
+        1, kWorkBetweenStopChecks / (std::int64_t{taps_} * std::max(1, channel_count)));
     for (std::int64_t k = 0; k < output_count; ++k) {
+        if (k % outputs_between_checks == 0) stop.check();
         const std::int64_t position = k * source_;
         const std::int64_t whole = position / target_;
         const std::int64_t remainder = position % target_;
@@ -145,7 +152,8 @@ void Resampler::process(const float* const* inputs, int channel_count, std::int6
 }
 
 void resample_audio_file_into_preallocated_memory(float* const* channels, int source_rate, int target_rate,
-                                                  const int& buffer_length, int& length, int channel_count) {
+                                                  const int& buffer_length, int& length, int channel_count,
+                                                  const StopRequest& stop) {
     if (target_rate == source_rate) return;
     const std::int64_t capacity = buffer_length;
     if (capacity < 1 || channel_count < 1) return;
@@ -183,18 +191,28 @@ void resample_audio_file_into_preallocated_memory(float* const* channels, int so
     std::vector<float*> targets(static_cast<std::size_t>(channel_count));
     for (int c = 0; c < channel_count; ++c)
         targets[c] = work.data() + static_cast<std::size_t>(c) * outputs;
-    resampler->process(channels, channel_count, in_use, targets.data(), outputs);
+    // Into the work buffer first: a conversion stopped half way leaves the channels as they were.
+    resampler->process(channels, channel_count, in_use, targets.data(), outputs, stop);
 
-    for (int c = 0; c < channel_count; ++c) {
-        // Inputs near the float limit overshoot to inf through the filter's ripple, and inf
-        // meets the next filter as inf - inf: what comes out is always finite.
-        std::replace_copy_if(
-            targets[c], targets[c] + outputs, channels[c], [](float x) { return !std::isfinite(x); }, 0.0f);
-        // Past what was in use the buffer is zero already as a rule: writing it anyway would
-        // make every page of a large buffer resident.
-        std::replace_if(
-            channels[c] + outputs, channels[c] + capacity, [](float x) { return x != 0.0f; }, 0.0f);
-    }
+    // Back into the channels a piece at a time, asking whether to stop between the pieces: the
+    // first touch of a long buffer's pages takes a while.
+    for (int c = 0; c < channel_count; ++c)
+        for (std::int64_t start = 0; start < capacity; start += kCopyBackPiece) {
+            stop.check();
+            const std::int64_t end = std::min(capacity, start + kCopyBackPiece);
+            // Inputs near the float limit overshoot to inf through the filter's ripple, and inf
+            // meets the next filter as inf - inf: what comes out is always finite.
+            if (start < outputs)
+                std::replace_copy_if(
+                    targets[c] + start, targets[c] + std::min(end, outputs), channels[c] + start,
+                    [](float x) { return !std::isfinite(x); }, 0.0f);
+            // Past what was in use the buffer is zero already as a rule: writing it anyway
+            // would make every page of a large buffer resident.
+            if (end > outputs)
+                std::replace_if(
+                    channels[c] + std::max(start, outputs), channels[c] + end,
+                    [](float x) { return x != 0.0f; }, 0.0f);
+        }
     // The reported length grows by the start time once per channel before it is converted.
     const std::int64_t grown = std::min<std::int64_t>(
         static_cast<std::int64_t>(length) + std::int64_t{kStartTime} * channel_count, capacity);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vecops/aligned.h"
+#include "vecops/stop_request.h"
 
 #include <cstdint>
 
@@ -34,9 +35,10 @@ class Resampler {
 
     // Converts `channel_count` channels of `input_length` samples into `output_count` samples
     // each. Input samples outside 0..input_length-1 count as zero. Inputs and outputs must not
-    // overlap. [any thread]
+    // overlap. `stop` is asked every few milliseconds of work; once it is requested, Stopped
+    // is thrown and the outputs are partly written. [any thread]
     void process(const float* const* inputs, int channel_count, std::int64_t input_length,
-                 float* const* outputs, std::int64_t output_count) const;
+                 float* const* outputs, std::int64_t output_count, const StopRequest& stop = {}) const;
 
     int taps() const { return taps_; }
     int phases() const { return phases_; }
@@ -55,8 +57,11 @@ class Resampler {
 // every one finite (a non-finite output becomes 0),
 // and `length` becomes trunc(target / source x min(length + 128 x channel_count, buffer_length)),
 // at most `buffer_length`. Failures are shown in a notice; the channels and the length are then
-// left as they were. [IR computation thread]
+// left as they were. Once `stop` is requested, Stopped is thrown: during the conversion the
+// channels and the length are left as they were, later (while the channels are written) only
+// the length is. [IR computation thread]
 void resample_audio_file_into_preallocated_memory(float* const* channels, int source_rate, int target_rate,
-                                                  const int& buffer_length, int& length, int channel_count);
+                                                  const int& buffer_length, int& length, int channel_count,
+                                                  const StopRequest& stop = {});
 
 } // namespace vecops

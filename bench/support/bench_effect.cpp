@@ -76,6 +76,11 @@ void BenchEffect::wait_for_swap(unsigned before) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
+void BenchEffect::close_through_the_host() {
+    AEffect* record = effect_.release()->getAeffect();
+    record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f);
+}
+
 std::shared_ptr<vecops::MeasuredPlanner> share_finished_fft_plans() {
     const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<vecops::MeasuredPlanner> planner = plugin::share_fft_planner();

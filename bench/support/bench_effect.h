@@ -30,6 +30,9 @@ class BenchEffect {
     VST_Plugin& effect() { return *effect_; }
     // Returns once an IR swap after `before` is done and no program change is pending.
     void wait_for_swap(unsigned before);
+    // Closes the effect as a host does, through effClose on its dispatcher (which deletes it);
+    // effect() may not be called after.
+    void close_through_the_host();
 
   private:
     // Removes the folder after the sandbox has restored the default folders.

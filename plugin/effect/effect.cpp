@@ -533,9 +533,12 @@ void VST_Plugin::report(const std::string& text, const char* context) {
     MessageBoxA(owner_handle, message.c_str(), kCaption, 0);
 }
 
+// The preparation under way stops at its next step, and a hand-over under way at the engine's
+// next section (the engine is stopped first): closing waits for about one step of it.
 void VST_Plugin::stop_ir_thread() {
     if (!ir_thread) return;
     ir_thread->trigger_kill();
+    if (engine_1a) engine_1a->trigger_kill();
     ir_thread->join();
     ir_thread.reset();
 }

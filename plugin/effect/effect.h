@@ -74,6 +74,7 @@
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 #include "plugin/work_buffers.h"
+#include "vecops/stop_request.h"
 #include "vst/audioeffect.h"
 
 #include <array>
@@ -201,7 +202,8 @@ class VST_Plugin : public AudioEffectX {
     std::int64_t silence_threshold();
     // In offline editors and offline renders: waits, bounded, while a program change is pending. [audio]
     void wait_for_pending_program_change();
-    // Clears the path's state, under the processing lock. [any thread but audio]
+    // Clears the path's state under the processing lock, then the delay lines (which the path
+    // never runs) after it. [any thread but audio]
     void silence_buffers();
 
     // ---- IR computation (ir_thread.cpp).
@@ -210,8 +212,10 @@ class VST_Plugin : public AudioEffectX {
     void set_ir_1_sample_frames(float** channels, int length, float topology);
     // The display arrays of a prepared IR1 (before its pre-delay). [IR thread]
     void update_ir1_display(float* const* channels, int length, int channel_count);
-    // The EQ pass over IR1 during its preparation (eq on). [IR thread]
-    void process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count);
+    // The EQ pass over IR1 during its preparation (eq on); vecops::Stopped ends it once `stop`
+    // is requested. [IR thread]
+    void process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count,
+                                            const vecops::StopRequest& stop = {});
     // View coefficients of the bands at a position along the IR. [any thread]
     void update_ir1_filter_view_coeffs(float position, int length);
     void update_ir2_filter_view_coeffs(float position, int length);
@@ -385,7 +389,9 @@ class VST_Plugin : public AudioEffectX {
     // Sample-rate preferences.
     plugin::SampleRatePreference rate_preference;
     std::atomic<float> host_rate{44100.0f};
-    int half_rate_factor = 1;
+    // 2 while processing at half the host rate: set by setSampleRate, which a host may call
+    // while its audio thread runs, and read by the audio path.
+    std::atomic<int> half_rate_factor{1};
 
     // The editor's observer (null without an editor): set by the constructor, cleared by the
     // destructor after every other thread has stopped.

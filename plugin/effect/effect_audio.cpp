@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 using namespace plugin;
@@ -293,7 +294,7 @@ void VST_Plugin::silence_buffers() {
     if (!processing_enabled) return;
     try {
         // Under the processing lock: a running block must not see its state cleared under it.
-        platform::ScopedLock lock(processing_lock);
+        std::unique_lock lock(processing_lock);
         for (ChannelBuffers* b : {&audio_.main_work, &audio_.wet, &audio_.component_scratch, &audio_.mono_in,
                                   &audio_.mono_out, &audio_.dry_delay})
             b->clear();
@@ -301,6 +302,9 @@ void VST_Plugin::silence_buffers() {
         for (auto* fir : {head_fir_a.get(), head_fir_b.get(), input_aa_fir.get(), output_aa_fir.get()})
             if (fir) fir->clear_delay_line();
         audio_.half_rate.reset();
+        // Not the delays: the audio path never runs them, and a delay's own lock may be held a
+        // while by a rate change rebuilding its lines, which the audio must never wait for.
+        lock.unlock();
         for (auto& d : lines_.delays)
             if (d) d->silence_delay_lines();
     } catch (const std::exception& e) {

@@ -35,7 +35,8 @@ EqBankFields sweep_fields(const VST_Plugin_Program& record, int sweep_base, int 
 
 } // namespace
 
-void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count) {
+void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count,
+                                                    const vecops::StopRequest& stop) {
     // The bands' settings are written by other threads under the vis data lock: the pass works on
     // a copy taken under it, so a setting changed meanwhile waits for the next preparation.
     BandBank pass;
@@ -48,8 +49,11 @@ void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length
                 if (ir1_.bands[b][0]) pass[b][c]->copy_settings(ir1_.bands[b][0].get());
             }
     }
-    run_eq_pass(bank_view(pass), fields, channels, length, channel_count, static_cast<int>(host_rate),
-                [this] { return current().get_parameter(kIR1Flt) > 0.0f; });
+    // Asked before every block of the pass: also whether to stop.
+    run_eq_pass(bank_view(pass), fields, channels, length, channel_count, static_cast<int>(host_rate), [&] {
+        stop.check();
+        return current().get_parameter(kIR1Flt) > 0.0f;
+    });
 }
 
 void VST_Plugin::update_ir1_filter_view_coeffs(float position, int length) {

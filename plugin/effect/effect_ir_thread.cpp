@@ -162,7 +162,7 @@ void WorkerThread_01::pass() {
 namespace {
 
 // A channel buffer of the work copy; one retry after a second before giving up.
-void allocate_work_copy(irfile::InMemoryIr& work, int floats) {
+void allocate_work_copy(irfile::InMemoryIr& work, int floats, const vecops::StopRequest& stop) {
     for (int attempt = 0;; ++attempt) {
         try {
             work.allocate(floats);
@@ -172,9 +172,14 @@ void allocate_work_copy(irfile::InMemoryIr& work, int floats) {
                 throw std::runtime_error(
                     "Low system memory: \nmalloc error on multichannel_load_ir_buffer_tmp[channel_count]");
             std::this_thread::sleep_for(std::chrono::seconds(1));
+            stop.check();
         }
     }
 }
+
+// Floats per channel copied between two questions whether to stop: the copy of a long IR
+// into fresh pages takes a good part of a second.
+constexpr int kCopyPiece = 1 << 16;
 
 plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
     plugin::Ir1PreparationSettings s;
@@ -203,6 +208,10 @@ plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
 } // namespace
 
 void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool reload) {
+    // Asked between the steps (load, conversion, work copy, each step of the preparation, the
+    // EQ pass, the hand-over) and within the long ones: a closing effect waits for about one
+    // step, never for the whole preparation.
+    const vecops::StopRequest stop = ir_thread ? ir_thread->stop_request() : vecops::StopRequest{};
     try {
         const int rate = processing_rate;
         irfile::InMemoryIr& raw = ir1_.raw;
@@ -211,11 +220,14 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
         } else {
             raw.release();
             ir1_.raw_length = 0;
-            plugin::load_raw_ir_with_retries(
-                raw,
-                plugin::ir1_file_loader(path_a ? path_a : "", path_b ? path_b : "", rate, owner_handle,
-                                        &ir1_.missing_files),
-                [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+            plugin::load_raw_ir_with_retries(raw,
+                                             plugin::ir1_file_loader(path_a ? path_a : "",
+                                                                     path_b ? path_b : "", rate, owner_handle,
+                                                                     &ir1_.missing_files, stop),
+                                             [&stop] {
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                                 stop.check();
+                                             });
             ir1_.raw_length = raw.ir_length;
             ir1_.bit_depth = raw.bit_depth;
             ir1_.file_sample_rate = raw.sample_rate;
@@ -225,29 +237,39 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
         // The work copy starts zeroed (fresh pages for a large IR) and takes the raw IR up to
         // its last sample that is not zero: the zeros after it are never written.
         irfile::InMemoryIr work;
-        allocate_work_copy(work, raw.buffer_length);
+        stop.check();
+        allocate_work_copy(work, raw.buffer_length, stop);
         const auto raw_channels = raw.channel_array();
         const int used = irfile::position_of_final_used_sample(raw_channels.data(), plugin::kNumIrChannels,
                                                                raw.buffer_length) +
                          1;
-        for (int c = 0; c < plugin::kNumIrChannels; ++c)
-            std::memcpy(work.channel(c), raw.channel(c),
-                        static_cast<std::size_t>(std::min(used, raw.buffer_length)) * sizeof(float));
+        const int copied = std::min(used, raw.buffer_length);
+        for (int done = 0; done < copied;) {
+            stop.check();
+            const int count = std::min(kCopyPiece, copied - done);
+            for (int c = 0; c < plugin::kNumIrChannels; ++c)
+                std::memcpy(work.channel(c) + done, raw.channel(c) + done,
+                            static_cast<std::size_t>(count) * sizeof(float));
+            done += count;
+        }
         auto channels = work.channel_array();
 
         plugin::Ir1PreparationHooks hooks;
-        hooks.equalise = [this](float* const* ch, int length, int n) {
-            process_ir1_biquad_filters_inplace(const_cast<float**>(ch), length, n);
+        hooks.equalise = [this, &stop](float* const* ch, int length, int n) {
+            process_ir1_biquad_filters_inplace(const_cast<float**>(ch), length, n, stop);
         };
         hooks.display = [this](float* const* ch, int length, int n) { update_ir1_display(ch, length, n); };
         const plugin::Ir1PreparationSettings settings = ir1_settings(current());
         const auto result = plugin::prepare_ir1(channels.data(), work.buffer_length, raw.ir_length, rate,
-                                                ir_scale, settings, hooks);
+                                                ir_scale, settings, hooks, stop);
         ir1_.length = result.length;
         ir1_.length_ms = result.length_ms;
         ir1_.full_length_ms = result.full_length_ms;
         if (result.normalisation_gain) ir1_.normalisation_gain = *result.normalisation_gain;
+        stop.check(); // the engine's own load stops with the engine (the destructor stops it)
         set_ir_1_sample_frames(channels.data(), result.length, settings.topology);
+    } catch (const vecops::Stopped&) {
+        // The effect is closing: nothing prepared is wanted any more.
     } catch (const std::exception& e) {
         const std::string text = std::string(e.what()) + ": \nSeen during ir file change";
         MessageBoxA(owner_handle, text.c_str(), plugin::kCaption, 0);

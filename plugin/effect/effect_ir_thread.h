@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/sync_primitives.h"
+#include "vecops/stop_request.h"
 
 #include <atomic>
 #include <string>
@@ -22,11 +23,15 @@ class WorkerThread_01 {
     bool start();
     // Wakes the thread for one pass (signals that arrive during a pass cause one more). [any thread]
     bool trigger_event();
-    // Asks the thread to end its pass early and return. [any thread]
+    // Asks the thread to end its pass early and return: the preparation under way stops at
+    // its next step (see stop_request). [any thread]
     bool trigger_kill();
     // Waits until the thread has returned. [owner]
     void join();
     bool get_running() const { return running.load(); }
+    // What the preparation asks between its steps: requested once trigger_kill was called.
+    // Valid while this object lives. [IR thread]
+    vecops::StopRequest stop_request() const { return vecops::StopRequest(running); }
     bool is_finished() const { return finished.load(); }
     // The thread's scheduling priority as created, or -1 when it cannot be read. [owner]
     int priority();

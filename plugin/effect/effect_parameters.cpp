@@ -327,9 +327,12 @@ void VST_Plugin::getParameterDisplay(int32 index, char* text) {
 
 // The texts held by the band filters, choruses, delays and the IR gain mapping.
 void VST_Plugin::object_display(int index, float value, char* text) {
+    // The band settings are configured under the vis data lock, from any thread: read under it,
+    // so that no text shows a band half configured.
     auto band_text = [&](BandBank& bank, int band, int field, bool master) {
         biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
         if (f == nullptr) return;
+        platform::ScopedLock vis(vis_data_lock);
         // An IR band's fields as the master band's field they show.
         static constexpr int kIrFields[kIrBandStride] = {kMasterBandOn, kMasterBandMode, kMasterBandFreq,
                                                          kMasterBandGain, kMasterBandQ};
@@ -367,6 +370,7 @@ void VST_Plugin::object_display(int index, float value, char* text) {
     auto sweep_target = [&](BandBank& bank, int band, bool frequency) {
         biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
         if (f == nullptr) return;
+        platform::ScopedLock vis(vis_data_lock);
         float2string(frequency ? f->get_freq_f0_end() : f->get_gain_db_end(), text, vst::kVstMaxParamStrLen);
     };
     auto within = [index](int first, int last) { return index >= first && index <= last; };

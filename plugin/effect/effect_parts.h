@@ -65,8 +65,9 @@ struct AudioPathState {
     int dry_delay_length = 0;
     SilenceGate silence_gate;
     HalfRateConverter half_rate;
-    // Host frames the half-rate round trip delays the signal by (set with the filters' taps).
-    int half_rate_round_trip = 0;
+    // Host frames the half-rate round trip delays the signal by (set with the filters' taps by
+    // setSampleRate, which a host may call while the audio runs).
+    std::atomic<int> half_rate_round_trip{0};
     IrGainFactor ir_gain;
     std::atomic<float> output_meter_left{0.0f};
     std::atomic<float> output_meter_right{0.0f};

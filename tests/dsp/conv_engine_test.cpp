@@ -388,6 +388,17 @@ TEST(ConvEngine, SilenceBeforeTheFirstIrAfterSilencingAndWhenStopped) {
         ASSERT_EQ(v, 0.0f); // not the input
 }
 
+// Its owner stops the engine before it waits for the thread that loads IRs: a stopped engine
+// takes no IR (a long one is neither laid out nor transformed, which takes its loader a while).
+TEST(ConvEngine, AStoppedEngineTakesNoIr) {
+    auto engine = make_engine(64, 1);
+    convtest::load(*engine, {std::vector<float>(500, 0.5f)});
+    const auto layout = engine->get_layout();
+    engine->trigger_kill();
+    convtest::load(*engine, {std::vector<float>(100000, 0.25f)});
+    EXPECT_EQ(engine->get_layout(), layout);
+}
+
 TEST(ConvEngine, NegativeOrZeroLengthLoadsAnEmptyIr) {
     auto engine = make_engine(64, 1);
     convtest::load(*engine, {std::vector<float>(100, 1.0f)});

@@ -6,6 +6,7 @@
 #include <sndfile.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -210,6 +211,52 @@ TEST_F(LoaderTest, TooLongFailsBeforeAllocating) {
     EXPECT_EQ(got.ir.buffer_length, 96000);
     EXPECT_EQ(got.ir.sample_rate, 96000); // kept from before the failure
     EXPECT_EQ(got.ir.bit_depth, 24);
+}
+
+// Under the frame limit a file at a low rate may last far longer than the longest IR (an 8 kHz
+// file one frame under the limit lasts 22 minutes and takes gigabytes once converted to the
+// host's rate): one that lasts 240 s or more is refused before anything is sized, as a file
+// too large to open is; one a frame shorter still loads.
+TEST_F(LoaderTest, AFileLastingAsLongAsTheLongestIrIsRefusedAtAnyRate) {
+    constexpr int kRate = 8000;
+    constexpr long kLongest = 240L * kRate;
+    constexpr int kFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    struct Case {
+        const char* name;
+        long a_frames, b_frames;
+        const char* refused; // the file named in the notice, none when it loads
+    };
+    const Case cases[] = {{"A a frame short of 240 s", kLongest - 1, 0, nullptr},
+                          {"A of 240 s", kLongest, 0, "IRx-A"},
+                          {"B of 240 s", 1000, kLongest, "IRx-B"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = ramps("a.wav", 1, c.a_frames, kRate, kFormat);
+        const std::string b = c.b_frames > 0 ? ramps("b.wav", 1, c.b_frames, kRate, kFormat) : "";
+        const Loaded got = load(a, b, kRate);
+        if (c.refused == nullptr) {
+            EXPECT_TRUE(got.texts.empty());
+            EXPECT_EQ(got.ir.ir_length, c.a_frames);
+            continue;
+        }
+        ASSERT_EQ(got.texts.size(), 1u);
+        EXPECT_EQ(got.texts[0], std::string("File loading error (") + c.refused +
+                                    "), the file is larger than the longest impulse response (240 s at "
+                                    "44.1 kHz). Setting default IR.");
+        EXPECT_EQ(got.ir.buffer_length, 2 * kRate); // the default IR
+    }
+}
+
+// The effect closing stops a load under way: no notice, no fallback IR, nothing more read.
+TEST_F(LoaderTest, AStopEndsTheLoadWithoutANotice) {
+    const std::string path = ramps("a.wav", 2, 44100, 44100);
+    const std::atomic<bool> running{false};
+    qvtest::ScopedScriptedSink sink;
+    InMemoryIr ir;
+    EXPECT_THROW(irfile::load_libsndfile_into_unallocated_memory(path, "", ir, 48000, nullptr,
+                                                                 vecops::StopRequest(running)),
+                 vecops::Stopped);
+    EXPECT_TRUE(sink->messages().empty());
 }
 
 // Channel routing: A fills channels 0-1, B channels 2-3; a quad A gives its first two

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -139,6 +140,21 @@ TEST(Resampler, ReportedLengthGrowsByTheStartTimePerChannel) {
     int length = 1000;
     vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), 44100, 48000, 4096, length, 2);
     EXPECT_EQ(length, 1367); // trunc(48,000 / 44,100 x 1,256)
+}
+
+// The effect closing stops a conversion under way: the channels and the length stay as they
+// were, and the caller learns of it by vecops::Stopped.
+TEST(Resampler, AStopLeavesTheChannelsAndTheLengthAsTheyWere) {
+    Buffers b(2, 4096);
+    b.storage[1][7] = 0.5f;
+    int length = 1000;
+    const std::atomic<bool> running{false};
+    EXPECT_THROW(vecops::resample_audio_file_into_preallocated_memory(
+                     b.pointers.data(), 44100, 48000, 4096, length, 2, vecops::StopRequest(running)),
+                 vecops::Stopped);
+    EXPECT_EQ(length, 1000);
+    EXPECT_EQ(b.storage[1][7], 0.5f);
+    EXPECT_TRUE(b.guards_intact());
 }
 
 TEST(Resampler, InvalidRatesAreReportedAndChangeNothing) {

@@ -173,6 +173,20 @@ TEST_F(ZepTest, MalformedFilesEndInTheDefaultFilterIr) {
     }
 }
 
+// Under the frame limit a filter at a low rate may last far longer than the longest IR: one of
+// 240 s is refused before anything is sized.
+TEST_F(ZepTest, AFilterLastingAsLongAsTheLongestIrIsRefused) {
+    constexpr int kRate = 8000;
+    const std::vector<double> values(std::size_t{4} * 240 * kRate, 0.01);
+    const ZepLoad got =
+        load(write(irgen::zep_raw_image(kRate, static_cast<double>(values.size()), 64, values)), kRate);
+    EXPECT_FALSE(got.ok);
+    ASSERT_EQ(got.texts.size(), 1u);
+    EXPECT_EQ(got.texts[0],
+              "File loading error (zep parse error: impulse response too long). Setting default IR.");
+    EXPECT_EQ(got.ir.ir_length, 131072); // the default filter
+}
+
 TEST_F(ZepTest, MissingFileFailsQuietlyAndAHeldIrIsLeftAlone) {
     ZepLoad missing = load((dir.path() / "none.zep").string(), 48000);
     EXPECT_FALSE(missing.ok);

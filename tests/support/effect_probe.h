@@ -27,7 +27,7 @@ struct plugin::EffectProbe {
           program_change_wait_limit_ms(e.requests_.program_change_wait_limit_ms),
           channel_format(e.channel_format), ir_gain_min(e.ir_gain_min), ir_gain_max(e.ir_gain_max),
           program_change_blocks_audio(e.program_change_blocks_audio), ir1_bit_depth(e.ir1_.bit_depth),
-          fft_planner(e.fft_planner) {}
+          fft_planner(e.fft_planner), ir_thread(e.ir_thread) {}
 
     std::unique_ptr<VST_Plugin_Program[]>& programs;
     std::string& plugin_ir_folder;
@@ -61,7 +61,7 @@ struct plugin::EffectProbe {
     long& editor_default_view;
     int& wet_lock_preference;
     plugin::SilenceGate& silence_gate;
-    int& half_rate_factor;
+    std::atomic<int>& half_rate_factor;
     plugin::ChannelBuffers& dry_delay;
     int& dry_delay_write;
     int& dry_delay_length;
@@ -74,6 +74,7 @@ struct plugin::EffectProbe {
     bool& program_change_blocks_audio;
     std::atomic<int>& ir1_bit_depth;
     std::shared_ptr<vecops::MeasuredPlanner>& fft_planner;
+    std::unique_ptr<WorkerThread_01>& ir_thread;
 };
 
 namespace qvtest {

@@ -1,0 +1,32 @@
+// How a long computation on the IR thread (a file read, a conversion, a pass over a long IR)
+// learns that its result is no longer wanted: its owner is closing and waits for the thread.
+// It asks between its steps, and inside a long step at a grain of a few milliseconds, so that
+// the owner never waits for more than about one step.
+#pragma once
+
+#include <atomic>
+
+namespace vecops {
+
+// What a stopped computation throws. Deliberately not a std::exception: no handler of
+// failures on the way (a notice, a retry, a fallback IR) may take a stop for one.
+struct Stopped {};
+
+// A view of the owner's running flag: the stop is requested once the flag is false. The
+// default object is never stopped. Cheap to copy; the flag must outlive every copy.
+class StopRequest {
+  public:
+    StopRequest() = default;
+    explicit StopRequest(const std::atomic<bool>& running) : running_(&running) {}
+
+    bool requested() const { return running_ != nullptr && !running_->load(std::memory_order_relaxed); }
+    // Throws Stopped once the stop is requested. [the computing thread]
+    void check() const {
+        if (requested()) throw Stopped{};
+    }
+
+  private:
+    const std::atomic<bool>* running_ = nullptr;
+};
+
+} // namespace vecops
