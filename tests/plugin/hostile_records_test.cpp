@@ -116,6 +116,38 @@ TEST(HostileEffect, MutatedBankFilesLeaveAWorkingInstance) {
     }
 }
 
+// A bank whose program names an RF64 float file that claims 2^63 - 1 bytes of data (libsndfile
+// seeks past them from the data's start): the IR thread prepares the samples the file holds,
+// as from the same file with its true size, and nothing ends the host.
+TEST(HostileEffect, ABankNamingAnRf64ThatClaimsTheLargestDataSizePlaysWhatTheFileHolds) {
+    qvtest::Road road("0");
+    VST_Plugin& e = *road.effect;
+    irgen::NoiseIr spec;
+    spec.seconds = 0.05;
+    const std::vector<float> samples = irgen::decaying_noise_ir(spec);
+    const std::string honest = road.fixture.dir().str() + "/honest.wav";
+    const std::string lying = road.fixture.dir().str() + "/lying.wav";
+    irgen::write_bytes(honest, irgen::rf64_float_image(spec.sample_rate, 2, samples, samples.size() * 4));
+    irgen::write_bytes(lying, irgen::rf64_float_image(spec.sample_rate, 2, samples, 0x7FFFFFFFFFFFFFFFu));
+    road.load(honest, "", 0.0f);
+    Channels expected(4);
+    for (int c = 0; c < 4; ++c)
+        expected[static_cast<std::size_t>(c)] = road.ir(c);
+
+    std::snprintf(e.current().ir1_a_path(), VST_Plugin_Program::kPathSize, "%s", lying.c_str());
+    const std::string bank_path = road.fixture.dir().str() + "/bank.fxb";
+    plugin::bank::write_bank_file(bank_path, {&e.program(0), 48}, 0);
+    const unsigned before = qvtest::probe(e).ir_swaps.load();
+    ASSERT_TRUE(e.set_chunk_from_file(bank_path.c_str()));
+    qvtest::wait_until([&] {
+        return qvtest::probe(e).ir_swaps.load() > before && !qvtest::probe(e).program_change_pending.load();
+    });
+    EXPECT_EQ(road.fixture.sink().messages().size(), 0u);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(road.ir(c), expected[static_cast<std::size_t>(c)]) << "channel " << c;
+    EXPECT_TRUE(processes_finite(e));
+}
+
 // How a record arrives: a host's setChunk, or a bank file as the editor's "Load FXB Bank" loads
 // it (the editor hands the path to set_chunk_from_file). One test per road, so that the two
 // run side by side.
