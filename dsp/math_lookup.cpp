@@ -1,5 +1,7 @@
 #include "dsp/math_lookup.h"
 
+#include "platform/module_statics.h"
+
 #include <cmath>
 #include <new>
 
@@ -68,8 +70,9 @@ math_lookup::math_lookup() {
 }
 
 const math_lookup& math_lookup::shared() {
-    static const math_lookup tables;
-    return tables;
+    // Read by the IR thread's band filters: kept while an effect is open at the process's exit.
+    static platform::ModuleStatic<math_lookup> tables;
+    return tables.get();
 }
 
 float math_lookup::sin_lookup(float a) const {

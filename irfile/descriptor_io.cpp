@@ -19,9 +19,7 @@ sf_count_t length_of(void* user) {
 }
 
 sf_count_t seek(sf_count_t offset, int whence, void* user) {
-    descriptor_file& file = as_file(user);
-    file.position = std::max<sf_count_t>(seek_target(file.position, file.length, offset, whence), 0);
-    return file.position;
+    return seek_descriptor_file(as_file(user), offset, whence);
 }
 
 sf_count_t read(void* destination, sf_count_t count, void* user) {
@@ -61,17 +59,30 @@ sf_count_t tell(void* user) {
 
 } // namespace
 
-sf_count_t seek_target(sf_count_t position, sf_count_t length, sf_count_t offset, int whence) {
+std::optional<sf_count_t> seek_target(sf_count_t position, sf_count_t length, sf_count_t offset, int whence) {
+    sf_count_t base = 0;
     switch (whence) {
     case SEEK_SET:
         return offset;
     case SEEK_CUR:
-        return position + offset;
+        base = position;
+        break;
     case SEEK_END:
-        return length + offset;
+        base = length;
+        break;
     default:
         return position;
     }
+    sf_count_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target)) return std::nullopt;
+    return target;
+}
+
+sf_count_t seek_descriptor_file(descriptor_file& file, sf_count_t offset, int whence) {
+    const std::optional<sf_count_t> target = seek_target(file.position, file.length, offset, whence);
+    if (!target || *target < 0) return -1;
+    file.position = *target;
+    return file.position;
 }
 
 SNDFILE* open_descriptor(descriptor_file& file, int fd, int mode, SF_INFO& info) {

@@ -6,6 +6,8 @@
 
 #include <sndfile.h>
 
+#include <optional>
+
 namespace irfile {
 
 struct descriptor_file {
@@ -15,8 +17,14 @@ struct descriptor_file {
 };
 
 // The position a virtual I/O seek asks for (SEEK_SET, SEEK_CUR or SEEK_END; another `whence`
-// stays put), before the caller's own limits.
-sf_count_t seek_target(sf_count_t position, sf_count_t length, sf_count_t offset, int whence);
+// stays put), before the caller's own limits; nothing when the sum overflows (a header may
+// hand any 64-bit offset), which the seek refuses as lseek does: -1, the position unchanged.
+std::optional<sf_count_t> seek_target(sf_count_t position, sf_count_t length, sf_count_t offset, int whence);
+
+// The virtual I/O's seek: the new position, or -1 with the position unchanged for a target
+// before the file's start or past what an offset can hold (as lseek; beyond the end is
+// allowed, where reads find nothing). [the stream's thread]
+sf_count_t seek_descriptor_file(descriptor_file& file, sf_count_t offset, int whence);
 
 // Opens `fd` (read or write, as `mode`) through the virtual I/O; `file` must outlive the
 // stream. Null when libsndfile refuses (sf_error(nullptr) says why); the descriptor is left

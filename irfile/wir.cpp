@@ -54,8 +54,9 @@ sf_count_t virtual_file_get_length(void* user) {
 
 sf_count_t virtual_file_seek(sf_count_t offset, int whence, void* user) {
     virtual_file& file = as_file(user);
-    file.position =
-        std::clamp<sf_count_t>(seek_target(file.position, file.length, offset, whence), 0, file.length);
+    const std::optional<sf_count_t> target = seek_target(file.position, file.length, offset, whence);
+    if (!target) return -1;
+    file.position = std::clamp<sf_count_t>(*target, 0, file.length);
     return file.position;
 }
 

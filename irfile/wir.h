@@ -28,7 +28,8 @@ struct virtual_file {
     sf_count_t held = 0;     // bytes actually at data; reads never go past them
 };
 
-// libsndfile's virtual I/O callbacks over a virtual_file given as user data.
+// libsndfile's virtual I/O callbacks over a virtual_file given as user data. A seek keeps
+// within the image; one whose target overflows fails (-1) and leaves the position.
 sf_count_t virtual_file_get_length(void* user);
 sf_count_t virtual_file_seek(sf_count_t offset, int whence, void* user);
 sf_count_t virtual_file_read(void* destination, sf_count_t count, void* user);

@@ -2,6 +2,7 @@
 
 #include "platform/bounded_copy.h"
 #include "platform/desktop_fallback.h"
+#include "platform/module_statics.h"
 #include "platform/process.h"
 #include "platform/text_sanitise.h"
 
@@ -241,8 +242,10 @@ class NoticeQueue {
 };
 
 NoticeQueue& notice_queue() {
-    static NoticeQueue queue; // stopped and joined when the library is unloaded
-    return queue;
+    // Stopped and joined when the library is unloaded; kept running while an effect is open
+    // at the process's exit (its IR thread may still post).
+    static platform::ModuleStatic<NoticeQueue> queue;
+    return queue.get();
 }
 
 } // namespace

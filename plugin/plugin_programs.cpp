@@ -3,6 +3,7 @@
 #include "dsp/stereo_delay.h"
 #include "plugin/parameter_table.h"
 #include "platform/bounded_copy.h"
+#include "platform/module_statics.h"
 #include "platform/notice_queue.h"
 #include "platform/paths.h"
 
@@ -86,8 +87,9 @@ struct Lookup {
 };
 
 const Lookup& lookup() {
-    static const Lookup instance;
-    return instance;
+    // Read by every thread of an effect: kept while one is open at the process's exit.
+    static platform::ModuleStatic<Lookup> instance;
+    return instance.get();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vecops/real_fft.h"
 
+#include "platform/module_statics.h"
 #include "vecops/aligned.h"
 #include "vecops/wisdom_file.h"
 
@@ -38,6 +39,8 @@ struct PlanCache {
     std::map<int, std::unique_ptr<RealFft>> plans;
     // The last plans go with the module (or the process): FFTW's planner and wisdom go too,
     // which the private copy would otherwise leave allocated after the module is unloaded.
+    // Not while an effect is open (a host exiting without closing it): its threads and the
+    // host's audio thread may still run the plans.
     ~PlanCache() {
         plans.clear();
         std::lock_guard<std::mutex> planner(planner_mutex());
@@ -48,8 +51,8 @@ struct PlanCache {
 PlanCache& plan_cache() {
     // The cache's plans are destroyed under the planner mutex: it is made first, so it goes last.
     planner_mutex();
-    static PlanCache cache;
-    return cache;
+    static platform::ModuleStatic<PlanCache> cache;
+    return cache.get();
 }
 
 enum Direction : unsigned { kForward = 1, kInverse = 2, kBoth = kForward | kInverse };

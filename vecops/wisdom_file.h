@@ -1,8 +1,10 @@
 // The measured planner's wisdom cache file: FFTW's wisdom text under a first line that names
 // the format and holds a 64-bit FNV-1a hash of that text. FFTW's importer aborts the process
-// on some damaged entries (a flags word out of range fails an assertion), so only wisdom the
-// plug-in wrote, intact, is ever handed to it; anything else (damaged, truncated, or an older
-// file without the line) counts as no wisdom and is replaced at the next save.
+// on some damaged entries (a flags number wider than its bit field fails an assertion), so
+// only wisdom the plug-in wrote, intact, in the form FFTW's exporter writes and with every
+// flags number within its field, is ever handed to it; anything else (damaged, truncated, an
+// older file without the line, or a whole file whose numbers FFTW cannot hold) counts as no
+// wisdom and is replaced at the next save.
 #pragma once
 
 #include <optional>
@@ -13,8 +15,8 @@ namespace vecops {
 
 // The file's contents for the wisdom text. [any thread]
 std::string sealed_wisdom(std::string_view wisdom);
-// The wisdom text of the contents when the first line is this format's and its hash matches
-// the rest; nothing otherwise. [any thread]
+// The wisdom text of the contents when the first line is this format's, its hash matches the
+// rest and every entry's numbers fit FFTW's flag fields; nothing otherwise. [any thread]
 std::optional<std::string> unsealed_wisdom(std::string_view contents);
 
 // The checked wisdom of a regular file of plausible size; nothing for anything else. Opened

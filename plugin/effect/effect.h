@@ -62,6 +62,7 @@
 #pragma once
 
 #include "irfile/in_memory_ir.h"
+#include "platform/module_statics.h"
 #include "platform/notice_queue.h"
 #include "platform/sync_primitives.h"
 #include "plugin/audio_blocks.h"
@@ -342,6 +343,11 @@ class VST_Plugin : public AudioEffectX {
     // ======== State, by the parts described at the top of this file. The parts with a struct
     // of their own are in effect_parts.h; the rest is the host and set-up, the programs, the
     // engine and the locks.
+
+    // Counts this effect open for the module until everything below is gone and every thread
+    // joined (first made, last destroyed): objects of the module that its threads use outlive
+    // a host's exit that leaves it open.
+    platform::OpenEffect open_effect;
 
     // Programs.
     std::unique_ptr<VST_Plugin_Program[]> programs;

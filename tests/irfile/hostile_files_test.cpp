@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -178,6 +179,50 @@ TEST_F(HostileFiles, OversizedWirIsRefusedAsTooLong) {
         << got.texts[0];
     EXPECT_EQ(got.texts[0].find("allocate"), std::string::npos);
     EXPECT_EQ(got.texts[0].find("locked"), std::string::npos);
+}
+
+// A header may hand the seek any 64-bit offset: a target before the file's start or past what
+// an offset can hold fails as lseek's does (-1, the position kept), never wrapping around.
+TEST(DescriptorSeek, TargetsLseekRefusesFailAndKeepThePosition) {
+    constexpr sf_count_t kMax = std::numeric_limits<sf_count_t>::max();
+    constexpr sf_count_t kMin = std::numeric_limits<sf_count_t>::min();
+    struct Case {
+        sf_count_t offset;
+        int whence;
+        sf_count_t expected; // -1: refused
+    };
+    const Case cases[] = {
+        {kMax, SEEK_CUR, -1},          {kMin, SEEK_CUR, -1},   {-81, SEEK_CUR, -1},    {-80, SEEK_CUR, 0},
+        {kMax, SEEK_END, -1},          {-1001, SEEK_END, -1},  {-1000, SEEK_END, 0},   {-1, SEEK_SET, -1},
+        {kMin, SEEK_SET, -1},          {kMax, SEEK_SET, kMax}, {5000, SEEK_SET, 5000}, {20, SEEK_CUR, 100},
+        {kMax - 1000, SEEK_END, kMax}, {kMax, 7, 80}, // an unknown whence stays put
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " whence " + std::to_string(c.whence));
+        irfile::descriptor_file file{-1, 1000, 80};
+        EXPECT_EQ(irfile::seek_descriptor_file(file, c.offset, c.whence), c.expected);
+        EXPECT_EQ(file.position, c.expected == -1 ? 80 : c.expected);
+    }
+}
+
+// An RF64 float file whose ds64 chunk claims 2^63 - 1 bytes of data, which libsndfile seeks
+// past from the data's start at byte 80: the seek is refused and the file loads what it
+// holds, as the same file with its true size does.
+TEST_F(HostileFiles, Rf64ClaimingTheLargestDataSizeLoadsWhatItHolds) {
+    const std::vector<float> samples = irgen::ramps(2, 1000);
+    const std::string honest = path("honest.wav"), lying = path("lying.wav");
+    irgen::write_bytes(honest, irgen::rf64_float_image(48000, 2, samples, samples.size() * 4));
+    irgen::write_bytes(lying, irgen::rf64_float_image(48000, 2, samples, 0x7FFFFFFFFFFFFFFFu));
+    const Loaded expected = load_pair(honest, "", 48000);
+    ASSERT_TRUE(expected.texts.empty());
+    ASSERT_EQ(expected.ir.ir_length, 1000);
+    const Loaded got = load_pair(lying, "", 48000);
+    EXPECT_TRUE(got.texts.empty()) << got.texts[0];
+    ASSERT_EQ(got.ir.ir_length, expected.ir.ir_length);
+    for (int c = 0; c < irfile::kIrChannels; ++c)
+        EXPECT_TRUE(
+            std::equal(got.ir.channel(c), got.ir.channel(c) + got.ir.ir_length, expected.ir.channel(c)))
+            << "channel " << c;
 }
 
 } // namespace

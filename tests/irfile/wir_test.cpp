@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -31,6 +32,9 @@ TEST(VirtualFile, ReadsAndSeeksStayWithinTheImage) {
     EXPECT_EQ(irfile::virtual_file_seek(-20, SEEK_CUR, &file), 0);
     EXPECT_EQ(irfile::virtual_file_seek(50, SEEK_SET, &file), 10);
     EXPECT_EQ(irfile::virtual_file_seek(3, 12345, &file), 10); // unknown whence: stays
+    EXPECT_EQ(irfile::virtual_file_tell(&file), 10);
+    // A target past what an offset can hold is refused, not wrapped: the position stays.
+    EXPECT_EQ(irfile::virtual_file_seek(std::numeric_limits<sf_count_t>::max(), SEEK_CUR, &file), -1);
     EXPECT_EQ(irfile::virtual_file_tell(&file), 10);
     EXPECT_EQ(irfile::virtual_file_write(out, 4, &file), 0);
 

@@ -1,5 +1,5 @@
 // A few hundred deterministic mutations of host chunks and FXB bank files through the effect,
-// and every float word of a record set to values out of every range (kept out of the
+// and every word of a record set to values out of every range (kept out of the
 // ThreadSanitizer run, where they would take minutes; the sanitizer build with AddressSanitizer
 // runs them).
 #include "mutations.h"
@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -116,6 +118,38 @@ TEST(HostileEffect, MutatedBankFilesLeaveAWorkingInstance) {
     }
 }
 
+// A bank whose program names an RF64 float file that claims 2^63 - 1 bytes of data (libsndfile
+// seeks past them from the data's start): the IR thread prepares the samples the file holds,
+// as from the same file with its true size, and nothing ends the host.
+TEST(HostileEffect, ABankNamingAnRf64ThatClaimsTheLargestDataSizePlaysWhatTheFileHolds) {
+    qvtest::Road road("0");
+    VST_Plugin& e = *road.effect;
+    irgen::NoiseIr spec;
+    spec.seconds = 0.05;
+    const std::vector<float> samples = irgen::decaying_noise_ir(spec);
+    const std::string honest = road.fixture.dir().str() + "/honest.wav";
+    const std::string lying = road.fixture.dir().str() + "/lying.wav";
+    irgen::write_bytes(honest, irgen::rf64_float_image(spec.sample_rate, 2, samples, samples.size() * 4));
+    irgen::write_bytes(lying, irgen::rf64_float_image(spec.sample_rate, 2, samples, 0x7FFFFFFFFFFFFFFFu));
+    road.load(honest, "", 0.0f);
+    Channels expected(4);
+    for (int c = 0; c < 4; ++c)
+        expected[static_cast<std::size_t>(c)] = road.ir(c);
+
+    std::snprintf(e.current().ir1_a_path(), VST_Plugin_Program::kPathSize, "%s", lying.c_str());
+    const std::string bank_path = road.fixture.dir().str() + "/bank.fxb";
+    plugin::bank::write_bank_file(bank_path, {&e.program(0), 48}, 0);
+    const unsigned before = qvtest::probe(e).ir_swaps.load();
+    ASSERT_TRUE(e.set_chunk_from_file(bank_path.c_str()));
+    qvtest::wait_until([&] {
+        return qvtest::probe(e).ir_swaps.load() > before && !qvtest::probe(e).program_change_pending.load();
+    });
+    EXPECT_EQ(road.fixture.sink().messages().size(), 0u);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(road.ir(c), expected[static_cast<std::size_t>(c)]) << "channel " << c;
+    EXPECT_TRUE(processes_finite(e));
+}
+
 // How a record arrives: a host's setChunk, or a bank file as the editor's "Load FXB Bank" loads
 // it (the editor hands the path to set_chunk_from_file). One test per road, so that the two
 // run side by side.
@@ -130,12 +164,15 @@ void PrintTo(Via via, std::ostream* out) {
 class HostileRecordWords : public ::testing::TestWithParam<Via> {};
 } // namespace
 
-// Every float word of a record set to each value a damaged or foreign chunk or bank may hold:
-// once the program is prepared, a generated IR plays finite audio and every parameter reads in
+// Every word of a record (but the texts: the name and the IR paths, whose bytes are checked
+// where they are read) set to each value a damaged or foreign chunk or bank may hold, walked
+// by offset and not by the field table, so that a float the table lacks is tried too: once
+// the program is prepared, a generated IR plays finite audio and every parameter reads in
 // 0..1. Program 0's mix lock is on, so its locked mix reaches the audio. The same word in the
-// last program, which is not selected, shows what the load stored: a value in the field's
-// range (the reserved words, which nothing reads, have none and are carried as they came).
-TEST_P(HostileRecordWords, EveryFloatIsBroughtIntoRange) {
+// last program, which is not selected, shows what the load stored: a value in the range the
+// table gives the field (words without one, which nothing reads as a float, are carried as
+// they came).
+TEST_P(HostileRecordWords, EveryWordIsBroughtIntoRange) {
     qvtest::Road road("0");
     irgen::NoiseIr spec;
     spec.seconds = 0.05;
@@ -188,14 +225,26 @@ TEST_P(HostileRecordWords, EveryFloatIsBroughtIntoRange) {
                              -3.4e38f,
                              2.0f,
                              -1.0f};
-    for (const plugin::ProgramField& field : plugin::program_fields()) {
-        if (field.type != plugin::FieldType::F32) continue;
+    const auto is_text = [](std::size_t offset) {
+        const auto within = [offset](std::size_t start, std::size_t size) {
+            return offset >= start && offset < start + size;
+        };
+        return within(VST_Plugin_Program::kName, VST_Plugin_Program::kNameSize) ||
+               std::ranges::any_of(
+                   std::array{VST_Plugin_Program::kIr1APath, VST_Plugin_Program::kIr1BPath,
+                              VST_Plugin_Program::kIr2APath, VST_Plugin_Program::kIr2BPath},
+                   [&](std::size_t path) { return within(path, VST_Plugin_Program::kPathSize); });
+    };
+    for (std::size_t offset = 0; offset < VST_Plugin_Program::kSize; offset += 4) {
+        if (is_text(offset)) continue;
+        const plugin::ProgramField* field = plugin::program_field_at(offset);
+        const std::string name =
+            field ? std::string(plugin::program_field_name(*field)) : "a word of no field";
         for (float value : hostile) {
-            SCOPED_TRACE(std::string(plugin::program_field_name(field)) + " at " +
-                         std::to_string(field.offset) + " = " + std::to_string(value));
+            SCOPED_TRACE(name + " at " + std::to_string(offset) + " = " + std::to_string(value));
             std::vector<unsigned char> records = valid;
             for (int p : {0, kUnselected})
-                put(records, p, field.offset, value);
+                put(records, p, offset, value);
             load(records);
             ASSERT_TRUE(processes_finite(e) && processes_finite(e));
             for (int index = 0; index < plugin::kNumParameterFields; ++index) {
@@ -206,12 +255,13 @@ TEST_P(HostileRecordWords, EveryFloatIsBroughtIntoRange) {
                 char shown[256] = {}; // what a host shows: the sanitizer build checks its conversions
                 e.getParameterDisplay(index, shown);
             }
-            if (!field.range) { // only the reserved words, which nothing reads
-                ASSERT_TRUE(plugin::program_field_name(field).starts_with("Reserved"));
+            if (!field || field->type != plugin::FieldType::F32) continue;
+            if (!field->range) { // only the reserved words, which nothing reads
+                ASSERT_TRUE(name.starts_with("Reserved"));
                 continue;
             }
-            const float stored = e.program(kUnselected).get_float(field.offset);
-            ASSERT_TRUE(stored >= field.range->lowest && stored <= field.range->highest) << stored;
+            const float stored = e.program(kUnselected).get_float(offset);
+            ASSERT_TRUE(stored >= field->range->lowest && stored <= field->range->highest) << stored;
         }
     }
 }

@@ -205,4 +205,58 @@ TEST(MeasuredPlansInTheEffect, AWisdomFileDamagedWhereFftwWouldAbortIsNeverRead)
     EXPECT_TRUE(vecops::read_wisdom_file(settings.wisdom_file).has_value());
 }
 
+// The same damage under a checksum that holds (as the file's own writer would seal it): one
+// number in the flags of an entry that FFTW's importer would assert on and abort the host at
+// every start. Each file is refused before FFTW reads any of it: the effect plays, and the
+// planner replaces the file with wisdom that reads.
+TEST(MeasuredPlansInTheEffect, AWisdomFileWhoseFlagsFftwCannotHoldIsNeverReadThoughItsChecksumHolds) {
+    TempDir cache;
+    const ScopedEnvironment cache_home("XDG_CACHE_HOME", cache.str().c_str());
+    const ScopedEnvironment measured("QV_FFT_PLANS", nullptr);
+    vecops::MeasuredPlanner::Settings settings;
+    settings.wisdom_file = vecops::MeasuredPlanner::default_wisdom_file();
+    settings.shortest = settings.longest = vecops::MeasuredPlanner::kShortest;
+    settings.measure_limit_seconds = 300.0;
+    ASSERT_EQ(settings.wisdom_file.rfind(cache.str(), 0), 0u);
+    vecops::MeasuredPlanner(settings).wait();
+    const std::optional<std::string> wisdom = vecops::read_wisdom_file(settings.wisdom_file);
+    ASSERT_TRUE(wisdom);
+    // Flags number `which` (0: l, 1: u, 2: the time-limit impatience) of the first codelet
+    // entry, or of a time-out entry added.
+    const auto with_number = [&](int which, const std::string& number, bool timeout_entry = false) {
+        std::string text = *wisdom;
+        std::size_t entry = text.find("(fftwf_codelet_");
+        if (timeout_entry)
+            entry =
+                text.insert(text.rfind(')'), "  (TIMEOUT 0 #x0 #x0 #x0 #x1 #x2 #x3 #x4)\n").rfind("(TIMEOUT");
+        std::size_t at = text.find(" #x", entry) + 1;
+        for (int i = 0; i < which; ++i)
+            at = text.find(' ', at) + 1;
+        return text.replace(at, text.find(' ', at) - at, number);
+    };
+    const std::string damaged[] = {
+        with_number(1, "#x5635823a"), with_number(0, "#xffffffff"), with_number(1, "#x80000000"),
+        with_number(0, "#x100000"),   with_number(1, "#x-1"),       with_number(2, "#x200", true),
+    };
+
+    const Channels ir = decaying_noise(kRate / 4, 1);
+    const Channels input = decaying_noise(kRate / 4, 5);
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        std::ofstream(settings.wisdom_file, std::ios::binary | std::ios::trunc)
+            << vecops::sealed_wisdom(text);
+        {
+            PlansRoad road;
+            const Channels output = road.load_and_run(ir, input);
+            for (const auto& channel : output)
+                EXPECT_TRUE(
+                    std::all_of(channel.begin(), channel.end(), [](float v) { return std::isfinite(v); }));
+            EXPECT_GT(peak(output), 0.0f);
+            ASSERT_NE(probe(*road.effect).fft_planner, nullptr);
+            probe(*road.effect).fft_planner->wait();
+        }
+        EXPECT_TRUE(vecops::read_wisdom_file(settings.wisdom_file).has_value());
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "test_support.h"
 #include "vecops/aligned.h"
 #include "vecops/real_fft.h"
+#include "vecops/wisdom_file.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 
@@ -146,6 +149,57 @@ TEST(MeasuredPlanner, AnyFileInTheWisdomFilesPlaceIsNoWisdom) {
         } else {
             EXPECT_EQ(fs::symlink_status(file).type(), type);
         }
+    }
+}
+
+// FFTW's importer asserts that an entry's flags numbers fit its bit fields (20, 20 and 9 bits)
+// and aborts the process on one that does not. A file whose checksum holds over such a number
+// is no wisdom; the widest numbers that fit are read, and FFTW takes them.
+TEST(MeasuredPlanner, WisdomWithAFlagsNumberWiderThanFftwsFieldIsNoWisdom) {
+    constexpr int kLength = 128;
+    qvtest::TempDir dir;
+    const fs::path file = dir.path() / "plans.wisdom";
+    vecops::MeasuredPlanner(settings(file, kLength, kLength)).wait();
+    const std::optional<std::string> wisdom = vecops::read_wisdom_file(file.string());
+    ASSERT_TRUE(wisdom);
+    // The first entry's three flags numbers ("  (NAME ID #xL #xU #xT #xS ..."), or a time-out
+    // entry added with the given impatience.
+    const auto with_flags = [&](const std::string& l, const std::string& u, const std::string& t) {
+        std::string text = *wisdom;
+        std::size_t at = text.find(" #x", text.find("\n  ("));
+        for (const std::string& number : {l, u, t}) {
+            const std::size_t end = text.find(' ', at + 1);
+            text.replace(at + 1, end - at - 1, number);
+            at = text.find(' ', at + 1);
+        }
+        return text;
+    };
+    const auto with_timeout = [&](const std::string& t) {
+        std::string text = *wisdom;
+        return text.insert(text.rfind(')'), "  (TIMEOUT 0 #x0 #x0 " + t + " #x1 #x2 #x3 #x4)\n");
+    };
+    struct Case {
+        std::string wisdom;
+        bool read;
+    };
+    const Case cases[] = {
+        {with_flags("#xfffff", "#xfffff", "#x0"), true},
+        {with_timeout("#x1ff"), true},
+        {with_flags("#x100000", "#x11bdd", "#x0"), false},
+        {with_flags("#x11bdd", "#x100000", "#x0"), false},
+        {with_flags("#xffffffff", "#x11bdd", "#x0"), false},
+        {with_flags("#x11bdd", "#x5635823a", "#x0"), false},
+        {with_flags("#x11bdd", "#x80000000", "#x0"), false},
+        {with_flags("#x11bdd", "#x-1", "#x0"), false}, // FFTW reads 0xffffffff
+        {with_timeout("#x200"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wisdom);
+        const std::string sealed = vecops::sealed_wisdom(c.wisdom);
+        EXPECT_EQ(vecops::unsealed_wisdom(sealed).has_value(), c.read);
+        if (!c.read) continue;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << sealed;
+        EXPECT_TRUE(vecops::MeasuredPlanner(settings(file, kLength, kLength)).read_every_plan_from_file());
     }
 }
 

@@ -1,8 +1,13 @@
 // Unloading the bundle while its FFT planner measures: the last effect's close stops the
 // planner between two measurements and joins it, so no thread is left in the unloaded library.
+// A host that exits with an effect still open ends cleanly too.
+#include "platform/process.h"
 #include "test_support.h"
+#include "tools/irgen/irgen.h"
 #include "tools/qvhost/hosted_plugin.h"
 #include "vecops/real_fft.h"
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +34,22 @@ TEST(BundleUnload, UnloadingWhileThePlannerMeasuresJoinsIt) {
     EXPECT_EQ(still_there, nullptr);
     if (still_there) dlclose(still_there);
     EXPECT_FALSE(qvtest::thread_named(kPlannerThread));
+}
+
+// A host that exits without closing its effect (some do on quitting): the process's exit runs
+// the module's static destructors while the host's audio thread plays an IR through the
+// effect and the IR thread prepares the next. Nothing may crash on the way out; a sanitizer
+// build reports anything the destructors free under those threads.
+TEST(BundleUnload, ExitingWithAnEffectOpenAndPlayingEndsCleanly) {
+    qvtest::TempDir dir;
+    irgen::NoiseIr spec;
+    spec.seconds = 10.0; // partitions on the engine's worker, and a preparation that lasts
+    const std::string ir = dir.str() + "/ir.wav";
+    irgen::write_audio(ir, SF_FORMAT_WAV | SF_FORMAT_FLOAT, spec.sample_rate, spec.channels,
+                       irgen::decaying_noise_ir(spec));
+    const platform::ProgramResult result = platform::run_program({QV_EXITING_HOST, kBundle, ir});
+    ASSERT_TRUE(result.exited) << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
 }
 
 } // namespace

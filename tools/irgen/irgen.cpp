@@ -25,6 +25,11 @@ void put_u16(std::vector<unsigned char>& out, std::size_t at, std::uint16_t v) {
     out[at + 1] = static_cast<unsigned char>(v >> 8);
 }
 
+void put_u64(std::vector<unsigned char>& out, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
 void put_double(std::vector<unsigned char>& out, std::size_t at, double v) {
     std::memcpy(out.data() + at, &v, sizeof v); // little-endian, like the files
 }
@@ -131,6 +136,36 @@ std::vector<unsigned char> wir_image(int sample_rate, int channels, const std::v
         const float stored = interleaved[i] * 100.0f;
         std::memcpy(out.data() + 44 + 4 * i, &stored, 4);
     }
+    return out;
+}
+
+std::vector<unsigned char> rf64_float_image(int sample_rate, int channels,
+                                            const std::vector<float>& interleaved,
+                                            std::uint64_t data_size_field) {
+    constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFFu; // the 32-bit size fields defer to ds64
+    constexpr std::size_t kDataStart = 80;
+    const std::size_t data_bytes = interleaved.size() * 4;
+    std::vector<unsigned char> out(kDataStart + data_bytes);
+    std::memcpy(out.data(), "RF64", 4);
+    put_u32(out, 4, kSizeInDs64);
+    std::memcpy(out.data() + 8, "WAVE", 4);
+    std::memcpy(out.data() + 12, "ds64", 4);
+    put_u32(out, 16, 28);
+    put_u64(out, 20, out.size() - 8);                                          // RIFF size
+    put_u64(out, 28, data_size_field);                                         // data size
+    put_u64(out, 36, interleaved.size() / static_cast<std::size_t>(channels)); // frames
+    put_u32(out, 44, 0);                                                       // no table
+    std::memcpy(out.data() + 48, "fmt ", 4);
+    put_u32(out, 52, 16);
+    put_u16(out, 56, 3); // IEEE float
+    put_u16(out, 58, static_cast<std::uint16_t>(channels));
+    put_u32(out, 60, static_cast<std::uint32_t>(sample_rate));
+    put_u32(out, 64, static_cast<std::uint32_t>(sample_rate * channels * 4));
+    put_u16(out, 68, static_cast<std::uint16_t>(channels * 4));
+    put_u16(out, 70, 32);
+    std::memcpy(out.data() + 72, "data", 4);
+    put_u32(out, 76, kSizeInDs64);
+    std::memcpy(out.data() + kDataStart, interleaved.data(), data_bytes); // little-endian, like the files
     return out;
 }
 

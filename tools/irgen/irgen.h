@@ -49,6 +49,13 @@ TrueStereoPair true_stereo_pair(const NoiseIr& spec);
 // its format chunk; 32-bit float samples stored 100 times their level.
 std::vector<unsigned char> wir_image(int sample_rate, int channels, const std::vector<float>& interleaved);
 
+// ---- RF64 files: a WAV whose sizes are 64-bit, in a "ds64" chunk. 32-bit float samples
+// (data from byte 80); the ds64 chunk's data size says `data_size_field`, which a malformed file
+// may set to anything (the true size is the samples' bytes).
+std::vector<unsigned char> rf64_float_image(int sample_rate, int channels,
+                                            const std::vector<float>& interleaved,
+                                            std::uint64_t data_size_field);
+
 // ---- ZEP files
 
 // Four-channel filter values (frame-major, four per frame) written in the scrambled order the
