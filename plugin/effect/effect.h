@@ -428,6 +428,9 @@ class VST_Plugin : public AudioEffectX {
     int wet_lock_preference = 0;
     // Test seam: sees each IR1 handed to the FIRs and the engine, on the IR thread. [while suspended]
     std::function<void(const float* const* channels, int length)> ir1_handover_observer;
+    // Test seam: runs in setParameter between its read of the current record and its store, on
+    // the calling thread, with the parameter's index. [while suspended]
+    std::function<void(int index)> parameter_store_seam;
     int channel_format = plugin::kChannelFormatStereo;
     float program_select_value = 0.0f;
     float ir_gain_min = -50.0f, ir_gain_max = 50.0f;

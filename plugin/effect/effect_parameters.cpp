@@ -164,6 +164,7 @@ void VST_Plugin::setParameter(int32 index, float value) {
         const bool loading = requests_.program_load.load() > 0;
         // Word by word: another host thread may be storing into the record meanwhile.
         const VST_Plugin_Program::Words before = record.words();
+        if (parameter_store_seam) parameter_store_seam(index);
 
         // Store.
         if (index == kMixLock) {
