@@ -69,7 +69,8 @@
 // load_lock, never under it); request_flags_lock and vis_data_lock are never held together.
 // path_lock guards the records' names and IR paths: it is taken last, held only while they are
 // copied or written, and nothing is taken under it but the chunk buffer's own lock, so the
-// editor (which takes only it and vis_data_lock) never waits for a preparation.
+// editor's reads and edits (which take only it and vis_data_lock) never wait for a
+// preparation.
 // lost_file_mutex is taken alone, outside every other lock. The critical sections are
 // recursive; load_lock and lost_file_mutex are not, and nothing that holds either takes it
 // again.

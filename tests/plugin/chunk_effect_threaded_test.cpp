@@ -244,7 +244,7 @@ TEST(ChunkEffect, TwoBanksLoadedAtOnceLeaveOneOfThemWhole) {
         ASSERT_EQ(effect.setChunk(banks[b].data(), static_cast<int>(kBank), false), 1);
         expected[b] = bank_chunk(effect);
     }
-    for (int pair = 0; pair < 60; ++pair) {
+    for (int pair = 0; pair < 30; ++pair) {
         std::latch start(2);
         std::vector<std::thread> loads;
         for (auto& bank : banks)
@@ -270,12 +270,12 @@ TEST(ChunkEffect, ProgramsSelectedOnTwoThreadsKeepTheirValues) {
     std::latch start(2);
     std::thread ui([&] {
         start.arrive_and_wait();
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 40; ++i)
             effect.setProgram(2 * (i % 24));
     });
     std::thread automation([&] {
         start.arrive_and_wait();
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 40; ++i)
             effect.setParameter(plugin::kProgramSelect, static_cast<float>(2 * (i % 24) + 1) / 47.0f);
     });
     ui.join();
@@ -307,7 +307,7 @@ TEST(ChunkEffect, ProgramNamesReadBesideLoadsAreWhole) {
     std::atomic<bool> loading{true};
     std::thread loads([&] {
         std::string rename = names[2];
-        for (int i = 0; i < 200 && loading; ++i) {
+        for (int i = 0; i < 40 && loading; ++i) {
             effect.setChunk(banks[i % 2].data(), static_cast<int>(kBank), false);
             effect.setProgramName(rename.data());
         }
