@@ -162,8 +162,7 @@ void store_held_beside_a_load(VST_Plugin& e, int index, float value) {
         // The load waits at its silencing of the audio path until the host's call is held.
         std::unique_lock processing(probe.processing_lock);
         load = std::thread([&] { e.setProgram(e.getProgram()); });
-        while (probe.program_load.load() == 0)
-            std::this_thread::yield();
+        qvtest::wait_until([&] { return probe.program_load.load() > 0; });
         host = std::thread([&] {
             held_host_thread = true;
             e.setParameter(index, value);
