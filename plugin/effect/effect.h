@@ -473,7 +473,8 @@ class VST_Plugin : public AudioEffectX {
     // way. At the end of the last load under way the IR thread is woken. [any thread]
     void begin_program_load();
     void end_program_load();
-    // Makes `index` the current program and applies it, under the load lock `load` holds. [any thread]
+    // Makes `index` the current program and applies it, under the load lock `load` holds.
+    // [any thread, under load_lock]
     void select_program(int index, plugin::ProgramLoad& load);
     // Applies every value of `r`, the current program, to the objects and tells the editor; the
     // mix lock acts as the program says. Stores nothing but the mix values the lock decides;
