@@ -40,25 +40,40 @@
 //                     setParameter and setProgram (any thread), cleared by silence_buffers;
 //                     the audio path never runs them (a delay switched on in the program only
 //                     keeps the silence bypass from engaging).
-//   programs          the 48 records (words read and stored atomically: any thread; the IR
-//                     path fields written under path_lock) and curProgram (atomic).
+//   programs          the 48 records (words read and stored atomically: any thread; the names
+//                     and IR paths written and copied under path_lock) and curProgram (atomic,
+//                     changed only by a program load, under load_lock).
 //                     Clipboards and the sequential bank: UI thread. getChunk's bytes: the
 //                     thread that asked for them.
-//   requests_         reload and change requests (atomics); change requests, program loads
-//                     and the pending program change are raised and taken under
-//                     request_flags_lock.
+//   requests_         reload and change requests (atomics); the change requests and the
+//                     pending program change are raised and taken under request_flags_lock;
+//                     the count of program loads under way is raised under it and lowered
+//                     without it (see end_program_load).
 //
-// No caller waits for an IR preparation: a program load (setProgram, setChunk) stores the
-// records and raises the requests while the IR thread may be preparing from them; the change
-// stays pending (the wet signal muted) until an IR prepared from the whole program is handed
-// over, so nothing prepared from records half stored is heard.
+// Program loads (setProgram, setChunk, the editor's bank load through set_chunk_from_file)
+// take effect one after another: each holds load_lock from its store or its choice of the
+// current program to the end of its replay, so the last is whole. A replay applies the
+// program's own values to the objects and raises no IR change of its own (the load raises one
+// when it ends); a host's setParameter meanwhile is an edit like any other and raises its IR
+// change after its store, so every value stored is prepared.
 //
-// Lock order: processing_lock, then request_flags_lock or vis_data_lock. A thread holding one
-// may take only those after it (a rate change made from the editor holds the processing lock
-// through setProgram); request_flags_lock and vis_data_lock are never held together.
-// path_lock guards the records' IR path fields: it is taken last, held only while paths are
-// copied or written, and nothing is taken under it, so the editor (which takes only it and
-// vis_data_lock) never waits for a preparation. Every lock is recursive.
+// No caller waits for an IR preparation: a program load stores the records and raises the
+// requests while the IR thread may be preparing from them; the change stays pending (the wet
+// signal muted) until an IR prepared from the whole program is handed over, so nothing
+// prepared from records half stored is heard. A load waits only for another load's store and
+// replay, never for a preparation, the lost-file search or its questions.
+//
+// Lock order: processing_lock, then load_lock, then request_flags_lock or vis_data_lock. A
+// thread holding one may take only those after it (a rate change made from the editor holds
+// the processing lock through setProgram; a load silences the audio path before it takes
+// load_lock, never under it); request_flags_lock and vis_data_lock are never held together.
+// path_lock guards the records' names and IR paths: it is taken last, held only while they are
+// copied or written, and nothing is taken under it but the chunk buffer's own lock, so the
+// editor's reads and edits (which take only it and vis_data_lock) never wait for a
+// preparation.
+// lost_file_mutex is taken alone, outside every other lock. The critical sections are
+// recursive; load_lock and lost_file_mutex are not, and nothing that holds either takes it
+// again.
 #pragma once
 
 #include "irfile/in_memory_ir.h"
@@ -123,14 +138,14 @@ class VST_Plugin : public AudioEffectX {
     void setParameter(int32 index, float value) override;                          // [any thread]
     float getParameter(int32 index) override;                                      // [any thread]
     void setProgram(int32 program) override;                                       // [any thread]
-    void setProgramName(char* name) override;                                      // [UI]
-    void getProgramName(char* name) override;                                      // [UI]
+    void setProgramName(char* name) override;                                      // [any thread]
+    void getProgramName(char* name) override;                                      // [any thread]
     void getParameterLabel(int32 index, char* label) override;                     // [UI]
     void getParameterDisplay(int32 index, char* text) override;                    // [UI]
     void getParameterName(int32 index, char* text) override;                       // [UI]
     int32 getChunk(void** data, bool isPreset) override;                           // [any thread]
     int32 setChunk(void* data, int32 byteSize, bool isPreset) override;            // [any thread]
-    bool getProgramNameIndexed(int32 category, int32 index, char* text) override;  // [UI]
+    bool getProgramNameIndexed(int32 category, int32 index, char* text) override;  // [any thread]
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
     bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) override;
     int32 getGetTailSize() override; // [any thread]
@@ -268,6 +283,11 @@ class VST_Plugin : public AudioEffectX {
     void editor_delay_tempo_views(plugin::Section section, int channel, const char* text);
 
     // ---- Small helpers shared by the effect's files.
+    // A program name field, copied, and edited in place, under the path lock; each word is
+    // written through the record's atomic access. [any thread]
+    using NameField = std::array<char, VST_Plugin_Program::kNameSize>;
+    NameField copy_program_name(const VST_Plugin_Program& record);
+    void edit_program_name(VST_Plugin_Program& record, const std::function<void(char* field)>& edit);
     // The record of the current program: the one curProgram names, so no second copy of the
     // choice can fall out of step with it. [any thread]
     VST_Plugin_Program& current() { return program(curProgram); }
@@ -404,9 +424,12 @@ class VST_Plugin : public AudioEffectX {
     plugin::EditorObserver* editor_observer = nullptr;
 
     // Locks: the order in which they may be taken is at the top of this file.
-    // The IR path fields of the records: held only while a path is copied or written, never
-    // through a preparation, so the editor never waits for one.
+    // The names and IR path fields of the records: held only while they are copied or written
+    // (and while a chunk is stored or serialised), never through a preparation, so the editor
+    // never waits for one.
     platform::CriticalSection path_lock;
+    // Taken by program loads only, one after another; never held through a preparation.
+    std::mutex load_lock;
     platform::CriticalSection vis_data_lock;
     platform::CriticalSection request_flags_lock;
     platform::CriticalSection processing_lock;
@@ -440,8 +463,11 @@ class VST_Plugin : public AudioEffectX {
     int wet_lock_preference = 0;
     // Test seam: sees each IR1 handed to the FIRs and the engine, on the IR thread. [while suspended]
     std::function<void(const float* const* channels, int length)> ir1_handover_observer;
+    // Test seam: runs in setParameter between its read of the current record and its store, on
+    // the calling thread, with the parameter's index. [while suspended]
+    std::function<void(int index)> parameter_store_seam;
     int channel_format = plugin::kChannelFormatStereo;
-    float program_select_value = 0.0f;
+    std::atomic<float> program_select_value{0.0f};
     float ir_gain_min = -50.0f, ir_gain_max = 50.0f;
     bool program_change_blocks_audio = false;
 
@@ -459,6 +485,16 @@ class VST_Plugin : public AudioEffectX {
     // way. At the end of the last load under way the IR thread is woken. [any thread]
     void begin_program_load();
     void end_program_load();
+    // Makes `index` the current program and applies it, under the load lock `load` holds.
+    // [any thread, under load_lock]
+    void select_program(int index, plugin::ProgramLoad& load);
+    // Applies every value of `r`, the current program, to the objects and tells the editor; the
+    // mix lock acts as the program says. Stores nothing but the mix values the lock decides;
+    // raises no IR change. [under load_lock]
+    void replay_program(VST_Plugin_Program& r);
+    // What a value does beside its store: the choruses, the delays, the EQ bands, the engine's
+    // silencing when IR1 is switched. [any thread]
+    void apply_parameter(int index, float value);
     // Makes one direct FIR; a failure is reported and leaves it absent.
     void make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps);
     void stop_ir_thread();

@@ -19,9 +19,11 @@ void VST_Plugin::configure_ir_band(BandBank& bank, int band, int band_base, int 
     if (band < 0 || band >= kNumBands) return;
     biquad_filter_upsampling* f = bank[static_cast<size_t>(band)][0].get();
     if (f == nullptr) return;
-    VST_Plugin_Program& r = current();
-    // The band settings are shared with the EQ pass and the display under the vis data lock.
+    // The band settings are shared with the EQ pass and the display under the vis data lock;
+    // the program is read under it too, so a configuration that began before a load switched
+    // the program cannot overwrite the load's own.
     platform::ScopedLock vis(vis_data_lock);
+    VST_Plugin_Program& r = current();
     const int b = band_base + kIrBandStride * band;
     const int s = sweep_base + kIrSweepStride * band;
     f->set_freq_fs(static_cast<float>(processing_rate));

@@ -167,8 +167,10 @@ void VST_Plugin::create_sequential_bank() {
     auto name_after_ir1_a = [this](int p) {
         std::string name = get_filename_from_path_no_ext_lr_tidy(program(p).ir1_a_path());
         name.resize(std::min<std::size_t>(name.size(), VST_Plugin_Program::kNameSize - 1));
-        std::memset(program(p).name(), 0, VST_Plugin_Program::kNameSize);
-        std::memcpy(program(p).name(), name.data(), name.size());
+        edit_program_name(program(p), [&name](char* field) {
+            std::memset(field, 0, VST_Plugin_Program::kNameSize);
+            std::memcpy(field, name.data(), name.size());
+        });
     };
     const int s = curProgram;
     name_after_ir1_a(s);
@@ -176,8 +178,12 @@ void VST_Plugin::create_sequential_bank() {
     for (int p = s + 1; p < kNumPrograms; ++p) {
         setProgram(p);
         unsigned char copy[VST_Plugin_Program::kSize];
-        chunk::load_record_bytes(program(p - 1), copy);
-        chunk::store_record_bytes(program(p), copy);
+        {
+            // The name and the paths with the rest: the host may be reading them.
+            platform::ScopedLock paths(path_lock);
+            chunk::load_record_bytes(program(p - 1), copy);
+            chunk::store_record_bytes(program(p), copy);
+        }
         VST_Plugin_Program& r = program(p);
         const float ir_on = r.get_parameter(kIROnOff1);
         // What the editor's next-file control does: the next file of IR1-A's folder.
@@ -195,15 +201,15 @@ void VST_Plugin::create_sequential_bank() {
         if (stop ||
             std::memcmp(r.ir1_a_path(), program(p - 1).ir1_a_path(), VST_Plugin_Program::kPathSize) == 0) {
             stop = true;
+            platform::ScopedLock paths(path_lock);
             r.reset();
         }
     }
     for (int q = s; q < kNumPrograms; ++q) {
         setProgram(q);
-        char name[VST_Plugin_Program::kNameSize];
-        std::memcpy(name, program(q).name(), sizeof name);
-        name[sizeof name - 1] = '\0';
-        setProgramName(name);
+        NameField name = copy_program_name(program(q));
+        name.back() = '\0';
+        setProgramName(name.data());
     }
     setProgram(s);
     updateDisplay();

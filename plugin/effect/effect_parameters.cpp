@@ -158,23 +158,19 @@ void VST_Plugin::setParameter(int32 index, float value) {
     else if (!std::isfinite(value))
         value = 0.0f;
     try {
+        // A host's or the editor's edit: a program load applies its values without coming here.
         VST_Plugin_Program& record = current();
-        // While a program is being loaded its own values are replayed here: they raise no IR
-        // change (the load raises one at its end).
-        const bool loading = requests_.program_load.load() > 0;
-        // Word by word: another host thread may be storing into the record meanwhile.
+        // Word by word: another host thread, or a load, may be storing into the record meanwhile.
         const VST_Plugin_Program::Words before = record.words();
+        if (parameter_store_seam) parameter_store_seam(index);
 
         // Store.
         if (index == kMixLock) {
             program(0).set_parameter(kMixLock, value);
         } else if (index == kReverbMix1) {
-            VST_Plugin_Program& first = program(0);
+            // An edit of the mix is the locked mix too, whether the lock is on or off.
             record.set_parameter(kReverbMix1, value);
-            const float lock = first.get_parameter(kMixLock);
-            if (!loading || lock == 0.0f) first.set_float(VST_Plugin_Program::kLockedMix, value);
-            if (loading && lock == 1.0f)
-                record.set_parameter(kReverbMix1, first.get_float(VST_Plugin_Program::kLockedMix));
+            program(0).set_float(VST_Plugin_Program::kLockedMix, value);
         } else if (index == kProgramSelect) {
             program_select_value = value;
         } else if (index >= 0 && index < kNumParameterFields && index != kNone) {
@@ -185,29 +181,18 @@ void VST_Plugin::setParameter(int32 index, float value) {
         if (index == kProgramSelect && !host.au_wrapper) {
             if (const auto p = program_from_select_value(value); p && *p != curProgram) setProgram(*p);
         }
-        if (index == kIROnOff1 && engine_1a) engine_1a->silence_x_y_buffers();
-        if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) {
-            if (!loading) ir1_.reload_request = true;
-        }
-        if (index == kCommandReloadIr2A || index == kCommandReloadIr2B) {
-            if (!loading) ir2_.reload_request = true;
-        }
-        if (const auto c = parameter_chorus_field(index)) {
-            // A chorus that could not be made keeps only the stored value.
-            if (chorus* object = lines_.choruses[static_cast<size_t>(c->section)].get())
-                apply_chorus(*object, c->field, value);
-        }
-        if (const auto d = parameter_delay_field(index)) {
-            if (stereo_delay* object = lines_.delays[static_cast<size_t>(d->section)].get())
-                apply_delay(*object, *d, value);
-        }
-
-        // IR change decision.
         const bool command = index == kCommandReloadIr1A || index == kCommandReloadIr1B ||
                              index == kCommandReloadIr2A || index == kCommandReloadIr2B;
+        if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) ir1_.reload_request = true;
+        if (index == kCommandReloadIr2A || index == kCommandReloadIr2B) ir2_.reload_request = true;
+        // The objects and the EQ bands before the request: the IR thread copies the bands when
+        // it takes one.
+        apply_parameter(index, value);
+
+        // IR change decision, made after the store whatever other threads do meanwhile: a value
+        // that is stored is prepared.
         const bool changed = !record.same_words(before);
-        bool requested = false;
-        if ((changed || command) && !loading) {
+        if (changed || command) {
             bool ir1 = false, ir2 = false;
             switch (parameter_ir_request(index)) {
             case IrRequest::Ir1:
@@ -227,34 +212,44 @@ void VST_Plugin::setParameter(int32 index, float value) {
             }
             if (ir1 || ir2) {
                 raise_ir_change_request(ir1, ir2);
-                requested = true;
+                if (ir_thread) ir_thread->trigger_event();
             }
         }
-
-        // EQ updates, by index alone.
-        const EqUpdate eq = parameter_eq_update(index);
-        switch (eq.bank) {
-        case EqUpdate::Bank::Ir1:
-            update_ir1_filter_coeffs(eq.band);
-            break;
-        case EqUpdate::Bank::Ir2:
-            update_ir2_filter_coeffs(eq.band);
-            break;
-        case EqUpdate::Bank::Master:
-            update_master_filter_coeffs(eq.band);
-            break;
-        case EqUpdate::Bank::MasterAllBands:
-            for (int band = 0; band < kNumBands; ++band)
-                update_master_filter_coeffs(band);
-            break;
-        case EqUpdate::Bank::None:
-            break;
-        }
-
-        if (requested && ir_thread) ir_thread->trigger_event();
         editor_parameter_changed(index, value);
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during setParameter");
+    }
+}
+
+void VST_Plugin::apply_parameter(int index, float value) {
+    if (index == kIROnOff1 && engine_1a) engine_1a->silence_x_y_buffers();
+    if (const auto c = parameter_chorus_field(index)) {
+        // A chorus that could not be made keeps only the stored value.
+        if (chorus* object = lines_.choruses[static_cast<size_t>(c->section)].get())
+            apply_chorus(*object, c->field, value);
+    }
+    if (const auto d = parameter_delay_field(index)) {
+        if (stereo_delay* object = lines_.delays[static_cast<size_t>(d->section)].get())
+            apply_delay(*object, *d, value);
+    }
+    // EQ updates, by index alone.
+    const EqUpdate eq = parameter_eq_update(index);
+    switch (eq.bank) {
+    case EqUpdate::Bank::Ir1:
+        update_ir1_filter_coeffs(eq.band);
+        break;
+    case EqUpdate::Bank::Ir2:
+        update_ir2_filter_coeffs(eq.band);
+        break;
+    case EqUpdate::Bank::Master:
+        update_master_filter_coeffs(eq.band);
+        break;
+    case EqUpdate::Bank::MasterAllBands:
+        for (int band = 0; band < kNumBands; ++band)
+            update_master_filter_coeffs(band);
+        break;
+    case EqUpdate::Bank::None:
+        break;
     }
 }
 
@@ -270,7 +265,7 @@ float VST_Plugin::getParameter(int32 index) {
     case kMixLock:
         return first.get_parameter(kMixLock);
     case kProgramSelect:
-        return host.au_wrapper ? program_select_value : static_cast<float>(curProgram) / 47.0f;
+        return host.au_wrapper ? program_select_value.load() : static_cast<float>(curProgram) / 47.0f;
     case kNone:
         return 0.0f;
     default:

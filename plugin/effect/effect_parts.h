@@ -127,8 +127,9 @@ struct LoadsSeen {
 // request_flags_lock where effect.h says so, atomics because the audio path reads them
 // without it.
 struct Requests {
-    // Program loads under way (a setProgram; a setChunk from its store to the end of its
-    // setProgram): meanwhile setParameter raises no IR change.
+    // Program loads under way (a setProgram; a setChunk from its store to its end), including
+    // those waiting for another to finish: meanwhile an IR the IR thread prepares ends no
+    // program change.
     std::atomic<int> program_load{0};
     // Program loads begun so far.
     std::atomic<unsigned> program_loads_begun{0};

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using namespace plugin;
@@ -29,7 +30,17 @@ void copy_name(char* to, const char* from) {
     platform::copy_bounded(to, VST_Plugin_Program::kNameSize, from);
 }
 
-// The order in which setProgram replays a program through setParameter.
+// A record's name field, word by word through its atomic access.
+VST_Plugin::NameField name_words(const VST_Plugin_Program& record) {
+    VST_Plugin::NameField field{};
+    for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
+        const std::int32_t word = record.get_int(VST_Plugin_Program::kName + i);
+        std::memcpy(field.data() + i, &word, sizeof word);
+    }
+    return field;
+}
+
+// The order in which a program load applies a program's values.
 std::vector<int> replay_order() {
     std::vector<int> order = {kMixLock,  kGain,      kReverbMix1, kIR1To2Mix,
                               kIRMixMod, kWetLockIg, kMasterSt,   kIRChain};
@@ -69,22 +80,48 @@ void VST_Plugin::begin_program_load() {
 }
 
 void VST_Plugin::end_program_load() {
+    // Lowered without the request flags lock: an IR pass that took a request while the count
+    // still held this load keeps the change pending, and the wake below brings the pass that
+    // ends it.
     const bool last = requests_.program_load.fetch_sub(1) == 1;
     if (last && processing_enabled && ir_thread) ir_thread->trigger_event();
 }
 
 namespace plugin {
 
-// One program load, from its first change to the record until its IR requests are raised.
+// One program load (a setProgram; a setChunk from its store to its end), from the moment its
+// change is pending until its IR requests are raised. Loads take effect one after another, each
+// whole: the load lock is held from the store or the choice of the current program to the end
+// of the replay. The audio path is silenced before the lock is taken, so no thread holds the
+// load lock while it waits for the processing lock (a rate change from the editor takes them
+// the other way round).
 class ProgramLoad {
   public:
-    explicit ProgramLoad(VST_Plugin& effect) : effect_(effect) { effect_.begin_program_load(); }
-    ~ProgramLoad() { effect_.end_program_load(); }
+    explicit ProgramLoad(VST_Plugin& effect) : effect_(effect) {
+        effect_.begin_program_load();
+        try {
+            effect_.silence_buffers();
+            lock_ = std::unique_lock<std::mutex>(effect_.load_lock);
+        } catch (...) {
+            effect_.end_program_load();
+            throw;
+        }
+    }
+    // The records hold the whole program and its IR requests are raised: the load ends for the
+    // IR thread (the last one under way wakes it), though its lock is still held.
+    void requests_raised() {
+        if (ended_) return;
+        ended_ = true;
+        effect_.end_program_load();
+    }
+    ~ProgramLoad() { requests_raised(); }
     ProgramLoad(const ProgramLoad&) = delete;
     ProgramLoad& operator=(const ProgramLoad&) = delete;
 
   private:
     VST_Plugin& effect_;
+    std::unique_lock<std::mutex> lock_;
+    bool ended_ = false;
 };
 
 } // namespace plugin
@@ -92,70 +129,99 @@ class ProgramLoad {
 void VST_Plugin::setProgram(int32 index) {
     if (index < 0 || index >= kNumPrograms) return;
     try {
-        {
-            // The IR thread prepares whatever the records hold when it takes a request: until
-            // this program's requests are raised, whatever it prepares keeps the change
-            // pending, so the audio never starts on the IR of a program half applied.
-            plugin::ProgramLoad load(*this);
-            silence_buffers();
-            curProgram = index;
-            VST_Plugin_Program& r = current();
-            VST_Plugin_Program& first = program(0);
-
-            if (r.get_parameter(kWetLockIg) > 0.0f) {
-                r.set_parameter(kWetLockIg, 0.0f);
-                const float mix = r.get_parameter(kReverbMix1);
-                first.set_float(VST_Plugin_Program::kLockedMix, mix);
-                first.set_parameter(kMixLock, 0.0f);
-                setParameter(kMixLock, 0.0f);
-                setParameter(kReverbMix1, mix);
-            }
-
-            static const std::vector<int> order = replay_order();
-            for (int i : order)
-                setParameter(i, i == kMixLock ? first.get_parameter(kMixLock) : r.get_parameter(i));
-
-            platform::ScopedLock flags(request_flags_lock);
-            ir1_.change_request = true;
-            ir1_.reload_request = true;
-            ir2_.reload_request = true;
-            ir2_.change_request = true;
-            requests_.ir_requests_made.fetch_add(1, std::memory_order_relaxed);
-        } // the load ends: the IR thread is woken
-
-        VST_Plugin_Program& r = current();
-        update_delay_master_num_den();
-        update_delay_ir1_num_den();
-        update_delay_ir2_num_den();
-        static constexpr int kLocks[6] = {kDlyMLkL, kDlyMLkR, kDly1LkL, kDly1LkR, kDly2LkL, kDly2LkR};
-        using P = VST_Plugin_Program;
-        static constexpr std::size_t kTempoOffsets[6] = {P::kDlyMLTempo, P::kDlyMRTempo, P::kDly1LTempo,
-                                                         P::kDly1RTempo, P::kDly2LTempo, P::kDly2RTempo};
-        for (int c = 0; c < 6; ++c) {
-            const float tempo =
-                r.get_parameter(kLocks[c]) > 0.0f ? lines_.host_tempo : r.get_float(kTempoOffsets[c]);
-            update_delay_tempo(static_cast<Section>(c / 2), c % 2, tempo);
-        }
-        editor_program_selected();
+        plugin::ProgramLoad load(*this);
+        select_program(index, load);
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during setProgram");
     }
 }
 
+void VST_Plugin::select_program(int index, plugin::ProgramLoad& load) {
+    // The IR thread prepares whatever the records hold when it takes a request: until this
+    // program's requests are raised, whatever it prepares keeps the change pending, so the
+    // audio never starts on the IR of a program half applied.
+    curProgram = index;
+    VST_Plugin_Program& r = program(index);
+    VST_Plugin_Program& first = program(0);
+    if (r.get_parameter(kWetLockIg) > 0.0f) {
+        // The program releases the mix lock, and its mix becomes the locked one.
+        r.set_parameter(kWetLockIg, 0.0f);
+        first.set_float(VST_Plugin_Program::kLockedMix, r.get_parameter(kReverbMix1));
+        first.set_parameter(kMixLock, 0.0f);
+    }
+    replay_program(r);
+    {
+        platform::ScopedLock flags(request_flags_lock);
+        ir1_.change_request = true;
+        ir1_.reload_request = true;
+        ir2_.reload_request = true;
+        ir2_.change_request = true;
+        requests_.ir_requests_made.fetch_add(1, std::memory_order_relaxed);
+    }
+    load.requests_raised();
+
+    update_delay_master_num_den();
+    update_delay_ir1_num_den();
+    update_delay_ir2_num_den();
+    static constexpr int kLocks[6] = {kDlyMLkL, kDlyMLkR, kDly1LkL, kDly1LkR, kDly2LkL, kDly2LkR};
+    using P = VST_Plugin_Program;
+    static constexpr std::size_t kTempoOffsets[6] = {P::kDlyMLTempo, P::kDlyMRTempo, P::kDly1LTempo,
+                                                     P::kDly1RTempo, P::kDly2LTempo, P::kDly2RTempo};
+    for (int c = 0; c < 6; ++c) {
+        const float tempo =
+            r.get_parameter(kLocks[c]) > 0.0f ? lines_.host_tempo : r.get_float(kTempoOffsets[c]);
+        update_delay_tempo(static_cast<Section>(c / 2), c % 2, tempo);
+    }
+    editor_program_selected();
+}
+
+void VST_Plugin::replay_program(VST_Plugin_Program& r) {
+    static const std::vector<int> order = replay_order();
+    VST_Plugin_Program& first = program(0);
+    for (int i : order) {
+        if (i == kReverbMix1) {
+            // The mix lock as the program says: on, the program takes the locked mix; off, its
+            // mix becomes the locked one.
+            const float lock = first.get_parameter(kMixLock);
+            if (lock == 0.0f) first.set_float(VST_Plugin_Program::kLockedMix, r.get_parameter(kReverbMix1));
+            if (lock == 1.0f) r.set_parameter(kReverbMix1, first.get_float(VST_Plugin_Program::kLockedMix));
+        }
+        const float value = i == kMixLock ? first.get_parameter(kMixLock) : r.get_parameter(i);
+        apply_parameter(i, value);
+        editor_parameter_changed(i, value);
+    }
+}
+
+VST_Plugin::NameField VST_Plugin::copy_program_name(const VST_Plugin_Program& record) {
+    platform::ScopedLock paths(path_lock);
+    return name_words(record);
+}
+
+void VST_Plugin::edit_program_name(VST_Plugin_Program& record, const std::function<void(char* field)>& edit) {
+    platform::ScopedLock paths(path_lock);
+    NameField field = name_words(record);
+    edit(field.data());
+    for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
+        std::int32_t word = 0;
+        std::memcpy(&word, field.data() + i, sizeof word);
+        record.set_int(VST_Plugin_Program::kName + i, word);
+    }
+}
+
 void VST_Plugin::setProgramName(char* name) {
     if (name == nullptr) return;
-    copy_name(current().name(), name);
+    edit_program_name(current(), [name](char* field) { copy_name(field, name); });
     editor_update_preset_names();
 }
 
 void VST_Plugin::getProgramName(char* name) {
-    copy_name(name, current().name());
+    copy_name(name, copy_program_name(current()).data());
     editor_update_preset_names();
 }
 
 bool VST_Plugin::getProgramNameIndexed(int32 /*category*/, int32 index, char* text) {
     if (index < 0 || index >= kNumPrograms) return false;
-    copy_name(text, program(index).name());
+    copy_name(text, copy_program_name(program(index)).data());
     editor_update_preset_names();
     return true;
 }
@@ -164,6 +230,9 @@ int32 VST_Plugin::getChunk(void** data, bool isPreset) {
     if (data == nullptr) return 0;
     try {
         const auto form = chunk::get_form(isPreset, host.au_wrapper);
+        // Under the path lock, which a chunk load holds while it stores: the bytes are one bank,
+        // whole, with its names and paths.
+        platform::ScopedLock paths(path_lock);
         const auto bytes = chunk_buffer.serialise({programs.get(), static_cast<std::size_t>(kNumPrograms)},
                                                   curProgram, form);
         *data = const_cast<unsigned char*>(bytes.data());
@@ -276,9 +345,10 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
         refused.tell(owner_handle);
 
         // Stored word by word (an audio block beside this call reads whole values) as one
-        // program load with the setProgram that applies it: the wet signal stays muted, and an
+        // program load with the selection that applies it: the wet signal stays muted, and an
         // IR the IR thread prepares meanwhile, from records half stored, is never heard. No
-        // lock is held here that a preparation holds, so a load never waits for one.
+        // lock is held here that a preparation holds, so a load never waits for one; another
+        // load waits for this one's store and replay.
         plugin::ProgramLoad load(*this);
         std::vector<unsigned char> record_bytes(bank::kRecordSize);
         const auto store = [&](VST_Plugin_Program& into, const VST_Plugin_Program& from) {
@@ -298,7 +368,7 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
                 curProgram = bank::sanitise_current_program(program(0).current_program());
             }
         }
-        setProgram(curProgram);
+        select_program(curProgram, load);
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during setChunk");
     }

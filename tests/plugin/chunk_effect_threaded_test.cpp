@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <thread>
@@ -205,6 +206,129 @@ TEST(ChunkEffect, TwoLoadsAtOnceRepairWithoutSharingTheirFolderList) {
     for (int p = 0; p < 48; ++p)
         EXPECT_EQ(std::string(effect.program(p).ir1_a_path()), chosen + "/hall.wav");
     EXPECT_EQ(qvtest::probe(effect).folder_list.size(), folders_before + 1);
+}
+
+// The parameter values a load applies as they stand: every 0..1 float but the mix and its lock.
+std::vector<const plugin::ProgramField*> marked_fields() {
+    std::vector<const plugin::ProgramField*> fields;
+    for (const plugin::ProgramField& field : plugin::program_fields())
+        if (field.index >= 0 && field.type == plugin::FieldType::F32 && field.range &&
+            field.range->lowest == 0.0f && field.range->highest == 1.0f && field.index != plugin::kMixLock &&
+            field.index != plugin::kReverbMix1 && field.index != plugin::kWetLockIg)
+            fields.push_back(&field);
+    return fields;
+}
+
+// A bank whose programs tell themselves apart: every marked value is base + p/100 in program p,
+// and record 0 selects `current`.
+std::vector<unsigned char> marked_bank(VST_Plugin& effect, float base, std::int32_t current) {
+    std::vector<unsigned char> bank = bank_chunk(effect);
+    for (int p = 0; p < 48; ++p) {
+        const float value = base + static_cast<float>(p) / 100.0f;
+        for (const plugin::ProgramField* field : marked_fields())
+            std::memcpy(bank.data() + static_cast<std::size_t>(p) * kRecord + field->offset, &value, 4);
+    }
+    std::memcpy(bank.data() + VST_Plugin_Program::kCurrentProgram, &current, 4);
+    return bank;
+}
+
+// Two host threads hand over two different banks at the same moment: the bank read back is one
+// of them, whole (a replay that followed the other load's current program wrote one bank's
+// values into the other's records).
+TEST(ChunkEffect, TwoBanksLoadedAtOnceLeaveOneOfThemWhole) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    std::vector<unsigned char> banks[2] = {marked_bank(effect, 0.0f, 3), marked_bank(effect, 0.5f, 5)};
+    std::vector<unsigned char> expected[2];
+    for (int b = 0; b < 2; ++b) {
+        ASSERT_EQ(effect.setChunk(banks[b].data(), static_cast<int>(kBank), false), 1);
+        expected[b] = bank_chunk(effect);
+    }
+    for (int pair = 0; pair < 30; ++pair) {
+        std::latch start(2);
+        std::vector<std::thread> loads;
+        for (auto& bank : banks)
+            loads.emplace_back([&] {
+                start.arrive_and_wait();
+                effect.setChunk(bank.data(), static_cast<int>(kBank), false);
+            });
+        for (auto& load : loads)
+            load.join();
+        const std::vector<unsigned char> got = bank_chunk(effect);
+        ASSERT_TRUE(got == expected[0] || got == expected[1]) << "pair " << pair;
+    }
+}
+
+// A host's UI thread selects programs while its automation moves the program-select parameter:
+// every program keeps its own values.
+TEST(ChunkEffect, ProgramsSelectedOnTwoThreadsKeepTheirValues) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    std::vector<unsigned char> bank = marked_bank(effect, 0.0f, 0);
+    ASSERT_EQ(effect.setChunk(bank.data(), static_cast<int>(kBank), false), 1);
+    const std::vector<unsigned char> before = live_bytes(effect);
+    std::latch start(2);
+    std::thread ui([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < 40; ++i)
+            effect.setProgram(2 * (i % 24));
+    });
+    std::thread automation([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < 40; ++i)
+            effect.setParameter(plugin::kProgramSelect, static_cast<float>(2 * (i % 24) + 1) / 47.0f);
+    });
+    ui.join();
+    automation.join();
+    const std::vector<unsigned char> after = live_bytes(effect);
+    for (int p = 0; p < 48; ++p)
+        for (const plugin::ProgramField* field : marked_fields()) {
+            const std::size_t at = static_cast<std::size_t>(p) * kRecord + field->offset;
+            ASSERT_EQ(std::memcmp(after.data() + at, before.data() + at, 4), 0)
+                << "program " << p << ", " << plugin::program_field_name(*field);
+        }
+}
+
+// Names read by the host while banks load and the current program is renamed: each is one
+// whole name, never a mix of two.
+TEST(ChunkEffect, ProgramNamesReadBesideLoadsAreWhole) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    // Every word of the two banks' names differs; the rename is shorter than both.
+    const std::string names[3] = {std::string(23, 'a'), std::string(11, 'b'), std::string(7, 'c')};
+    std::vector<unsigned char> banks[2] = {bank_chunk(effect), bank_chunk(effect)};
+    for (int b = 0; b < 2; ++b)
+        for (int p = 0; p < 48; ++p) {
+            unsigned char* field = banks[b].data() + static_cast<std::size_t>(p) * kRecord;
+            std::memset(field, 0, VST_Plugin_Program::kNameSize);
+            std::memcpy(field, names[b].data(), names[b].size());
+        }
+    ASSERT_EQ(effect.setChunk(banks[0].data(), static_cast<int>(kBank), false), 1);
+    std::atomic<bool> loading{true};
+    std::thread loads([&] {
+        std::string rename = names[2];
+        for (int i = 0; i < 40 && loading; ++i) {
+            effect.setChunk(banks[i % 2].data(), static_cast<int>(kBank), false);
+            effect.setProgramName(rename.data());
+        }
+        loading = false;
+    });
+    auto whole = [&](const char* text) {
+        return std::find(std::begin(names), std::end(names), std::string(text)) != std::end(names);
+    };
+    std::string torn;
+    while (loading && torn.empty()) {
+        char text[32] = {};
+        effect.getProgramName(text);
+        if (!whole(text)) torn = text;
+        for (int p = 0; p < 48 && torn.empty(); ++p) {
+            effect.getProgramNameIndexed(0, p, text);
+            if (!whole(text)) torn = text;
+        }
+    }
+    loading = false;
+    loads.join();
+    EXPECT_EQ(torn, "");
 }
 
 TEST(ChunkEffect, SetChunkWhileAudioRuns) {

@@ -7,10 +7,13 @@
 #include "dsp/stereo_delay.h"
 
 #include "dsp/biquad_filter.h"
+#include "tools/irgen/irgen.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <latch>
@@ -78,13 +81,11 @@ TEST(EffectParameters, IrRequestsAreCounted) {
     e.setParameter(plugin::kCommandReloadIr2A, 0.0f);
     EXPECT_EQ(requests() - before, 2u);
 
-    // During a program load nothing is raised by the values themselves.
-    qvtest::probe(e).program_load = true;
+    // A program load raises one request: the values it applies raise none of their own.
+    e.program(5).set_parameter(plugin::kCropEnd1, 0.2f);
     before = requests();
-    e.setParameter(plugin::kCropEnd1, 0.2f);
-    e.setParameter(plugin::kCommandReloadIr1A, 0.0f);
-    EXPECT_EQ(requests() - before, 0u);
-    qvtest::probe(e).program_load = false;
+    e.setProgram(5);
+    EXPECT_EQ(requests() - before, 1u);
 }
 
 TEST(EffectParameters, ProgramSelectForEveryProgram) {
@@ -125,14 +126,96 @@ TEST(EffectParameters, MixLock) {
     e.setParameter(plugin::kMixLock, 1.0f);
     e.setParameter(plugin::kReverbMix1, 0.3f); // a user edit sets the locked mix too
     EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.3f);
-    qvtest::probe(e).program_load = true;
-    e.setParameter(plugin::kReverbMix1, 0.8f); // a program load keeps the locked mix
-    qvtest::probe(e).program_load = false;
+    e.program(2).set_parameter(plugin::kReverbMix1, 0.8f);
+    e.setProgram(2); // a program loaded with the lock on takes the locked mix
     EXPECT_FLOAT_EQ(e.current().get_parameter(plugin::kReverbMix1), 0.3f);
     EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.3f);
     e.setParameter(plugin::kReverbMix1, 0.8f);
     EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.8f);
     EXPECT_FLOAT_EQ(e.getParameter(plugin::kMixLock), 1.0f);
+    // With the lock off, the loaded program's mix becomes the locked one.
+    e.setParameter(plugin::kMixLock, 0.0f);
+    e.program(4).set_parameter(plugin::kReverbMix1, 0.6f);
+    e.setProgram(4);
+    EXPECT_FLOAT_EQ(e.program(0).get_float(VST_Plugin_Program::kLockedMix), 0.6f);
+    EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.6f);
+}
+
+namespace {
+
+// The host thread whose setParameter is held between its read of the record and its store.
+thread_local bool held_host_thread = false;
+
+// A host's setParameter(index, value) is held between its read of the current record and its
+// store while another thread selects the current program again; it stores only once that load
+// has ended and its IR is prepared.
+void store_held_beside_a_load(VST_Plugin& e, int index, float value) {
+    auto probe = qvtest::probe(e);
+    std::latch held(1), stored(1);
+    probe.parameter_store_seam = [&](int i) {
+        if (!held_host_thread || i != index) return;
+        held.count_down();
+        stored.wait();
+    };
+    std::thread load, host;
+    {
+        // The load waits at its silencing of the audio path until the host's call is held.
+        std::unique_lock processing(probe.processing_lock);
+        load = std::thread([&] { e.setProgram(e.getProgram()); });
+        qvtest::wait_until([&] { return probe.program_load.load() > 0; });
+        host = std::thread([&] {
+            held_host_thread = true;
+            e.setParameter(index, value);
+        });
+        held.wait();
+    }
+    load.join();
+    qvtest::wait_until([&] { return !probe.program_change_pending.load(); });
+    stored.count_down();
+    host.join();
+    probe.parameter_store_seam = nullptr;
+}
+
+} // namespace
+
+// A stretch stored beside a load is prepared, however the threads fell.
+TEST(EffectParameters, AStretchStoredBesideALoadIsPrepared) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    irgen::NoiseIr spec;
+    spec.seconds = 0.5;
+    const std::string ir = (f.dir().path() / "ir.wav").string();
+    irgen::write_audio(ir, SF_FORMAT_WAV | SF_FORMAT_FLOAT, spec.sample_rate, 2,
+                       irgen::decaying_noise_ir(spec));
+    ASSERT_TRUE(e.store_current_path(VST_Plugin_Program::kIr1APath, ir));
+    auto probe = qvtest::probe(e);
+    auto prepared_length = [&](float stretch) {
+        e.current().set_parameter(plugin::kLength1, stretch);
+        e.setProgram(e.getProgram());
+        qvtest::wait_until([&] { return !probe.program_change_pending.load(); });
+        return probe.ir1_length.load();
+    };
+    const int stretched = prepared_length(0.6f);
+    ASSERT_NE(prepared_length(0.5f), stretched);
+
+    store_held_beside_a_load(e, plugin::kLength1, 0.6f);
+    EXPECT_EQ(e.current().get_parameter(plugin::kLength1), 0.6f);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (probe.ir1_length.load() != stretched && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(probe.ir1_length.load(), stretched) << "the stored stretch was never prepared";
+}
+
+// A host's mix stored beside a load is the host's edit: with the lock on, it sets the locked mix
+// too, as it does with no load running.
+TEST(EffectParameters, AMixStoredBesideALoadIsTheHostsEdit) {
+    EffectFixture f;
+    VST_Plugin& e = f.make();
+    e.setParameter(plugin::kMixLock, 1.0f);
+    e.setParameter(plugin::kReverbMix1, 0.3f);
+    store_held_beside_a_load(e, plugin::kReverbMix1, 0.8f);
+    EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.8f);
+    EXPECT_FLOAT_EQ(e.program(0).get_float(VST_Plugin_Program::kLockedMix), 0.8f);
 }
 
 TEST(EffectParameters, Texts) {
