@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace qvtest;
@@ -132,9 +133,11 @@ class HostileRecordWords : public ::testing::TestWithParam<Via> {};
 
 // Every float word of a record set to each value a damaged or foreign chunk or bank may hold:
 // once the program is prepared, a generated IR plays finite audio and every parameter reads in
-// 0..1. Program 0's mix lock is on, so its locked mix reaches the audio. The same word in the
-// last program, which is not selected, shows what the load stored: a value in the field's
-// range (the reserved words, which nothing reads, have none and are carried as they came).
+// its field's range (0..1; an IR EQ band's Q down to a negative lowest). Program 0's mix lock is
+// on, so its locked mix reaches the audio, and so is its IR1 EQ, with a shelf of +20 dB in band
+// 1, so its Q reaches the IR. The same word in the last program, which is not selected, shows
+// what the load stored: a value in the field's range (the reserved words, which nothing reads,
+// have none and are carried as they came).
 TEST_P(HostileRecordWords, EveryFloatIsBroughtIntoRange) {
     qvtest::Road road("0");
     irgen::NoiseIr spec;
@@ -154,6 +157,11 @@ TEST_P(HostileRecordWords, EveryFloatIsBroughtIntoRange) {
         std::memcpy(records.data() + static_cast<std::size_t>(program) * VST_Plugin_Program::kSize + offset,
                     &value, sizeof value);
     };
+    for (const auto& [index, value] : {std::pair{plugin::kIR1Flt, 1.0f},
+                                       {plugin::kIR1Flt1, 1.0f},
+                                       {plugin::kIR1Mode1, 1.0f},
+                                       {plugin::kIR1Gain1, 1.0f}})
+        put(valid, 0, plugin::program_field(index)->offset, value);
     for (const plugin::ProgramField& field : plugin::program_fields()) {
         if (field.type != plugin::FieldType::F32) continue;
         if (field.range) {
@@ -200,7 +208,10 @@ TEST_P(HostileRecordWords, EveryFloatIsBroughtIntoRange) {
             ASSERT_TRUE(processes_finite(e) && processes_finite(e));
             for (int index = 0; index < plugin::kNumParameterFields; ++index) {
                 const float read = e.getParameter(index);
-                ASSERT_TRUE(read >= 0.0f && read <= 1.0f) << "parameter " << index << " reads " << read;
+                const plugin::ProgramField* own = plugin::program_field(index);
+                const plugin::ValueRange range = own && own->range ? *own->range : plugin::kParameterRange;
+                ASSERT_TRUE(read >= range.lowest && read <= range.highest)
+                    << "parameter " << index << " reads " << read;
             }
             for (int index = 0; index < plugin::kNumHostParameters; ++index) {
                 char shown[256] = {}; // what a host shows: the sanitizer build checks its conversions
