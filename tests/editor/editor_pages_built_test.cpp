@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace VSTGUI;
@@ -54,6 +58,41 @@ TEST_F(EditorFixture, CompactBarProgramsFollowItsBankEntries) {
     EXPECT_EQ(effect().getProgram(), 5);
     user_sets(menu, 51);
     EXPECT_EQ(effect().getProgram(), 47);
+}
+
+// The compact bar's program entries follow a rename and a bank a host loads, and its name
+// label follows a rename at once, without another program being selected.
+TEST_F(EditorFixture, CompactBarFollowsRenamesAndBankLoads) {
+    open();
+    COptionMenu* menu = editor->compact_program_menu;
+    CTextLabel* label = editor->compact_program_name;
+    ASSERT_NE(label, nullptr);
+    const auto program_entry = [&](int program) { return std::string(menu->getEntryText(4 + program)); };
+    effect().setProgram(2);
+    editor->idle();
+
+    char renamed[] = "Renamed Hall";
+    effect().setProgramName(renamed);
+    editor->idle();
+    EXPECT_EQ(program_entry(2), "3: Renamed Hall");
+    EXPECT_STREQ(label->getText(), "Renamed Hall");
+
+    // A bank whose programs all have other names, as a host restores it.
+    void* data = nullptr;
+    const int size = effect().getChunk(&data, false);
+    std::vector<unsigned char> bank(static_cast<const unsigned char*>(data),
+                                    static_cast<const unsigned char*>(data) + size);
+    for (int p = 0; p < plugin::kNumPrograms; ++p) {
+        const std::string name = "Bank " + std::to_string(p);
+        char* field = reinterpret_cast<char*>(bank.data()) + p * VST_Plugin_Program::kSize;
+        std::fill(field, field + VST_Plugin_Program::kNameSize, '\0');
+        std::copy(name.begin(), name.end(), field);
+    }
+    ASSERT_EQ(effect().setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
+    editor->idle();
+    for (int p = 0; p < plugin::kNumPrograms; ++p)
+        EXPECT_EQ(program_entry(p), std::to_string(p + 1) + ": Bank " + std::to_string(p));
+    EXPECT_STREQ(label->getText(), ("Bank " + std::to_string(effect().getProgram())).c_str());
 }
 
 TEST_F(EditorFixture, TypedProgramNameIsBounded) {

@@ -115,8 +115,11 @@ void refresh_user_bank_menus(PresetsControls& controls, PresetsSources& sources)
         menu->setEntry(n, texts[static_cast<std::size_t>(n)].c_str());
 }
 
-void update_program_names(PresetsControls& controls, PageEngine& engine) {
+void update_program_names(PresetsControls& controls, CompactBarControls& bar, PageEngine& engine) {
     if (controls.swap_menu) controls.swap_menu->removeAllEntry();
+    // The bar's menu holds its programs after its bank entries, when it was built whole.
+    const bool bar_entries =
+        bar.program_menu && bar.program_menu->getNbEntries() == bar.program_offset + kPrograms;
     for (int i = 0; i < kPrograms; ++i) {
         const std::string text = program_line_text(i, engine.program_name(i));
         ProgramLine* line = controls.lines[static_cast<std::size_t>(i)];
@@ -124,10 +127,15 @@ void update_program_names(PresetsControls& controls, PageEngine& engine) {
             line->setText(text.c_str());
             controls.swap_menu->addEntry(text.c_str());
         }
+        if (bar_entries) bar.program_menu->setEntry(bar.program_offset + i, text.c_str());
     }
     for (ProgramLine* line : controls.lines)
         if (line) line->invalid();
     if (controls.swap_menu) controls.swap_menu->invalid();
+    if (bar.name_label) {
+        bar.name_label->setText(engine.program_name(engine.current_program()).c_str());
+        bar.name_label->invalid();
+    }
 }
 
 void mark_current_program(PresetsControls& controls, CompactBarControls& bar, PageEngine& engine) {
@@ -260,8 +268,8 @@ void build_presets_page(CViewContainer* page, PageContext& context, PresetsSourc
           controls.bank_menu, controls.factory_menu})
         menu->forget();
 
-    update_program_names(controls, engine);
     CompactBarControls no_bar;
+    update_program_names(controls, no_bar, engine);
     mark_current_program(controls, no_bar, engine);
     images.release_all();
 }
