@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,50 @@ TEST_F(EditorFixture, TheCompactBarsBrowserButtonTakesClicksAcrossItsWidth) {
         EXPECT_FALSE(editor->lower_pane_hidden) << x;
         EXPECT_EQ(editor->frame_if_open()->size.height(), 731) << x;
     }
+}
+
+// The compact bar's name ends beside the program menu's box (over the menu's clear left part)
+// whatever its length, and a name wider than the room stops at the BROWSER button's edge: the
+// button looks the same with it.
+TEST_F(EditorFixture, TheCompactBarsNameEndsAtTheMenuAndStopsAtTheBrowserButton) {
+    fx.set("HideLowerPane", "1");
+    open();
+    CFrame& frame = *editor->frame_if_open();
+    const CRect button = editor->compact_show_button->size;
+    const CRect menu = editor->compact_program_menu->size;
+    constexpr CCoord kMenuClear = 20; // the menu image's left part, left clear for the name's end
+    const CCoord top = button.top, bottom = button.bottom, left = button.left, right = menu.left + kMenuClear;
+    const auto pixels = [&](const char* name) {
+        char text[32] = {};
+        std::snprintf(text, sizeof text, "%s", name);
+        effect().setProgramName(text);
+        editor->idle();
+        frame.render();
+        std::vector<std::uint32_t> out;
+        for (CCoord y = top; y < bottom; ++y)
+            for (CCoord x = left; x < right; ++x) {
+                const CColor c = frame.getPixel(x, y);
+                out.push_back(static_cast<std::uint32_t>(c.red << 16 | c.green << 8 | c.blue));
+            }
+        return out;
+    };
+    // How many columns of [from, to) differ between two renders.
+    const auto columns_differing = [&](const auto& a, const auto& b, CCoord from, CCoord to) {
+        int count = 0;
+        for (CCoord x = from; x < to; ++x)
+            for (CCoord y = 0; y < bottom - top; ++y) {
+                const auto i = static_cast<std::size_t>(y * (right - left) + (x - left));
+                if (a[i] != b[i]) {
+                    ++count;
+                    break;
+                }
+            }
+        return count;
+    };
+    const auto empty = pixels(""), short_name = pixels("Hall"), long_name = pixels("WWWWWWWWWWWWWWWWWWWWWWW");
+    EXPECT_GT(columns_differing(empty, short_name, menu.left, right), 0) << "the name ends off its menu";
+    EXPECT_GT(columns_differing(empty, long_name, button.right, button.right + 8), 0);
+    EXPECT_EQ(columns_differing(empty, long_name, left, button.right), 0) << "the name draws over the button";
 }
 
 // The pages' own texts and images where they are the system's: the IR EQ page on image 153,

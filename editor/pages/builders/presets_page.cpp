@@ -55,6 +55,31 @@ constexpr CCoord kBarLabelOffset = 188;
 constexpr int kBarBankEntries = 4; // "Saved Banks", "Recent Banks", "Load FXB Bank", "-"
 using platform::kCaption;
 
+// The compact bar's program name: its rectangle reaches over the BROWSER button's right end
+// and the program menu's clear left part, and it takes no click (the button and the menu get
+// theirs). Right aligned beside the menu; a name wider than the room stops at `text_left`, the
+// button's edge, rather than drawing over the button.
+class BarNameLabel : public CTextLabel {
+  public:
+    BarNameLabel(const CRect& size, const char* text, CCoord text_left)
+        : CTextLabel(size, text), text_left_(text_left) {
+        setTransparency(true);
+        setMouseEnabled(false);
+    }
+    void draw(CDrawContext* context) override {
+        const CRect kept = context->getClipRect();
+        CRect allowed(std::max(text_left_, size.left), size.top, size.right, size.bottom);
+        allowed.offset(context->offset.h, context->offset.v);
+        allowed.bound(kept);
+        context->setClipRect(allowed);
+        CTextLabel::draw(context);
+        context->setClipRect(kept);
+    }
+
+  private:
+    CCoord text_left_;
+};
+
 void style_line(CParamDisplay* line, const PageColours& colours) {
     style_text(line, colours, kLeftText);
 }
@@ -309,13 +334,11 @@ void build_compact_bar(CViewContainer* frame, PageContext& context, const Preset
     for (int i = 0; i < kPrograms; ++i)
         controls.program_menu->addEntry(program_line_text(i, engine.program_name(i)).c_str());
 
-    // The label's 200 pixels would lie over the show-pane button and the program menu: it keeps
-    // to the room between them (its text is right aligned, so it ends beside the menu).
-    CRect label_rect = rect_at(x0 - kBarLabelOffset, kBarTop, kBarLabelWidth, kBarLabelHeight);
-    if (controls.show_pane) label_rect.left = std::max(label_rect.left, controls.show_pane->size.right);
-    label_rect.right = std::min(label_rect.right, menu_left);
-    auto* label = new CTextLabel(label_rect, engine.program_name(engine.current_program()).c_str());
-    label->setTransparency(true);
+    // The label's 200 pixels reach over the show-pane button's right end and the program menu's
+    // left part, which its image leaves clear for the name's end.
+    const CRect label_rect = rect_at(x0 - kBarLabelOffset, kBarTop, kBarLabelWidth, kBarLabelHeight);
+    auto* label = new BarNameLabel(label_rect, engine.program_name(engine.current_program()).c_str(),
+                                   controls.show_pane ? controls.show_pane->size.right : label_rect.left);
     label->setFont(kNormalFontSmall);
     label->setFontColor(context.colours.bar_text);
     label->setBackColor(context.colours.field_back);
