@@ -68,17 +68,14 @@ enum Align { Left, Centre, Right };
 void text(cairo_t* cr, std::string_view s, double x, double y, double w, double h, double size, const Rgb& c,
           Align align = Centre, bool bold = false) {
     const std::string str(s);
-    VSTGUI::select_toolkit_font(cr, size, bold);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
-    cairo_text_extents_t te;
-    cairo_text_extents(cr, str.c_str(), &te);
+    const VSTGUI::ToolkitFontExtents fe = VSTGUI::toolkit_font_extents(cr, size, bold);
+    const double advance = VSTGUI::toolkit_text_advance(cr, str.c_str(), size, bold);
     double tx = x;
-    if (align == Centre) tx = x + std::floor((w - te.x_advance) / 2);
-    if (align == Right) tx = x + w - std::ceil(te.x_advance);
+    if (align == Centre) tx = x + std::floor((w - advance) / 2);
+    if (align == Right) tx = x + w - std::ceil(advance);
     set(cr, c);
-    cairo_move_to(cr, tx, y + std::floor((h + fe.ascent - fe.descent) / 2));
-    cairo_show_text(cr, str.c_str());
+    VSTGUI::show_toolkit_text(cr, tx, y + std::floor((h + fe.ascent - fe.descent) / 2), str.c_str(), size,
+                              bold);
 }
 
 void line(cairo_t* cr, double x0, double y0, double x1, double y1, const Rgb& c, double width = 1) {
