@@ -189,54 +189,60 @@ void biquad_filter::compute_sets(float gain_db, float f, Intermediates& mid, Coe
         norm = {0, 0, 0, 1, 0, 0};
         return;
     }
-    const float A = mid.A, c = mid.cos_w0, alpha = mid.alpha;
-    const float s = 2.0f * std::sqrt(A) * alpha;
-    float a0, a1, a2, b0, b1, b2;
+    // In double precision: with a Q near the smallest float (a typed Q far below 0.1) alpha and
+    // the shelves' terms pass the largest float before their division by a0, which brings them
+    // back to the order of the gain. The raw set may then hold infinities; the normalised set,
+    // the one that filters, never does.
+    const double A = mid.A, c = mid.cos_w0, alpha = static_cast<double>(mid.sin_w0) / (2.0 * q_);
+    const double s = 2.0 * std::sqrt(A) * alpha;
+    double a0, a1, a2, b0, b1, b2;
     switch (mode_) {
     case kLowPass:
-        b0 = (1.0f - c) / 2.0f;
-        b1 = 1.0f - c;
+        b0 = (1.0 - c) / 2.0;
+        b1 = 1.0 - c;
         b2 = b0;
-        a0 = 1.0f + alpha;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha;
+        a0 = 1.0 + alpha;
+        a1 = -2.0 * c;
+        a2 = 1.0 - alpha;
         break;
     case kHighPass:
-        b0 = (1.0f + c) / 2.0f;
-        b1 = -(1.0f + c);
+        b0 = (1.0 + c) / 2.0;
+        b1 = -(1.0 + c);
         b2 = b0;
-        a0 = 1.0f + alpha;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha;
+        a0 = 1.0 + alpha;
+        a1 = -2.0 * c;
+        a2 = 1.0 - alpha;
         break;
     case kLowShelf:
-        b0 = A * ((A + 1.0f) - (A - 1.0f) * c + s);
-        b1 = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * c);
-        b2 = A * ((A + 1.0f) - (A - 1.0f) * c - s);
-        a0 = (A + 1.0f) + (A - 1.0f) * c + s;
-        a1 = -2.0f * ((A - 1.0f) + (A + 1.0f) * c);
-        a2 = (A + 1.0f) + (A - 1.0f) * c - s;
+        b0 = A * ((A + 1.0) - (A - 1.0) * c + s);
+        b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c);
+        b2 = A * ((A + 1.0) - (A - 1.0) * c - s);
+        a0 = (A + 1.0) + (A - 1.0) * c + s;
+        a1 = -2.0 * ((A - 1.0) + (A + 1.0) * c);
+        a2 = (A + 1.0) + (A - 1.0) * c - s;
         break;
     case kHighShelf:
-        b0 = A * ((A + 1.0f) + (A - 1.0f) * c + s);
-        b1 = -2.0f * A * ((A - 1.0f) + (A + 1.0f) * c);
-        b2 = A * ((A + 1.0f) + (A - 1.0f) * c - s);
-        a0 = (A + 1.0f) - (A - 1.0f) * c + s;
-        a1 = 2.0f * ((A - 1.0f) - (A + 1.0f) * c);
-        a2 = (A + 1.0f) - (A - 1.0f) * c - s;
+        b0 = A * ((A + 1.0) + (A - 1.0) * c + s);
+        b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * c);
+        b2 = A * ((A + 1.0) + (A - 1.0) * c - s);
+        a0 = (A + 1.0) - (A - 1.0) * c + s;
+        a1 = 2.0 * ((A - 1.0) - (A + 1.0) * c);
+        a2 = (A + 1.0) - (A - 1.0) * c - s;
         break;
     default: // kPeaking (set_mode admits nothing else)
-        b0 = 1.0f + alpha * A;
-        b1 = -2.0f * c;
-        b2 = 1.0f - alpha * A;
-        a0 = 1.0f + alpha / A;
-        a1 = -2.0f * c;
-        a2 = 1.0f - alpha / A;
+        b0 = 1.0 + alpha * A;
+        b1 = -2.0 * c;
+        b2 = 1.0 - alpha * A;
+        a0 = 1.0 + alpha / A;
+        a1 = -2.0 * c;
+        a2 = 1.0 - alpha / A;
         break;
     }
-    raw = {a0, a1, a2, b0, b1, b2};
-    for (int i = 0; i < 6; ++i)
-        norm[i] = raw[i] / a0;
+    const double set[6] = {a0, a1, a2, b0, b1, b2};
+    for (int i = 0; i < 6; ++i) {
+        raw[i] = static_cast<float>(set[i]);
+        norm[i] = static_cast<float>(set[i] / a0);
+    }
 }
 
 void biquad_filter::compute_coeffs_specific(float gain_db, float f) {

@@ -43,6 +43,12 @@ inline float gain_db_to_unity(float db) {
     return log_unextend_low_unity_range_mid_pointed((db + 20.0f) / 40.0f);
 }
 
+// LFO rate of the master EQ's two LFOs and the mixer's LFO 3: 100^x / 10 Hz, so 0.1 Hz at 0,
+// 1 Hz at 0.5, 10 Hz at 1.
+inline float unity_to_lfo_rate_hz(float x) {
+    return powf(100.0f, x) / 10.0f;
+}
+
 // Band Q: 0.1 at 0, 1 at 0.5, 10 at 1.
 inline float unity_to_q(float x) {
     return powf(10.0f, 2.0f * x) / 10.0f;

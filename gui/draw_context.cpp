@@ -199,18 +199,15 @@ void CDrawContext::drawString(const char* raw, const CRect& rect, short opaque, 
         cairo_paint(cr_);
     }
     const long size = fontSize_ > 0 ? fontSize_ : fontPixelSize(font_);
-    select_toolkit_font(cr_, size, fontStyle_ & kBoldFace);
-    cairo_font_extents_t font;
-    cairo_font_extents(cr_, &font);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr_, text, &extents);
+    const bool bold = fontStyle_ & kBoldFace;
+    const ToolkitFontExtents font = toolkit_font_extents(cr_, static_cast<double>(size), bold);
+    const double advance = toolkit_text_advance(cr_, text, static_cast<double>(size), bold);
     double x = r.left;
-    if (align == kCenterText) x = r.left + std::floor((r.width() - extents.x_advance) / 2.0);
-    if (align == kRightText) x = r.right - std::ceil(extents.x_advance);
+    if (align == kCenterText) x = r.left + std::floor((r.width() - advance) / 2.0);
+    if (align == kRightText) x = r.right - std::ceil(advance);
     const double baseline = r.top + std::floor((r.height() + font.ascent - font.descent) / 2.0);
     apply_colour(fontColor_);
-    cairo_move_to(cr_, x, baseline);
-    cairo_show_text(cr_, text);
+    show_toolkit_text(cr_, x, baseline, text, static_cast<double>(size), bold);
     cairo_restore(cr_);
     recover();
 }
@@ -220,14 +217,10 @@ long CDrawContext::getStringWidth(const char* raw) {
     const std::string shown = platform::valid_utf8(raw);
     const char* text = shown.c_str();
     const long size = fontSize_ > 0 ? fontSize_ : fontPixelSize(font_);
-    cairo_save(cr_);
-    select_toolkit_font(cr_, size, fontStyle_ & kBoldFace);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr_, text, &extents);
-    cairo_restore(cr_);
+    const double advance = toolkit_text_advance(cr_, text, static_cast<double>(size), fontStyle_ & kBoldFace);
     const bool measured = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
     recover();
-    return measured ? static_cast<long>(std::ceil(extents.x_advance)) : 0;
+    return measured ? static_cast<long>(std::ceil(advance)) : 0;
 }
 
 CColor CDrawContext::getPixel(long x, long y) {

@@ -65,7 +65,15 @@ struct FallbackWindow::Connection {
     Connection& operator=(const Connection&) = delete;
     ~Connection() {
         if (image) image->forget();
-        if (surface) cairo_surface_destroy(surface);
+        if (surface) {
+            // cairo keeps a device per XCB connection, found by the connection's address, until
+            // it is finished: a later window whose connection happens to get the same address
+            // would otherwise meet this one's screens there (cairo then aborts the process).
+            cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(surface));
+            cairo_surface_destroy(surface);
+            cairo_device_finish(device);
+            cairo_device_destroy(device);
+        }
         if (connection) xcb_disconnect(connection);
     }
 };

@@ -1,5 +1,6 @@
 #include "plugin/parameter_table.h"
 
+#include "dsp/value_mappings.h"
 #include "plugin/plugin_programs.h"
 
 #include <array>
@@ -439,7 +440,7 @@ DisplayValue parameter_display(int index, const DisplayInputs& in) {
     case Form::LinLog:
         return text(v == 0.0f ? "Lin" : "Log");
     case Form::LfoRate:
-        return number(std::pow(100.0f, v) / 10.0f);
+        return number(unity_to_lfo_rate_hz(v));
     case Form::ProgramNumber:
         return {Kind::Integer, static_cast<float>(in.current_program), {}};
     case Form::MonoSum:

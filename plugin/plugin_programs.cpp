@@ -1,6 +1,7 @@
 #include "plugin/plugin_programs.h"
 
 #include "dsp/stereo_delay.h"
+#include "dsp/value_mappings.h"
 #include "plugin/parameter_table.h"
 #include "platform/bounded_copy.h"
 #include "platform/module_statics.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +58,19 @@ constexpr OwnField kOwnFields[] = {
     {"DlyMRDen", P::kDlyMRDen, FieldType::I32, 16, kInteger},
 };
 
+// A Q typed into an IR EQ band's field is stored as log10(10 q) / 2, below 0 for a Q under 0.1;
+// the lowest is that of the smallest normal float Q, below which the value means no Q.
+bool is_ir_eq_q(int index) {
+    for (int band = 0; band < kNumEqBands; ++band)
+        if (index == ir1_band(band, kBandQ) || index == ir2_band(band, kBandQ)) return true;
+    return false;
+}
+
+ValueRange field_range(int index) {
+    if (!is_ir_eq_q(index)) return kParameterRange;
+    return {q_to_unity(std::numeric_limits<float>::min()), kParameterRange.highest};
+}
+
 struct Lookup {
     std::vector<ProgramField> rows; // offset order, so that readers can walk the record
     std::array<const ProgramField*, kNumParameterFields> by_index{};
@@ -72,7 +87,7 @@ struct Lookup {
                                         row.default_value,
                                         row.written_by_reset,
                                         {},
-                                        kParameterRange});
+                                        field_range(i)});
         }
         for (const OwnField& own : kOwnFields)
             rows.push_back(ProgramField{-1, static_cast<std::uint16_t>(own.offset), own.type,

@@ -23,8 +23,9 @@ namespace plugin {
 
 enum class FieldType : std::uint8_t { F32, I32 };
 
-// The values a float field can hold and mean something: parameters lie in 0..1, the locked
-// mix too, the delays' tempos in the 30..200 BPM a delay takes.
+// The values a float field can hold and mean something: parameters lie in 0..1 (but the IR EQ
+// bands' Q, which a typed Q below 0.1 takes below 0), the locked mix too, the delays' tempos in
+// the 30..200 BPM a delay takes.
 struct ValueRange {
     float lowest;
     float highest;

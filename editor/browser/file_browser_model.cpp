@@ -1,7 +1,6 @@
 #include "editor/browser/file_browser_model.h"
 
 #include "editor/browser/file_name_rules.h"
-#include "platform/paths.h"
 #include "irfile/wir.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -9,6 +8,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -43,25 +43,27 @@ std::string bit_text(int format) {
     }
 }
 
-// The stream description, or nullopt when the file cannot be described.
+// The stream description, or nullopt when the file cannot be described. The name is opened
+// once, without waiting, and only a regular file is read: a FIFO or a device swapped in under
+// a listed name is refused at once, never waited on.
 std::optional<SF_INFO> describe(const std::string& path) {
     SF_INFO info{};
     if (check_filename_extension(path, ".wir")) {
         if (irfile::populate_wir_sndfile_stats(path, &info) != 0) return std::nullopt;
         return info;
     }
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return std::nullopt;
-    sf_close(file);
-    return info;
+    // Any size: only the header is read.
+    platform::ReadableFile file(path, INT64_MAX);
+    if (!file.is_open()) return std::nullopt;
+    irfile::SoundStream stream;
+    stream.open_file(std::move(file));
+    if (!stream.is_open()) return std::nullopt;
+    return stream.info();
 }
 
 } // namespace
 
 FileStatistics read_file_statistics(const std::string& path) {
-    std::error_code error;
-    // Only regular files: opening a FIFO or a device named like an audio file would block.
-    if (!std::filesystem::is_regular_file(path, error)) return {};
     const std::optional<SF_INFO> info = describe(path);
     if (!info || info->samplerate <= 0 || info->channels <= 0) return {};
     FileStatistics stats;

@@ -30,7 +30,8 @@ struct FileStatistics {
 };
 
 // Reads the statistics of a regular file with a supported extension; "---" in all four when
-// it is not a regular file or cannot be opened. [any thread]
+// it is not a regular file or cannot be opened. The name is opened once and never waited on
+// (a FIFO swapped in under it is refused). [any thread]
 FileStatistics read_file_statistics(const std::string& path);
 
 using StatisticsReader = std::function<FileStatistics(const std::string& path)>;

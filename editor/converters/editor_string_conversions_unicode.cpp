@@ -1,5 +1,6 @@
 #include "editor/converters/editor_string_conversions_unicode.h"
 
+#include "dsp/value_mappings.h"
 #include "irfile/levels.h"
 #include "platform/paths.h"
 
@@ -218,8 +219,7 @@ void string_convert_lfo_rate(float value, char* text, std::size_t size) {
 }
 
 void string_convert_lfo_rate_1_to_10_hz(float value, char* text, std::size_t size) {
-    const double rate = std::pow(100.0, static_cast<double>(sane(value))) / 10.0;
-    print(text, size, "%.2f Hz", static_cast<double>(sane(static_cast<float>(rate))));
+    print(text, size, "%.2f Hz", static_cast<double>(sane(unity_to_lfo_rate_hz(sane(value)))));
 }
 
 void string_convert_unity_degrees(float value, char* text, std::size_t size) {

@@ -8,6 +8,7 @@
 #include "editor/pages/editor_page_link.h"
 
 #include "editor/frame/pairing.h"
+#include "editor/typed_entry/typed_entry.h"
 #include "editor/unbuilt_pages/delay_notes.h"
 #include "editor/unbuilt_pages/program_menus.h"
 #include "platform/file_panels.h"
@@ -512,8 +513,8 @@ void SDEditor::delay_command(CControl* control, long tag) {
                                                  VST_Plugin_Program::kDlyMRTempo};
         const VST_Plugin_Program r = current_program();
         const float stored = r.get_float(kTempo[channel]);
-        auto* edit = dynamic_cast<CTextEdit*>(control);
-        const float tempo = unbuilt_pages::tempo_to_apply(edit ? edit->getText() : "",
+        const std::optional<std::string> typed = editor::typed_field_text(control);
+        const float tempo = unbuilt_pages::tempo_to_apply(typed ? typed->c_str() : "",
                                                           r.get_parameter(kLock[channel]) > 0.0f, stored);
         fx.update_delay_tempo(plugin::Section::Master, channel, tempo);
     }

@@ -181,7 +181,8 @@ class SDEditor : private editor::EffectLink,
     void display_floor_changed(int floor_db) override {
         if (vis_db_.exchange(floor_db, std::memory_order_relaxed) != floor_db) tasks_.raise(kTaskIrDisplay);
     }
-    void program_selected() override { tasks_.raise(kTaskBrowserRefresh); }
+    // A program is selected also at the end of every bank a host loads: the names follow too.
+    void program_selected() override { tasks_.raise(kTaskBrowserRefresh | kTaskPresetNames); }
     void program_names_changed() override { tasks_.raise(kTaskPresetNames); }
     void delay_notes_changed(plugin::Section section) override;
     void delay_tempo_changed(plugin::Section section, int channel, float tempo) override;

@@ -33,7 +33,8 @@ struct EditorBanks {
 
 void SDEditor::browser_update_preset_names() {
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
-    editor::pages::update_program_names(c, *effect_);
+    editor::pages::CompactBarControls bar = editor::pages::compact_bar_of(*this);
+    editor::pages::update_program_names(c, bar, *effect_);
 }
 
 void SDEditor::browser_update_update_all_presets_radios() {

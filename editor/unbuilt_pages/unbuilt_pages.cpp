@@ -541,14 +541,14 @@ constexpr std::array kMixerControls = {
     mixer_field(461, 2, param(kIRMixMod), Converter::Ir1Ir2ModLine2),
     mixer_field(507, 1, param(kGain, 2.f), Converter::Db),
     mixer_field(553, 1, param(kReverbMix1), Converter::DryWetDb),
-    // Each pair directly right of its gain knob (at 88, 269 + m and 538 + 2m they would lie
-    // over the knobs' last columns).
-    meter(plus_cell(51), 161, 163),
-    meter(coord(51, 1, 1, 161), 162, 164),
-    meter(plus_cell(237), 161, 163),
-    meter(coord(237, 1, 1, 161), 162, 164),
-    meter(plus_cell(511), 161, 163),
-    meter(coord(511, 1, 1, 161), 162, 164),
+    // Each pair beside its gain knob, the left meter over the knob's last columns (one, two and
+    // three), which the knobs' rings leave clear.
+    meter(px(88), 161, 163),
+    meter(plus_widths(88, 1, 161), 162, 164),
+    meter(plus_widths(269, 1, 161), 161, 163),
+    meter(plus_widths(269, 2, 161), 162, 164),
+    meter(plus_widths(538, 2, 161), 161, 163),
+    meter(plus_widths(538, 3, 161), 162, 164),
     menu(332, Box::Image, px(0), px(4), 169, kMixerResetEntries, kOnlyImage),
     busy_lamp(586),
 };

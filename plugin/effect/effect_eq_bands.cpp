@@ -3,6 +3,7 @@
 #include "plugin/effect/effect.h"
 
 #include "dsp/biquad_filter.h"
+#include "dsp/value_mappings.h"
 #include "plugin/plugin_programs.h"
 
 #include <cmath>
@@ -67,8 +68,8 @@ void VST_Plugin::update_master_filter_coeffs(int band) {
     f->set_unity_range_gain_db_mod_phase(r.get_parameter(base + kMasterBandGainModPhase));
     f->set_unity_range_q(r.get_parameter(base + kMasterBandQ));
     f->set_unity_range_mode(r.get_parameter(base + kMasterBandMode));
-    f->set_lfo1_rate_hz(std::pow(100.0f, r.get_parameter(kLFO1Rate)) / 10.0f);
-    f->set_lfo2_rate_hz(std::pow(100.0f, r.get_parameter(kLFO2Rate)) / 10.0f);
+    f->set_lfo1_rate_hz(unity_to_lfo_rate_hz(r.get_parameter(kLFO1Rate)));
+    f->set_lfo2_rate_hz(unity_to_lfo_rate_hz(r.get_parameter(kLFO2Rate)));
     f->compute_coeffs();
     if (biquad_filter_upsampling* right = master_bands[static_cast<size_t>(band)][1].get())
         right->copy_settings(f);

@@ -151,8 +151,9 @@ void VST_Plugin::raise_ir_change_request(bool ir1, bool ir2) {
 
 void VST_Plugin::setParameter(int32 index, float value) {
     if (!processing_enabled || index < 0 || index >= kNumParameterIndices) return;
-    // The value as the record stores it (0..1, NaN the field's default), also where it goes
-    // on to the mix lock, the choruses and the delays.
+    // The value as the record stores it (in its field's range: 0..1, an IR EQ band's Q down to
+    // the negative values a typed Q below 0.1 gives; NaN the field's default), also where it
+    // goes on to the mix lock, the choruses and the delays.
     if (const plugin::ProgramField* field = plugin::program_field(index))
         value = plugin::sanitised_value(*field, value);
     else if (!std::isfinite(value))

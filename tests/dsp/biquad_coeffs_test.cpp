@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -85,6 +86,30 @@ TEST(BiquadCoefficients, MatchTheCookbookOverModesFrequenciesGainsAndQ) {
         }
     }
     EXPECT_EQ(cases, 750);
+}
+
+// The smallest Q a program can hold (a typed Q far below 0.1 reaches that of the smallest normal
+// float) still gives finite coefficients and output in every mode: there the shelves' terms pass
+// the largest float before their division by a0.
+TEST(BiquadCoefficients, TheSmallestQStaysFiniteInEveryMode) {
+    const float q = std::numeric_limits<float>::min();
+    for (int mode = 0; mode <= 4; ++mode) {
+        for (float gain : {-20.0f, 0.0f, 20.0f}) {
+            for (float f : {50.0f, 1000.0f, 12000.0f}) {
+                biquad_filter band;
+                configure(band, mode, gain, f, 48000.0f, q);
+                ASSERT_EQ(band.get_q(), q);
+                for (float c : band.get_coeffs_norm())
+                    ASSERT_TRUE(std::isfinite(c)) << mode << " " << gain << " " << f;
+                std::vector<float> signal(512);
+                for (std::size_t i = 0; i < signal.size(); ++i)
+                    signal[i] = std::sin(0.3f * static_cast<float>(i));
+                band.compute_filter_inplace(signal.data(), static_cast<int>(signal.size()));
+                for (float x : signal)
+                    ASSERT_TRUE(std::isfinite(x)) << mode << " " << gain << " " << f;
+            }
+        }
+    }
 }
 
 filter_measure::Process through(biquad_filter& band) {

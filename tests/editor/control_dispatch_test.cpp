@@ -5,11 +5,16 @@
 #include "plugin/parameter_ids.h"
 
 #include "dsp/biquad_filter.h"
+#include "dsp/value_mappings.h"
 #include "editor/frame/typed_values.h"
 #include "editor/typed_entry/typed_entry.h"
 #include "irfile/levels.h"
+#include "plugin/fxb_bank.h"
 
+#include <array>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <stdexcept>
 
 using namespace edtest;
@@ -148,6 +153,60 @@ TEST_F(EditorFixture, SweepTimesAreRelativeToTheCroppedIrLength) {
     const float v = program().get_parameter(plugin::kIR1Fq1st);
     EXPECT_FLOAT_EQ(v * v * 2000.0f, 1000.0f);
     EXPECT_FLOAT_EQ(field->getValue(), 1000.0f); // shown again as 1 s
+}
+
+// The gain in dB at `hz` of normalised coefficients (a0 = 1, a1, a2, b0, b1, b2) at `rate`.
+double response_db(const biquad_filter::Coefficients& f, double hz, double rate) {
+    const std::array<double, 6> c = {f[0], f[1], f[2], f[3], f[4], f[5]};
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
+    const std::complex<double> z2 = z1 * z1;
+    return 20.0 * std::log10(std::abs((c[3] + c[4] * z1 + c[5] * z2) / (1.0 + c[1] * z1 + c[2] * z2)));
+}
+
+// A Q typed below 0.1 is stored as the negative value its mapping gives, the band plays with
+// the width of that Q (not of Q 0.1), and a bank saved and loaded again brings it back as typed.
+TEST_F(EditorFixture, AQTypedBelowATenthPlaysAndComesBackFromABankAsTyped) {
+    open();
+    qvtest::probe(effect()).ir1_length = 48000; // an IR to equalise: the band's response is computed
+    effect().setParameter(plugin::kIR1Flt1, 1.0f);
+    effect().setParameter(plugin::kIR1Mode1, 0.0f); // peak
+    effect().setParameter(plugin::kIR1Gain1, 0.9f);
+    CTextEdit* field = put_field(530); // band 1 Q
+    field->setText("0.05");
+    editor->valueChanged(field);
+    const float typed = q_to_unity(0.05f);
+    ASSERT_LT(typed, -0.15f);
+    const auto expect_band_of_q_005 = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(program().get_parameter(plugin::kIR1Q1), typed);
+        biquad_filter band;
+        ASSERT_TRUE(effect().copy_band_settings(plugin::Section::Ir1, 0, band));
+        EXPECT_FLOAT_EQ(band.get_q(), 0.05f);
+        // The band's response as the IR's EQ pass and the display compute it, against bands of
+        // Q 0.05 and 0.1: two octaves either side of the centre the widths differ by decibels.
+        biquad_filter wide, tenth;
+        for (auto [reference, q] : {std::pair{&wide, 0.05f}, {&tenth, 0.1f}}) {
+            reference->copy_settings(&band);
+            reference->set_q(q);
+            reference->compute_coeffs();
+        }
+        const double rate = band.get_freq_fs();
+        const auto db = [&](const biquad_filter::Coefficients& c, double hz) {
+            return response_db(c, hz, rate);
+        };
+        for (const double hz : {band.get_freq_f0() / 4.0, band.get_freq_f0() * 4.0}) {
+            const double played = db(band.get_view_coeffs_norm(), hz);
+            EXPECT_NEAR(played, db(wide.get_coeffs_norm(), hz), 0.01) << hz;
+            EXPECT_GT(std::fabs(played - db(tenth.get_coeffs_norm(), hz)), 0.5) << hz;
+        }
+    };
+    expect_band_of_q_005("typed");
+
+    const std::string bank = fx.dir().str() + "/typed_q.fxb";
+    plugin::bank::write_bank_file(bank, {&effect().program(0), plugin::kNumPrograms}, 0);
+    effect().setParameter(plugin::kIR1Q1, 0.5f);
+    ASSERT_TRUE(effect().set_chunk_from_file(bank.c_str()));
+    expect_band_of_q_005("the bank loaded");
 }
 
 TEST_F(EditorFixture, EditingABandSwitchesTheBandAndTheEqualiserOn) {

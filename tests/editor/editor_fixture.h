@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,8 +95,34 @@ struct PlacedView {
     const CView* view;
     CRect rect;
     bool reporting; // a control that reports its changes
-    bool paints;    // anything but a container without background
+    bool paints;    // anything but a container without background or a clear view that takes no click
 };
+
+// The part of a control's rectangle that its image draws: a knob's filmstrip leaves the cell's
+// edges clear in every frame (the level meters beside the gain knobs stand there).
+inline CRect drawn_part(const CView& view, const CRect& rect) {
+    const auto* knob = dynamic_cast<const CAnimKnob*>(&view);
+    CBitmap* image = knob ? knob->getBackground() : nullptr;
+    if (!image || !image->surface() || rect.height() <= 0) return rect;
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const long frame_height = rect.height();
+    long left = image->getWidth(), right = 0, top = frame_height, bottom = 0;
+    for (long y = 0; y < image->getHeight(); ++y)
+        for (long x = 0; x < image->getWidth(); ++x) {
+            std::uint32_t argb;
+            std::memcpy(&argb, data + y * stride + x * 4, 4);
+            if ((argb >> 24) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y % frame_height);
+            bottom = std::max(bottom, y % frame_height + 1);
+        }
+    if (left >= right) return CRect();
+    return CRect(rect.left + left, rect.top + top, rect.left + right, rect.top + bottom);
+}
 
 // The views shown in `container` (hidden ones and everything inside them left out), in the
 // order they are drawn: a later view lies over an earlier one.
@@ -105,8 +136,15 @@ inline void collect_shown_views(const CViewContainer& container, CPoint origin, 
         if (rect.isEmpty()) continue;
         const auto* control = dynamic_cast<const CControl*>(view);
         const auto* inner = dynamic_cast<const CViewContainer*>(view);
-        const bool paints = !inner || inner->getBackground() || inner->getBackgroundColor().alpha;
-        out.push_back({view, rect, control && control->getListener(), paints});
+        // A clear view that takes no click (the compact bar's name label) may lie over a control.
+        const bool clear = !inner && view->getTransparency() && !view->getMouseEnabled();
+        const bool paints = !clear && (!inner || inner->getBackground() || inner->getBackgroundColor().alpha);
+        const bool reporting = control && control->getListener();
+        CRect drawn = view->size;
+        drawn.offset(origin.h, origin.v);
+        drawn = drawn_part(*view, drawn);
+        drawn.bound(clip);
+        out.push_back({view, reporting ? drawn : rect, reporting, paints});
         if (inner)
             collect_shown_views(*inner, CPoint(origin.h + view->size.left, origin.v + view->size.top), rect,
                                 out);

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace VSTGUI;
@@ -54,6 +60,41 @@ TEST_F(EditorFixture, CompactBarProgramsFollowItsBankEntries) {
     EXPECT_EQ(effect().getProgram(), 5);
     user_sets(menu, 51);
     EXPECT_EQ(effect().getProgram(), 47);
+}
+
+// The compact bar's program entries follow a rename and a bank a host loads, and its name
+// label follows a rename at once, without another program being selected.
+TEST_F(EditorFixture, CompactBarFollowsRenamesAndBankLoads) {
+    open();
+    COptionMenu* menu = editor->compact_program_menu;
+    CTextLabel* label = editor->compact_program_name;
+    ASSERT_NE(label, nullptr);
+    const auto program_entry = [&](int program) { return std::string(menu->getEntryText(4 + program)); };
+    effect().setProgram(2);
+    editor->idle();
+
+    char renamed[] = "Renamed Hall";
+    effect().setProgramName(renamed);
+    editor->idle();
+    EXPECT_EQ(program_entry(2), "3: Renamed Hall");
+    EXPECT_STREQ(label->getText(), "Renamed Hall");
+
+    // A bank whose programs all have other names, as a host restores it.
+    void* data = nullptr;
+    const int size = effect().getChunk(&data, false);
+    std::vector<unsigned char> bank(static_cast<const unsigned char*>(data),
+                                    static_cast<const unsigned char*>(data) + size);
+    for (int p = 0; p < plugin::kNumPrograms; ++p) {
+        const std::string name = "Bank " + std::to_string(p);
+        char* field = reinterpret_cast<char*>(bank.data()) + p * VST_Plugin_Program::kSize;
+        std::fill(field, field + VST_Plugin_Program::kNameSize, '\0');
+        std::copy(name.begin(), name.end(), field);
+    }
+    ASSERT_EQ(effect().setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
+    editor->idle();
+    for (int p = 0; p < plugin::kNumPrograms; ++p)
+        EXPECT_EQ(program_entry(p), std::to_string(p + 1) + ": Bank " + std::to_string(p));
+    EXPECT_STREQ(label->getText(), ("Bank " + std::to_string(effect().getProgram())).c_str());
 }
 
 TEST_F(EditorFixture, TypedProgramNameIsBounded) {
@@ -167,6 +208,50 @@ TEST_F(EditorFixture, TheCompactBarsBrowserButtonTakesClicksAcrossItsWidth) {
         EXPECT_FALSE(editor->lower_pane_hidden) << x;
         EXPECT_EQ(editor->frame_if_open()->size.height(), 731) << x;
     }
+}
+
+// The compact bar's name ends beside the program menu's box (over the menu's clear left part)
+// whatever its length, and a name wider than the room stops at the BROWSER button's edge: the
+// button looks the same with it.
+TEST_F(EditorFixture, TheCompactBarsNameEndsAtTheMenuAndStopsAtTheBrowserButton) {
+    fx.set("HideLowerPane", "1");
+    open();
+    CFrame& frame = *editor->frame_if_open();
+    const CRect button = editor->compact_show_button->size;
+    const CRect menu = editor->compact_program_menu->size;
+    constexpr CCoord kMenuClear = 20; // the menu image's left part, left clear for the name's end
+    const CCoord top = button.top, bottom = button.bottom, left = button.left, right = menu.left + kMenuClear;
+    const auto pixels = [&](const char* name) {
+        char text[32] = {};
+        std::snprintf(text, sizeof text, "%s", name);
+        effect().setProgramName(text);
+        editor->idle();
+        frame.render();
+        std::vector<std::uint32_t> out;
+        for (CCoord y = top; y < bottom; ++y)
+            for (CCoord x = left; x < right; ++x) {
+                const CColor c = frame.getPixel(x, y);
+                out.push_back(static_cast<std::uint32_t>(c.red << 16 | c.green << 8 | c.blue));
+            }
+        return out;
+    };
+    // How many columns of [from, to) differ between two renders.
+    const auto columns_differing = [&](const auto& a, const auto& b, CCoord from, CCoord to) {
+        int count = 0;
+        for (CCoord x = from; x < to; ++x)
+            for (CCoord y = 0; y < bottom - top; ++y) {
+                const auto i = static_cast<std::size_t>(y * (right - left) + (x - left));
+                if (a[i] != b[i]) {
+                    ++count;
+                    break;
+                }
+            }
+        return count;
+    };
+    const auto empty = pixels(""), short_name = pixels("Hall"), long_name = pixels("WWWWWWWWWWWWWWWWWWWWWWW");
+    EXPECT_GT(columns_differing(empty, short_name, menu.left, right), 0) << "the name ends off its menu";
+    EXPECT_GT(columns_differing(empty, long_name, button.right, button.right + 8), 0);
+    EXPECT_EQ(columns_differing(empty, long_name, left, button.right), 0) << "the name draws over the button";
 }
 
 // The pages' own texts and images where they are the system's: the IR EQ page on image 153,

@@ -103,9 +103,9 @@ TEST_F(Pages, IrPageInventory) {
         rows.push_back({"CTextEdit", 496 + i, at(field_x[i], field, fw, i >= 4 && i <= 8 ? 12 : 16)});
     rows.push_back({"CParamDisplay", 0, at(553, field, fw, 16), kAny, 0.75f});
     rows.push_back({"COptionMenu", 4, at(414, field, 90, 12), kAny, 1.0f});
-    // The meters stand directly right of the gain knob, which they would otherwise cover.
-    rows.push_back({"CVuMeter", 0, at(510 + k, field - h(161), w(161), h(161))});
-    rows.push_back({"CVuMeter", 0, at(510 + k + w(161), field - h(161), w(161), h(161))});
+    // The first meter stands over the gain knob's last two columns (which its ring leaves clear).
+    rows.push_back({"CVuMeter", 0, at(538 + 2 * w(161), field - h(161), w(161), h(161))});
+    rows.push_back({"CVuMeter", 0, at(538 + 3 * w(161), field - h(161), w(161), h(161))});
     const long file_tags[2][4] = {{309, 311, 310, 312}, {313, 315, 314, 316}};
     for (int row = 0; row < 2; ++row)
         for (int j = 0; j < 4; ++j)

@@ -223,8 +223,8 @@ TEST_F(PresetsPage, CompactBar) {
         {bar.program_menu, CRect(x0 - 9, 404, x0 - 9 + w(205), 404 + h(205))},
         {bar.previous, CRect(x0 - 9 + w(205), 403, x0 - 9 + w(205) + w(203), 403 + h(203) / 2)},
         {bar.next, CRect(x0 - 9 + w(205) + w(203), 403, x0 - 9 + w(205) + 2 * w(203), 403 + h(203) / 2)},
-        // Kept between the show-pane button and the program menu, which its 200 pixels would cover.
-        {bar.name_label, CRect(311 - w(202) / 2 + w(202), 402, x0 - 9, 418)}};
+        // Over the show-pane button's right end and the program menu's clear left part.
+        {bar.name_label, CRect(x0 - 188, 402, x0 - 188 + 200, 418)}};
     for (const auto& [view, rect] : places) {
         CRect r;
         view->getViewSize(r);

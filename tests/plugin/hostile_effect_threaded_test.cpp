@@ -3,6 +3,7 @@
 // Each case asserts the sound behaviour: processing goes on (or comes back), output is finite,
 // the user is told, nothing is lost.
 #include "platform/settings.h"
+#include "dsp/value_mappings.h"
 #include "effect_probe.h"
 #include "plugin/chunk_codec.h"
 #include "plugin/fxb_bank.h"
@@ -101,23 +102,31 @@ TEST(HostileEffect, LowRatesNeverSwitchProcessingOffForGood) {
     EXPECT_FALSE(silent(back));
 }
 
-// Values a host, a chunk or a bank may hand in: clamped to 0..1, NaN the field's default, so
-// the audio stays finite and the texts show what is used.
+// Values a host, a chunk or a bank may hand in: clamped to 0..1 (an IR EQ band's Q down to the
+// negative values a typed Q below 0.1 gives, as low as that of the smallest normal float Q),
+// NaN the field's default, so the audio stays finite and the texts show what is used.
 TEST(HostileEffect, ParameterValuesAreClampedWhereStoredAndUsed) {
     EffectFixture f;
     VST_Plugin& e = f.make();
     e.setSampleRate(48000.0f);
-    constexpr float kDefault = -2.0f; // stands for "the field's default"
+    e.setParameter(plugin::kIR1Flt, 1.0f); // the IR1 EQ's first band plays its Q
+    e.setParameter(plugin::kIR1Flt1, 1.0f);
+    constexpr float kDefault = -2.0f;                                     // stands for "the field's default"
+    const float lowest_q = q_to_unity(std::numeric_limits<float>::min()); // about -18.46
     struct Case {
-        float given, stored;
+        float given, stored, stored_q;
     };
-    for (const Case& c : {Case{kNaN, kDefault}, Case{INFINITY, 1.0f}, Case{-INFINITY, 0.0f},
-                          Case{1e30f, 1.0f}, Case{2.0f, 1.0f}, Case{-1.0f, 0.0f}, Case{0.25f, 0.25f}}) {
+    for (const Case& c :
+         {Case{kNaN, kDefault, kDefault}, Case{INFINITY, 1.0f, 1.0f}, Case{-INFINITY, 0.0f, lowest_q},
+          Case{1e30f, 1.0f, 1.0f}, Case{2.0f, 1.0f, 1.0f}, Case{-1.0f, 0.0f, -1.0f},
+          Case{-0.1505f, 0.0f, -0.1505f}, Case{lowest_q, 0.0f, lowest_q}, Case{-19.0f, 0.0f, lowest_q},
+          Case{-1e30f, 0.0f, lowest_q}, Case{0.25f, 0.25f, 0.25f}}) {
         SCOPED_TRACE(c.given);
-        for (int index : {int{plugin::kGain}, int{plugin::kIRGain1}, int{plugin::kReverbMix1}}) {
+        for (int index : {int{plugin::kGain}, int{plugin::kIRGain1}, int{plugin::kReverbMix1},
+                          int{plugin::kIR1Q1}, int{plugin::kIR2Q5}}) {
             e.setParameter(index, c.given);
-            const float expected =
-                c.stored == kDefault ? plugin::program_field(index)->default_value : c.stored;
+            const float stored = index == plugin::kIR1Q1 || index == plugin::kIR2Q5 ? c.stored_q : c.stored;
+            const float expected = stored == kDefault ? plugin::program_field(index)->default_value : stored;
             EXPECT_EQ(e.getParameter(index), expected) << index;
         }
         char shown[64] = {}, expected[64] = {};
@@ -128,16 +137,23 @@ TEST(HostileEffect, ParameterValuesAreClampedWhereStoredAndUsed) {
         EXPECT_TRUE(finite(process(e)));
     }
 
-    // The same values in a chunk: stored clamped, the chunk keeping its size and layout.
+    // The same values in a chunk: stored clamped, the chunk keeping its size and layout; a
+    // typed Q below 0.1 loads as it was saved.
     std::vector<unsigned char> chunk = bank_chunk(e);
     const std::size_t gain_offset = plugin::program_field(plugin::kGain)->offset;
     const std::size_t ir_gain_offset = plugin::program_field(plugin::kIRGain1)->offset;
+    const std::size_t q_offsets[] = {plugin::program_field(plugin::kIR1Q3)->offset,
+                                     plugin::program_field(plugin::kIR2Q1)->offset};
     std::memcpy(chunk.data() + gain_offset, &kNaN, 4);
-    const float huge = 1e30f;
+    const float huge = 1e30f, typed_q = q_to_unity(0.05f), below_every_q = -1e30f;
     std::memcpy(chunk.data() + ir_gain_offset, &huge, 4);
+    std::memcpy(chunk.data() + q_offsets[0], &typed_q, 4);
+    std::memcpy(chunk.data() + q_offsets[1], &below_every_q, 4);
     ASSERT_EQ(e.setChunk(chunk.data(), static_cast<int32>(chunk.size()), false), 1);
     EXPECT_EQ(e.program(0).get_float(gain_offset), plugin::program_field(plugin::kGain)->default_value);
     EXPECT_EQ(e.program(0).get_float(ir_gain_offset), 1.0f);
+    EXPECT_EQ(e.program(0).get_float(q_offsets[0]), typed_q);
+    EXPECT_EQ(e.program(0).get_float(q_offsets[1]), lowest_q);
     EXPECT_EQ(bank_chunk(e).size(), chunk.size());
     EXPECT_TRUE(finite(process(e)));
 }

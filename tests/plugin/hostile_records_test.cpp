@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace qvtest;
@@ -167,11 +168,12 @@ class HostileRecordWords : public ::testing::TestWithParam<Via> {};
 // Every word of a record (but the texts: the name and the IR paths, whose bytes are checked
 // where they are read) set to each value a damaged or foreign chunk or bank may hold, walked
 // by offset and not by the field table, so that a float the table lacks is tried too: once
-// the program is prepared, a generated IR plays finite audio and every parameter reads in
-// 0..1. Program 0's mix lock is on, so its locked mix reaches the audio. The same word in the
-// last program, which is not selected, shows what the load stored: a value in the range the
-// table gives the field (words without one, which nothing reads as a float, are carried as
-// they came).
+// the program is prepared, a generated IR plays finite audio and every parameter reads in its
+// field's range (0..1; an IR EQ band's Q down to a negative lowest). Program 0's mix lock is
+// on, so its locked mix reaches the audio, and so is its IR1 EQ, with a shelf of +20 dB in
+// band 1, so its Q reaches the IR. The same word in the last program, which is not selected,
+// shows what the load stored: a value in the range the table gives the field (words without
+// one, which nothing reads as a float, are carried as they came).
 TEST_P(HostileRecordWords, EveryWordIsBroughtIntoRange) {
     qvtest::Road road("0");
     irgen::NoiseIr spec;
@@ -191,6 +193,11 @@ TEST_P(HostileRecordWords, EveryWordIsBroughtIntoRange) {
         std::memcpy(records.data() + static_cast<std::size_t>(program) * VST_Plugin_Program::kSize + offset,
                     &value, sizeof value);
     };
+    for (const auto& [index, value] : {std::pair{plugin::kIR1Flt, 1.0f},
+                                       {plugin::kIR1Flt1, 1.0f},
+                                       {plugin::kIR1Mode1, 1.0f},
+                                       {plugin::kIR1Gain1, 1.0f}})
+        put(valid, 0, plugin::program_field(index)->offset, value);
     for (const plugin::ProgramField& field : plugin::program_fields()) {
         if (field.type != plugin::FieldType::F32) continue;
         if (field.range) {
@@ -249,7 +256,10 @@ TEST_P(HostileRecordWords, EveryWordIsBroughtIntoRange) {
             ASSERT_TRUE(processes_finite(e) && processes_finite(e));
             for (int index = 0; index < plugin::kNumParameterFields; ++index) {
                 const float read = e.getParameter(index);
-                ASSERT_TRUE(read >= 0.0f && read <= 1.0f) << "parameter " << index << " reads " << read;
+                const plugin::ProgramField* own = plugin::program_field(index);
+                const plugin::ValueRange range = own && own->range ? *own->range : plugin::kParameterRange;
+                ASSERT_TRUE(read >= range.lowest && read <= range.highest)
+                    << "parameter " << index << " reads " << read;
             }
             for (int index = 0; index < plugin::kNumHostParameters; ++index) {
                 char shown[256] = {}; // what a host shows: the sanitizer build checks its conversions

@@ -329,10 +329,11 @@ TEST_F(PageTest, MixerPage) {
     std::vector<CRect> meters;
     for (const BuiltView& v : page.views)
         if (v.row->kind == Kind::VuMeter) meters.push_back(v.view->size);
-    // Each pair directly right of its gain knob (6 at 51, 112 at 237, 0 at 511), clear of it.
-    const std::vector<CRect> expected = {CRect(89, 62, 93, 98),   CRect(93, 62, 97, 98),
-                                         CRect(275, 62, 279, 98), CRect(279, 62, 283, 98),
-                                         CRect(549, 62, 553, 98), CRect(553, 62, 557, 98)};
+    // Each pair beside its gain knob (6 at 51, 112 at 237, 0 at 511), the left meter at 88,
+    // 269 + m and 538 + 2m, over the knob's last columns, which its ring leaves clear.
+    const std::vector<CRect> expected = {CRect(88, 62, 92, 98),   CRect(92, 62, 96, 98),
+                                         CRect(273, 62, 277, 98), CRect(277, 62, 281, 98),
+                                         CRect(546, 62, 550, 98), CRect(550, 62, 554, 98)};
     EXPECT_EQ(meters, expected);
 
     const auto chain_text = [&](float chain) {

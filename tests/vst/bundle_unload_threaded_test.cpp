@@ -1,9 +1,12 @@
-// Unloading the bundle while its FFT planner measures: the last effect's close stops the
-// planner between two measurements and joins it, so no thread is left in the unloaded library.
-// A host that exits with an effect still open ends cleanly too.
+// Unloading the bundle: while its FFT planner measures (the last effect's close stops the
+// planner between two measurements and joins it, so no thread is left in the unloaded library),
+// and after its editor drew text (the editor's fonts go with the library). A host that exits
+// with an effect still open ends cleanly too.
 #include "platform/process.h"
 #include "test_support.h"
+#include "tests/support/xvfb.h"
 #include "tools/irgen/irgen.h"
+#include "tools/qvhost/editor_window.h"
 #include "tools/qvhost/hosted_plugin.h"
 #include "vecops/real_fft.h"
 
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <fstream>
 #include <string>
 
 namespace {
@@ -50,6 +55,29 @@ TEST(BundleUnload, ExitingWithAnEffectOpenAndPlayingEndsCleanly) {
     const platform::ProgramResult result = platform::run_program({QV_EXITING_HOST, kBundle, ir});
     ASSERT_TRUE(result.exited) << result.output;
     EXPECT_EQ(result.exit_code, 0) << result.output;
+}
+
+// Mappings of the editor's font files in this process.
+int font_file_mappings() {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/fonts/") != std::string::npos) ++count;
+    return count;
+}
+
+// A host that loads the plug-in, opens its editor and unloads it again, over and over (as hosts
+// scan and reload plug-ins), keeps nothing of the editor's fonts: no font file stays mapped.
+TEST(BundleUnload, TheEditorsFontsGoWithTheLibrary) {
+    qvtest::XvfbServer server;
+    if (!server.ready()) GTEST_SKIP() << "no X server could be started";
+    const int before = font_file_mappings();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        qvhost::HostedPlugin plugin(kBundle);
+        qvhost::EditorWindow window(plugin); // draws every label of the editor's first pages
+        window.idle(3);
+    }
+    EXPECT_EQ(font_file_mappings(), before);
 }
 
 } // namespace

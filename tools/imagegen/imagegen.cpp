@@ -68,17 +68,14 @@ enum Align { Left, Centre, Right };
 void text(cairo_t* cr, std::string_view s, double x, double y, double w, double h, double size, const Rgb& c,
           Align align = Centre, bool bold = false) {
     const std::string str(s);
-    VSTGUI::select_toolkit_font(cr, size, bold);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
-    cairo_text_extents_t te;
-    cairo_text_extents(cr, str.c_str(), &te);
+    const VSTGUI::ToolkitFontExtents fe = VSTGUI::toolkit_font_extents(cr, size, bold);
+    const double advance = VSTGUI::toolkit_text_advance(cr, str.c_str(), size, bold);
     double tx = x;
-    if (align == Centre) tx = x + std::floor((w - te.x_advance) / 2);
-    if (align == Right) tx = x + w - std::ceil(te.x_advance);
+    if (align == Centre) tx = x + std::floor((w - advance) / 2);
+    if (align == Right) tx = x + w - std::ceil(advance);
     set(cr, c);
-    cairo_move_to(cr, tx, y + std::floor((h + fe.ascent - fe.descent) / 2));
-    cairo_show_text(cr, str.c_str());
+    VSTGUI::show_toolkit_text(cr, tx, y + std::floor((h + fe.ascent - fe.descent) / 2), str.c_str(), size,
+                              bold);
 }
 
 void line(cairo_t* cr, double x0, double y0, double x1, double y1, const Rgb& c, double width = 1) {
@@ -100,14 +97,19 @@ void triangle(cairo_t* cr, double x0, double y0, double x1, double y1, double x2
 
 // ---- the kinds
 
+// Columns a knob's ring leaves clear on each side of its square: the level meters beside the
+// gain knobs stand over the last three columns of the knob's cell.
+constexpr double kKnobRingClear = 3.5;
+constexpr double kKnobRingWidth = 2.5;
+
 void draw_knob(cairo_t* cr, const Image& im, int frame) {
     const double s = im.width, c = s / 2, y0 = frame * im.frameHeight;
     const double v = frame / double(im.frames - 1);
     const Rgb accent = std::string_view(im.label) == "level" ? kLevel : kAccent;
-    const double arcR = s / 2 - 2.5, bodyR = s / 2 - 6;
+    const double arcR = s / 2 - kKnobRingClear - kKnobRingWidth / 2, bodyR = arcR - kKnobRingWidth / 2 - 1;
     const double start = M_PI * 0.75, end = start + M_PI * 1.5 * v; // 225 degrees clockwise on screen
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_width(cr, kKnobRingWidth);
     set(cr, kTrack);
     cairo_arc(cr, c, y0 + c, arcR, start, start + M_PI * 1.5);
     cairo_stroke(cr);

@@ -47,6 +47,7 @@ constexpr CCoord kFieldExtraWidth = 5;
 constexpr CCoord kShapeTop = 110;
 constexpr CCoord kMenuWidth = 90;
 constexpr long kMeterSteps = 2000;
+constexpr CCoord kMetersLeft = 538; // the first meter stands two meter widths right of it
 constexpr float kPreDelayMs = 500.0f;
 constexpr int kCropLength = 82;
 constexpr const char* kNoFile = "Click eject to load impulse response audio file";
@@ -219,10 +220,10 @@ void build_ir_page(CViewContainer* page, PageContext& context, IrPageControls& c
         static_cast<float>(topology_menu_entry(engine.get_parameter(kIRTplgy1))));
     add(page, controls.topology_menu);
 
-    // Orders 33-34: level meters, bottoms level with the knobs', directly right of the gain knob
-    // (538 + 2 meter widths would lie over the knob's last two columns).
+    // Orders 33-34: level meters, bottoms level with the knobs'. The first stands over the gain
+    // knob's last two columns, which the knob's ring leaves clear.
     const CCoord meter_width = images.width(kMeterLeftLit), meter_height = images.height(kMeterLeftLit);
-    const CCoord meters_left = kOutputKnobs[0].x + k;
+    const CCoord meters_left = kMetersLeft + 2 * meter_width;
     const long lit[] = {kMeterLeftLit, kMeterRightLit}, unlit[] = {kMeterLeftUnlit, kMeterRightUnlit};
     for (int i = 0; i < 2; ++i)
         controls.meters[static_cast<std::size_t>(i)] =

@@ -72,8 +72,9 @@ std::string program_line_text(int program, const std::string& name);
 // The program an entry of the compact bar's program menu selects; -1 for the bank entries,
 // the separator or anything out of range.
 int compact_bar_program(const CompactBarControls& controls, long entry);
-// The program lines and the swap menu from the engine's names. [UI]
-void update_program_names(PresetsControls& controls, PageEngine& engine);
+// The program lines, the swap menu and the compact bar's program entries from the engine's
+// names, and the bar's label from the current program's. [UI]
+void update_program_names(PresetsControls& controls, CompactBarControls& bar, PageEngine& engine);
 // The current program's radio button, and its name in the name field and the bar's label. [UI]
 void mark_current_program(PresetsControls& controls, CompactBarControls& bar, PageEngine& engine);
 

@@ -55,6 +55,31 @@ constexpr CCoord kBarLabelOffset = 188;
 constexpr int kBarBankEntries = 4; // "Saved Banks", "Recent Banks", "Load FXB Bank", "-"
 using platform::kCaption;
 
+// The compact bar's program name: its rectangle reaches over the BROWSER button's right end
+// and the program menu's clear left part, and it takes no click (the button and the menu get
+// theirs). Right aligned beside the menu; a name wider than the room stops at `text_left`, the
+// button's edge, rather than drawing over the button.
+class BarNameLabel : public CTextLabel {
+  public:
+    BarNameLabel(const CRect& size, const char* text, CCoord text_left)
+        : CTextLabel(size, text), text_left_(text_left) {
+        setTransparency(true);
+        setMouseEnabled(false);
+    }
+    void draw(CDrawContext* context) override {
+        const CRect kept = context->getClipRect();
+        CRect allowed(std::max(text_left_, size.left), size.top, size.right, size.bottom);
+        allowed.offset(context->offset.h, context->offset.v);
+        allowed.bound(kept);
+        context->setClipRect(allowed);
+        CTextLabel::draw(context);
+        context->setClipRect(kept);
+    }
+
+  private:
+    CCoord text_left_;
+};
+
 void style_line(CParamDisplay* line, const PageColours& colours) {
     style_text(line, colours, kLeftText);
 }
@@ -115,8 +140,11 @@ void refresh_user_bank_menus(PresetsControls& controls, PresetsSources& sources)
         menu->setEntry(n, texts[static_cast<std::size_t>(n)].c_str());
 }
 
-void update_program_names(PresetsControls& controls, PageEngine& engine) {
+void update_program_names(PresetsControls& controls, CompactBarControls& bar, PageEngine& engine) {
     if (controls.swap_menu) controls.swap_menu->removeAllEntry();
+    // The bar's menu holds its programs after its bank entries, when it was built whole.
+    const bool bar_entries =
+        bar.program_menu && bar.program_menu->getNbEntries() == bar.program_offset + kPrograms;
     for (int i = 0; i < kPrograms; ++i) {
         const std::string text = program_line_text(i, engine.program_name(i));
         ProgramLine* line = controls.lines[static_cast<std::size_t>(i)];
@@ -124,10 +152,15 @@ void update_program_names(PresetsControls& controls, PageEngine& engine) {
             line->setText(text.c_str());
             controls.swap_menu->addEntry(text.c_str());
         }
+        if (bar_entries) bar.program_menu->setEntry(bar.program_offset + i, text.c_str());
     }
     for (ProgramLine* line : controls.lines)
         if (line) line->invalid();
     if (controls.swap_menu) controls.swap_menu->invalid();
+    if (bar.name_label) {
+        bar.name_label->setText(engine.program_name(engine.current_program()).c_str());
+        bar.name_label->invalid();
+    }
 }
 
 void mark_current_program(PresetsControls& controls, CompactBarControls& bar, PageEngine& engine) {
@@ -260,8 +293,8 @@ void build_presets_page(CViewContainer* page, PageContext& context, PresetsSourc
           controls.bank_menu, controls.factory_menu})
         menu->forget();
 
-    update_program_names(controls, engine);
     CompactBarControls no_bar;
+    update_program_names(controls, no_bar, engine);
     mark_current_program(controls, no_bar, engine);
     images.release_all();
 }
@@ -301,13 +334,11 @@ void build_compact_bar(CViewContainer* frame, PageContext& context, const Preset
     for (int i = 0; i < kPrograms; ++i)
         controls.program_menu->addEntry(program_line_text(i, engine.program_name(i)).c_str());
 
-    // The label's 200 pixels would lie over the show-pane button and the program menu: it keeps
-    // to the room between them (its text is right aligned, so it ends beside the menu).
-    CRect label_rect = rect_at(x0 - kBarLabelOffset, kBarTop, kBarLabelWidth, kBarLabelHeight);
-    if (controls.show_pane) label_rect.left = std::max(label_rect.left, controls.show_pane->size.right);
-    label_rect.right = std::min(label_rect.right, menu_left);
-    auto* label = new CTextLabel(label_rect, engine.program_name(engine.current_program()).c_str());
-    label->setTransparency(true);
+    // The label's 200 pixels reach over the show-pane button's right end and the program menu's
+    // left part, which its image leaves clear for the name's end.
+    const CRect label_rect = rect_at(x0 - kBarLabelOffset, kBarTop, kBarLabelWidth, kBarLabelHeight);
+    auto* label = new BarNameLabel(label_rect, engine.program_name(engine.current_program()).c_str(),
+                                   controls.show_pane ? controls.show_pane->size.right : label_rect.left);
     label->setFont(kNormalFontSmall);
     label->setFontColor(context.colours.bar_text);
     label->setBackColor(context.colours.field_back);
