@@ -428,7 +428,7 @@ void VST_Plugin::setSampleRate(float rate) {
         ir_scale = setup.ir_scale;
         ir1_.reload_request = true;
         ir2_.reload_request = true;
-        if (processing_enabled) setProgram(curProgram);
+        if (processing_enabled) reselect_current_program();
         // The choruses and delays take no part in the audio: one that cannot follow the rate
         // keeps no lines (and does nothing) until a later rate, without a word to the user.
         for (auto& c : lines_.choruses) {

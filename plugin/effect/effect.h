@@ -96,6 +96,7 @@
 #include <array>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -485,6 +486,10 @@ class VST_Plugin : public AudioEffectX {
     // way. At the end of the last load under way the IR thread is woken. [any thread]
     void begin_program_load();
     void end_program_load();
+    // Applies the current program again as a program load (a rate change). [any thread]
+    void reselect_current_program();
+    // One program load: `index`, or the current program as it stands under the load lock.
+    void load_program(std::optional<int> index);
     // Makes `index` the current program and applies it, under the load lock `load` holds.
     // [any thread, under load_lock]
     void select_program(int index, plugin::ProgramLoad& load);

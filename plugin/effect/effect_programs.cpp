@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -128,9 +129,19 @@ class ProgramLoad {
 
 void VST_Plugin::setProgram(int32 index) {
     if (index < 0 || index >= kNumPrograms) return;
+    load_program(index);
+}
+
+void VST_Plugin::reselect_current_program() {
+    load_program(std::nullopt);
+}
+
+void VST_Plugin::load_program(std::optional<int> index) {
     try {
         plugin::ProgramLoad load(*this);
-        select_program(index, load);
+        // The current program is read under the load lock: a load on another thread that
+        // lands before this one is applied again, not undone.
+        select_program(index.value_or(curProgram), load);
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during setProgram");
     }

@@ -259,6 +259,31 @@ TEST(ChunkEffect, TwoBanksLoadedAtOnceLeaveOneOfThemWhole) {
     }
 }
 
+// A rate change applies the current program again: beside a bank load on another thread it
+// applies the program that stands once it may load, never one it read before the bank's load
+// and so undoes it.
+TEST(ChunkEffect, ARateChangeBesideABankLoadKeepsTheBanksProgram) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    std::vector<unsigned char> first = marked_bank(effect, 0.0f, 3);
+    std::vector<unsigned char> second = marked_bank(effect, 0.5f, 5);
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(effect.setChunk(first.data(), static_cast<int>(kBank), false), 1);
+        std::latch start(2);
+        std::thread rate([&] {
+            start.arrive_and_wait();
+            effect.setSampleRate(round % 2 == 0 ? 48000.0f : 44100.0f);
+        });
+        std::thread load([&] {
+            start.arrive_and_wait();
+            effect.setChunk(second.data(), static_cast<int>(kBank), false);
+        });
+        rate.join();
+        load.join();
+        ASSERT_EQ(effect.getParameter(plugin::kProgramSelect) * 47.0f, 5.0f) << "round " << round;
+    }
+}
+
 // A host's UI thread selects programs while its automation moves the program-select parameter:
 // every program keeps its own values.
 TEST(ChunkEffect, ProgramsSelectedOnTwoThreadsKeepTheirValues) {
