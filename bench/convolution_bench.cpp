@@ -16,6 +16,7 @@
 #include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
 #include "plugin/fft_plans.h"
+#include "plugin/ir_routing.h"
 #include "support/bench_effect.h"
 #include "tools/irgen/irgen.h"
 #include "vecops/real_fft.h"
@@ -65,8 +66,9 @@ const Channels& ir() {
     return data;
 }
 
-// The topologies measured, with the IR1 topology parameter's value of each.
-enum class Topology { true_stereo, mono };
+// The topologies measured (true stereo and mono to stereo), with the IR1 topology parameter's
+// value of each.
+using plugin::Topology;
 float topology_value(Topology t) {
     return t == Topology::true_stereo ? 0.5f : 1.0f;
 }
@@ -74,7 +76,7 @@ const char* topology_name(Topology t) {
     return t == Topology::true_stereo ? "truestereo" : "mono";
 }
 
-// (left + right) x 0.5, as the effect feeds mono to stereo.
+// (left + right) x 0.5, the mono to stereo input, for zita-convolver.
 void mono_mix(const float* left, const float* right, float* mono, int n) {
     for (int i = 0; i < n; ++i)
         mono[i] = (left[i] + right[i]) * 0.5f;
@@ -87,66 +89,64 @@ class Contender {
     virtual void process(const float* left, const float* right, float* out_left, float* out_right, int n) = 0;
 };
 
-// The engine as the effect runs it. True stereo: by default one pass of four channels (IR
-// channels 0..3) from two inputs into two outputs; with QV_BENCH_TWO_ENGINES=1 two two-channel
-// engines, one per input, their outputs summed. At zero latency two 256-tap head FIRs (one
-// per input, both channels of each in one pass) add the first 256 IR samples. Mono to stereo:
-// the four-channel engine and the first head FIR, fed the inputs' mean, the first pair of IR
-// channels laid out as the effect lays it out.
+// The engine and the head FIRs as the effect runs them: one pass of four channels from two
+// inputs into two outputs, laid out and fed by the effect's routing (true stereo: every IR
+// channel; mono to stereo: the first pair, both inputs fed the inputs' mean). At zero latency
+// the 256-tap head FIRs add the first 256 IR samples (the second only in true stereo). With
+// QV_BENCH_TWO_ENGINES=1, true stereo runs on two two-channel engines, one per input, their
+// outputs summed.
 class OwnEngine : public Contender {
   public:
-    OwnEngine(Topology topology, int latency, int block, bool two_engines)
-        : mono_(topology == Topology::mono) {
+    OwnEngine(Topology topology, int latency, int block, bool two_engines) : topology_(topology) {
         const bool zero_latency = latency == 0;
         const int B = zero_latency ? 128 : latency / 2;
         const int head = zero_latency ? 2 * B : 0;
-        if (two_engines && !mono_) {
+        if (two_engines && topology == Topology::true_stereo) {
             for (int e = 0; e < 2; ++e) {
                 fft_conv_worker_thread_initialise(engines_[e], 2, B);
                 engines_[e]->set_start_position_samples_offset(e == 0 ? 10912 : 32736);
                 const float* tail[] = {ir()[2 * e].data() + head, ir()[2 * e + 1].data() + head};
-                engines_[e]->load_ir_data(tail, kIrLength - head);
+                engines_[e]->prepare_ir_data(tail, kIrLength - head).take();
             }
         } else {
             fft_conv_worker_thread_initialise(engines_[0], 4, B, 2, 2);
             engines_[0]->set_start_position_samples_offset(10912);
-            const float* a0 = ir()[0].data() + head;
-            const float* a1 = ir()[1].data() + head;
-            const float* true_stereo[] = {a0, a1, ir()[2].data() + head, ir()[3].data() + head};
-            const float* mono[] = {a0, a1, nullptr, nullptr};
-            engines_[0]->load_ir_data(mono_ ? mono : true_stereo, kIrLength - head);
+            const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
+            engines_[0]
+                ->prepare_ir_data(plugin::engine_ir_channels(topology, channels, head).data(),
+                                  kIrLength - head)
+                .take();
         }
         if (zero_latency)
-            for (int e = 0; e < (mono_ ? 1 : 2); ++e) {
+            for (int e = 0; e < 2; ++e) {
                 heads_[e] = std::make_unique<direct_fir>(2, head);
                 const float* taps[] = {ir()[2 * e].data(), ir()[2 * e + 1].data()};
                 heads_[e]->load_ir_data(taps, head);
             }
         for (auto& buffer : scratch_)
             buffer.assign(static_cast<std::size_t>(block), 0.0f);
-        mono_buffer_.assign(static_cast<std::size_t>(block), 0.0f);
+        mono_.assign(static_cast<std::size_t>(block), 0.0f);
     }
 
     void process(const float* left, const float* right, float* out_left, float* out_right, int n) override {
         std::fill(out_left, out_left + n, 0.0f);
         std::fill(out_right, out_right + n, 0.0f);
-        if (mono_) {
-            mono_mix(left, right, mono_buffer_.data(), n);
-            left = right = mono_buffer_.data();
-        }
-        const float* sources[] = {left, right};
+        const plugin::StepRouting route = plugin::route_step(topology_, left, right, mono_.data(), n);
         float* out[] = {scratch_[0].data(), scratch_[1].data()};
-        for (int e = 0; e < 2; ++e)
-            if (heads_[e]) {
-                const float* in[] = {sources[e], sources[e]};
-                heads_[e]->process_not_replacing(in, out, n);
-                accumulate(n, out_left, out_right);
-            }
+        if (heads_[0]) {
+            heads_[0]->process_not_replacing(route.head_a.data(), out, n);
+            accumulate(n, out_left, out_right);
+        }
+        if (heads_[1] && route.head_b_plays) {
+            heads_[1]->process_not_replacing(route.head_b.data(), out, n);
+            accumulate(n, out_left, out_right);
+        }
         if (!engines_[1]) {
-            engines_[0]->process_not_replacing(sources, out, n);
+            engines_[0]->process_not_replacing(route.engine.data(), out, n);
             accumulate(n, out_left, out_right);
             return;
         }
+        const float* sources[] = {left, right};
         for (int e = 0; e < 2; ++e) {
             const float* in[] = {sources[e], sources[e]};
             engines_[e]->process_not_replacing(in, out, n);
@@ -161,11 +161,11 @@ class OwnEngine : public Contender {
             out_right[i] += scratch_[1][i];
         }
     }
-    const bool mono_;
+    const Topology topology_;
     std::unique_ptr<fft_conv_worker_thread> engines_[2];
     std::unique_ptr<direct_fir> heads_[2];
     std::vector<float> scratch_[2];
-    std::vector<float> mono_buffer_;
+    std::vector<float> mono_;
 };
 
 // The whole plug-in on the same IR (written as a true-stereo pair of files and prepared by
@@ -204,7 +204,7 @@ class Zita : public Contender {
     // `measured`: FFTW's measured plans, as the engine gets them here. Mono to stereo: one
     // input, the inputs' mean, through the first pair.
     Zita(Topology topology, int quantum, bool measured)
-        : inputs_(topology == Topology::mono ? 1 : 2), quantum_(quantum) {
+        : inputs_(topology == Topology::mono_to_stereo ? 1 : 2), quantum_(quantum) {
         proc_.set_options(Convproc::OPT_VECTOR_MODE | Convproc::OPT_LATE_CONTIN |
                           (measured ? Convproc::OPT_FFTW_MEASURE : 0));
         proc_.configure(inputs_, 2, kIrLength, quantum, quantum, Convproc::MAXPART, 1.0f);
@@ -342,7 +342,7 @@ constexpr long kWorstCallCount = 20000;
 const std::vector<Setting>& settings() {
     static const std::vector<Setting> table = [] {
         std::vector<Setting> made;
-        for (Topology topology : {Topology::true_stereo, Topology::mono})
+        for (Topology topology : {Topology::true_stereo, Topology::mono_to_stereo})
             for (int block : {64, 512, 1024})
                 for (int latency : {0, 256, 1024, 4096}) {
                     const long calls = latency == 0 && block == kWorstCallBlock ? kWorstCallCount : 0;
@@ -470,7 +470,7 @@ void print_engine_memory() {
     if (!fft_conv_worker_thread_initialise(engine, 4, B, 2, 2)) return;
     const double made = bench::resident_mb();
     const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
-    engine->load_ir_data(channels, kIrLength);
+    engine->prepare_ir_data(channels, kIrLength).take();
     const double loaded = bench::resident_mb();
     std::printf("\nengine memory (latency 1024): made, never loaded: %.2f MB resident; "
                 "loaded with the 4 s true-stereo IR: %.2f MB more\n",

@@ -441,8 +441,10 @@ void fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const fl
     }
 }
 
-void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
-    platform::ScopedLock a(load_lock_);
+fft_conv_worker_thread::PreparedIr fft_conv_worker_thread::prepare_ir_data(const float* const* ir, int n) {
+    PreparedIr prepared;
+    prepared.engine_ = this;
+    prepared.load_ = std::unique_lock<platform::CriticalSection>(load_lock_);
     try {
         if (n < 0 || ir == nullptr) n = 0;
         const std::int64_t padded = calc_num_samples_for_buffered_load(n, base_length_);
@@ -456,23 +458,14 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
                                      partitions_[0][static_cast<std::size_t>(classes - 1)].sections;
         if (!same_layout) {
             // The new set is made ready aside while the old one plays on.
-            PartitionSet fresh;
-            int fresh_count = 0;
-            allocate_convolution_memory(fresh, fresh_count, padded_n);
-            fault_in(fresh);
-            prepare_staging_spectra(fresh, ir, n);
-            for (auto& channel : fresh)
+            allocate_convolution_memory(prepared.set_, prepared.class_count_, padded_n);
+            fault_in(prepared.set_);
+            prepare_staging_spectra(prepared.set_, ir, n);
+            for (auto& channel : prepared.set_)
                 for (IR_PARTITION_BLOCK& block : channel)
                     block.staging_ready = true;
-            {
-                platform::ScopedLock b(process_lock_);
-                platform::ScopedLock c(worker_lock_);
-                std::swap(partitions_, fresh);
-                std::swap(class_count_, fresh_count);
-                ir_loaded_ = true;
-            }
-            // `fresh` now holds the old set and is freed here, outside the processing locks.
-            return;
+            prepared.kind_ = PreparedIr::Kind::new_layout;
+            return prepared;
         }
 
         // Staging spectra a previous load left unclaimed are withdrawn before they are
@@ -492,18 +485,34 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             partition_block_start_position_randomise(partitions_);
         }
         prepare_staging_spectra(partitions_, ir, n);
-
-        // Each class takes the new spectra when its next calculation starts: one already under
-        // way (spread over the audio thread's calls, or on the worker) ends with the old ones.
-        platform::ScopedLock b(process_lock_);
-        platform::ScopedLock c(worker_lock_);
-        for (auto& channel : partitions_)
-            for (IR_PARTITION_BLOCK& block : channel)
-                block.staging_ready = true;
-        ir_loaded_ = true;
+        prepared.kind_ = PreparedIr::Kind::in_place;
     } catch (const std::exception& e) {
+        prepared.set_ = PartitionSet{};
+        prepared.kind_ = PreparedIr::Kind::nothing;
         show_error(std::string(e.what()) + ": Seen during ir file change", platform::kCaption);
     }
+    return prepared;
+}
+
+void fft_conv_worker_thread::PreparedIr::take() {
+    if (kind_ == Kind::nothing) return;
+    fft_conv_worker_thread& engine = *engine_;
+    platform::ScopedLock b(engine.process_lock_);
+    platform::ScopedLock c(engine.worker_lock_);
+    if (kind_ == Kind::new_layout) {
+        // The set replaced stays here, to be freed outside the processing locks.
+        std::swap(engine.partitions_, set_);
+        std::swap(engine.class_count_, class_count_);
+    } else {
+        // Each class takes the new spectra when its next calculation starts: one already
+        // under way (spread over the audio thread's calls, or on the worker) ends with the old
+        // ones.
+        for (auto& channel : engine.partitions_)
+            for (IR_PARTITION_BLOCK& block : channel)
+                block.staging_ready = true;
+    }
+    engine.ir_loaded_ = true;
+    kind_ = Kind::nothing;
 }
 
 // ---------------------------------------------------------------- processing
