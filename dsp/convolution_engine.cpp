@@ -320,6 +320,7 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.buffer_length = 2 * L + 4;
             block.fft = fft;
             block.staging_fft = fft;
+            block.starts_sum = c < outputs;
             const BlockBuffers used = buffers_used(block.threaded, c % per_input == 0, c < outputs);
             if (used.input) block.input = new_buffer(arena, block, "4");
             if (used.accumulator) block.accumulator = new_buffer(arena, block, "5");
@@ -651,10 +652,8 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         const int q = (step - C) / C;
         const int c = (step - C) % C;
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(c)][klass];
-        // Channels beyond the outputs add into the accumulator of their output's first
-        // channel, which came earlier in this bin range.
+        // Every channel sums into the accumulator of its output's first channel.
         float* accumulator = partitions_[static_cast<std::size_t>(c % outputs_)][klass].accumulator;
-        const bool joins = c >= outputs_;
         const auto edge = [&](int r) {
             return r == S
                        ? bins
@@ -664,8 +663,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         const std::size_t count = edge(q + 1) - from;
         if (count == 0) return;
         if (block.silent) {
-            // Nothing to add; an output's first channel leaves zeros for the others to add to.
-            if (!joins) vecops::zero(accumulator + 2 * from, 2 * count);
+            if (block.zeroes_sum) vecops::zero(accumulator + 2 * from, 2 * count);
             return;
         }
         const std::size_t sections = static_cast<std::size_t>(S);
@@ -679,7 +677,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
                 block.terms_spectra[t] = block.active[s0 + t] + 2 * from;
             }
             vecops::complex_multiply_sum(block.terms_history.data(), block.terms_spectra.data(), terms,
-                                         accumulator + 2 * from, count, joins || s0 > 0);
+                                         accumulator + 2 * from, count, !block.starts_sum || s0 > 0);
         }
         return;
     }
@@ -699,13 +697,27 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
 }
 
 void fft_conv_worker_thread::adopt_staged_spectra(int k) {
+    const std::size_t klass = static_cast<std::size_t>(k);
     for (auto& channel : partitions_) {
-        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        IR_PARTITION_BLOCK& block = channel[klass];
         if (!block.staging_ready) continue;
         block.active.swap(block.staging);
         block.silent = block.staging_silent;
         block.fft = block.staging_fft;
         block.staging_ready = false;
+    }
+    // Channels are summed in their order: an output whose first channel has no IR (parallel
+    // stereo on four channels) starts its sum at the next channel that has one.
+    const std::size_t outputs = static_cast<std::size_t>(outputs_);
+    for (std::size_t o = 0; o < outputs; ++o) {
+        bool started = false;
+        for (std::size_t c = o; c < partitions_.size(); c += outputs) {
+            IR_PARTITION_BLOCK& block = partitions_[c][klass];
+            block.starts_sum = !block.silent && !started;
+            block.zeroes_sum = false;
+            started = started || !block.silent;
+        }
+        if (!started) partitions_[o][klass].zeroes_sum = true;
     }
 }
 

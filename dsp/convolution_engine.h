@@ -67,6 +67,11 @@ struct IR_PARTITION_BLOCK {
     // multiply-accumulates are skipped. Taken with the staging spectra.
     bool silent = false;
     bool staging_silent = false;
+    // Of an output's channels, the first that plays writes the sum and the later ones add to
+    // it; where none plays, the output's first channel writes zeros. Set as the class takes
+    // new spectra (until then: the output's first channel writes).
+    bool starts_sum = false;
+    bool zeroes_sum = false;
     float* accumulator = nullptr; // only an output's first channel (and worker classes)
     // Worker classes: the result being played. The worker sums the second half of the result
     // before into its first half as it finishes, so a call reads one buffer; the second half
