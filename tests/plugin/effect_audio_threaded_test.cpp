@@ -241,18 +241,19 @@ struct HandedIr {
     Channels ir;
 };
 
-// The output of a change from `before` to `after` at frame `step`, computed offline: each IR
-// channel convolves what every step routed to it, with the taps of the IR playing at the output
-// frame (as a direct FIR plays new taps on the input it holds), delayed by `delay`.
+// The output of a change from `before` to `after` at frame `step`, computed offline from output
+// frame `from` on: each IR channel convolves what every step routed to it, with the taps of the
+// IR playing at the output frame (as a direct FIR plays new taps on the input it holds),
+// delayed by `delay`.
 Channels routed_reference(const Channels& in, const HandedIr& before, const HandedIr& after, std::size_t step,
-                          std::size_t delay) {
+                          std::size_t delay, std::size_t from) {
     const std::size_t frames = in[0].size();
     std::vector<std::vector<double>> x(4, std::vector<double>(frames));
     for (std::size_t c = 0; c < 4; ++c)
         for (std::size_t t = 0; t < frames; ++t)
             x[c][t] = routed_input(t < step ? before.topology : after.topology, c, in[0][t], in[1][t]);
     Channels out(2, std::vector<float>(frames, 0.0f));
-    for (std::size_t t = 0; t + delay < frames; ++t) {
+    for (std::size_t t = from > delay ? from - delay : 0; t + delay < frames; ++t) {
         const HandedIr& playing = t < step ? before : after;
         double y[2] = {0.0, 0.0};
         for (std::size_t c = 0; c < 4; ++c) {
@@ -440,24 +441,26 @@ TEST(RoadEffect, TopologyChangesRouteFromTheStepThatPlaysTheNewIr) {
             }
             const double tolerance =
                 4e-6 * std::max(sum_of_magnitudes(before), sum_of_magnitudes(after)) + 1e-5;
-            auto first_difference = [&](const Channels& expected) {
-                for (std::size_t t = compared_from; t < frames; ++t)
+            auto first_difference = [&](const Channels& expected, std::size_t from) {
+                for (std::size_t t = from; t < frames; ++t)
                     if ((t < muted || t >= muted + kSubBlock) &&
                         (std::abs(out[0][t] - expected[0][t]) > tolerance ||
                          std::abs(out[1][t] - expected[1][t]) > tolerance))
                         return t;
                 return frames;
             };
-            // The step of the change: where the output leaves the old routing.
-            const std::size_t heard =
-                first_difference(routed_reference(in, before, before, frames, mode.delay));
+            // The step of the change: where the output leaves the old routing. Before it the new
+            // reference is the old one.
+            const std::size_t heard = first_difference(
+                routed_reference(in, before, before, frames, mode.delay, compared_from), compared_from);
             ASSERT_LT(heard, frames) << "the change is never heard";
             ASSERT_GE(heard, request + mode.delay) << "heard before it was asked for";
             ASSERT_TRUE(dropped == 0 || heard > compared_from)
                 << "the change was made before the frames kept";
             const std::size_t step = (heard - mode.delay) / kStep * kStep;
-            const Channels expected = routed_reference(in, before, after, step, mode.delay);
-            const std::size_t wrong = first_difference(expected);
+            const Channels expected =
+                routed_reference(in, before, after, step, mode.delay, step + mode.delay);
+            const std::size_t wrong = first_difference(expected, step + mode.delay);
             const std::size_t shown = std::min(wrong, frames - 1);
             EXPECT_EQ(wrong, frames) << "the change at frame " << step << " (asked for at " << request << ", "
                                      << step % kCall << " into its call); at frame " << wrong << ": left "
