@@ -1,7 +1,8 @@
 // The convolution engine and the whole plug-in (fully wet) against zita-convolver's vector
-// mode, side by side on the same 4-second true-stereo IR at 48 kHz (four IR channels: left to
-// left and right, right to left and right) and the same latency, at host blocks of 64, 512
-// and 1024 frames and latencies 0, 256, 1024 and 4096. Reports CPU time per second of audio
+// mode, side by side on the same 4-second IR at 48 kHz and the same latency, at host blocks of
+// 64, 512 and 1024 frames and latencies 0, 256, 1024 and 4096, in true stereo (four IR
+// channels: left to left and right, right to left and right) and in mono to stereo (the
+// inputs' mean through the first pair). Reports CPU time per second of audio
 // including every worker thread (the process's CPU clock), the median and the range of the
 // per-round ratios to zita, and call times; for zero latency at 64-frame calls, the worst
 // calls over 20,000 of them.
@@ -15,6 +16,7 @@
 #include "dsp/convolution_engine.h"
 #include "dsp/direct_fir.h"
 #include "plugin/fft_plans.h"
+#include "plugin/ir_routing.h"
 #include "support/bench_effect.h"
 #include "tools/irgen/irgen.h"
 #include "vecops/real_fft.h"
@@ -64,36 +66,56 @@ const Channels& ir() {
     return data;
 }
 
-// One contender: processes stereo blocks, true stereo.
+// The topologies measured (true stereo and mono to stereo), with the IR1 topology parameter's
+// value of each.
+using plugin::Topology;
+float topology_value(Topology t) {
+    return t == Topology::true_stereo ? 0.5f : 1.0f;
+}
+const char* topology_name(Topology t) {
+    return t == Topology::true_stereo ? "truestereo" : "mono";
+}
+
+// (left + right) x 0.5, the mono to stereo input, for zita-convolver.
+void mono_mix(const float* left, const float* right, float* mono, int n) {
+    for (int i = 0; i < n; ++i)
+        mono[i] = (left[i] + right[i]) * 0.5f;
+}
+
+// One contender: processes stereo blocks in one topology.
 class Contender {
   public:
     virtual ~Contender() = default;
     virtual void process(const float* left, const float* right, float* out_left, float* out_right, int n) = 0;
 };
 
-// True stereo through the engine: by default one pass of four channels (IR channels 0..3)
-// from two inputs into two outputs; with QV_BENCH_TWO_ENGINES=1 two two-channel
-// engines, one per input, their outputs summed. At zero latency two 256-tap head FIRs (one
-// per input, both channels of each in one pass) add the first 256 IR samples.
+// The engine and the head FIRs as the effect runs them: one pass of four channels from two
+// inputs into two outputs, laid out and fed by the effect's routing (true stereo: every IR
+// channel; mono to stereo: the first pair, both inputs fed the inputs' mean). At zero latency
+// the 256-tap head FIRs add the first 256 IR samples (the second only in true stereo). With
+// QV_BENCH_TWO_ENGINES=1, true stereo runs on two two-channel engines, one per input, their
+// outputs summed.
 class OwnEngine : public Contender {
   public:
-    OwnEngine(int latency, int block, bool two_engines) {
+    OwnEngine(Topology topology, int latency, int block, bool two_engines) : topology_(topology) {
         const bool zero_latency = latency == 0;
         const int B = zero_latency ? 128 : latency / 2;
         const int head = zero_latency ? 2 * B : 0;
-        if (two_engines) {
+        if (two_engines && topology == Topology::true_stereo) {
             for (int e = 0; e < 2; ++e) {
                 fft_conv_worker_thread_initialise(engines_[e], 2, B);
                 engines_[e]->set_start_position_samples_offset(e == 0 ? 10912 : 32736);
                 const float* tail[] = {ir()[2 * e].data() + head, ir()[2 * e + 1].data() + head};
-                engines_[e]->load_ir_data(tail, kIrLength - head);
+                engines_[e]->prepare_ir_data(tail, kIrLength - head).take();
             }
         } else {
             fft_conv_worker_thread_initialise(engines_[0], 4, B, 2, 2);
             engines_[0]->set_start_position_samples_offset(10912);
-            const float* tail[] = {ir()[0].data() + head, ir()[1].data() + head, ir()[2].data() + head,
-                                   ir()[3].data() + head};
-            engines_[0]->load_ir_data(tail, kIrLength - head);
+            const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
+            engines_[0]
+                ->prepare_ir_data(plugin::engine_ir_channels(topology, channels, head).data(),
+                                  kIrLength - head)
+                .take();
         }
         if (zero_latency)
             for (int e = 0; e < 2; ++e) {
@@ -103,24 +125,28 @@ class OwnEngine : public Contender {
             }
         for (auto& buffer : scratch_)
             buffer.assign(static_cast<std::size_t>(block), 0.0f);
+        mono_.assign(static_cast<std::size_t>(block), 0.0f);
     }
 
     void process(const float* left, const float* right, float* out_left, float* out_right, int n) override {
         std::fill(out_left, out_left + n, 0.0f);
         std::fill(out_right, out_right + n, 0.0f);
-        const float* sources[] = {left, right};
+        const plugin::StepRouting route = plugin::route_step(topology_, left, right, mono_.data(), n);
         float* out[] = {scratch_[0].data(), scratch_[1].data()};
-        for (int e = 0; e < 2; ++e)
-            if (heads_[e]) {
-                const float* in[] = {sources[e], sources[e]};
-                heads_[e]->process_not_replacing(in, out, n);
-                accumulate(n, out_left, out_right);
-            }
+        if (heads_[0]) {
+            heads_[0]->process_not_replacing(route.head_a.data(), out, n);
+            accumulate(n, out_left, out_right);
+        }
+        if (heads_[1] && route.head_b_plays) {
+            heads_[1]->process_not_replacing(route.head_b.data(), out, n);
+            accumulate(n, out_left, out_right);
+        }
         if (!engines_[1]) {
-            engines_[0]->process_not_replacing(sources, out, n);
+            engines_[0]->process_not_replacing(route.engine.data(), out, n);
             accumulate(n, out_left, out_right);
             return;
         }
+        const float* sources[] = {left, right};
         for (int e = 0; e < 2; ++e) {
             const float* in[] = {sources[e], sources[e]};
             engines_[e]->process_not_replacing(in, out, n);
@@ -135,27 +161,32 @@ class OwnEngine : public Contender {
             out_right[i] += scratch_[1][i];
         }
     }
+    const Topology topology_;
     std::unique_ptr<fft_conv_worker_thread> engines_[2];
     std::unique_ptr<direct_fir> heads_[2];
     std::vector<float> scratch_[2];
+    std::vector<float> mono_;
 };
 
 // The whole plug-in on the same IR (written as a true-stereo pair of files and prepared by
 // the effect, fully wet), called through processReplacing as a host would.
 class PlugIn : public Contender {
   public:
-    explicit PlugIn(int latency)
-        : effect_(latency, [](const std::string& a, const std::string& b) {
-              for (int file = 0; file < 2; ++file) {
-                  std::vector<float> interleaved(2 * static_cast<std::size_t>(kIrLength));
-                  for (int i = 0; i < kIrLength; ++i)
-                      for (int c = 0; c < 2; ++c)
-                          interleaved[2 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)] =
-                              ir()[static_cast<std::size_t>(2 * file + c)][static_cast<std::size_t>(i)];
-                  irgen::write_audio(file == 0 ? a : b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2,
-                                     interleaved);
-              }
-          }) {}
+    PlugIn(Topology topology, int latency)
+        : effect_(
+              latency,
+              [](const std::string& a, const std::string& b) {
+                  for (int file = 0; file < 2; ++file) {
+                      std::vector<float> interleaved(2 * static_cast<std::size_t>(kIrLength));
+                      for (int i = 0; i < kIrLength; ++i)
+                          for (int c = 0; c < 2; ++c)
+                              interleaved[2 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)] =
+                                  ir()[static_cast<std::size_t>(2 * file + c)][static_cast<std::size_t>(i)];
+                      irgen::write_audio(file == 0 ? a : b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2,
+                                         interleaved);
+                  }
+              },
+              1.0f, topology_value(topology)) {}
 
     void process(const float* left, const float* right, float* out_left, float* out_right, int n) override {
         // The effect does not write its inputs.
@@ -170,12 +201,14 @@ class PlugIn : public Contender {
 
 class Zita : public Contender {
   public:
-    // `measured`: FFTW's measured plans, as the engine gets them here.
-    Zita(int quantum, bool measured) : quantum_(quantum) {
+    // `measured`: FFTW's measured plans, as the engine gets them here. Mono to stereo: one
+    // input, the inputs' mean, through the first pair.
+    Zita(Topology topology, int quantum, bool measured)
+        : inputs_(topology == Topology::mono_to_stereo ? 1 : 2), quantum_(quantum) {
         proc_.set_options(Convproc::OPT_VECTOR_MODE | Convproc::OPT_LATE_CONTIN |
                           (measured ? Convproc::OPT_FFTW_MEASURE : 0));
-        proc_.configure(2, 2, kIrLength, quantum, quantum, Convproc::MAXPART, 1.0f);
-        for (int in = 0; in < 2; ++in)
+        proc_.configure(inputs_, 2, kIrLength, quantum, quantum, Convproc::MAXPART, 1.0f);
+        for (int in = 0; in < inputs_; ++in)
             for (int out = 0; out < 2; ++out)
                 proc_.impdata_create(in, out, 1, const_cast<float*>(ir()[2 * in + out].data()), 0, kIrLength);
         proc_.start_process(0, SCHED_OTHER);
@@ -191,8 +224,12 @@ class Zita : public Contender {
     void process(const float* left, const float* right, float* out_left, float* out_right, int n) override {
         for (int done = 0; done < n;) {
             const int count = std::min(n - done, quantum_ - filled_);
-            std::copy(left + done, left + done + count, proc_.inpdata(0) + filled_);
-            std::copy(right + done, right + done + count, proc_.inpdata(1) + filled_);
+            if (inputs_ == 1) {
+                mono_mix(left + done, right + done, proc_.inpdata(0) + filled_, count);
+            } else {
+                std::copy(left + done, left + done + count, proc_.inpdata(0) + filled_);
+                std::copy(right + done, right + done + count, proc_.inpdata(1) + filled_);
+            }
             std::copy(proc_.outdata(0) + filled_, proc_.outdata(0) + filled_ + count, out_left + done);
             std::copy(proc_.outdata(1) + filled_, proc_.outdata(1) + filled_ + count, out_right + done);
             filled_ += count;
@@ -206,6 +243,7 @@ class Zita : public Contender {
 
   private:
     Convproc proc_;
+    int inputs_;
     int quantum_;
     int filled_ = 0;
 };
@@ -286,6 +324,7 @@ double percentile(std::vector<double> values, double fraction) {
 
 struct Setting {
     std::string label;
+    Topology topology;
     int latency; // 0: zero latency with the 256-tap FIR head
     int block;   // frames per processing call
     // Calls each contender makes at least, over all rounds (more rounds when needed).
@@ -303,13 +342,15 @@ constexpr long kWorstCallCount = 20000;
 const std::vector<Setting>& settings() {
     static const std::vector<Setting> table = [] {
         std::vector<Setting> made;
-        for (int block : {64, 512, 1024})
-            for (int latency : {0, 256, 1024, 4096}) {
-                const long calls = latency == 0 && block == kWorstCallBlock ? kWorstCallCount : 0;
-                made.push_back({(latency == 0 ? std::string("zero") : std::to_string(latency)) + "/" +
-                                    std::to_string(block),
-                                latency, block, calls});
-            }
+        for (Topology topology : {Topology::true_stereo, Topology::mono_to_stereo})
+            for (int block : {64, 512, 1024})
+                for (int latency : {0, 256, 1024, 4096}) {
+                    const long calls = latency == 0 && block == kWorstCallBlock ? kWorstCallCount : 0;
+                    made.push_back({std::string(topology_name(topology)) + "_4s/" +
+                                        (latency == 0 ? std::string("zero") : std::to_string(latency)) + "/" +
+                                        std::to_string(block),
+                                    topology, latency, block, calls});
+                }
         return made;
     }();
     return table;
@@ -349,9 +390,9 @@ void run_setting(benchmark::State& state, const Setting& setting) {
     for (auto _ : state) {
         const bool two_engines = env_int("QV_BENCH_TWO_ENGINES", 0) != 0;
         std::unique_ptr<Contender> contenders[kContenderCount] = {
-            std::make_unique<OwnEngine>(setting.latency, setting.block, two_engines),
-            std::make_unique<PlugIn>(setting.latency),
-            std::make_unique<Zita>(zita_quantum(setting.latency), measured_plans())};
+            std::make_unique<OwnEngine>(setting.topology, setting.latency, setting.block, two_engines),
+            std::make_unique<PlugIn>(setting.topology, setting.latency),
+            std::make_unique<Zita>(setting.topology, zita_quantum(setting.latency), measured_plans())};
         auto& rows = results()[setting.label];
         long next_block[kContenderCount] = {};
         // Half a second each first, so that every class has run before the clocks start.
@@ -392,7 +433,7 @@ void print_summary() {
         "ratios to zita-convolver's vector mode, rounds interleaved. Calls: wall time (what the host\n"
         "waits) and the calling thread's CPU time (the call's own work), mean in us, p99.9 and max\n"
         "as multiples of the mean.\n");
-    std::printf("%-10s %-12s %6s %6s %8s %7s %11s | %8s %6s %7s | %8s %6s %7s\n", "latency/", "contender",
+    std::printf("%-22s %-12s %6s %6s %8s %7s %11s | %8s %6s %7s | %8s %6s %7s\n", "setting", "contender",
                 "block", "calls", "CPU s/s", "vs zita", "(min..max)", "wall us", "p99.9", "max", "cpu us",
                 "p99.9", "max");
     for (const Setting& setting : settings()) {
@@ -410,7 +451,7 @@ void print_summary() {
                     ratios.push_back(t.slice_cpu_per_second[r] / vector.slice_cpu_per_second[r]);
             const CallSpread wall = spread(t.call_us), cpu = spread(t.call_cpu_us);
             std::printf(
-                "%-10s %-12s %6d %6zu %8.5f %7.2f %5.2f..%-5.2f | %8.1f %6.1f %7.1f | %8.1f %6.1f %7.1f\n",
+                "%-22s %-12s %6d %6zu %8.5f %7.2f %5.2f..%-5.2f | %8.1f %6.1f %7.1f | %8.1f %6.1f %7.1f\n",
                 setting.label.c_str(), kContenders[which], row.block, t.call_us.size(),
                 t.audio_seconds > 0 ? t.cpu_seconds / t.audio_seconds : 0.0, median(ratios),
                 ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
@@ -429,7 +470,7 @@ void print_engine_memory() {
     if (!fft_conv_worker_thread_initialise(engine, 4, B, 2, 2)) return;
     const double made = bench::resident_mb();
     const float* channels[] = {ir()[0].data(), ir()[1].data(), ir()[2].data(), ir()[3].data()};
-    engine->load_ir_data(channels, kIrLength);
+    engine->prepare_ir_data(channels, kIrLength).take();
     const double loaded = bench::resident_mb();
     std::printf("\nengine memory (latency 1024): made, never loaded: %.2f MB resident; "
                 "loaded with the 4 s true-stereo IR: %.2f MB more\n",
@@ -445,7 +486,7 @@ int main(int argc, char** argv) {
     if (!measured_plans()) setenv(plugin::kFftPlansVariable, plugin::kEstimatedPlansOnly, 1);
     const auto planner = bench::share_finished_fft_plans();
     for (const Setting& setting : settings())
-        benchmark::RegisterBenchmark((std::string("truestereo_4s/") + setting.label).c_str(),
+        benchmark::RegisterBenchmark(setting.label.c_str(),
                                      [&setting](benchmark::State& state) { run_setting(state, setting); })
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);

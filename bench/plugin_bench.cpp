@@ -270,7 +270,7 @@ double floor_seconds(const std::string& a, const std::string& b, const VST_Plugi
     if (!fft_conv_worker_thread_initialise(engine, 4, kLoadLatency / 2, 2, 2)) return 0.0;
     const int prepared = effect.prepared_irs().ir1_length;
     const float* taps[4] = {pointers[0], pointers[1], pointers[2], pointers[3]};
-    engine->load_ir_data(taps, std::min(prepared, length));
+    engine->prepare_ir_data(taps, std::min(prepared, length)).take();
     double transforms = 0.0;
     for (const auto& [section, sections] : engine->get_layout()) {
         const vecops::RealFft& fft = vecops::RealFft::for_length(2 * section);

@@ -320,6 +320,7 @@ void fft_conv_worker_thread::allocate_convolution_memory(PartitionSet& set, int&
             block.buffer_length = 2 * L + 4;
             block.fft = fft;
             block.staging_fft = fft;
+            block.starts_sum = c < outputs;
             const BlockBuffers used = buffers_used(block.threaded, c % per_input == 0, c < outputs);
             if (used.input) block.input = new_buffer(arena, block, "4");
             if (used.accumulator) block.accumulator = new_buffer(arena, block, "5");
@@ -444,9 +445,11 @@ bool fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const fl
     return true;
 }
 
-void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
-    platform::ScopedLock a(load_lock_);
-    if (!running_.load()) return;
+fft_conv_worker_thread::PreparedIr fft_conv_worker_thread::prepare_ir_data(const float* const* ir, int n) {
+    PreparedIr prepared;
+    prepared.engine_ = this;
+    prepared.load_ = std::unique_lock<platform::CriticalSection>(load_lock_);
+    if (!running_.load()) return prepared;
     try {
         if (n < 0 || ir == nullptr) n = 0;
         const std::int64_t padded = calc_num_samples_for_buffered_load(n, base_length_);
@@ -460,23 +463,17 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
                                      partitions_[0][static_cast<std::size_t>(classes - 1)].sections;
         if (!same_layout) {
             // The new set is made ready aside while the old one plays on.
-            PartitionSet fresh;
-            int fresh_count = 0;
-            allocate_convolution_memory(fresh, fresh_count, padded_n);
-            fault_in(fresh);
-            if (!prepare_staging_spectra(fresh, ir, n)) return;
-            for (auto& channel : fresh)
+            allocate_convolution_memory(prepared.set_, prepared.class_count_, padded_n);
+            fault_in(prepared.set_);
+            if (!prepare_staging_spectra(prepared.set_, ir, n)) {
+                prepared.set_ = PartitionSet{};
+                return prepared;
+            }
+            for (auto& channel : prepared.set_)
                 for (IR_PARTITION_BLOCK& block : channel)
                     block.staging_ready = true;
-            {
-                platform::ScopedLock b(process_lock_);
-                platform::ScopedLock c(worker_lock_);
-                std::swap(partitions_, fresh);
-                std::swap(class_count_, fresh_count);
-                ir_loaded_ = true;
-            }
-            // `fresh` now holds the old set and is freed here, outside the processing locks.
-            return;
+            prepared.kind_ = PreparedIr::Kind::new_layout;
+            return prepared;
         }
 
         // Staging spectra a previous load left unclaimed are withdrawn before they are
@@ -496,19 +493,35 @@ void fft_conv_worker_thread::load_ir_data(const float* const* ir, int n) {
             partition_block_start_position_randomise(partitions_);
         }
         // Stopped half way, the staging spectra stay withdrawn: the IR in use plays on.
-        if (!prepare_staging_spectra(partitions_, ir, n)) return;
-
-        // Each class takes the new spectra when its next calculation starts: one already under
-        // way (spread over the audio thread's calls, or on the worker) ends with the old ones.
-        platform::ScopedLock b(process_lock_);
-        platform::ScopedLock c(worker_lock_);
-        for (auto& channel : partitions_)
-            for (IR_PARTITION_BLOCK& block : channel)
-                block.staging_ready = true;
-        ir_loaded_ = true;
+        if (!prepare_staging_spectra(partitions_, ir, n)) return prepared;
+        prepared.kind_ = PreparedIr::Kind::in_place;
     } catch (const std::exception& e) {
+        prepared.set_ = PartitionSet{};
+        prepared.kind_ = PreparedIr::Kind::nothing;
         show_error(std::string(e.what()) + ": Seen during ir file change", platform::kCaption);
     }
+    return prepared;
+}
+
+void fft_conv_worker_thread::PreparedIr::take() {
+    if (kind_ == Kind::nothing || !engine_->running_.load()) return;
+    fft_conv_worker_thread& engine = *engine_;
+    platform::ScopedLock b(engine.process_lock_);
+    platform::ScopedLock c(engine.worker_lock_);
+    if (kind_ == Kind::new_layout) {
+        // The set replaced stays here, to be freed outside the processing locks.
+        std::swap(engine.partitions_, set_);
+        std::swap(engine.class_count_, class_count_);
+    } else {
+        // Each class takes the new spectra when its next calculation starts: one already
+        // under way (spread over the audio thread's calls, or on the worker) ends with the old
+        // ones.
+        for (auto& channel : engine.partitions_)
+            for (IR_PARTITION_BLOCK& block : channel)
+                block.staging_ready = true;
+    }
+    engine.ir_loaded_ = true;
+    kind_ = Kind::nothing;
 }
 
 // ---------------------------------------------------------------- processing
@@ -647,10 +660,8 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         const int q = (step - C) / C;
         const int c = (step - C) % C;
         IR_PARTITION_BLOCK& block = partitions_[static_cast<std::size_t>(c)][klass];
-        // Channels beyond the outputs add into the accumulator of their output's first
-        // channel, which came earlier in this bin range.
+        // Every channel sums into the accumulator of its output's first channel.
         float* accumulator = partitions_[static_cast<std::size_t>(c % outputs_)][klass].accumulator;
-        const bool joins = c >= outputs_;
         const auto edge = [&](int r) {
             return r == S
                        ? bins
@@ -660,8 +671,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
         const std::size_t count = edge(q + 1) - from;
         if (count == 0) return;
         if (block.silent) {
-            // Nothing to add; an output's first channel leaves zeros for the others to add to.
-            if (!joins) vecops::zero(accumulator + 2 * from, 2 * count);
+            if (block.zeroes_sum) vecops::zero(accumulator + 2 * from, 2 * count);
             return;
         }
         const std::size_t sections = static_cast<std::size_t>(S);
@@ -675,7 +685,7 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
                 block.terms_spectra[t] = block.active[s0 + t] + 2 * from;
             }
             vecops::complex_multiply_sum(block.terms_history.data(), block.terms_spectra.data(), terms,
-                                         accumulator + 2 * from, count, joins || s0 > 0);
+                                         accumulator + 2 * from, count, !block.starts_sum || s0 > 0);
         }
         return;
     }
@@ -695,13 +705,27 @@ void fft_conv_worker_thread::run_convolution_step(int k, int step) {
 }
 
 void fft_conv_worker_thread::adopt_staged_spectra(int k) {
+    const std::size_t klass = static_cast<std::size_t>(k);
     for (auto& channel : partitions_) {
-        IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
+        IR_PARTITION_BLOCK& block = channel[klass];
         if (!block.staging_ready) continue;
         block.active.swap(block.staging);
         block.silent = block.staging_silent;
         block.fft = block.staging_fft;
         block.staging_ready = false;
+    }
+    // Channels are summed in their order: an output whose first channel has no IR (parallel
+    // stereo on four channels) starts its sum at the next channel that has one.
+    const std::size_t outputs = static_cast<std::size_t>(outputs_);
+    for (std::size_t o = 0; o < outputs; ++o) {
+        bool started = false;
+        for (std::size_t c = o; c < partitions_.size(); c += outputs) {
+            IR_PARTITION_BLOCK& block = partitions_[c][klass];
+            block.starts_sum = !block.silent && !started;
+            block.zeroes_sum = false;
+            started = started || !block.silent;
+        }
+        if (!started) partitions_[o][klass].zeroes_sum = true;
     }
 }
 

@@ -3,9 +3,9 @@
 // delayed by exactly 2B samples (B: the base section length). Channels may share inputs and
 // outputs (true stereo in one pass: two inputs, four IRs, two outputs). Partitions of up to 4096
 // samples are computed inside the processing call; larger ones on the engine's own worker
-// thread. A new IR may be loaded at any time from another thread; it takes effect between
-// two processing calls, for each size class at the start of its next calculation, never
-// inside a calculation under way.
+// thread. A new IR may be prepared at any time on another thread, beside the one playing; once
+// taken it takes effect between two processing calls, for each size class at the start of its
+// next calculation, never inside a calculation under way.
 //
 // Locks, always taken in this order: load (A), process (B), worker (C).
 #pragma once
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ struct IR_PARTITION_BLOCK {
     // multiply-accumulates are skipped. Taken with the staging spectra.
     bool silent = false;
     bool staging_silent = false;
+    // Of an output's channels, the first that plays writes the sum and the later ones add to
+    // it; where none plays, the output's first channel writes zeros. Set as the class takes
+    // new spectra (until then: the output's first channel writes).
+    bool starts_sum = false;
+    bool zeroes_sum = false;
     float* accumulator = nullptr; // only an output's first channel (and worker classes)
     // Worker classes: the result being played. The worker sums the second half of the result
     // before into its first half as it finishes, so a call reads one buffer; the second half
@@ -167,16 +173,49 @@ class fft_conv_worker_thread {
     // thread cannot be started or the engine is not running. [while suspended]
     bool start_worker();
 
-    // Makes n samples of each channel's array the IR (n <= 0: an empty IR, which outputs
-    // silence). A channel whose array is null adds nothing and costs neither spectra nor
+    // A new IR made ready beside the one playing (prepare_ir_data), heard once taken. It holds
+    // the engine's load lock until it is dropped, so loads follow one another. Dropped
+    // untaken, it leaves each class playing the spectra it holds (a class that had not yet
+    // started a calculation with the IR taken before keeps the older one until the next IR is
+    // taken).
+    class PreparedIr {
+      public:
+        PreparedIr() = default;
+        PreparedIr(PreparedIr&&) noexcept = default;
+        PreparedIr& operator=(PreparedIr&&) noexcept = default;
+        // Frees the set a new layout replaced, then lets the next load begin.
+        ~PreparedIr() = default;
+
+        // Switches the engine to the IR, once (a failed preparation switches nothing). It does
+        // no more than swap pointers and set flags under the processing and worker locks
+        // (waiting, as every load does, for a worker calculation under way), so a caller may
+        // switch other state with the engine under a lock of its own that its audio thread
+        // takes around the processing call. [the preparing thread]
+        void take();
+
+      private:
+        friend class fft_conv_worker_thread;
+        enum class Kind { nothing, in_place, new_layout };
+        fft_conv_worker_thread* engine_ = nullptr;
+        std::unique_lock<platform::CriticalSection> load_;
+        // A new layout's set until taken, then the set it replaced (freed with this object,
+        // outside the caller's locks if the caller so places it).
+        PartitionSet set_;
+        int class_count_ = 0;
+        Kind kind_ = Kind::nothing;
+    };
+
+    // Prepares n samples of each channel's array as the IR (n <= 0: an empty IR, which
+    // outputs silence); the engine plays on as it was until the result is taken. A
+    // channel whose array is null adds nothing and costs neither spectra nor
     // multiplications, so one engine can be laid out for a routing that leaves channels
-    // unused. A layout change restarts the engine silent once the new layout is ready (the
-    // old one plays until then); with the same layout the history is kept, whichever channels
-    // are silent. Failures are shown in a message box; the engine keeps running. A stopped
-    // engine takes no IR: a load under way when trigger_kill is called ends at its next
-    // section and leaves the engine as it was (its owner is closing and waits for it).
-    // [any thread but audio]
-    void load_ir_data(const float* const* ir, int n);
+    // unused. Taken, a layout change restarts the engine silent (the old layout plays until
+    // then); with the same layout the history is kept, whichever channels are silent.
+    // Failures are shown in a message box and leave nothing to take; the engine keeps
+    // running. A stopped engine takes no IR: a preparation under way when trigger_kill is
+    // called ends at its next section with nothing to take, and the engine stays as it was
+    // (its owner is closing and waits for it). [any thread but audio]
+    [[nodiscard]] PreparedIr prepare_ir_data(const float* const* ir, int n);
 
     // Convolves n frames of the inputs (`inputs` arrays) into the outputs (`outputs` arrays,
     // overwritten; distinct from the inputs). A stopped engine outputs silence. [audio]

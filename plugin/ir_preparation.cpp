@@ -3,6 +3,7 @@
 #include "irfile/audio_loader.h"
 #include "irfile/buffer_ops.h"
 #include "irfile/zep.h"
+#include "plugin/ir_routing.h"
 #include "platform/notice_queue.h"
 #include "platform/paths.h"
 #include "vecops/resampler.h"
@@ -19,7 +20,7 @@
 namespace plugin {
 
 int ir_channel_count(float topology) {
-    return topology == 0.0f || topology == 1.0f ? 2 : 4;
+    return topology_of(topology) == Topology::true_stereo ? 4 : 2;
 }
 
 float size_value(float value) {

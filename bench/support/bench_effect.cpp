@@ -52,7 +52,7 @@ BenchEffect::RemovedAtEnd::~RemovedAtEnd() {
     fs::remove_all(path, ignored);
 }
 
-BenchEffect::BenchEffect(int latency, const WritePair& write_pair, float mix)
+BenchEffect::BenchEffect(int latency, const WritePair& write_pair, float mix, float topology)
     : root_(fresh_root(latency)), sandbox_(root_) {
     sandbox_.set("Latency", std::to_string(latency));
     sandbox_.write_preferences();
@@ -63,7 +63,7 @@ BenchEffect::BenchEffect(int latency, const WritePair& write_pair, float mix)
     VST_Plugin_Program& r = effect_->current();
     std::snprintf(r.ir1_a_path(), kPathRoom, "%s", a.c_str());
     std::snprintf(r.ir1_b_path(), kPathRoom, "%s", b.c_str());
-    effect_->setParameter(plugin::kIRTplgy1, 0.5f); // true stereo
+    effect_->setParameter(plugin::kIRTplgy1, topology);
     effect_->setParameter(plugin::kIROnOff1, 1.0f);
     effect_->setParameter(plugin::kReverbMix1, mix);
     const unsigned before = effect_->ir_swap_count();

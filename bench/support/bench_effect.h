@@ -1,6 +1,6 @@
 // An effect as a benchmark runs it: in a folder of its own (preferences with the chosen
-// latency), a true-stereo IR pair written by the caller loaded into IR1 and prepared at
-// 48 kHz, fully wet unless told otherwise.
+// latency), an IR pair written by the caller loaded into IR1 and prepared at 48 kHz, in true
+// stereo and fully wet unless told otherwise.
 #pragma once
 
 #include "effect_sandbox.h"
@@ -23,7 +23,8 @@ class BenchEffect {
     // Writes the pair's files A and B at the two paths it is given.
     using WritePair = std::function<void(const std::string& a, const std::string& b)>;
 
-    BenchEffect(int latency, const WritePair& write_pair, float mix = 1.0f);
+    // `topology`: the IR1 topology parameter's value (0.5: true stereo, 1: mono to stereo).
+    BenchEffect(int latency, const WritePair& write_pair, float mix = 1.0f, float topology = 0.5f);
     BenchEffect(const BenchEffect&) = delete;
     BenchEffect& operator=(const BenchEffect&) = delete;
 

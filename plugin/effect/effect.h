@@ -33,7 +33,8 @@
 //                     gains, requests, band filters. Written by the IR thread only (the
 //                     display arrays also under vis_data_lock); the lengths are atomics any
 //                     thread may read. Beside them the engine and the direct FIRs, which
-//                     switch IRs under their own locks between two processing calls.
+//                     switch IRs together with the routing under ir1_handover_lock, between
+//                     two steps of the audio path.
 //   EQ banks          the slots' bands and master_bands (post EQ). Settings change under
 //                     vis_data_lock (setParameter, any thread); the IR pass works on a copy.
 //   lines_            choruses and stereo delays: set through their own setters by
@@ -67,6 +68,9 @@
 // thread holding one may take only those after it (a rate change made from the editor holds
 // the processing lock through setProgram; a load silences the audio path before it takes
 // load_lock, never under it); request_flags_lock and vis_data_lock are never held together.
+// ir1_handover_lock comes after processing_lock and is held by the audio path through each
+// step's convolution and by the IR thread only while it switches the FIRs and the engine
+// (their own locks are taken under it); neither takes another of the effect's locks under it.
 // path_lock guards the records' names and IR paths: it is taken last, held only while they are
 // copied or written, and nothing is taken under it but the chunk buffer's own lock, so the
 // editor's reads and edits (which take only it and vis_data_lock) never wait for a
@@ -224,8 +228,8 @@ class VST_Plugin : public AudioEffectX {
     void silence_buffers();
 
     // ---- IR computation (ir_thread.cpp).
-    // Hands a prepared IR1, laid out for `topology`, to the FIRs and the engine; the audio path
-    // routes by that topology from then on. [IR thread]
+    // Hands a prepared IR1, laid out for `topology`, to the FIRs and the engine; from the
+    // first step that plays it, the audio path routes by that topology. [IR thread]
     void set_ir_1_sample_frames(float** channels, int length, float topology);
     // The display arrays of a prepared IR1 (before its pre-delay). [IR thread]
     void update_ir1_display(float* const* channels, int length, int channel_count);
@@ -434,12 +438,15 @@ class VST_Plugin : public AudioEffectX {
     platform::CriticalSection vis_data_lock;
     platform::CriticalSection request_flags_lock;
     platform::CriticalSection processing_lock;
+    // The FIRs', the engine's and the routing's switch to a new IR1 (taken by the audio path
+    // for each step's convolution): they change together, between two steps.
+    platform::CriticalSection ir1_handover_lock;
 
     // The convolution engine and the direct FIRs. Engine 1a plays IR1 in every topology, in one
     // pass: two inputs, four IR channels (left to left and right, right to left and right),
     // two outputs. The topology is in the IR it is handed (a channel the topology leaves out
-    // gets none and costs nothing), so a change of topology keeps the engine's input history
-    // and the reverb plays on through it.
+    // gets none and costs nothing; plugin/ir_routing.h), so a change of topology keeps the
+    // engine's input history and the reverb plays on through it.
     std::unique_ptr<fft_conv_worker_thread> engine_1a;
     std::unique_ptr<direct_fir> head_fir_a, head_fir_b, input_aa_fir, output_aa_fir;
     // The process's measured-plan planner, shared by every instance while any lives (none when

@@ -8,7 +8,7 @@
 #include "dsp/stereo_delay.h"
 #include "irfile/levels.h"
 #include "plugin/audio_blocks.h"
-#include "plugin/ir_preparation.h"
+#include "plugin/ir_routing.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 #include "vecops/denormal_guard.h"
@@ -106,8 +106,6 @@ std::int64_t VST_Plugin::silence_threshold() {
 plugin::AudioCall VST_Plugin::read_call_settings() {
     VST_Plugin_Program& r = current();
     AudioCall call;
-    call.topology = ir1_.handed_topology.load();
-    call.true_stereo = ir_channel_count(call.topology) == 4;
     call.ir_on = r.get_parameter(kIROnOff1) > 0.0f;
     call.wet_to_mono = r.get_parameter(kIR1St) != 0.0f;
     call.output_to_mono = r.get_parameter(kMasterSt) != 0.0f;
@@ -176,22 +174,9 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     }
     const auto count = static_cast<std::size_t>(m);
 
-    // 2, 3. Route the input by the topology of the IR the engine and FIRs hold. They read the
-    // step's input where they can: only mono to stereo needs a buffer of its own.
-    const float* sides[2] = {in[0], in[1]};      // the engine's inputs
-    const float* left_pair[2] = {in[0], in[1]};  // head FIR A: parallel stereo, or the left input
-    const float* right_pair[2] = {in[1], in[1]}; // head FIR B, true stereo: the right input
-    if (call.true_stereo) {
-        left_pair[1] = in[0];
-    } else if (call.topology == 1.0f) {
-        float* mono = audio_.main_work[0];
-        for (int i = 0; i < m; ++i)
-            mono[i] = (in[0][i] + in[1][i]) * 0.5f;
-        left_pair[0] = left_pair[1] = sides[0] = sides[1] = mono;
-    }
-
-    // 4. Convolution: the head from the direct FIRs, the rest from the engine. The first part
-    // writes the wet buffers; each further one goes through the scratch and is added.
+    // 2-4. Routing and convolution: the head from the direct FIRs, the rest from the engine.
+    // The first part writes the wet buffers; each further one goes through the scratch and is
+    // added.
     float* const* wet = audio_.wet.channels();
     bool wet_written = false;
     auto contribute = [&](auto&& run) {
@@ -203,14 +188,26 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
         wet_written = true;
     };
     if (call.ir_on && !requests_.program_change_pending.load() && m > 0) {
+        // The IR thread hands an IR over under this lock, so the FIRs, the engine and the
+        // routing (the topology of the IR they hold) change together, between two steps. Only
+        // mono to stereo needs a buffer of its own for its input.
+        platform::ScopedLock handover(ir1_handover_lock);
+        const StepRouting route =
+            route_step(topology_of(ir1_.handed_topology.load(std::memory_order_relaxed)), in[0], in[1],
+                       audio_.main_work[0], m);
         if (zero_latency) {
             if (head_fir_a)
-                contribute([&](float* const* out) { head_fir_a->process_not_replacing(left_pair, out, m); });
-            if (call.true_stereo && head_fir_b)
-                contribute([&](float* const* out) { head_fir_b->process_not_replacing(right_pair, out, m); });
+                contribute([&](float* const* out) {
+                    head_fir_a->process_not_replacing(route.head_a.data(), out, m);
+                });
+            if (route.head_b_plays && head_fir_b)
+                contribute([&](float* const* out) {
+                    head_fir_b->process_not_replacing(route.head_b.data(), out, m);
+                });
         }
         if (engine_1a)
-            contribute([&](float* const* out) { engine_1a->process_not_replacing(sides, out, m); });
+            contribute(
+                [&](float* const* out) { engine_1a->process_not_replacing(route.engine.data(), out, m); });
     }
     if (!wet_written) {
         vecops::zero(audio_.wet[0], count);

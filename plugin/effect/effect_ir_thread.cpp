@@ -7,6 +7,7 @@
 #include "dsp/convolution_engine.h"
 #include "irfile/levels.h"
 #include "plugin/ir_preparation.h"
+#include "plugin/ir_routing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -298,38 +299,36 @@ void VST_Plugin::update_ir1_display(float* const* channels, int length, int chan
     editor_set_vis_db(floor_db);
 }
 
-// The head of the IR goes to the direct FIRs (zero-latency mode), the rest to the engine; each
-// switches to its new IR under its own locks, between two processing calls. The audio path
-// routes by the topology handed over here, so a change of topology plays the old routing with
-// the old IR until its new IR is ready, and the engine, fed the same inputs and keeping their
-// history, carries the reverb across the change.
+// The head of the IR goes to the direct FIRs (zero-latency mode), the rest to the engine. The
+// engine's part is prepared first, beside the IR playing; then the FIRs, the engine and the
+// topology the audio path routes by switch together under the hand-over lock, which the audio
+// path holds through each step's convolution: from the first step that plays the new IR the
+// routing is the new IR's, and the engine, fed each input on the same side in every topology
+// and keeping its history, carries the reverb across a change of topology.
 void VST_Plugin::set_ir_1_sample_frames(float** channels, int length, float topology) {
     length = std::max(0, length);
     const int h = head_fir_a ? head_fir_a->get_length() : 0;
-    const bool true_stereo = plugin::ir_channel_count(topology) == 4;
+    const plugin::Topology routing = plugin::topology_of(topology);
     const int head = std::min(h, length);
-    if (head_fir_a) head_fir_a->load_ir_data(channels, head);
-    if (true_stereo && head_fir_b) {
-        // Head FIR B plays only in true stereo: what it last heard may be long past.
-        if (plugin::ir_channel_count(ir1_.handed_topology.load()) != 4) head_fir_b->clear_delay_line();
-        head_fir_b->load_ir_data(channels + 2, head);
+    fft_conv_worker_thread::PreparedIr tail; // freed after the switch, outside its lock
+    if (engine_1a)
+        tail = engine_1a->prepare_ir_data(plugin::engine_ir_channels(routing, channels, head).data(),
+                                          std::max(0, length - h));
+    // Closing (the engine's preparation may have ended early): nothing more is handed over.
+    if (ir_thread && ir_thread->stop_request().requested()) return;
+    {
+        platform::ScopedLock handover(ir1_handover_lock);
+        if (head_fir_a) head_fir_a->load_ir_data(channels, head);
+        if (routing == plugin::Topology::true_stereo && head_fir_b) {
+            // Head FIR B plays only in true stereo: what it last heard may be long past.
+            if (plugin::topology_of(ir1_.handed_topology.load()) != plugin::Topology::true_stereo)
+                head_fir_b->clear_delay_line();
+            head_fir_b->load_ir_data(channels + 2, head);
+        }
+        tail.take();
+        ir1_.handed_topology.store(topology);
+        ir1_.handed_length.store(length);
     }
-    if (engine_1a) {
-        // Its IR channels: left to left, left to right, right to left, right to right. Parallel
-        // stereo leaves the cross channels silent; mono to stereo feeds the mono sum to both
-        // inputs and leaves the right input's channels silent.
-        const float* a0 = channels[0] + head;
-        const float* a1 = channels[1] + head;
-        const float* both_files[4] = {a0, a1, channels[2] + head, channels[3] + head};
-        const float* parallel[4] = {a0, nullptr, nullptr, a1};
-        const float* mono[4] = {a0, a1, nullptr, nullptr};
-        engine_1a->load_ir_data(true_stereo        ? both_files
-                                : topology == 1.0f ? mono
-                                                   : parallel,
-                                std::max(0, length - h));
-    }
-    ir1_.handed_topology.store(topology);
-    ir1_.handed_length.store(length);
     if (ir1_handover_observer) ir1_handover_observer(channels, length);
     requests_.ir_swaps.fetch_add(1);
 }

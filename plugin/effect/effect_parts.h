@@ -29,10 +29,6 @@ using DisplayCurves = std::array<std::array<float, kDisplayPoints>, kNumIrChanne
 // gather for the meters. The mix and output gains are read again for each 64-frame sub-block
 // (a write from another thread takes effect at the next one) and converted only on a change.
 struct AudioCall {
-    // The topology of the IR the engine holds (not the program's, which leads it while the
-    // IR is prepared).
-    float topology = 0.0f;
-    bool true_stereo = false;
     bool ir_on = false;
     bool wet_to_mono = false;
     bool output_to_mono = false;
@@ -99,7 +95,9 @@ struct IrSlotState {
     // The position along the IR at which the editor shows the EQ (0..1).
     std::atomic<float> eq_view_position{0.0f};
     // Length of the IR the engine and FIRs hold (pre-delay included), and the topology it was
-    // prepared for: the audio path routes by it, so the routing changes with the IR.
+    // prepared for (not the program's, which leads it while the IR is prepared). Both are
+    // stored under the hand-over lock, under which the audio path reads the topology for
+    // each step's routing, so the routing changes with the IR.
     std::atomic<int> handed_length{0};
     std::atomic<float> handed_topology{0.0f};
     BandBank bands;

@@ -281,6 +281,41 @@ TEST(ConvEngine, ReloadKeepsHistoryOnlyWithTheSameLayout) {
     }
 }
 
+// A prepared IR is not heard until it is taken, however long the engine plays meanwhile (the
+// caller switches other things with it); taken, it plays as any load does. One dropped untaken
+// changes nothing the engine plays and holds up no later load.
+TEST(ConvEngine, APreparedIrPlaysFromItsTakingOn) {
+    const int B = 64, n = 6 * B;
+    const int old_echo = B, new_echo = 3 * B;
+    for (bool same_layout : {true, false}) {
+        SCOPED_TRACE(same_layout ? "same layout" : "new layout");
+        auto engine = make_engine(B, 1);
+        std::vector<float> old_ir(n, 0.0f), new_ir(same_layout ? n : n + 1, 0.0f);
+        old_ir[old_echo] = 1.0f;
+        new_ir[new_echo] = 1.0f;
+        convtest::load(*engine, {old_ir});
+        const std::size_t before = 20 * B;
+        const auto x = convtest::noise(before, 12);
+        Channels first = convtest::run(*engine, {{x.begin(), x.begin() + 4 * B}}, {B / 2});
+
+        const float* channel = new_ir.data();
+        const int length = static_cast<int>(new_ir.size());
+        { const auto dropped = engine->prepare_ir_data(&channel, length); }
+        auto prepared = engine->prepare_ir_data(&channel, length);
+        const Channels rest = convtest::run(*engine, {{x.begin() + 4 * B, x.end()}}, {B / 2});
+        first[0].insert(first[0].end(), rest[0].begin(), rest[0].end());
+        for (std::size_t t = 2 * B + old_echo; t < before; ++t)
+            ASSERT_NEAR(first[0][t], x[t - 2 * B - old_echo], 1e-6f) << "t=" << t;
+
+        prepared.take();
+        const auto after = convtest::run(*engine, {std::vector<float>(4 * B, 0.0f)}, {B});
+        for (std::size_t t = 2 * B; t < after[0].size(); ++t) {
+            const float expected = same_layout ? x[before + t - 2 * B - new_echo] : 0.0f;
+            ASSERT_NEAR(after[0][t], expected, 1e-6f) << "t=" << t;
+        }
+    }
+}
+
 // What class k of the engine adds to the output when calculations from index `switch_at` on
 // use the new IR and earlier ones the old: the calculation of input block b (class-k blocks
 // begin where the engine's position wraps) sums block b - s times section s of the class.
@@ -405,7 +440,7 @@ TEST(ConvEngine, NegativeOrZeroLengthLoadsAnEmptyIr) {
     for (int n : {0, -5}) {
         std::vector<float> h(1, 1.0f);
         const float* p = h.data();
-        engine->load_ir_data(&p, n);
+        engine->prepare_ir_data(&p, n).take();
         EXPECT_EQ(engine->get_layout(), (std::vector<std::pair<int, int>>{{64, 2}}));
         const auto out = convtest::run(*engine, {convtest::noise(1000, 13)}, {64});
         for (float v : out[0])
@@ -446,7 +481,7 @@ TEST(ConvEngine, LoadFailureIsReportedAndTheEngineKeepsRunning) {
     auto engine = make_engine(64, 1);
     std::vector<float> h(1, 1.0f);
     const float* p = h.data();
-    engine->load_ir_data(&p, 1 << 30); // far more than any layout can take
+    engine->prepare_ir_data(&p, 1 << 30).take(); // far more than any layout can take
     const auto messages = sink->messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text,

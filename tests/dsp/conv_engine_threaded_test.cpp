@@ -98,7 +98,7 @@ TEST(ConvEngineThreaded, ChannelsWithoutAnIrAddNothingAndAReloadKeepsTheirInputs
     const auto engine = start_true_stereo_engine(B, 777);
     const Channels ir = true_stereo_irs(n, 71);
     const float* parallel[4] = {ir[0].data(), nullptr, nullptr, ir[3].data()};
-    engine->load_ir_data(parallel, n);
+    engine->prepare_ir_data(parallel, n).take();
     ASSERT_TRUE(has_threaded_class(*engine));
     int longest = 0;
     for (auto [length, sections] : engine->get_layout())

@@ -73,7 +73,7 @@ inline void load(fft_conv_worker_thread& engine, const Channels& ir) {
     std::vector<const float*> ptrs;
     for (const auto& h : ir)
         ptrs.push_back(h.data());
-    engine.load_ir_data(ptrs.data(), static_cast<int>(ir[0].size()));
+    engine.prepare_ir_data(ptrs.data(), static_cast<int>(ir[0].size())).take();
 }
 
 // Largest deviation of `actual` from the exact convolution of `x` with `h` delayed by `delay`.

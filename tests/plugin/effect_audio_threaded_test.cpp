@@ -213,6 +213,263 @@ TEST(RoadEffect, TopologyChangesKeepTheWetSignal) {
     }
 }
 
+namespace {
+
+// What a step feeds each IR channel's convolution (the first file's pair, then the second's;
+// channel c sounds on output c mod 2): parallel stereo the left input to the first and the
+// right to the second, mono to stereo (left + right) x 0.5 to both, true stereo the left input
+// to the first pair and the right to the second pair, which only true stereo plays.
+float routed_input(float topology, std::size_t channel, float left, float right) {
+    if (topology == 1.0f) return (left + right) * 0.5f;
+    if (topology == 0.0f) return channel == 0 ? left : channel == 1 ? right : 0.0f;
+    return channel < 2 ? left : right;
+}
+
+bool channel_plays(float topology, std::size_t channel) {
+    return channel < 2 || (topology != 0.0f && topology != 1.0f);
+}
+
+// An IR as handed over: its topology and its four prepared channels, without the zeros after
+// their last sample (a short IR is prepared to half a second).
+struct HandedIr {
+    HandedIr(float topology, Channels channels) : topology(topology), ir(std::move(channels)) {
+        for (std::vector<float>& h : ir)
+            while (!h.empty() && h.back() == 0.0f)
+                h.pop_back();
+    }
+    float topology;
+    Channels ir;
+};
+
+// The output of a change from `before` to `after` at frame `step`, computed offline from output
+// frame `from` on: each IR channel convolves what every step routed to it, with the taps of the
+// IR playing at the output frame (as a direct FIR plays new taps on the input it holds),
+// delayed by `delay`.
+Channels routed_reference(const Channels& in, const HandedIr& before, const HandedIr& after, std::size_t step,
+                          std::size_t delay, std::size_t from) {
+    const std::size_t frames = in[0].size();
+    std::vector<std::vector<double>> x(4, std::vector<double>(frames));
+    for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t t = 0; t < frames; ++t)
+            x[c][t] = routed_input(t < step ? before.topology : after.topology, c, in[0][t], in[1][t]);
+    Channels out(2, std::vector<float>(frames, 0.0f));
+    for (std::size_t t = from > delay ? from - delay : 0; t + delay < frames; ++t) {
+        const HandedIr& playing = t < step ? before : after;
+        double y[2] = {0.0, 0.0};
+        for (std::size_t c = 0; c < 4; ++c) {
+            if (!channel_plays(playing.topology, c)) continue;
+            const std::vector<float>& h = playing.ir[c];
+            const std::vector<double>& routed = x[c];
+            for (std::size_t k = 0; k < h.size() && k <= t; ++k)
+                y[c % 2] += static_cast<double>(h[k]) * routed[t - k];
+        }
+        for (std::size_t o = 0; o < 2; ++o)
+            out[o][t + delay] = static_cast<float>(y[o]);
+    }
+    return out;
+}
+
+double sum_of_magnitudes(const HandedIr& handed) {
+    double sum = 0.0;
+    for (std::size_t c = 0; c < 4; ++c)
+        if (channel_plays(handed.topology, c))
+            for (float v : handed.ir[c])
+                sum += std::abs(v);
+    return sum;
+}
+
+} // namespace
+
+// A host playing noise from one side only, in calls of kCall frames into buffers made
+// beforehand (between two calls it does next to nothing), keeping the last kKept frames of
+// the output: a slow preparation cannot outgrow the memory.
+class OneSidedHost {
+  public:
+    static constexpr int kCall = 2048;
+    static constexpr std::size_t kKept = std::size_t{1} << 20;
+    static constexpr std::size_t kPeriod = std::size_t{1} << 16; // of the noise
+
+    explicit OneSidedHost(int side)
+        : side_(static_cast<std::size_t>(side)), noise_(qvtest::random_floats(kPeriod, 51)),
+          silence_(kCall, 0.0f), out_(2, std::vector<float>(kKept)) {}
+
+    void play(VST_Plugin& effect) {
+        if (kept_ + kCall > kKept) { // the older half goes
+            for (auto& channel : out_)
+                std::copy(channel.begin() + kKept / 2, channel.begin() + static_cast<std::ptrdiff_t>(kept_),
+                          channel.begin());
+            kept_ -= kKept / 2;
+            dropped_ += kKept / 2;
+        }
+        float* source = const_cast<float*>(noise_.data()) + (dropped_ + kept_) % kPeriod; // never written
+        float* inputs[2] = {silence_.data(), silence_.data()};
+        inputs[side_] = source;
+        float* outputs[2] = {out_[0].data() + kept_, out_[1].data() + kept_};
+        effect.processReplacing(inputs, outputs, kCall);
+        kept_ += kCall;
+    }
+
+    // Frames played, and the first of those kept.
+    std::size_t played() const { return dropped_ + kept_; }
+    std::size_t first_kept() const { return dropped_; }
+    // The input and output of the frames kept.
+    Channels input() const {
+        Channels in(2, std::vector<float>(kept_, 0.0f));
+        for (std::size_t i = 0; i < kept_; ++i)
+            in[side_][i] = noise_[(dropped_ + i) % kPeriod];
+        return in;
+    }
+    Channels output() const {
+        Channels out = out_;
+        for (auto& channel : out)
+            channel.resize(kept_);
+        return out;
+    }
+
+  private:
+    std::size_t side_;
+    std::vector<float> noise_, silence_;
+    Channels out_;
+    std::size_t kept_ = 0, dropped_ = 0;
+};
+
+// A change of topology while audio plays, from a source on one side only: from the first step
+// that plays the new IR, the direct FIRs, the engine and the routing are the new IR's, and
+// each output goes on from its own input's history. The whole output, before, across and after
+// the change, is the offline convolution of what each step routed, but for the sub-block
+// muted after the hand-over. Calls of four steps. Where the change gives the head FIRs new taps
+// (the IR reversed along with it), the IR's samples lie within the head, which plays them all,
+// and the calls are made flat out, so that the hand-over falls inside one. The engine takes a
+// new IR class by class, so the changes it plays keep its taps: parallel stereo and mono to
+// stereo lay the pair out alike.
+TEST(RoadEffect, TopologyChangesRouteFromTheStepThatPlaysTheNewIr) {
+    constexpr int kCall = OneSidedHost::kCall;
+    constexpr std::size_t kStep = 512, kSubBlock = 64;
+    const auto call_time = std::chrono::microseconds(kCall * 1000000LL / 48000);
+    enum Side { left_only = 0, right_only = 1 };
+    struct Change {
+        float from, to;
+        Side side;
+        int ir_length;
+        bool reverse; // the IR reversed with the change, and flat-out calls
+    };
+    struct Mode {
+        const char* latency;
+        std::size_t delay;
+        std::vector<Change> changes;
+    };
+    const Mode modes[] = {
+        {"0",
+         0,
+         {{0.0f, 0.5f, right_only, 200, true},
+          {0.5f, 1.0f, left_only, 200, true},
+          {1.0f, 0.0f, right_only, 200, true},
+          {0.5f, 0.0f, left_only, 200, true},
+          {0.0f, 1.0f, right_only, 1500, false},
+          {1.0f, 0.0f, left_only, 1500, false}}},
+        {"1024", 1024, {{0.0f, 1.0f, right_only, 1500, false}, {1.0f, 0.0f, left_only, 1500, false}}}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(std::string("latency ") + mode.latency);
+        Road road(mode.latency);
+        auto handed = [&](float topology) {
+            Channels ir;
+            for (int c = 0; c < 4; ++c)
+                ir.push_back(road.ir(c));
+            return HandedIr(topology, ir);
+        };
+        for (const Change& change : mode.changes) {
+            SCOPED_TRACE(testing::Message() << change.from << " to " << change.to << ", "
+                                            << (change.side == left_only ? "left" : "right") << " only, IR "
+                                            << change.ir_length);
+            const std::string length = std::to_string(change.ir_length);
+            const std::string a = road.file("a" + length + ".wav",
+                                            {noise_ir(change.ir_length, 41), noise_ir(change.ir_length, 42)});
+            const std::string b = road.file("b" + length + ".wav",
+                                            {noise_ir(change.ir_length, 43), noise_ir(change.ir_length, 44)});
+            road.effect->current().set_parameter(plugin::kIRRev1, 0.0f);
+            road.load(a, b, change.from);
+            const HandedIr before = handed(change.from);
+            road.effect->current().set_parameter(plugin::kIRRev1, change.reverse ? 1.0f : 0.0f);
+            road.effect->silence_buffers();
+
+            OneSidedHost host(change.side);
+            auto play = [&] {
+                host.play(*road.effect);
+                if (!change.reverse) std::this_thread::sleep_for(call_time);
+            };
+            play();
+            play();
+            const std::size_t requested = host.played();
+            const unsigned swaps = qvtest::probe(*road.effect).ir_swaps.load();
+            road.effect->setParameter(plugin::kIRTplgy1, change.to);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (qvtest::probe(*road.effect).ir_swaps.load() == swaps) {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no IR handed over";
+                play();
+            }
+            const HandedIr after = handed(change.to);
+            if (change.reverse) {
+                ASSERT_NE(after.ir[0], before.ir[0]) << "the head FIRs get new taps";
+            }
+            const std::size_t end =
+                host.played() + static_cast<std::size_t>(change.ir_length) + mode.delay + kCall;
+            while (host.played() < end)
+                play();
+
+            // Frames of the record from here on: the first kept frame is 0. Where older frames
+            // were dropped, the output is compared once it depends on kept input only.
+            const Channels in = host.input(), out = host.output();
+            const std::size_t frames = out[0].size(), dropped = host.first_kept();
+            const std::size_t request = requested > dropped ? requested - dropped : 0;
+            std::size_t taps = 0;
+            for (const HandedIr* ir : {&before, &after})
+                for (const auto& h : ir->ir)
+                    taps = std::max(taps, h.size());
+            const std::size_t compared_from = dropped > 0 ? mode.delay + taps : 0;
+            ASSERT_LT(compared_from, frames);
+
+            // The sub-block muted after the hand-over: silent on both sides, which no routing of a
+            // one-sided source gives.
+            std::size_t muted = frames;
+            for (std::size_t at = request; at + kSubBlock <= frames; at += kSubBlock) {
+                bool silent = true;
+                for (std::size_t i = at; i < at + kSubBlock && silent; ++i)
+                    silent = out[0][i] == 0.0f && out[1][i] == 0.0f;
+                if (!silent) continue;
+                ASSERT_EQ(muted, frames) << "silent sub-blocks at " << muted << " and " << at;
+                muted = at;
+            }
+            const double tolerance =
+                4e-6 * std::max(sum_of_magnitudes(before), sum_of_magnitudes(after)) + 1e-5;
+            auto first_difference = [&](const Channels& expected, std::size_t from) {
+                for (std::size_t t = from; t < frames; ++t)
+                    if ((t < muted || t >= muted + kSubBlock) &&
+                        (std::abs(out[0][t] - expected[0][t]) > tolerance ||
+                         std::abs(out[1][t] - expected[1][t]) > tolerance))
+                        return t;
+                return frames;
+            };
+            // The step of the change: where the output leaves the old routing. Before it the new
+            // reference is the old one.
+            const std::size_t heard = first_difference(
+                routed_reference(in, before, before, frames, mode.delay, compared_from), compared_from);
+            ASSERT_LT(heard, frames) << "the change is never heard";
+            ASSERT_GE(heard, request + mode.delay) << "heard before it was asked for";
+            ASSERT_TRUE(dropped == 0 || heard > compared_from)
+                << "the change was made before the frames kept";
+            const std::size_t step = (heard - mode.delay) / kStep * kStep;
+            const Channels expected =
+                routed_reference(in, before, after, step, mode.delay, step + mode.delay);
+            const std::size_t wrong = first_difference(expected, step + mode.delay);
+            const std::size_t shown = std::min(wrong, frames - 1);
+            EXPECT_EQ(wrong, frames) << "the change at frame " << step << " (asked for at " << request << ", "
+                                     << step % kCall << " into its call); at frame " << wrong << ": left "
+                                     << out[0][shown] << " for " << expected[0][shown] << ", right "
+                                     << out[1][shown] << " for " << expected[1][shown];
+        }
+    }
+}
+
 // What a host call reads once: the IR gain, converted again when its value changes, and the
 // meters, which cover the whole call (several 512-frame steps) with one level.
 TEST(RoadEffect, IrGainAndMetersFollowEachHostCall) {
