@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <future>
+#include <condition_variable>
 #include <fstream>
 #include <latch>
 #include <gtest/gtest.h>
@@ -389,8 +392,22 @@ TEST(ChunkEffect, SetChunkWhileAudioRuns) {
 // editor's road), and selects programs: no load waits for the preparations, and the last bank wins, its
 // records and its IR (the two banks' IR files differ in bit depth).
 TEST(ChunkEffect, LoadsNeverWaitForPreparationsWhileAutomationRuns) {
+    // Holds the IR thread just after a hand-over while `holding`; made before the effect, so
+    // that it outlives the IR thread.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false, held = false;
+    } hold;
     EffectFixture fixture;
     VST_Plugin& effect = fixture.make();
+    qvtest::probe(effect).ir1_handover_observer = [&hold](const float* const*, int) {
+        std::unique_lock lock(hold.mutex);
+        if (!hold.holding) return;
+        hold.held = true;
+        hold.changed.notify_all();
+        hold.changed.wait(lock, [&] { return !hold.holding; });
+    };
     auto noise = [](unsigned seed) {
         irgen::NoiseIr spec;
         spec.seconds = 1.0;
@@ -423,6 +440,38 @@ TEST(ChunkEffect, LoadsNeverWaitForPreparationsWhileAutomationRuns) {
     }
     effect.setSampleRate(48000.0f);
 
+    // Loads while the IR thread is held in the middle of a pass (just after a hand-over): each
+    // returns while it is held. A load that waited for the pass would never return; the bound
+    // below only keeps such a fault from hanging the run.
+    {
+        {
+            std::lock_guard lock(hold.mutex);
+            hold.holding = true;
+        }
+        effect.setParameter(plugin::kLength1, 0.4f);
+        bool held = false;
+        {
+            std::unique_lock lock(hold.mutex);
+            held = hold.changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold.held; });
+            hold.holding = held;
+        }
+        ASSERT_TRUE(held);
+        auto loads = std::async(std::launch::async, [&] {
+            EXPECT_EQ(effect.setChunk(banks[0].data(), static_cast<int>(kBank), false), 1);
+            EXPECT_TRUE(effect.set_chunk_from_file(bank_file.c_str()));
+            effect.setProgram(0);
+        });
+        const bool returned_while_held =
+            loads.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        {
+            std::lock_guard lock(hold.mutex);
+            hold.holding = false;
+        }
+        hold.changed.notify_all();
+        loads.wait();
+        EXPECT_TRUE(returned_while_held);
+    }
+
     std::atomic<bool> automating{true};
     std::thread automation([&] {
         const auto start = std::chrono::steady_clock::now();
@@ -432,21 +481,14 @@ TEST(ChunkEffect, LoadsNeverWaitForPreparationsWhileAutomationRuns) {
             effect.setParameter(plugin::kLength1, 0.45f + 0.01f * static_cast<float>(b % 11));
         }
     });
-    double slowest = 0.0;
-    auto timed = [&](auto&& call) {
-        const auto t0 = std::chrono::steady_clock::now();
-        call();
-        slowest =
-            std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    };
     constexpr int kLoads = 40;
     for (int i = 0; i < kLoads; ++i) {
         std::vector<unsigned char>& bank = banks[i % 2];
         if (i % 4 == 1)
-            timed([&] { EXPECT_TRUE(effect.set_chunk_from_file(bank_file.c_str())); });
+            EXPECT_TRUE(effect.set_chunk_from_file(bank_file.c_str()));
         else
-            timed([&] { EXPECT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1); });
-        timed([&] { effect.setProgram(0); });
+            EXPECT_EQ(effect.setChunk(bank.data(), static_cast<int>(bank.size()), false), 1);
+        effect.setProgram(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
     // The change ends while the automation goes on: the last bank's IR plays.
@@ -454,9 +496,6 @@ TEST(ChunkEffect, LoadsNeverWaitForPreparationsWhileAutomationRuns) {
     EXPECT_EQ(qvtest::probe(effect).ir1_bit_depth.load(), (kLoads - 1) % 2 == 0 ? 16 : 32);
     automating = false;
     automation.join();
-    // Loose: a hang-guard, not a timing. Waiting for the preparations, a load took as long as
-    // the automation ran.
-    EXPECT_LT(slowest, 1.0);
 
     // The last bank, but for the stretch the automation may have stored after it.
     std::vector<unsigned char> expected = loaded[(kLoads - 1) % 2], live = live_bytes(effect);
