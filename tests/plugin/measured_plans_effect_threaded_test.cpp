@@ -95,6 +95,13 @@ float peak(const Channels& a) {
     return p;
 }
 
+// The effect played: every sample finite, and the reverb heard.
+void expect_finite_and_heard(const Channels& output) {
+    for (const auto& channel : output)
+        EXPECT_TRUE(std::all_of(channel.begin(), channel.end(), [](float v) { return std::isfinite(v); }));
+    EXPECT_GT(peak(output), 0.0f);
+}
+
 TEST(MeasuredPlansInTheEffect, CorruptWisdomRunsTheEstimatesUntilTheNextIr) {
     TempDir cache;
     const ScopedEnvironment cache_home("XDG_CACHE_HOME", cache.str().c_str());
@@ -192,11 +199,7 @@ TEST(MeasuredPlansInTheEffect, AWisdomFileDamagedWhereFftwWouldAbortIsNeverRead)
         SCOPED_TRACE(start);
         std::ofstream(settings.wisdom_file, std::ios::binary | std::ios::trunc) << damaged;
         PlansRoad road;
-        const Channels output = road.load_and_run(ir, input);
-        for (const auto& channel : output)
-            EXPECT_TRUE(
-                std::all_of(channel.begin(), channel.end(), [](float v) { return std::isfinite(v); }));
-        EXPECT_GT(peak(output), 0.0f);
+        expect_finite_and_heard(road.load_and_run(ir, input));
         ASSERT_NE(probe(*road.effect).fft_planner, nullptr);
         if (start == 1) probe(*road.effect).fft_planner->wait();
     }
@@ -247,11 +250,7 @@ TEST(MeasuredPlansInTheEffect, AWisdomFileWhoseFlagsFftwCannotHoldIsNeverReadTho
             << vecops::sealed_wisdom(text);
         {
             PlansRoad road;
-            const Channels output = road.load_and_run(ir, input);
-            for (const auto& channel : output)
-                EXPECT_TRUE(
-                    std::all_of(channel.begin(), channel.end(), [](float v) { return std::isfinite(v); }));
-            EXPECT_GT(peak(output), 0.0f);
+            expect_finite_and_heard(road.load_and_run(ir, input));
             ASSERT_NE(probe(*road.effect).fft_planner, nullptr);
             probe(*road.effect).fft_planner->wait();
         }
