@@ -1,5 +1,7 @@
 // What the frame needs of a window system: a child window that shows the frame's image,
-// delivers its events, and shows open popup menus. The X11 back end implements it.
+// delivers its events, and shows open popup menus. The X11 back end implements it. The host's
+// window, and with it this one, may be hidden or destroyed at any time: the window then shows
+// nothing more and closes its menus, and no request about it can end or stall the process.
 #pragma once
 
 #include "gui/geometry.h"
@@ -24,7 +26,8 @@ class PlatformWindow {
     // Delivers pending window events to the frame, without waiting.
     virtual void pumpEvents() = 0;
     virtual void resize(long width, long height) = 0;
-    // The open popup menus changed (opened, closed, hovered): show them as they are now.
+    // The open popup menus changed (opened, closed, hovered): show them as they are now. Menus
+    // that cannot be shown (the window is hidden or gone) are closed through the frame.
     virtual void popupsChanged() = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "gui_fixture.h"
+#include "x_probe.h"
 #include "xvfb.h"
 
 #include <X11/Xlib.h>
@@ -10,8 +11,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <chrono>
+#include <dlfcn.h>
 #include <csignal>
 #include <filesystem>
+#include <atomic>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -85,10 +88,37 @@ class ParentWindow {
     ParentWindow(const ParentWindow&) = delete;
     ParentWindow& operator=(const ParentWindow&) = delete;
     void* handle() const { return reinterpret_cast<void*>(window_); }
+    Window id() const { return window_; }
 
   private:
     Display* d_;
     Window window_;
+};
+
+// A menu at (10, 10) whose second entry opens a submenu.
+struct MenuEditor : WindowEditor {
+    COptionMenu* menu = nullptr;
+    bool open(void* window) override {
+        WindowEditor::open(window);
+        menu = new COptionMenu(CRect(10, 10, 60, 26), this, 5);
+        auto* sub = new COptionMenu(CRect(10, 10, 60, 26), this, 6);
+        sub->addEntry("inner");
+        menu->addEntry("first");
+        menu->addEntry(sub, "more");
+        sub->forget();
+        frame->addView(menu);
+        return true;
+    }
+    // A click on the menu, then the pointer over "more".
+    void open_both_levels() {
+        CPoint press(20, 18);
+        frame->onMouseDown(press, kLButton);
+        ASSERT_NE(frame->getPopup(), nullptr);
+        const CRect more = frame->getPopup()->entryRect(0, 1);
+        CPoint over(more.left + 4, more.top + 4);
+        frame->onMouseMoved(over, 0);
+        ASSERT_EQ(frame->getPopup()->levels().size(), 2u);
+    }
 };
 
 TEST(X11, EditorOpensInAParentWindowTakesAClickAndShowsTheOffscreenImage) {
@@ -163,29 +193,10 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
     if (!server.display()) GTEST_SKIP() << "no X server could be started";
     Display* d = server.display();
     ParentWindow parent(d);
-    struct MenuEditor : WindowEditor {
-        COptionMenu* menu = nullptr;
-        bool open(void* window) override {
-            WindowEditor::open(window);
-            menu = new COptionMenu(CRect(10, 10, 60, 26), this, 5);
-            auto* sub = new COptionMenu(CRect(10, 10, 60, 26), this, 6);
-            sub->addEntry("inner");
-            menu->addEntry("first");
-            menu->addEntry(sub, "more");
-            sub->forget();
-            frame->addView(menu);
-            return true;
-        }
-    } editor;
+    MenuEditor editor;
     ASSERT_TRUE(editor.open(parent.handle()));
     CFrame* frame = editor.getFrame();
-    CPoint press(20, 18);
-    frame->onMouseDown(press, kLButton);
-    ASSERT_NE(frame->getPopup(), nullptr);
-    const CRect more = frame->getPopup()->entryRect(0, 1);
-    CPoint over(more.left + 4, more.top + 4);
-    frame->onMouseMoved(over, 0);
-    ASSERT_EQ(frame->getPopup()->levels().size(), 2u);
+    editor.open_both_levels();
     XSync(d, False);
 
     // The submenu's window: the topmost child of the root.
@@ -260,4 +271,84 @@ TEST(X11, ControlAFromTheKeyboardSelectsAFieldsText) {
     editor.close();
 }
 
+// A host hides its window (the window manager closes it, the host keeps the plug-in) while a
+// menu is open: the menus close with it and let go of the pointer and the keyboard; shown again,
+// a new menu takes them again.
+TEST(X11, MenusCloseWhenTheHostHidesItsWindowAndTheGrabsFollowTheServer) {
+    Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    ParentWindow parent(d);
+    MenuEditor editor;
+    ASSERT_TRUE(editor.open(parent.handle()));
+    CFrame* frame = editor.getFrame();
+    auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            XSync(d, False);
+            editor.idle();
+        }
+    };
+    settle();
+    editor.open_both_levels();
+    settle();
+    ASSERT_EQ(qvtest::shown_menu_windows(d).size(), 2u);
+    EXPECT_FALSE(qvtest::pointer_is_free(d));
+
+    XUnmapWindow(d, parent.id());
+    settle();
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_TRUE(qvtest::shown_menu_windows(d).empty());
+    EXPECT_TRUE(qvtest::pointer_is_free(d));
+    EXPECT_TRUE(qvtest::keyboard_is_free(d));
+
+    XMapWindow(d, parent.id());
+    settle();
+    editor.open_both_levels();
+    settle();
+    EXPECT_EQ(qvtest::shown_menu_windows(d).size(), 2u);
+    EXPECT_FALSE(qvtest::pointer_is_free(d)) << "the new menu holds the pointer again";
+    EXPECT_FALSE(qvtest::keyboard_is_free(d));
+    VstKeyCode escape{};
+    escape.virt = VKEY_ESCAPE;
+    frame->onKeyDown(escape);
+    EXPECT_TRUE(qvtest::pointer_is_free(d));
+    EXPECT_TRUE(qvtest::keyboard_is_free(d));
+    editor.close();
+}
+
+// Xlib's error handler is the whole process's: the editor's window sets it at no time, neither
+// while it opens, shows menus and paints, nor while it closes (every call made in this process
+// is counted below).
+std::atomic<int> error_handler_calls{0};
+
+TEST(X11, TheEditorsWindowNeverSetsXlibsErrorHandler) {
+    Xvfb server; // with shared memory, as a desktop's server has it
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    const int before = error_handler_calls.load();
+    {
+        ParentWindow parent(d);
+        MenuEditor editor;
+        ASSERT_TRUE(editor.open(parent.handle()));
+        for (int i = 0; i < 3; ++i) {
+            editor.idle();
+            XSync(d, False);
+        }
+        editor.open_both_levels();
+        editor.getFrame()->invalid();
+        editor.idle();
+        editor.close();
+    }
+    EXPECT_EQ(error_handler_calls.load(), before);
+}
+
 } // namespace
+
+// Every call of XSetErrorHandler in this process comes here first (the executable's definition
+// comes before the library's), is counted and goes on to Xlib's own.
+extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler) {
+    ++error_handler_calls;
+    using Set = XErrorHandler (*)(XErrorHandler);
+    static const auto xlib = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
+    return xlib ? xlib(handler) : nullptr;
+}
