@@ -29,6 +29,8 @@ class PlatformWindow {
     // The open popup menus changed (opened, closed, hovered): show them as they are now. Menus
     // that cannot be shown (the window is hidden or gone) are closed through the frame.
     virtual void popupsChanged() = 0;
+    // The screen in frame coordinates, where popup menus must fit; empty when not known.
+    virtual CRect screenArea() = 0;
 };
 
 // A child window of `parent` (an X11 Window id) for the frame; null when no display can be

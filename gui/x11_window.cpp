@@ -193,6 +193,14 @@ class X11Window : public PlatformWindow {
         if (!requests.succeeded()) close_menus();
     }
 
+    CRect screenArea() override {
+        if (gone_) return CRect();
+        const std::optional<CPoint> origin = origin_on_root();
+        if (!origin) return CRect();
+        return CRect(-origin->h, -origin->v, screen_.width_in_pixels - origin->h,
+                     screen_.height_in_pixels - origin->v);
+    }
+
   private:
     // Our window's place on the screen; nothing when it is gone.
     std::optional<CPoint> origin_on_root() {

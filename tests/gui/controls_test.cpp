@@ -225,6 +225,119 @@ TEST(OptionMenu, SubmenuChoiceReachesTheListenerWithTheSubmenusTag) {
     EXPECT_EQ(rec.begins, std::vector<long>{}); // the submenu is not in the frame
 }
 
+// Off-screen the frame is the area a popup level must lie in (a window gives the screen): below
+// its anchor where it fits, else above, else shifted, and in columns where it is taller than the
+// area; every entry has a place of its own in the level, where a click finds it.
+TEST(OptionMenu, APopupLevelLiesInsideTheAreaAndEveryEntryHasItsPlace) {
+    struct Case {
+        const char* name;
+        CRect anchor;
+        long entries;
+        long top; // expected, or -1: any
+        long bottom;
+    };
+    const Case cases[] = {{"below", CRect(10, 10, 60, 26), 5, 26, -1},
+                          {"above", CRect(10, 170, 60, 186), 5, -1, 170},
+                          {"shifted", CRect(10, 100, 60, 116), 8, -1, 200},
+                          {"in columns", CRect(10, 100, 60, 116), 30, -1, 200},
+                          {"at the right edge", CRect(250, 10, 290, 26), 5, 26, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder rec;
+        FramePtr frame = make_frame(&rec, 300, 200);
+        auto* menu = new COptionMenu(c.anchor, &rec, 7);
+        for (long i = 0; i < c.entries; ++i)
+            menu->addEntry(("entry " + std::to_string(i)).c_str());
+        frame->addView(menu);
+        press(*frame, CPoint(c.anchor.left + 2, c.anchor.top + 2));
+        ASSERT_NE(frame->getPopup(), nullptr);
+        const PopupMenu& popup = *frame->getPopup();
+        const CRect level = popup.levels()[0].rect;
+        CRect inside = level;
+        inside.bound(frame->size);
+        EXPECT_EQ(inside, level);
+        if (c.top >= 0) {
+            EXPECT_EQ(level.top, c.top);
+        }
+        if (c.bottom >= 0) {
+            EXPECT_EQ(level.bottom, c.bottom);
+        }
+        for (long i = 0; i < c.entries; ++i) {
+            const CRect row = popup.entryRect(0, i);
+            CRect in_level = row;
+            in_level.bound(level);
+            EXPECT_EQ(in_level, row) << i;
+            EXPECT_EQ(popup.entryAt(0, CPoint(row.left + 3, row.top + 8)), i);
+        }
+    }
+}
+
+// The keys of an open menu, as the window's keyboard or a host hands them over: the highlight
+// moves past separators and round the ends, Right and Left move between columns and open and
+// close a submenu, Return chooses (a submenu's entry reports with the submenu's tag).
+TEST(OptionMenu, KeysMoveTheHighlightOpenSubmenusAndChoose) {
+    Recorder rec;
+    FramePtr frame = make_frame(&rec, 300, 200);
+    auto* menu = new COptionMenu(CRect(10, 10, 60, 26), &rec, 7);
+    auto* sub = new COptionMenu(CRect(10, 10, 60, 26), &rec, 8);
+    sub->addEntry("inner");
+    sub->addEntry("inner 2");
+    menu->addEntry("first");
+    menu->addEntry("-");
+    menu->addEntry(sub, "more");
+    sub->forget();
+    for (long i = 3; i < 30; ++i)
+        menu->addEntry(("entry " + std::to_string(i)).c_str());
+    frame->addView(menu);
+    press(*frame, CPoint(12, 12));
+    ASSERT_NE(frame->getPopup(), nullptr);
+    const PopupMenu& popup = *frame->getPopup();
+    const CRect first = popup.entryRect(0, 0);
+    const long beside_first = popup.entryAt(0, CPoint(first.right + 3, first.top + 8));
+    ASSERT_GT(beside_first, 3) << "in columns";
+    auto key = [&](unsigned char virt) {
+        VstKeyCode k{0, virt, 0};
+        EXPECT_EQ(frame->onKeyDown(k), 1);
+    };
+    auto hover = [&](size_t level) { return popup.levels().at(level).hover; };
+    key(VKEY_DOWN);
+    EXPECT_EQ(hover(0), 0);
+    key(VKEY_DOWN);
+    EXPECT_EQ(hover(0), 2) << "past the separator";
+    key(VKEY_RIGHT);
+    ASSERT_EQ(popup.levels().size(), 2u);
+    EXPECT_EQ(hover(1), 0);
+    key(VKEY_DOWN);
+    key(VKEY_DOWN);
+    EXPECT_EQ(hover(1), 0) << "round the end";
+    key(VKEY_LEFT);
+    ASSERT_EQ(popup.levels().size(), 1u);
+    EXPECT_EQ(hover(0), 2);
+    key(VKEY_UP);
+    key(VKEY_UP);
+    EXPECT_EQ(hover(0), 29) << "round the top";
+    key(VKEY_HOME);
+    key(VKEY_RIGHT);
+    EXPECT_EQ(hover(0), beside_first) << "the next column";
+    key(VKEY_LEFT);
+    EXPECT_EQ(hover(0), 0);
+    key(VKEY_END);
+    key(VKEY_RETURN);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    ASSERT_EQ(rec.changes.size(), 1u);
+    EXPECT_EQ(rec.changes[0].tag, 7);
+    EXPECT_EQ(rec.changes[0].value, 29.f);
+
+    press(*frame, CPoint(12, 12));
+    ASSERT_NE(frame->getPopup(), nullptr);
+    for (unsigned char virt : {VKEY_DOWN, VKEY_DOWN, VKEY_RETURN, VKEY_DOWN, VKEY_ENTER})
+        key(virt);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    ASSERT_EQ(rec.changes.size(), 2u);
+    EXPECT_EQ(rec.changes[1].tag, 8);
+    EXPECT_EQ(rec.changes[1].value, 1.f);
+}
+
 TEST(OptionMenu, EntriesAreNumberedAndValuesNamingNoEntryAreIgnored) {
     Recorder rec;
     FramePtr frame = make_frame(&rec, 300, 300);
