@@ -439,6 +439,36 @@ TEST(TextEdit, AValueFieldShowsItsValueAgainAfterTheTypedText) {
     EXPECT_EQ(field->shownText(), "0.200s");
 }
 
+// A click on a value box starts editing from the text it shows, selected, so that what is typed
+// replaces it; so it does after a Return. Left as it was, it reports nothing (the value stays
+// as it is, not rounded to its text).
+TEST(TextEdit, AClickOnAValueBoxStartsFromItsShownTextSelected) {
+    Recorder rec;
+    FramePtr frame = make_frame(&rec);
+    auto* field = new CTextEdit(CRect(10, 10, 110, 26), &rec, 496);
+    field->setStringConvert([](float value, char* text) { std::snprintf(text, 64, "%.1f ms", value); });
+    field->setValue(20.25f);
+    frame->addView(field);
+    VstKeyCode enter{0, VKEY_RETURN, 0};
+    press(*frame, CPoint(20, 15));
+    EXPECT_EQ(field->editText(), "20.2 ms");
+    EXPECT_EQ(field->selectedText(), "20.2 ms");
+    for (char c : std::string("35")) {
+        VstKeyCode key{c, 0, 0};
+        frame->onKeyDown(key);
+    }
+    EXPECT_EQ(field->editText(), "35");
+    frame->onKeyDown(enter);
+    ASSERT_EQ(rec.changes.size(), 1u);
+    field->setValue(35.0f); // what the listener makes of it
+    press(*frame, CPoint(20, 15));
+    EXPECT_EQ(field->selectedText(), "35.0 ms") << "after Return";
+    frame->onKeyDown(enter);
+    press(*frame, CPoint(20, 15));
+    press(*frame, CPoint(150, 100));
+    EXPECT_EQ(rec.changes.size(), 1u) << "unchanged, yet reported";
+}
+
 // Ctrl+A selects the whole text; the next character replaces it, Backspace deletes it, an arrow
 // key only ends the selection.
 TEST(TextEdit, ControlASelectsTheWholeText) {
