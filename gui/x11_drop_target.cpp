@@ -135,6 +135,7 @@ bool X11DropTarget::offers_uri_list(const XClientMessageEvent& m) const {
 
 void X11DropTarget::request_data(Time time) {
     data_ = Data::Requested;
+    requestTime_ = time;
     CheckedRequests requests(connection_);
     requests.add(xcb_convert_selection_checked(
         connection_, static_cast<xcb_window_t>(window_), static_cast<xcb_atom_t>(atoms_[kSelection]),
@@ -202,9 +203,10 @@ void X11DropTarget::drop(const XClientMessageEvent& m) {
 
 void X11DropTarget::selectionNotify(const XSelectionEvent& s) {
     if (s.requestor != window_ || s.selection != atoms_[kSelection]) return;
-    std::vector<std::string> paths = read_paths(s);
-    if (data_ != Data::Requested || !source_) return; // an answer for a drag that has ended
-    paths_ = std::move(paths);
+    // Only the answer to this drag's own request: an earlier drag's late answer (its time is
+    // that drag's) is no answer, and its property is left for this drag's answer to replace.
+    if (data_ != Data::Requested || !source_ || s.time != requestTime_) return;
+    paths_ = read_paths(s);
     data_ = paths_.empty() ? Data::Refused : Data::Ready;
     if (dropped_) {
         CDragContainer drag(paths_);

@@ -71,6 +71,7 @@ class X11DropTarget {
     Window source_ = 0;
     bool uriList_ = false;
     Data data_ = Data::Unknown;
+    Time requestTime_ = 0; // of the request for the drag's data
     std::vector<std::string> paths_;
     bool dropped_ = false; // the drop came before the data
     CPoint point_;
