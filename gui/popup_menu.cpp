@@ -75,6 +75,12 @@ CRect PopupMenu::entryRect(size_t level, long index) const {
     return CRect(left, top, left + l.columnWidth, top + kRowHeight);
 }
 
+CRect PopupMenu::submenu_anchor(size_t level, long index) const {
+    const CRect entry = entryRect(level, index);
+    const CRect& r = levels_.at(level).rect;
+    return CRect(r.left + kEdge, entry.top, r.right - kEdge, entry.bottom);
+}
+
 long PopupMenu::entryAt(size_t level, const CPoint& where) const {
     const Level& l = levels_.at(level);
     if (!l.rect.pointInside(where)) return -1;
@@ -112,7 +118,7 @@ PopupMenu::Choice PopupMenu::mouseDown(const CPoint& where) {
         if (levels_.size() > l + 1 && levels_[l + 1].menu == sub) return choice;
         truncate(l + 1);
         levels_[l].hover = index;
-        if (sub->getNbEntries() > 0) open_level(sub, entryRect(l, index), true);
+        if (sub->getNbEntries() > 0) open_level(sub, submenu_anchor(l, index), true);
         return choice;
     }
     if (menu->isSeparator(index)) return choice;
@@ -132,7 +138,8 @@ bool PopupMenu::mouseMoved(const CPoint& where) {
     frame_.invalidRect(levels_[l].rect);
     COptionMenu* sub = levels_[l].menu->getSubMenu(index);
     if (levels_.size() > l + 1 && levels_[l + 1].menu != sub) truncate(l + 1);
-    if (sub && levels_.size() == l + 1 && sub->getNbEntries() > 0) open_level(sub, entryRect(l, index), true);
+    if (sub && levels_.size() == l + 1 && sub->getNbEntries() > 0)
+        open_level(sub, submenu_anchor(l, index), true);
     return true;
 }
 
@@ -150,7 +157,7 @@ bool PopupMenu::open_hovered_submenu() {
     const size_t l = levels_.size() - 1;
     COptionMenu* sub = levels_[l].menu->getSubMenu(levels_[l].hover);
     if (!sub || sub->getNbEntries() == 0) return false;
-    open_level(sub, entryRect(l, levels_[l].hover), true);
+    open_level(sub, submenu_anchor(l, levels_[l].hover), true);
     levels_.back().hover = next_entry(levels_.back(), -1, 1);
     return true;
 }

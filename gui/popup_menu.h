@@ -66,6 +66,9 @@ class PopupMenu {
     void truncate(size_t levels);
     long level_width(COptionMenu* menu, long minimum) const;
     long hit_level(const CPoint& where) const;
+    // Where the submenu of an entry opens beside: the entry's row across the whole level, so
+    // that it covers none of the level's columns.
+    CRect submenu_anchor(size_t level, long index) const;
     // The next entry from `from` in `step`'s direction that is no separator, round the ends; -1
     // when there is none.
     long next_entry(const Level& level, long from, long step) const;

@@ -274,10 +274,11 @@ TEST(OptionMenu, APopupLevelLiesInsideTheAreaAndEveryEntryHasItsPlace) {
 
 // The keys of an open menu, as the window's keyboard or a host hands them over: the highlight
 // moves past separators and round the ends, Right and Left move between columns and open and
-// close a submenu, Return chooses (a submenu's entry reports with the submenu's tag).
+// close a submenu (beside the whole menu, over none of its columns), Return chooses (a
+// submenu's entry reports with the submenu's tag).
 TEST(OptionMenu, KeysMoveTheHighlightOpenSubmenusAndChoose) {
     Recorder rec;
-    FramePtr frame = make_frame(&rec, 300, 200);
+    FramePtr frame = make_frame(&rec, 400, 200);
     auto* menu = new COptionMenu(CRect(10, 10, 60, 26), &rec, 7);
     auto* sub = new COptionMenu(CRect(10, 10, 60, 26), &rec, 8);
     sub->addEntry("inner");
@@ -307,6 +308,9 @@ TEST(OptionMenu, KeysMoveTheHighlightOpenSubmenusAndChoose) {
     key(VKEY_RIGHT);
     ASSERT_EQ(popup.levels().size(), 2u);
     EXPECT_EQ(hover(1), 0);
+    CRect covered = popup.levels()[1].rect;
+    covered.bound(popup.levels()[0].rect);
+    EXPECT_LT(covered.width(), 4) << "the submenu lies over the menu's other columns";
     key(VKEY_DOWN);
     key(VKEY_DOWN);
     EXPECT_EQ(hover(1), 0) << "round the end";
