@@ -22,6 +22,7 @@ bool AEffGUIEditor::getRect(ERect** out) {
 
 bool AEffGUIEditor::open(void* ptr) {
     systemWindow = ptr;
+    controlDown_ = false;
     return true;
 }
 
@@ -42,9 +43,17 @@ void AEffGUIEditor::idle() {
 }
 
 bool AEffGUIEditor::onKeyDown(VstKeyCode& key) {
+    if (key.virt == VKEY_CONTROL)
+        controlDown_ = true;
+    else if (key.modifier == 0 && controlDown_)
+        key.modifier = MODIFIER_CONTROL;
     return frame && frame->onKeyDown(key) == 1;
 }
 bool AEffGUIEditor::onKeyUp(VstKeyCode& key) {
+    if (key.virt == VKEY_CONTROL)
+        controlDown_ = false;
+    else if (key.modifier == 0 && controlDown_)
+        key.modifier = MODIFIER_CONTROL;
     return frame && frame->onKeyUp(key) == 1;
 }
 

@@ -51,6 +51,9 @@ class AEffGUIEditor : public VSTGUIEditorInterface {
     // Pumps the window's events and repaints what is dirty.
     virtual void idle();
     virtual void draw(ERect* rect) { (void)rect; }
+    // Keys a host hands over. Some hosts send no modifier bits and send Control's own press and
+    // release as keys of their own: while Control is down, a key without modifier bits is taken
+    // with the Control modifier (Ctrl+A selects a field's text, and no Control chord types).
     virtual bool onKeyDown(VstKeyCode& key);
     virtual bool onKeyUp(VstKeyCode& key);
     virtual bool onWheel(float distance) {
@@ -84,6 +87,7 @@ class AEffGUIEditor : public VSTGUIEditorInterface {
 
   private:
     bool inIdle_ = false;
+    bool controlDown_ = false; // Control's own key is down, as the host told
 };
 
 } // namespace VSTGUI

@@ -168,6 +168,11 @@ void CFrame::openPopup(COptionMenu* menu, const CRect& anchor) {
     if (window_) window_->popupsChanged();
 }
 
+CRect CFrame::popupArea() const {
+    const CRect screen = window_ ? window_->screenArea() : CRect();
+    return screen.isEmpty() ? size : screen;
+}
+
 void CFrame::closePopup() {
     if (!popup_) return;
     for (const auto& level : popup_->levels())
@@ -230,7 +235,14 @@ bool CFrame::onWheel(const CPoint& where, const float& distance, const long& but
 
 long CFrame::onKeyDown(VstKeyCode& key) {
     if (popup_) {
-        if (key.virt == VKEY_ESCAPE) closePopup();
+        if (key.virt == VKEY_ESCAPE) {
+            closePopup();
+            return 1;
+        }
+        const PopupMenu::KeyResult result = popup_->keyDown(key);
+        if (result.changed && window_) window_->popupsChanged();
+        if (result.choice.close) closePopup();
+        if (result.choice.menu) result.choice.menu->chooseEntry(result.choice.index);
         return 1;
     }
     return focusView_ ? focusView_->onKeyDown(key) : -1;

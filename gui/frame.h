@@ -68,6 +68,8 @@ class CFrame : public CViewContainer {
     void openPopup(COptionMenu* menu, const CRect& anchor);
     void closePopup();
     PopupMenu* getPopup() const { return popup_.get(); }
+    // Where popup menus must fit, in frame coordinates: the screen with a window, else the frame.
+    CRect popupArea() const;
 
     // Events in frame coordinates: the window back end and tests call these.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;

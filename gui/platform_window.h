@@ -1,5 +1,7 @@
 // What the frame needs of a window system: a child window that shows the frame's image,
-// delivers its events, and shows open popup menus. The X11 back end implements it.
+// delivers its events, and shows open popup menus. The X11 back end implements it. The host's
+// window, and with it this one, may be hidden or destroyed at any time: the window then shows
+// nothing more and closes its menus, and no request about it can end or stall the process.
 #pragma once
 
 #include "gui/geometry.h"
@@ -24,8 +26,11 @@ class PlatformWindow {
     // Delivers pending window events to the frame, without waiting.
     virtual void pumpEvents() = 0;
     virtual void resize(long width, long height) = 0;
-    // The open popup menus changed (opened, closed, hovered): show them as they are now.
+    // The open popup menus changed (opened, closed, hovered): show them as they are now. Menus
+    // that cannot be shown (the window is hidden or gone) are closed through the frame.
     virtual void popupsChanged() = 0;
+    // The screen in frame coordinates, where popup menus must fit; empty when not known.
+    virtual CRect screenArea() = 0;
 };
 
 // A child window of `parent` (an X11 Window id) for the frame; null when no display can be

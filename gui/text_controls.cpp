@@ -201,8 +201,16 @@ CMouseEventResult CTextEdit::onMouseDown(CPoint&, const long& buttons) {
 void CTextEdit::takeFocus() {
     if (editing_) return;
     editing_ = true;
-    edit_ = text_;
-    caret_ = anchor_ = edit_.size();
+    if (shows_value()) {
+        // A value box starts from the value it shows, selected: what is typed replaces it.
+        edit_ = shownText();
+        anchor_ = 0;
+        caret_ = edit_.size();
+    } else {
+        edit_ = text_;
+        caret_ = anchor_ = edit_.size();
+    }
+    shownAtStart_ = edit_;
     if (getFrame()) getFrame()->setFocusView(this);
     setDirty(true);
 }
@@ -217,7 +225,8 @@ void CTextEdit::finish(bool keep) {
     editing_ = false;
     if (getFrame() && getFrame()->getFocusView() == this) getFrame()->setFocusView(nullptr);
     setDirty(true);
-    if (!keep) return;
+    // A value box left as it showed its value reports nothing: its text would only round the value.
+    if (!keep || (shows_value() && edit_ == shownAtStart_)) return;
     text_ = edit_;
     beginEdit();
     notify();

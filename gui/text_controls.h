@@ -79,8 +79,9 @@ class CTextLabel : public CParamDisplay {
 
 // A text that the user edits in place: a click starts editing, Return or a click elsewhere
 // keeps the text and reports it, Escape restores it; Ctrl+A selects the whole text, which the
-// next key then replaces. A field with a value-to-text converter shows its value: what is
-// typed is reported, then the field shows the value again (and every later one).
+// next key then replaces. A field with a value-to-text converter (a value box) shows its value:
+// a click starts editing from the value's text, selected; what is typed is reported, then the
+// field shows the value again (and every later one); left unchanged, it reports nothing.
 class CTextEdit : public CParamDisplay {
   public:
     CTextEdit(const CRect& size, CControlListener* listener, long tag, const char* text = nullptr,
@@ -109,6 +110,7 @@ class CTextEdit : public CParamDisplay {
     void erase_selection();
     std::string text_;
     std::string edit_;
+    std::string shownAtStart_; // what editing started from
     size_t caret_ = 0;
     size_t anchor_ = 0; // the other end of the selection; equal to caret_ when none
     bool editing_ = false;

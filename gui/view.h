@@ -50,6 +50,10 @@ enum VirtualKey {
     VKEY_DOWN = 14,
     VKEY_ENTER = 19,
     VKEY_DELETE = 22,
+    // A modifier key's own press and release, as some hosts hand them over.
+    VKEY_SHIFT = 54,
+    VKEY_CONTROL = 55,
+    VKEY_ALT = 56,
 };
 enum KeyModifier { MODIFIER_SHIFT = 1, MODIFIER_ALTERNATE = 2, MODIFIER_COMMAND = 4, MODIFIER_CONTROL = 8 };
 

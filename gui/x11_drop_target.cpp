@@ -1,6 +1,7 @@
 #include "gui/x11_drop_target.h"
 
 #include "gui/frame.h"
+#include "gui/x11_requests.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
@@ -68,14 +69,17 @@ std::vector<std::string> paths_from_uri_list(const std::string& list) {
 } // namespace
 
 X11DropTarget::X11DropTarget(Display* display, Window window, CFrame& frame)
-    : display_(display), window_(window), frame_(frame) {
+    : display_(display), connection_(XGetXCBConnection(display)), window_(window), frame_(frame) {
     // In the order of AtomName.
     const char* names[kAtomCount] = {"XdndAware",    "XdndEnter",      "XdndPosition",  "XdndStatus",
                                      "XdndLeave",    "XdndDrop",       "XdndFinished",  "XdndSelection",
                                      "XdndTypeList", "XdndActionCopy", "text/uri-list", "QV_DROP"};
     XInternAtoms(display_, const_cast<char**>(names), kAtomCount, False, atoms_);
-    XChangeProperty(display_, window_, atoms_[kAware], XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&kXdndVersion), 1);
+    const auto version = static_cast<uint32_t>(kXdndVersion);
+    CheckedRequests requests(connection_);
+    requests.add(xcb_change_property_checked(connection_, XCB_PROP_MODE_REPLACE, window_,
+                                             static_cast<xcb_atom_t>(atoms_[kAware]), XCB_ATOM_ATOM,
+                                             kXdndFormat, 1, &version));
 }
 
 void X11DropTarget::reset() {
@@ -114,7 +118,7 @@ bool X11DropTarget::offers_uri_list(const XClientMessageEvent& m) const {
                            [this](long type) { return static_cast<Atom>(type) == atoms_[kUriList]; });
     // The list is a property of the source's window, which may be gone: a checked XCB request,
     // whose error comes back here instead of to the process-wide Xlib handler.
-    xcb_connection_t* connection = XGetXCBConnection(display_);
+    xcb_connection_t* connection = connection_;
     const auto cookie =
         xcb_get_property(connection, 0, static_cast<xcb_window_t>(source_),
                          static_cast<xcb_atom_t>(atoms_[kTypeList]), XCB_ATOM_ATOM, 0, kMaxOfferedTypes);
@@ -131,17 +135,30 @@ bool X11DropTarget::offers_uri_list(const XClientMessageEvent& m) const {
 
 void X11DropTarget::request_data(Time time) {
     data_ = Data::Requested;
-    XConvertSelection(display_, atoms_[kSelection], atoms_[kUriList], atoms_[kProperty], window_, time);
-    XFlush(display_);
+    requestTime_ = time;
+    CheckedRequests requests(connection_);
+    requests.add(xcb_convert_selection_checked(
+        connection_, static_cast<xcb_window_t>(window_), static_cast<xcb_atom_t>(atoms_[kSelection]),
+        static_cast<xcb_atom_t>(atoms_[kUriList]), static_cast<xcb_atom_t>(atoms_[kProperty]),
+        static_cast<xcb_timestamp_t>(time)));
+    if (!requests.succeeded()) data_ = Data::Refused; // our window is gone
 }
 
 void X11DropTarget::position(const XClientMessageEvent& m) {
     const int rootX = static_cast<int>((m.data.l[2] >> 16) & 0xffff),
               rootY = static_cast<int>(m.data.l[2] & 0xffff);
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(display_, DefaultRootWindow(display_), window_, rootX, rootY, &x, &y, &child);
-    point_ = CPoint(x, y);
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> where(
+        xcb_translate_coordinates_reply(
+            connection_,
+            xcb_translate_coordinates(connection_, static_cast<xcb_window_t>(DefaultRootWindow(display_)),
+                                      static_cast<xcb_window_t>(window_), static_cast<int16_t>(rootX),
+                                      static_cast<int16_t>(rootY)),
+            &error),
+        &std::free);
+    std::free(error);
+    if (!where) return reset(); // our window is gone
+    point_ = CPoint(where->dst_x, where->dst_y);
     // Whether the files suit the place under the pointer needs them: they are asked for once,
     // and the position is refused until they are here (their arrival answers it again).
     if (uriList_ && data_ == Data::Unknown) request_data(static_cast<Time>(m.data.l[3]));
@@ -186,9 +203,10 @@ void X11DropTarget::drop(const XClientMessageEvent& m) {
 
 void X11DropTarget::selectionNotify(const XSelectionEvent& s) {
     if (s.requestor != window_ || s.selection != atoms_[kSelection]) return;
-    std::vector<std::string> paths = read_paths(s);
-    if (data_ != Data::Requested || !source_) return; // an answer for a drag that has ended
-    paths_ = std::move(paths);
+    // Only the answer to this drag's own request: an earlier drag's late answer (its time is
+    // that drag's) is no answer, and its property is left for this drag's answer to replace.
+    if (data_ != Data::Requested || !source_ || s.time != requestTime_) return;
+    paths_ = read_paths(s);
     data_ = paths_.empty() ? Data::Refused : Data::Ready;
     if (dropped_) {
         CDragContainer drag(paths_);
@@ -203,17 +221,26 @@ void X11DropTarget::selectionNotify(const XSelectionEvent& s) {
 std::vector<std::string> X11DropTarget::read_paths(const XSelectionEvent& s) {
     std::vector<std::string> paths;
     if (s.property != atoms_[kProperty] || s.target != atoms_[kUriList]) return paths;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    constexpr long kLongs = kMaxUriListBytes / 4;
-    const bool read = XGetWindowProperty(display_, window_, s.property, 0, kLongs, True, AnyPropertyType,
-                                         &type, &format, &count, &after, &data) == Success;
-    if (read && data && type == atoms_[kUriList] && format == kUriListFormat && after == 0)
-        paths = paths_from_uri_list(std::string(reinterpret_cast<const char*>(data), count));
-    if (data) XFree(data);
-    if (read && after > 0) XDeleteProperty(display_, window_, s.property);
+    constexpr uint32_t kLongs = kMaxUriListBytes / 4;
+    const auto property = static_cast<xcb_atom_t>(s.property);
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 1, static_cast<xcb_window_t>(window_), property,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kLongs),
+                               &error),
+        &std::free);
+    std::free(error);
+    if (!reply) return paths; // our window is gone
+    if (reply->type == atoms_[kUriList] && reply->format == kUriListFormat && reply->bytes_after == 0)
+        paths =
+            paths_from_uri_list(std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                            static_cast<size_t>(xcb_get_property_value_length(reply.get()))));
+    if (reply->bytes_after > 0) {
+        // Read in part, so not deleted by the server.
+        CheckedRequests requests(connection_);
+        requests.add(xcb_delete_property_checked(connection_, static_cast<xcb_window_t>(window_), property));
+    }
     return paths;
 }
 
@@ -237,7 +264,7 @@ void X11DropTarget::send_to_source(Atom type, long l1, long l2, long l4) {
     reply.data.data32[1] = static_cast<uint32_t>(l1);
     reply.data.data32[2] = static_cast<uint32_t>(l2);
     reply.data.data32[4] = static_cast<uint32_t>(l4);
-    xcb_connection_t* connection = XGetXCBConnection(display_);
+    xcb_connection_t* connection = connection_;
     const auto cookie = xcb_send_event_checked(connection, 0, reply.window, XCB_EVENT_MASK_NO_EVENT,
                                                reinterpret_cast<const char*>(&reply));
     std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(connection, cookie),

@@ -1,12 +1,14 @@
 // The editor window as an XDND drop target: it answers a drag source's positions with whether
 // the frame would take the drop there, and hands a drop's files to the frame. Only the source
 // that entered is heard; what it offers is read once per drag, bounded, and never waited for.
-// Used by the X11 back end only. [UI]
+// Requests go through checked XCB requests (gui/x11_requests.h): a source's window, and ours,
+// may be gone. Used by the X11 back end only. [UI]
 #pragma once
 
 #include "gui/geometry.h"
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <string>
 #include <vector>
@@ -61,6 +63,7 @@ class X11DropTarget {
     };
 
     Display* display_;
+    xcb_connection_t* connection_; // the display's, for checked requests
     Window window_;
     CFrame& frame_;
     Atom atoms_[kAtomCount] = {};
@@ -68,6 +71,7 @@ class X11DropTarget {
     Window source_ = 0;
     bool uriList_ = false;
     Data data_ = Data::Unknown;
+    Time requestTime_ = 0; // of the request for the drag's data
     std::vector<std::string> paths_;
     bool dropped_ = false; // the drop came before the data
     CPoint point_;

@@ -52,8 +52,12 @@ int reload_command(Slot slot) {
     return plugin::kCommandReloadIr1A;
 }
 
+bool fits_path_field(const std::string& path) {
+    return path.size() < VST_Plugin_Program::kPathSize;
+}
+
 bool write_slot_path(SlotEngine& engine, Slot slot, const std::string& path) {
-    if (path.size() >= VST_Plugin_Program::kPathSize) {
+    if (!fits_path_field(path)) {
         const std::string text = "The file path is too long to be stored (" + std::to_string(path.size()) +
                                  " bytes, at most " + std::to_string(VST_Plugin_Program::kPathSize - 1) +
                                  "): " + path;
@@ -96,7 +100,7 @@ bool step_slot_file(SlotEngine& engine, Slot slot, bool next) {
 }
 
 bool load_dropped_ir1_file(SlotEngine& engine, const std::string& path, bool auto_pair) {
-    if (path.size() >= VST_Plugin_Program::kPathSize) {
+    if (!fits_path_field(path)) {
         write_slot_path(engine, Slot::Ir1A, path); // shows the notice
         return false;
     }

@@ -29,6 +29,9 @@ class SlotEngine {
     virtual void* owner_window() = 0;
 };
 
+// Whether `path` fits a slot's field (under 300 bytes). [any thread]
+bool fits_path_field(const std::string& path);
+
 // Writes `path` into the slot's field; a path of 300 bytes or more is refused with a notice
 // (false) and the field keeps its old path. [UI]
 bool write_slot_path(SlotEngine& engine, Slot slot, const std::string& path);

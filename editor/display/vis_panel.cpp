@@ -649,20 +649,29 @@ bool CVisPanel::onWheel(const CPoint& where, const float& distance, const long& 
     return true;
 }
 
-bool CVisPanel::acceptsDrop(CDragContainer* drag, const CPoint&) {
+namespace {
+// A file of an IR audio kind, first in the drag.
+bool drags_an_ir_file(CDragContainer* drag) {
     if (!drag || drag->getCount() < 1 || drag->getType(0) != CDragContainer::kFile) return false;
     const std::string& path = drag->item(0);
     return path.size() >= 5 && is_ir_audio_file_name(path);
 }
+} // namespace
 
-bool CVisPanel::onDrop(CDragContainer* drag, const CPoint& where) {
-    if (!acceptsDrop(drag, where)) return false;
+bool CVisPanel::acceptsDrop(CDragContainer* drag, const CPoint&) {
+    return drags_an_ir_file(drag) && browser::fits_path_field(drag->item(0));
+}
+
+bool CVisPanel::onDrop(CDragContainer* drag, const CPoint&) {
+    if (!drags_an_ir_file(drag)) return false;
     const std::string& path = drag->item(0);
     if (display_mode() == kModeIr1 && source_ && editor_) {
+        // A path too long for the field is refused here with a notice.
         if (!browser::load_dropped_ir1_file(source_->slots(), path, editor_->auto_pair())) return false;
         editor_->refresh_browser_rows();
+        return true;
     }
-    return true;
+    return browser::fits_path_field(path);
 }
 
 } // namespace display

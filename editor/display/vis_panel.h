@@ -50,7 +50,8 @@ class CVisPanel : public editor::IrDisplayBase {
     VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const long& buttons) override;
     bool onWheel(const VSTGUI::CPoint& where, const float& distance, const long& buttons) override;
     bool onDrop(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& where) override;
-    // A file of an IR audio kind, first in the drag: what onDrop takes in every view.
+    // A file of an IR audio kind, first in the drag, whose path fits the IR path field: what
+    // onDrop takes in every view (in the IR view a longer path is refused with a notice).
     bool acceptsDrop(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& where) override;
     bool isTypeOf(const char* name) const override;
     VSTGUI::CView* newCopy() const override { return new CVisPanel(*this); }

@@ -154,6 +154,49 @@ TEST_F(EditorFixture, ATypedValueBoxShowsTheFormattedValueAndFollowsItsParameter
     }
 }
 
+// Keys as Ardour 7.3 hands them over (effEditKeyDown without modifier bits, Control's own press
+// and release as keys of their own): Ctrl+A selects the text of the name field and of a value
+// box, a Control chord types nothing, and the next key replaces the selection.
+TEST_F(EditorFixture, ControlSentAsAKeyOfItsOwnSelectsAFieldsTextAndTypesNothing) {
+    open();
+    constexpr vst::intptr kVstKeyControl = 55; // VKEY_CONTROL of the VST 2 key codes
+    AEffect* record = effect().getAeffect();
+    auto key = [&](vst::int32 opcode, vst::int32 character, vst::intptr virt = 0) {
+        record->dispatcher(record, opcode, character, virt, nullptr, 0.0f);
+    };
+    struct Case {
+        int tab; // of the lower tab view, or -1 for the main one's first
+        long tag;
+    };
+    for (const Case c : {Case{1, editor::kTagProgramName}, Case{-1, editor::kTagIr1FieldPreDelay}}) {
+        SCOPED_TRACE(c.tag);
+        if (c.tab >= 0)
+            editor->lower_tab_view->selectTab(c.tab);
+        else
+            editor->main_tab_view->selectTab(0);
+        auto* field = editor->control_as<CTextEdit>(c.tag);
+        ASSERT_NE(field, nullptr);
+        CPoint where(field->size.left + 4, field->size.top + 4);
+        field->localToFrame(where);
+        editor->frame_if_open()->onMouseDown(where, kLButton);
+        ASSERT_TRUE(field->isEditing());
+        const std::string before = field->editText();
+        ASSERT_FALSE(before.empty());
+        key(vst::effEditKeyDown, 0, kVstKeyControl);
+        key(vst::effEditKeyDown, 'a');
+        key(vst::effEditKeyUp, 'a');
+        key(vst::effEditKeyDown, 'x');
+        key(vst::effEditKeyUp, 'x');
+        key(vst::effEditKeyUp, 0, kVstKeyControl);
+        EXPECT_EQ(field->editText(), before) << "a Control chord typed its letter";
+        EXPECT_EQ(field->selectedText(), before);
+        key(vst::effEditKeyDown, '7');
+        EXPECT_EQ(field->editText(), "7");
+        VSTGUI::VstKeyCode escape{0, VKEY_ESCAPE, 0};
+        editor->onKeyDown(escape);
+    }
+}
+
 // A click on the text of the 17th program line, through the frame, selects program 16.
 TEST_F(EditorFixture, ClickingAProgramLineSelectsItsProgram) {
     open();

@@ -6,12 +6,15 @@
 #include "editor_fixture.h"
 #include "plugin/parameter_ids.h"
 #include "tools/qvhost/editor_window.h"
+#include "tests/support/x_probe.h"
 #include "tests/support/xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -201,6 +204,106 @@ TEST_F(EditorFixture, EscapeClosesTheOpenMenusInAHostsWindow) {
         editor->close();
     }
     XCloseDisplay(d);
+}
+
+// Closing a plug-in's window through the window manager, many hosts destroy their window first
+// and call effEditClose later: the editor's window goes with the host's. The idles and the
+// effEditClose that follow must make no request Xlib's default error handler would hear of (it
+// ends the process, and this test process keeps it, as hosts commonly do), with and without
+// menus open; open menus close and let go of the pointer and the keyboard; a new editor opens
+// afterwards. Run in a child process; what fails is thrown.
+struct Failed {
+    std::string what;
+};
+
+void host_destroys_its_window_first(SDEditor& editor, VST_Plugin& effect) {
+    auto check = [](bool ok, const char* what) {
+        if (!ok) throw Failed{what};
+    };
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);
+    check(display != nullptr, "no display");
+    Display* d = display.get();
+    AEffect* record = effect.getAeffect();
+    auto dispatch = [&](vst::int32 opcode, void* ptr = nullptr) {
+        return record->dispatcher(record, opcode, 0, 0, ptr, 0.0f);
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            XSync(d, False);
+            dispatch(vst::effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto make_parent = [&] {
+        const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 623, 731, 0, 0, 0);
+        XMapWindow(d, parent);
+        XSync(d, False);
+        return parent;
+    };
+    for (const bool with_menus : {false, true}) {
+        const Window parent = make_parent();
+        check(dispatch(vst::effEditOpen, reinterpret_cast<void*>(parent)) != 0, "the editor did not open");
+        CFrame* frame = editor.frame_if_open();
+        check(frame && frame->hasWindow(), "the editor has no window");
+        settle();
+        if (with_menus) {
+            // PRESETS > Current Preset: two menu windows, the pointer and the keyboard taken.
+            editor.lower_tab_view->selectTab(1);
+            CControl* menu = editor.control(editor::kTagPresetsPageMenu);
+            check(menu != nullptr, "no presets menu");
+            CPoint press(menu->size.left + 5, menu->size.top + 5);
+            menu->localToFrame(press);
+            frame->onMouseDown(press, kLButton);
+            check(frame->getPopup() != nullptr, "the menu did not open");
+            const CRect current = frame->getPopup()->entryRect(0, 0);
+            CPoint over(current.left + 10, current.top + 8);
+            frame->onMouseMoved(over, 0);
+            settle();
+            check(qvtest::shown_menu_windows(d).size() == 2, "the menus are not shown");
+            check(!qvtest::pointer_is_free(d), "the menus have not taken the pointer");
+        }
+        XDestroyWindow(d, parent);
+        XSync(d, False);
+        // Something to paint at the next idle.
+        record->setParameter(record, plugin::kIROnOff1,
+                             1.0f - record->getParameter(record, plugin::kIROnOff1));
+        settle();
+        check(frame->getPopup() == nullptr, "a menu is still open");
+        check(qvtest::shown_menu_windows(d).empty(), "a menu window is still shown");
+        check(qvtest::pointer_is_free(d) && qvtest::keyboard_is_free(d), "the pointer or keyboard is held");
+        dispatch(vst::effEditClose);
+        XSync(d, False);
+    }
+    const Window parent = make_parent();
+    check(dispatch(vst::effEditOpen, reinterpret_cast<void*>(parent)) != 0, "no new editor");
+    check(editor.frame_if_open() && editor.frame_if_open()->hasWindow(), "the new editor has no window");
+    settle();
+    dispatch(vst::effEditClose);
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+}
+
+TEST_F(EditorFixture, AHostThatDestroysItsWindowBeforeEffEditCloseKeepsRunning) {
+    {
+        qvtest::XvfbServer probe;
+        if (!probe.ready()) GTEST_SKIP() << "no X server could be started";
+    }
+    // The child runs this test anew (the fixture's threads would not survive a fork). Its server
+    // is stopped however it exits (an Xlib handler's exit included): a server left running would
+    // keep the test waiting for the child's output.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [this]() -> int {
+        static qvtest::XvfbServer server;
+        make();
+        try {
+            host_destroys_its_window_first(*editor, effect());
+        } catch (const Failed& failed) {
+            std::fprintf(stderr, "failed: %s\n", failed.what.c_str());
+            return 2;
+        }
+        return 0;
+    };
+    EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -150,8 +150,8 @@ class XdndDrop : public ::testing::Test {
             XSync(server_.display(), False);
         }
     }
-    void move(DragSource& drag, long x, long y) {
-        drag.send(target_, "XdndPosition", 0, (x << 16) | y, CurrentTime,
+    void move(DragSource& drag, long x, long y, Time time = CurrentTime) {
+        drag.send(target_, "XdndPosition", 0, (x << 16) | y, static_cast<long>(time),
                   static_cast<long>(XInternAtom(other_, "XdndActionCopy", False)));
     }
     void enter_and_move(DragSource& drag) {
@@ -279,6 +279,55 @@ TEST_F(XdndDrop, AnOversizedUriListIsRefused) {
     drop(drag);
     EXPECT_FALSE(drag.accepted());
     EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), "");
+}
+
+// A drag source answers the conversion of its files late, after its drag has left and the next
+// drag has asked for its own: that answer (its time is the earlier request's) is not taken for
+// the next drag's files.
+TEST_F(XdndDrop, ALateAnswerOfAnEarlierDragIsNotTakenForTheNextOne) {
+    dir_.write("Room_L.wav");
+    // The earlier source on a connection of its own, so that it answers only its own requests.
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> early_client(
+        XOpenDisplay(server_.name().c_str()), &XCloseDisplay);
+    ASSERT_NE(early_client, nullptr);
+    DragSource early(early_client.get(), hall_uri());
+    early.enter(target_);
+    move(early, 100, 100, 1000);
+    idle(); // the editor asks for the earlier drag's files
+    early.send(target_, "XdndLeave", 0, 0, 0, 0);
+    DragSource next(other_, "file://" + dir_.str() + "/Room_L.wav\r\n");
+    next.enter(target_);
+    move(next, 100, 100, 2000);
+    idle(); // and for the next drag's
+    early.serve();
+    idle();
+    drop(next);
+    EXPECT_TRUE(next.accepted());
+    EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), dir_.str() + "/Room_L.wav");
+}
+
+// A path the IR path field cannot hold (300 bytes or more) is refused while dragging, as the
+// drop refuses it (with a notice, for a source that drops anyway); one a byte shorter is taken.
+TEST_F(XdndDrop, APathLongerThanTheFieldIsRefusedWhileDragging) {
+    qvtest::ScopedScriptedSink sink;
+    for (const size_t length : {size_t{299}, size_t{300}}) {
+        SCOPED_TRACE(length);
+        const std::string folder = "/" + std::string(150, 'a');
+        const std::string path = folder + "/" + std::string(length - folder.size() - 5, 'b') + ".wav";
+        ASSERT_EQ(path.size(), length);
+        DragSource drag(other_, "file://" + path + "\r\n");
+        drag.enter(target_);
+        EXPECT_EQ(answer_at(drag, 100, 100), length < 300);
+        if (length < 300) {
+            drag.send(target_, "XdndLeave", 0, 0, 0, 0);
+            continue;
+        }
+        drop(drag);
+        EXPECT_FALSE(drag.accepted());
+        EXPECT_EQ(sink->messages().size(), 1u);
+    }
+    EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), "");
+    EXPECT_TRUE(source_.slots_engine.commands().empty());
 }
 
 } // namespace

@@ -225,6 +225,123 @@ TEST(OptionMenu, SubmenuChoiceReachesTheListenerWithTheSubmenusTag) {
     EXPECT_EQ(rec.begins, std::vector<long>{}); // the submenu is not in the frame
 }
 
+// Off-screen the frame is the area a popup level must lie in (a window gives the screen): below
+// its anchor where it fits, else above, else shifted, and in columns where it is taller than the
+// area; every entry has a place of its own in the level, where a click finds it.
+TEST(OptionMenu, APopupLevelLiesInsideTheAreaAndEveryEntryHasItsPlace) {
+    struct Case {
+        const char* name;
+        CRect anchor;
+        long entries;
+        long top; // expected, or -1: any
+        long bottom;
+    };
+    const Case cases[] = {{"below", CRect(10, 10, 60, 26), 5, 26, -1},
+                          {"above", CRect(10, 170, 60, 186), 5, -1, 170},
+                          {"shifted", CRect(10, 100, 60, 116), 8, -1, 200},
+                          {"in columns", CRect(10, 100, 60, 116), 30, -1, 200},
+                          {"at the right edge", CRect(250, 10, 290, 26), 5, 26, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder rec;
+        FramePtr frame = make_frame(&rec, 300, 200);
+        auto* menu = new COptionMenu(c.anchor, &rec, 7);
+        for (long i = 0; i < c.entries; ++i)
+            menu->addEntry(("entry " + std::to_string(i)).c_str());
+        frame->addView(menu);
+        press(*frame, CPoint(c.anchor.left + 2, c.anchor.top + 2));
+        ASSERT_NE(frame->getPopup(), nullptr);
+        const PopupMenu& popup = *frame->getPopup();
+        const CRect level = popup.levels()[0].rect;
+        CRect inside = level;
+        inside.bound(frame->size);
+        EXPECT_EQ(inside, level);
+        if (c.top >= 0) {
+            EXPECT_EQ(level.top, c.top);
+        }
+        if (c.bottom >= 0) {
+            EXPECT_EQ(level.bottom, c.bottom);
+        }
+        for (long i = 0; i < c.entries; ++i) {
+            const CRect row = popup.entryRect(0, i);
+            CRect in_level = row;
+            in_level.bound(level);
+            EXPECT_EQ(in_level, row) << i;
+            EXPECT_EQ(popup.entryAt(0, CPoint(row.left + 3, row.top + 8)), i);
+        }
+    }
+}
+
+// The keys of an open menu, as the window's keyboard or a host hands them over: the highlight
+// moves past separators and round the ends, Right and Left move between columns and open and
+// close a submenu (beside the whole menu, over none of its columns), Return chooses (a
+// submenu's entry reports with the submenu's tag).
+TEST(OptionMenu, KeysMoveTheHighlightOpenSubmenusAndChoose) {
+    Recorder rec;
+    FramePtr frame = make_frame(&rec, 400, 200);
+    auto* menu = new COptionMenu(CRect(10, 10, 60, 26), &rec, 7);
+    auto* sub = new COptionMenu(CRect(10, 10, 60, 26), &rec, 8);
+    sub->addEntry("inner");
+    sub->addEntry("inner 2");
+    menu->addEntry("first");
+    menu->addEntry("-");
+    menu->addEntry(sub, "more");
+    sub->forget();
+    for (long i = 3; i < 30; ++i)
+        menu->addEntry(("entry " + std::to_string(i)).c_str());
+    frame->addView(menu);
+    press(*frame, CPoint(12, 12));
+    ASSERT_NE(frame->getPopup(), nullptr);
+    const PopupMenu& popup = *frame->getPopup();
+    const CRect first = popup.entryRect(0, 0);
+    const long beside_first = popup.entryAt(0, CPoint(first.right + 3, first.top + 8));
+    ASSERT_GT(beside_first, 3) << "in columns";
+    auto key = [&](unsigned char virt) {
+        VstKeyCode k{0, virt, 0};
+        EXPECT_EQ(frame->onKeyDown(k), 1);
+    };
+    auto hover = [&](size_t level) { return popup.levels().at(level).hover; };
+    key(VKEY_DOWN);
+    EXPECT_EQ(hover(0), 0);
+    key(VKEY_DOWN);
+    EXPECT_EQ(hover(0), 2) << "past the separator";
+    key(VKEY_RIGHT);
+    ASSERT_EQ(popup.levels().size(), 2u);
+    EXPECT_EQ(hover(1), 0);
+    CRect covered = popup.levels()[1].rect;
+    covered.bound(popup.levels()[0].rect);
+    EXPECT_LT(covered.width(), 4) << "the submenu lies over the menu's other columns";
+    key(VKEY_DOWN);
+    key(VKEY_DOWN);
+    EXPECT_EQ(hover(1), 0) << "round the end";
+    key(VKEY_LEFT);
+    ASSERT_EQ(popup.levels().size(), 1u);
+    EXPECT_EQ(hover(0), 2);
+    key(VKEY_UP);
+    key(VKEY_UP);
+    EXPECT_EQ(hover(0), 29) << "round the top";
+    key(VKEY_HOME);
+    key(VKEY_RIGHT);
+    EXPECT_EQ(hover(0), beside_first) << "the next column";
+    key(VKEY_LEFT);
+    EXPECT_EQ(hover(0), 0);
+    key(VKEY_END);
+    key(VKEY_RETURN);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    ASSERT_EQ(rec.changes.size(), 1u);
+    EXPECT_EQ(rec.changes[0].tag, 7);
+    EXPECT_EQ(rec.changes[0].value, 29.f);
+
+    press(*frame, CPoint(12, 12));
+    ASSERT_NE(frame->getPopup(), nullptr);
+    for (unsigned char virt : {VKEY_DOWN, VKEY_DOWN, VKEY_RETURN, VKEY_DOWN, VKEY_ENTER})
+        key(virt);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    ASSERT_EQ(rec.changes.size(), 2u);
+    EXPECT_EQ(rec.changes[1].tag, 8);
+    EXPECT_EQ(rec.changes[1].value, 1.f);
+}
+
 TEST(OptionMenu, EntriesAreNumberedAndValuesNamingNoEntryAreIgnored) {
     Recorder rec;
     FramePtr frame = make_frame(&rec, 300, 300);
@@ -324,6 +441,36 @@ TEST(TextEdit, AValueFieldShowsItsValueAgainAfterTheTypedText) {
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(rec.typed, "0.2");
     EXPECT_EQ(field->shownText(), "0.200s");
+}
+
+// A click on a value box starts editing from the text it shows, selected, so that what is typed
+// replaces it; so it does after a Return. Left as it was, it reports nothing (the value stays
+// as it is, not rounded to its text).
+TEST(TextEdit, AClickOnAValueBoxStartsFromItsShownTextSelected) {
+    Recorder rec;
+    FramePtr frame = make_frame(&rec);
+    auto* field = new CTextEdit(CRect(10, 10, 110, 26), &rec, 496);
+    field->setStringConvert([](float value, char* text) { std::snprintf(text, 64, "%.1f ms", value); });
+    field->setValue(20.25f);
+    frame->addView(field);
+    VstKeyCode enter{0, VKEY_RETURN, 0};
+    press(*frame, CPoint(20, 15));
+    EXPECT_EQ(field->editText(), "20.2 ms");
+    EXPECT_EQ(field->selectedText(), "20.2 ms");
+    for (char c : std::string("35")) {
+        VstKeyCode key{c, 0, 0};
+        frame->onKeyDown(key);
+    }
+    EXPECT_EQ(field->editText(), "35");
+    frame->onKeyDown(enter);
+    ASSERT_EQ(rec.changes.size(), 1u);
+    field->setValue(35.0f); // what the listener makes of it
+    press(*frame, CPoint(20, 15));
+    EXPECT_EQ(field->selectedText(), "35.0 ms") << "after Return";
+    frame->onKeyDown(enter);
+    press(*frame, CPoint(20, 15));
+    press(*frame, CPoint(150, 100));
+    EXPECT_EQ(rec.changes.size(), 1u) << "unchanged, yet reported";
 }
 
 // Ctrl+A selects the whole text; the next character replaces it, Backspace deletes it, an arrow

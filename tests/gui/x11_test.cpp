@@ -3,6 +3,7 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "gui_fixture.h"
+#include "x_probe.h"
 #include "xvfb.h"
 
 #include <X11/Xlib.h>
@@ -10,8 +11,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <chrono>
+#include <dlfcn.h>
 #include <csignal>
 #include <filesystem>
+#include <atomic>
 #include <memory>
 #include <spawn.h>
 #include <string>
@@ -85,10 +88,37 @@ class ParentWindow {
     ParentWindow(const ParentWindow&) = delete;
     ParentWindow& operator=(const ParentWindow&) = delete;
     void* handle() const { return reinterpret_cast<void*>(window_); }
+    Window id() const { return window_; }
 
   private:
     Display* d_;
     Window window_;
+};
+
+// A menu at (10, 10) whose second entry opens a submenu.
+struct MenuEditor : WindowEditor {
+    COptionMenu* menu = nullptr;
+    bool open(void* window) override {
+        WindowEditor::open(window);
+        menu = new COptionMenu(CRect(10, 10, 60, 26), this, 5);
+        auto* sub = new COptionMenu(CRect(10, 10, 60, 26), this, 6);
+        sub->addEntry("inner");
+        menu->addEntry("first");
+        menu->addEntry(sub, "more");
+        sub->forget();
+        frame->addView(menu);
+        return true;
+    }
+    // A click on the menu, then the pointer over "more".
+    void open_both_levels() {
+        CPoint press(20, 18);
+        frame->onMouseDown(press, kLButton);
+        ASSERT_NE(frame->getPopup(), nullptr);
+        const CRect more = frame->getPopup()->entryRect(0, 1);
+        CPoint over(more.left + 4, more.top + 4);
+        frame->onMouseMoved(over, 0);
+        ASSERT_EQ(frame->getPopup()->levels().size(), 2u);
+    }
 };
 
 TEST(X11, EditorOpensInAParentWindowTakesAClickAndShowsTheOffscreenImage) {
@@ -163,29 +193,10 @@ TEST(X11, AnOpenSubmenusWindowTakesEscapeAndTheMenuCloses) {
     if (!server.display()) GTEST_SKIP() << "no X server could be started";
     Display* d = server.display();
     ParentWindow parent(d);
-    struct MenuEditor : WindowEditor {
-        COptionMenu* menu = nullptr;
-        bool open(void* window) override {
-            WindowEditor::open(window);
-            menu = new COptionMenu(CRect(10, 10, 60, 26), this, 5);
-            auto* sub = new COptionMenu(CRect(10, 10, 60, 26), this, 6);
-            sub->addEntry("inner");
-            menu->addEntry("first");
-            menu->addEntry(sub, "more");
-            sub->forget();
-            frame->addView(menu);
-            return true;
-        }
-    } editor;
+    MenuEditor editor;
     ASSERT_TRUE(editor.open(parent.handle()));
     CFrame* frame = editor.getFrame();
-    CPoint press(20, 18);
-    frame->onMouseDown(press, kLButton);
-    ASSERT_NE(frame->getPopup(), nullptr);
-    const CRect more = frame->getPopup()->entryRect(0, 1);
-    CPoint over(more.left + 4, more.top + 4);
-    frame->onMouseMoved(over, 0);
-    ASSERT_EQ(frame->getPopup()->levels().size(), 2u);
+    editor.open_both_levels();
     XSync(d, False);
 
     // The submenu's window: the topmost child of the root.
@@ -260,4 +271,215 @@ TEST(X11, ControlAFromTheKeyboardSelectsAFieldsText) {
     editor.close();
 }
 
+// A host hides its window (the window manager closes it, the host keeps the plug-in) while a
+// menu is open: the menus close with it and let go of the pointer and the keyboard; shown again,
+// a new menu takes them again.
+TEST(X11, MenusCloseWhenTheHostHidesItsWindowAndTheGrabsFollowTheServer) {
+    Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    ParentWindow parent(d);
+    MenuEditor editor;
+    ASSERT_TRUE(editor.open(parent.handle()));
+    CFrame* frame = editor.getFrame();
+    auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            XSync(d, False);
+            editor.idle();
+        }
+    };
+    settle();
+    editor.open_both_levels();
+    settle();
+    ASSERT_EQ(qvtest::shown_menu_windows(d).size(), 2u);
+    EXPECT_FALSE(qvtest::pointer_is_free(d));
+
+    XUnmapWindow(d, parent.id());
+    settle();
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_TRUE(qvtest::shown_menu_windows(d).empty());
+    EXPECT_TRUE(qvtest::pointer_is_free(d));
+    EXPECT_TRUE(qvtest::keyboard_is_free(d));
+
+    XMapWindow(d, parent.id());
+    settle();
+    editor.open_both_levels();
+    settle();
+    EXPECT_EQ(qvtest::shown_menu_windows(d).size(), 2u);
+    EXPECT_FALSE(qvtest::pointer_is_free(d)) << "the new menu holds the pointer again";
+    EXPECT_FALSE(qvtest::keyboard_is_free(d));
+    VstKeyCode escape{};
+    escape.virt = VKEY_ESCAPE;
+    frame->onKeyDown(escape);
+    EXPECT_TRUE(qvtest::pointer_is_free(d));
+    EXPECT_TRUE(qvtest::keyboard_is_free(d));
+    editor.close();
+}
+
+// The compact bar's program menu as the editor builds it (two bank submenus, an entry and a
+// separator over 48 programs: about 830 pixels) in a 623 x 423 window on a 1280 x 720 screen:
+// every level lies on the screen, and every entry is chosen by a click where it is shown, and
+// reached by the arrow keys.
+TEST(X11, AMenuTallerThanTheScreenLiesOnItAndEveryEntryCanBeChosen) {
+    qvtest::XvfbServer server("1280x720x24");
+    if (!server.ready()) GTEST_SKIP() << "no X server could be started";
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(server.name().c_str()),
+                                                                     &XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    Display* d = display.get();
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTEST extension";
+    const CPoint origin(300, 250); // the host's window on the screen
+    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), static_cast<int>(origin.h),
+                                              static_cast<int>(origin.v), 623, 423, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    constexpr long kBankEntries = 4, kPrograms = 48;
+    struct BarEditor : AEffGUIEditor, CControlListener {
+        WindowEditor::Host host;
+        COptionMenu* menu = nullptr;
+        std::vector<long> chosen;
+        BarEditor() : AEffGUIEditor(&host) {}
+        bool open(void* window) override {
+            AEffGUIEditor::open(window);
+            frame = new CFrame(CRect(0, 0, 623, 423), window, this);
+            menu = new COptionMenu(CRect(395, 404, 555, 420), this, 594);
+            for (const char* name : {"Saved Banks", "Recent Banks"}) {
+                auto* banks = new COptionMenu(CRect(0, 0, 10, 10), this, 589);
+                for (int i = 1; i <= 16; ++i)
+                    banks->addEntry((std::to_string(i) + ": Empty").c_str());
+                menu->addEntry(banks, name);
+                banks->forget();
+            }
+            menu->addEntry("Load FXB Bank");
+            menu->addEntry("-");
+            for (long i = 1; i <= kPrograms; ++i)
+                menu->addEntry(
+                    (std::to_string(i) + ": Program with a long name " + std::to_string(i)).c_str());
+            frame->addView(menu);
+            return true;
+        }
+        void valueChanged(CControl* control) override {
+            if (control == menu) chosen.push_back(static_cast<long>(control->getValue()));
+        }
+    } editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(parent)));
+    CFrame* frame = editor.getFrame();
+    auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            XSync(d, False);
+            editor.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto click_at = [&](const CPoint& in_frame) {
+        XTestFakeMotionEvent(d, DefaultScreen(d), static_cast<int>(origin.h + in_frame.h),
+                             static_cast<int>(origin.v + in_frame.v), 0);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XTestFakeButtonEvent(d, 1, False, 0);
+        settle();
+    };
+    const CRect screen(0, 0, 1280, 720);
+    auto on_screen = [&](CRect r) {
+        r.offset(origin.h, origin.v);
+        CRect inside = r;
+        inside.bound(screen);
+        return inside == r;
+    };
+    settle();
+
+    click_at(CPoint(400, 410));
+    ASSERT_NE(frame->getPopup(), nullptr);
+    const PopupMenu& popup = *frame->getPopup();
+    EXPECT_TRUE(on_screen(popup.levels()[0].rect));
+    for (const CRect& shown : qvtest::shown_menu_windows(d)) {
+        CRect inside = shown;
+        inside.bound(screen);
+        EXPECT_EQ(inside, shown) << "a menu window beyond the screen";
+    }
+    const CRect saved = popup.entryRect(0, 0);
+    XTestFakeMotionEvent(d, DefaultScreen(d), static_cast<int>(origin.h + saved.left + 8),
+                         static_cast<int>(origin.v + saved.top + 8), 0);
+    settle();
+    ASSERT_EQ(popup.levels().size(), 2u);
+    EXPECT_TRUE(on_screen(popup.levels()[1].rect)) << "the submenu";
+    click_at(CPoint(5, 5)); // outside: closes
+    ASSERT_EQ(frame->getPopup(), nullptr);
+
+    // Every program by the mouse.
+    for (long entry = kBankEntries; entry < kBankEntries + kPrograms; ++entry) {
+        SCOPED_TRACE(entry);
+        click_at(CPoint(400, 410));
+        ASSERT_NE(frame->getPopup(), nullptr);
+        const CRect row = frame->getPopup()->entryRect(0, entry);
+        ASSERT_TRUE(on_screen(row));
+        click_at(CPoint(row.left + 10, row.top + 8));
+        EXPECT_EQ(frame->getPopup(), nullptr);
+        ASSERT_FALSE(editor.chosen.empty());
+        EXPECT_EQ(editor.chosen.back(), entry);
+    }
+
+    // Every entry by the keys (the keyboard is the menu's while it is open): Down from the top
+    // passes the separator and comes round to the first entry; Return chooses the last.
+    click_at(CPoint(400, 410));
+    ASSERT_NE(frame->getPopup(), nullptr);
+    auto press = [&](KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(d, sym);
+        XTestFakeKeyEvent(d, code, True, 0);
+        XTestFakeKeyEvent(d, code, False, 0);
+        settle();
+    };
+    for (long entry = 0; entry < kBankEntries + kPrograms; ++entry) {
+        if (entry == kBankEntries - 1) continue; // the separator
+        press(XK_Down);
+        ASSERT_NE(frame->getPopup(), nullptr);
+        EXPECT_EQ(frame->getPopup()->levels().back().hover, entry);
+    }
+    press(XK_Down);
+    EXPECT_EQ(frame->getPopup()->levels().back().hover, 0) << "round the end";
+    press(XK_Up);
+    press(XK_Return);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_EQ(editor.chosen.back(), kBankEntries + kPrograms - 1);
+    editor.close();
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+}
+
+// Xlib's error handler is the whole process's: the editor's window sets it at no time, neither
+// while it opens, shows menus and paints, nor while it closes (every call made in this process
+// is counted below).
+std::atomic<int> error_handler_calls{0};
+
+TEST(X11, TheEditorsWindowNeverSetsXlibsErrorHandler) {
+    Xvfb server; // with shared memory, as a desktop's server has it
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    const int before = error_handler_calls.load();
+    {
+        ParentWindow parent(d);
+        MenuEditor editor;
+        ASSERT_TRUE(editor.open(parent.handle()));
+        for (int i = 0; i < 3; ++i) {
+            editor.idle();
+            XSync(d, False);
+        }
+        editor.open_both_levels();
+        editor.getFrame()->invalid();
+        editor.idle();
+        editor.close();
+    }
+    EXPECT_EQ(error_handler_calls.load(), before);
+}
+
 } // namespace
+
+// Every call of XSetErrorHandler in this process comes here first (the executable's definition
+// comes before the library's), is counted and goes on to Xlib's own.
+extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler) {
+    ++error_handler_calls;
+    using Set = XErrorHandler (*)(XErrorHandler);
+    static const auto xlib = reinterpret_cast<Set>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
+    return xlib ? xlib(handler) : nullptr;
+}

@@ -26,7 +26,10 @@ class XvfbServer {
         saved_ = previous ? previous : "";
         int fds[2];
         if (pipe(fds) != 0) return;
-        const std::string fd_text = std::to_string(fds[1]);
+        // The server gets the pipe's end as descriptor 3 and no other descriptor of the test's:
+        // one it kept open (a death test's pipe) would hold up whoever reads it.
+        constexpr int kServerFd = 3;
+        const std::string fd_text = std::to_string(kServerFd);
         std::string program = "Xvfb", screen = screen_size;
         std::vector<char*> argv = {program.data(),
                                    const_cast<char*>("-displayfd"),
@@ -44,7 +47,12 @@ class XvfbServer {
             argv.push_back(const_cast<char*>("MIT-SHM"));
         }
         argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], kServerFd);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kServerFd + 1);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (pid_) read_display_number(fds[0]);
         close(fds[0]);
