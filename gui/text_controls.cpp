@@ -201,15 +201,10 @@ CMouseEventResult CTextEdit::onMouseDown(CPoint&, const long& buttons) {
 void CTextEdit::takeFocus() {
     if (editing_) return;
     editing_ = true;
-    if (shows_value()) {
-        // A value box starts from the value it shows, selected: what is typed replaces it.
-        edit_ = shownText();
-        anchor_ = 0;
-        caret_ = edit_.size();
-    } else {
-        edit_ = text_;
-        caret_ = anchor_ = edit_.size();
-    }
+    edit_ = shownText();
+    caret_ = edit_.size();
+    // A value box (or a field told so) starts from what it shows, selected: what is typed replaces it.
+    anchor_ = starts_selected() ? 0 : caret_;
     shownAtStart_ = edit_;
     if (getFrame()) getFrame()->setFocusView(this);
     setDirty(true);

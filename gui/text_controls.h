@@ -81,7 +81,8 @@ class CTextLabel : public CParamDisplay {
 // keeps the text and reports it, Escape restores it; Ctrl+A selects the whole text, which the
 // next key then replaces. A field with a value-to-text converter (a value box) shows its value:
 // a click starts editing from the value's text, selected; what is typed is reported, then the
-// field shows the value again (and every later one); left unchanged, it reports nothing.
+// field shows the value again (and every later one); left unchanged, it reports nothing. Any
+// other field starts from its text with the caret after it, unless told to start selected.
 class CTextEdit : public CParamDisplay {
   public:
     CTextEdit(const CRect& size, CControlListener* listener, long tag, const char* text = nullptr,
@@ -89,6 +90,9 @@ class CTextEdit : public CParamDisplay {
     void setText(const char* text);
     void getText(char* text) const; // copies into a buffer of 256 characters
     const char* getText() const { return text_.c_str(); }
+    // A click starts editing from the shown text, selected, as on a value box, so that what is
+    // typed replaces it: for a field whose text stands for a whole entry, not one to add to.
+    void setStartsSelected(bool starts_selected) { startsSelected_ = starts_selected; }
     // What the field shows while it is not edited: its value through the converter, or its text.
     std::string shownText() const;
     void draw(CDrawContext* context) override;
@@ -105,6 +109,7 @@ class CTextEdit : public CParamDisplay {
   private:
     void finish(bool keep);
     bool shows_value() const { return convert_ || convertData_; }
+    bool starts_selected() const { return shows_value() || startsSelected_; }
     bool has_selection() const { return anchor_ != caret_; }
     // Removes the selection; the caret stays where it began.
     void erase_selection();
@@ -114,6 +119,7 @@ class CTextEdit : public CParamDisplay {
     size_t caret_ = 0;
     size_t anchor_ = 0; // the other end of the selection; equal to caret_ when none
     bool editing_ = false;
+    bool startsSelected_ = false;
 };
 
 } // namespace VSTGUI

@@ -106,6 +106,10 @@ bool present_in(const void* hive, const std::string& name) {
            RegQueryValueEx(key.get(), name.c_str(), nullptr, nullptr, nullptr, &size) == kRegSuccess;
 }
 
+bool present_in_either_hive(const std::string& name) {
+    return present_in(HKEY_CURRENT_USER, name) || present_in(HKEY_LOCAL_MACHINE, name);
+}
+
 std::string read_text(const std::string& name, const ReadTexts& texts) {
     const void* hive = present_in(HKEY_CURRENT_USER, name) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     if (hive == HKEY_LOCAL_MACHINE && !present_in(HKEY_LOCAL_MACHINE, name) &&
@@ -390,6 +394,9 @@ std::string extract_data_from_registry_rtas_wrapper_first_run() {
 }
 
 std::string extract_data_from_registry_home_pref_dir() {
+    // A folder never chosen is no folder (the bundle's default file holds none): like an empty
+    // location slot, not a settings error.
+    if (!present_in_either_hive(named(Named::HomePrefDir).name)) return {};
     return read_named_text(Named::HomePrefDir);
 }
 

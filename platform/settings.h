@@ -9,7 +9,8 @@
 // below); a notice naming the file says so (once
 // per setting and process). Every other failure throws std::runtime_error with the text
 // "Preferences file error: " + a numbered detail + the fixed tail; an absent value without a
-// default fails at the size step. Writers return true or throw.
+// default fails at the size step ("HomePrefDir" aside: it reads as no folder). Writers return
+// true or throw.
 // [any thread but the audio thread]
 #pragma once
 
@@ -51,7 +52,8 @@ int extract_data_from_registry_int(std::string value_name);
 std::string extract_data_from_registry_initial_presets();        // "InitialPresets"
 std::string extract_data_from_registry_sr_gain();                // "SRNorm"
 std::string extract_data_from_registry_rtas_wrapper_first_run(); // "RTAS_Wrapper_First_Run"
-std::string extract_data_from_registry_home_pref_dir();          // "HomePrefDir"
+// "HomePrefDir": "" (no folder set) when absent from both hives, as before any was chosen.
+std::string extract_data_from_registry_home_pref_dir();
 // Numbered slots 0..9.
 std::string extract_data_from_registry_home_browser_dir(int slot);   // "BrowserDir%d"
 std::string extract_data_from_registry_search_dir(int slot);         // "SearchDir%d"

@@ -88,6 +88,8 @@ FileBrowserPage::FileBrowserPage(CViewContainer* page, CControlListener* listene
         filter_field = add(page, new CTextEdit(CRect(508, 26, 508 + 80, 26 + 18), listener,
                                                editor::kTagBrowserFilter, kFilterPlaceholder));
         style_text(filter_field);
+        // Typed text replaces the placeholder (or the last filter) rather than adding to it.
+        filter_field->setStartsSelected(true);
     }
 
     const long icon_height = icons.height() / 3;

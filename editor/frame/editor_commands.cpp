@@ -42,6 +42,8 @@ constexpr int kReloadIr2B = plugin::kCommandReloadIr2B;
 constexpr int kMaxStoredSlots = 10;
 // "Clear List" of the recent banks menu.
 constexpr int kClearRecentEntry = 11;
+// Most Recent, Current IR, User Default, Set Default.
+constexpr int kHomePrefEntries = 4;
 // The title of the panels that choose a bank file (a user bank, the initial bank).
 constexpr const char* kFxbPanelTitle = "Select FXB Presets File (.fxb extension)";
 
@@ -408,7 +410,13 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
         fx.apply_rate_preference({.normalisation_off = v == 1, .half_rate = v == 2});
         return;
     }
-    case kTagHomePrefMenu:
+    case kTagHomePrefMenu: {
+        // Back on the stored choice (its first entry for a value it has none for, as the page shows it).
+        auto show_stored = [&] {
+            const int stored = extract_data_from_registry_home_pref();
+            control->setValue(stored >= 0 && stored < kHomePrefEntries ? static_cast<float>(stored) : 0.0f);
+            control->invalid();
+        };
         switch (v) {
         case 0:
             fx.set_ir_folder("");
@@ -417,16 +425,23 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
         case 1:
             set_home_pref_in_registry(1);
             return;
-        case 2:
-            fx.set_ir_folder(extract_data_from_registry_home_pref_dir());
+        case 2: {
+            const std::string folder = extract_data_from_registry_home_pref_dir();
+            if (folder.empty()) {
+                // Nothing to stand for until a folder is chosen: the stored choice stays.
+                show_stored();
+                notice("No home IR directory is saved (choose set default to set a home IR directory).");
+                return;
+            }
+            fx.set_ir_folder(folder);
             set_home_pref_in_registry(2);
             notice("The home IR directory is currently set to:\n" + fx.ir_folder());
             return;
+        }
         case 3: {
             const std::string d = get_directory_name(nullptr, fx.owner_window());
             if (d.empty()) {
-                control->setValue(static_cast<float>(extract_data_from_registry_home_pref()));
-                control->invalid();
+                show_stored();
                 return;
             }
             set_home_pref_dir_in_registry(d);
@@ -439,6 +454,7 @@ void SDEditor::settings_menu(CControl* control, long tag, int v) {
         default:
             return;
         }
+    }
     case kTagWetLockMenu:
         fx.set_wet_lock(v);
         set_wet_lock_in_registry(v);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <numbers>
 #include <stdexcept>
 
@@ -254,10 +255,13 @@ TEST_F(EditorFixture, IgnoredTagsDoNothing) {
 }
 
 TEST_F(EditorFixture, AFailingCommandIsReportedWithItsContextAndTheEditorGoesOn) {
-    fx.remove("HomePrefDir");
     open();
+    // A folder in the preferences file's place: "HomePref" cannot be stored.
+    std::filesystem::remove(fx.preferences_file());
+    std::filesystem::create_directory(fx.preferences_file());
     CControl* home = put_control(335);
-    user_sets(home, 2.0f); // reads "HomePrefDir", which is missing
+    user_sets(home, 1.0f);
+    EXPECT_EQ(fx.messages_containing("Preferences file error: "), 1);
     EXPECT_EQ(fx.messages_containing(": Seen during default directory switch"), 1);
     user_sets(put_control(plugin::kIRNorm1), 1.0f);
     EXPECT_EQ(program().get_parameter(plugin::kIRNorm1), 1.0f);

@@ -348,6 +348,50 @@ TEST_F(Commands, TheInitialBankMenuTakesOnlyABankFile) {
         EXPECT_EQ(title, "Select FXB Presets File (.fxb extension)");
 }
 
+// A new user's preferences, the bundle's default file, set no home IR folder: "User Default"
+// says so in a notice, as the initial bank menu does for a bank, and the menu goes back to the
+// stored choice, which stays. A folder chosen through "Set Default" is used as before.
+TEST_F(Commands, UserDefaultWithNoHomeFolderSetSaysSoAndKeepsTheStoredChoice) {
+    const std::string irs = folder.path().string();
+    open();
+    editor->main_tab_view->selectTab(2); // Settings
+    std::filesystem::copy_file(std::string(QV_SOURCE_DIR) + "/resources/QuorvellaneVesk.xml",
+                               fx.preferences_file(), std::filesystem::copy_options::overwrite_existing);
+    const std::string start_folder = qvtest::probe(effect()).plugin_ir_folder;
+    CControl* menu = editor->control(kTagHomePrefMenu);
+    ASSERT_NE(menu, nullptr);
+    for (const long stored : {0L, 1L}) {
+        SCOPED_TRACE(stored);
+        if (stored != 0) choose(*editor, kTagHomePrefMenu, {stored});
+        fx.sink().clear();
+        choose(*editor, kTagHomePrefMenu, {2}); // "User Default"
+        const auto messages = fx.sink().messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text,
+                  "No home IR directory is saved (choose set default to set a home IR directory).");
+        EXPECT_EQ(messages[0].caption, plugin::kCaption);
+        EXPECT_EQ(menu->getValue(), static_cast<float>(stored));
+        EXPECT_EQ(extract_data_from_registry_string("HomePref"), std::to_string(stored));
+        EXPECT_EQ(qvtest::probe(effect()).plugin_ir_folder, start_folder);
+    }
+
+    platform::set_file_panel_backend(std::make_shared<AnsweringPanels>(irs));
+    choose(*editor, kTagHomePrefMenu, {3}); // "Set Default"
+    platform::set_file_panel_backend(nullptr);
+    EXPECT_EQ(menu->getValue(), 2.0f);
+    EXPECT_EQ(extract_data_from_registry_home_pref_dir(), irs);
+    EXPECT_EQ(qvtest::probe(effect()).plugin_ir_folder, irs);
+    choose(*editor, kTagHomePrefMenu, {0});
+    fx.sink().clear();
+    choose(*editor, kTagHomePrefMenu, {2});
+    const auto messages = fx.sink().messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The home IR directory is currently set to:\n" + irs);
+    EXPECT_EQ(menu->getValue(), 2.0f);
+    EXPECT_EQ(extract_data_from_registry_string("HomePref"), "2");
+    EXPECT_EQ(qvtest::probe(effect()).plugin_ir_folder, irs);
+}
+
 TEST_F(Commands, OpeningTwiceKeepsOneWindow) {
     open(); // under AddressSanitizer a second frame over the first would leak
     ASSERT_TRUE(editor->open(nullptr));

@@ -175,6 +175,30 @@ TEST_F(FileBrowserTest, FilterFieldNarrowsAndItsPlaceholderReturns) {
     EXPECT_EQ(browser->model().rows(), 24);
 }
 
+// A click on the filter field, through the frame, starts from its text selected: what is typed
+// then is the filter, not the placeholder (or the last filter) with the typing added.
+TEST_F(FileBrowserTest, AClickOnTheFilterFieldLetsTypingReplaceItsText) {
+    CTextEdit* field = page->filter_field;
+    auto type = [&](const std::string& text) {
+        CPoint where(field->size.left + 4, field->size.top + 4);
+        field->localToFrame(where);
+        frame->onMouseDown(where, kLButton);
+        for (char c : text) {
+            VstKeyCode key{c, 0, 0};
+            frame->onKeyDown(key);
+        }
+        VstKeyCode enter{0, VKEY_RETURN, 0};
+        frame->onKeyDown(enter);
+    };
+    type("hall");
+    EXPECT_STREQ(field->getText(), "hall");
+    ASSERT_EQ(browser->model().rows(), 4); // two folders, Hall_L.wav and Hall_R.wav
+    EXPECT_EQ(row_text(2), "Hall_L.wav");
+    type("room1*5");
+    EXPECT_STREQ(field->getText(), "room1*5");
+    EXPECT_EQ(browser->model().rows(), 3); // two folders and Room15.wav
+}
+
 TEST_F(FileBrowserTest, LocationMenuEntries) {
     send(page->location_menu, browser::kEntryLocalDrives);
     EXPECT_EQ(browser->model().browser_path, "/");

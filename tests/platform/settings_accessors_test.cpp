@@ -42,7 +42,7 @@ std::vector<IntReader> int_readers() {
 struct StringReader {
     std::string name;
     std::function<std::string()> read;
-    std::string absent_detail;
+    std::string absent_detail; // empty: an absent value reads as "" (no folder set)
 };
 
 std::vector<StringReader> string_readers() {
@@ -52,8 +52,7 @@ std::vector<StringReader> string_readers() {
         {"SRNorm", extract_data_from_registry_sr_gain, "Could not query key for size (Code #54: sr gain).\n"},
         {"RTAS_Wrapper_First_Run", extract_data_from_registry_rtas_wrapper_first_run,
          "Could not query key for size (Code #69: RTAS first run).\n"},
-        {"HomePrefDir", extract_data_from_registry_home_pref_dir,
-         "Could not query key for size (Code #87: home pref dir).\n"},
+        {"HomePrefDir", extract_data_from_registry_home_pref_dir, ""},
         {"BrowserDir3", [] { return extract_data_from_registry_home_browser_dir(3); },
          "Could not query key for size (Code #60: home browser dir).\n"},
         {"SearchDir0", [] { return extract_data_from_registry_search_dir(0); },
@@ -109,10 +108,18 @@ std::vector<Writer> writers() {
 class SettingsAccessors : public ::testing::Test {
   protected:
     // An absent setting of the default file reads as its default, written back with a notice
-    // naming the file; any other absent value fails at the size step.
+    // naming the file; an absent home IR folder reads as none, quietly, and stays absent; any
+    // other absent value fails at the size step.
     void expect_absence(const std::string& name, const std::function<std::string()>& read,
                         const std::string& absent_detail) {
         SCOPED_TRACE(name);
+        if (absent_detail.empty()) {
+            qvtest::ScopedScriptedSink sink;
+            EXPECT_EQ(read(), "");
+            EXPECT_TRUE(sink->messages().empty());
+            EXPECT_EQ(home.read().find(name), std::string::npos) << "written back";
+            return;
+        }
         const auto fallback = default_setting(name);
         // Without a default, or where absence has a meaning of its own, the reader fails.
         if (!fallback || setting_absence_has_meaning(name)) {
