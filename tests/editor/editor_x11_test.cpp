@@ -211,11 +211,9 @@ TEST_F(EditorFixture, EscapeClosesTheOpenMenusInAHostsWindow) {
 // server, and a Control it says is up is forgotten: they are typed. A Control the server says is
 // down keeps its chord (Ctrl+A selects the text, no letter is typed).
 TEST_F(EditorFixture, AControlWhoseReleaseNeverCameIsForgottenWhenTheServerHasItUp) {
-    qvtest::XvfbServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server could be started";
-    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);
-    ASSERT_NE(display, nullptr);
-    Display* d = display.get();
+    qvtest::Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
         GTEST_SKIP() << "the X server has no XTEST extension";
@@ -264,11 +262,9 @@ TEST_F(EditorFixture, AControlWhoseReleaseNeverCameIsForgottenWhenTheServerHasIt
 // makes no editor and returns 0; the host's later calls do nothing harmful, and a real window
 // opens the editor afterwards.
 TEST_F(EditorFixture, EffEditOpenReturns0ForAWindowIdThatNamesNoWindow) {
-    qvtest::XvfbServer server;
-    if (!server.ready()) GTEST_SKIP() << "no X server could be started";
-    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);
-    ASSERT_NE(display, nullptr);
-    Display* d = display.get();
+    qvtest::Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
     make();
     AEffect* record = effect().getAeffect();
     auto dispatch = [&](vst::int32 opcode, void* ptr = nullptr) {
