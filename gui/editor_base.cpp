@@ -1,6 +1,7 @@
 #include "gui/editor_base.h"
 
 #include <chrono>
+#include <optional>
 
 namespace VSTGUI {
 
@@ -45,16 +46,29 @@ void AEffGUIEditor::idle() {
 bool AEffGUIEditor::onKeyDown(VstKeyCode& key) {
     if (key.virt == VKEY_CONTROL)
         controlDown_ = true;
-    else if (key.modifier == 0 && controlDown_)
-        key.modifier = MODIFIER_CONTROL;
+    else
+        add_held_control(key);
     return frame && frame->onKeyDown(key) == 1;
 }
 bool AEffGUIEditor::onKeyUp(VstKeyCode& key) {
     if (key.virt == VKEY_CONTROL)
         controlDown_ = false;
-    else if (key.modifier == 0 && controlDown_)
-        key.modifier = MODIFIER_CONTROL;
+    else
+        add_held_control(key);
     return frame && frame->onKeyUp(key) == 1;
+}
+
+void AEffGUIEditor::add_held_control(VstKeyCode& key) {
+    if (key.modifier != 0 || !controlDown_) return;
+    // A host may never send Control's release (its window lost the focus mid-chord): the server
+    // tells whether Control is still down, and a released one is forgotten. Off-screen, or when
+    // the server cannot tell, the host's word stands.
+    const std::optional<bool> held = frame ? frame->isControlKeyDown() : std::nullopt;
+    if (held && !*held) {
+        controlDown_ = false;
+        return;
+    }
+    key.modifier = MODIFIER_CONTROL;
 }
 
 bool AEffGUIEditor::setKnobMode(int mode) {

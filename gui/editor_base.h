@@ -53,7 +53,8 @@ class AEffGUIEditor : public VSTGUIEditorInterface {
     virtual void draw(ERect* rect) { (void)rect; }
     // Keys a host hands over. Some hosts send no modifier bits and send Control's own press and
     // release as keys of their own: while Control is down, a key without modifier bits is taken
-    // with the Control modifier (Ctrl+A selects a field's text, and no Control chord types).
+    // with the Control modifier (Ctrl+A selects a field's text, and no Control chord types). In
+    // a window, such a key first asks the server whether Control is still down.
     virtual bool onKeyDown(VstKeyCode& key);
     virtual bool onKeyUp(VstKeyCode& key);
     virtual bool onWheel(float distance) {
@@ -86,6 +87,9 @@ class AEffGUIEditor : public VSTGUIEditorInterface {
     long knobMode = kCircularMode;
 
   private:
+    // Adds the Control modifier to a key without modifier bits while Control's own key is down.
+    void add_held_control(VstKeyCode& key);
+
     bool inIdle_ = false;
     bool controlDown_ = false; // Control's own key is down, as the host told
 };

@@ -173,6 +173,10 @@ CRect CFrame::popupArea() const {
     return screen.isEmpty() ? size : screen;
 }
 
+std::optional<bool> CFrame::isControlKeyDown() const {
+    return window_ ? window_->isControlKeyDown() : std::nullopt;
+}
+
 void CFrame::closePopup() {
     if (!popup_) return;
     for (const auto& level : popup_->levels())

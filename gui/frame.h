@@ -7,6 +7,7 @@
 #include "gui/view.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ class CFrame : public CViewContainer {
     PopupMenu* getPopup() const { return popup_.get(); }
     // Where popup menus must fit, in frame coordinates: the screen with a window, else the frame.
     CRect popupArea() const;
+    // Whether a Control key is down on the keyboard, as the window's server knows it; nothing
+    // off-screen or when the server cannot tell.
+    std::optional<bool> isControlKeyDown() const;
 
     // Events in frame coordinates: the window back end and tests call these.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;

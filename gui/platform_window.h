@@ -7,6 +7,7 @@
 #include "gui/geometry.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -31,6 +32,9 @@ class PlatformWindow {
     virtual void popupsChanged() = 0;
     // The screen in frame coordinates, where popup menus must fit; empty when not known.
     virtual CRect screenArea() = 0;
+    // Whether a Control key is down on the keyboard now, as the server knows it; nothing when
+    // it cannot tell.
+    virtual std::optional<bool> isControlKeyDown() = 0;
 };
 
 // A child window of `parent` (an X11 Window id) for the frame; null when no display can be

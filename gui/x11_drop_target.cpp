@@ -133,14 +133,13 @@ bool X11DropTarget::offers_uri_list(const XClientMessageEvent& m) const {
                        [this](xcb_atom_t type) { return type == static_cast<xcb_atom_t>(atoms_[kUriList]); });
 }
 
-void X11DropTarget::request_data(Time time) {
+void X11DropTarget::request_data(XTime time) {
     data_ = Data::Requested;
     requestTime_ = time;
     CheckedRequests requests(connection_);
     requests.add(xcb_convert_selection_checked(
         connection_, static_cast<xcb_window_t>(window_), static_cast<xcb_atom_t>(atoms_[kSelection]),
-        static_cast<xcb_atom_t>(atoms_[kUriList]), static_cast<xcb_atom_t>(atoms_[kProperty]),
-        static_cast<xcb_timestamp_t>(time)));
+        static_cast<xcb_atom_t>(atoms_[kUriList]), static_cast<xcb_atom_t>(atoms_[kProperty]), time));
     if (!requests.succeeded()) data_ = Data::Refused; // our window is gone
 }
 
@@ -161,7 +160,7 @@ void X11DropTarget::position(const XClientMessageEvent& m) {
     point_ = CPoint(where->dst_x, where->dst_y);
     // Whether the files suit the place under the pointer needs them: they are asked for once,
     // and the position is refused until they are here (their arrival answers it again).
-    if (uriList_ && data_ == Data::Unknown) request_data(static_cast<Time>(m.data.l[3]));
+    if (uriList_ && data_ == Data::Unknown) request_data(x_time(m.data.l[3]));
     answer_position();
 }
 
@@ -190,7 +189,7 @@ void X11DropTarget::drop(const XClientMessageEvent& m) {
     case Data::Unknown:
         if (uriList_) {
             dropped_ = true;
-            request_data(static_cast<Time>(m.data.l[2]));
+            request_data(x_time(m.data.l[2]));
             return;
         }
         finish(false);
@@ -205,7 +204,8 @@ void X11DropTarget::selectionNotify(const XSelectionEvent& s) {
     if (s.requestor != window_ || s.selection != atoms_[kSelection]) return;
     // Only the answer to this drag's own request: an earlier drag's late answer (its time is
     // that drag's) is no answer, and its property is left for this drag's answer to replace.
-    if (data_ != Data::Requested || !source_ || s.time != requestTime_) return;
+    // The request's time came sign-extended in a client message, the answer's does not.
+    if (data_ != Data::Requested || !source_ || x_time(s.time) != requestTime_) return;
     paths_ = read_paths(s);
     data_ = paths_.empty() ? Data::Refused : Data::Ready;
     if (dropped_) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gui/geometry.h"
+#include "gui/x11_time.h"
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -33,7 +34,7 @@ class X11DropTarget {
     void enter(const XClientMessageEvent& message);
     void position(const XClientMessageEvent& message);
     void drop(const XClientMessageEvent& message);
-    void request_data(Time time);
+    void request_data(XTime time);
     // Whether the drag's source offers its files as a URI list (its XdndTypeList when it
     // offers more than three types).
     bool offers_uri_list(const XClientMessageEvent& enter) const;
@@ -71,7 +72,7 @@ class X11DropTarget {
     Window source_ = 0;
     bool uriList_ = false;
     Data data_ = Data::Unknown;
-    Time requestTime_ = 0; // of the request for the drag's data
+    XTime requestTime_ = 0; // of the request for the drag's data
     std::vector<std::string> paths_;
     bool dropped_ = false; // the drop came before the data
     CPoint point_;

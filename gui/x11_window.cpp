@@ -9,6 +9,7 @@
 #include "gui/popup_menu.h"
 #include "gui/x11_drop_target.h"
 #include "gui/x11_requests.h"
+#include "gui/x11_time.h"
 
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
@@ -28,6 +29,10 @@
 namespace VSTGUI {
 
 namespace {
+
+// A second press of the same button this soon and this near is a double click.
+constexpr std::int32_t kDoubleClickMs = 400;
+constexpr CCoord kDoubleClickDistance = 4;
 
 const xcb_screen_t* screen_of(Display* display) {
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(XGetXCBConnection(display)));
@@ -201,6 +206,33 @@ class X11Window : public PlatformWindow {
                      screen_.height_in_pixels - origin->v);
     }
 
+    // The keys the server's modifier map makes Control, against the keyboard's state: asked
+    // together, one round trip. Neither request names a window.
+    std::optional<bool> isControlKeyDown() override {
+        const auto mappingCookie = xcb_get_modifier_mapping(connection_);
+        const auto keymapCookie = xcb_query_keymap(connection_);
+        xcb_generic_error_t* error = nullptr;
+        std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> mapping(
+            xcb_get_modifier_mapping_reply(connection_, mappingCookie, &error), &std::free);
+        std::free(error);
+        error = nullptr;
+        std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
+            xcb_query_keymap_reply(connection_, keymapCookie, &error), &std::free);
+        std::free(error);
+        if (!mapping || !keymap) return std::nullopt;
+        // The map holds keycodes_per_modifier keys for each of the eight modifiers in the order
+        // of their mask bits (Shift, Lock, Control, ...); 0 fills a row.
+        constexpr int kControlRow = 2;
+        const int perModifier = mapping->keycodes_per_modifier;
+        if (xcb_get_modifier_mapping_keycodes_length(mapping.get()) < (kControlRow + 1) * perModifier)
+            return std::nullopt;
+        const xcb_keycode_t* control =
+            xcb_get_modifier_mapping_keycodes(mapping.get()) + kControlRow * perModifier;
+        return std::any_of(control, control + perModifier, [&](xcb_keycode_t key) {
+            return key != 0 && (keymap->keys[key / 8] & (1u << (key % 8))) != 0;
+        });
+    }
+
   private:
     // Our window's place on the screen; nothing when it is gone.
     std::optional<CPoint> origin_on_root() {
@@ -364,11 +396,14 @@ class X11Window : public PlatformWindow {
                 return;
             }
             long buttons = mods | (b == 1 ? kLButton : b == 3 ? kRButton : kMButton);
-            if (b == lastButton_ && e.xbutton.time - lastTime_ < 400 &&
-                std::abs(where.h - lastPoint_.h) < 4 && std::abs(where.v - lastPoint_.v) < 4)
+            const XTime time = x_time(e.xbutton.time);
+            const std::int32_t since = x_time_since(time, lastTime_);
+            if (b == lastButton_ && since >= 0 && since < kDoubleClickMs &&
+                std::abs(where.h - lastPoint_.h) < kDoubleClickDistance &&
+                std::abs(where.v - lastPoint_.v) < kDoubleClickDistance)
                 buttons |= kDoubleClick;
             lastButton_ = b;
-            lastTime_ = e.xbutton.time;
+            lastTime_ = time;
             lastPoint_ = where;
             frame_.onMouseDown(where, buttons);
             return;
@@ -474,7 +509,7 @@ class X11Window : public PlatformWindow {
     bool keyboardGrabbed_ = false;
     bool gone_ = false; // our window was destroyed (with the host's)
     unsigned lastButton_ = 0;
-    Time lastTime_ = 0;
+    XTime lastTime_ = 0;
     CPoint lastPoint_;
 };
 

@@ -309,6 +309,15 @@ bool SDEditor::open(void* window) {
     const CCoord height =
         background_image->getHeight() > 0 ? background_image->getHeight() : kHeightPaneShown;
     std::unique_ptr<CFrame, FrameForget> built(new CFrame(CRect(0, 0, width, height), window, this));
+    // A host's window id that names no window (or no display to show it on) gets no editor, and
+    // the host is told so; only a null window means an editor drawn off-screen.
+    if (window && !built->hasWindow()) {
+        built.reset();
+        background_image->forget();
+        background_image = nullptr;
+        AEffGUIEditor::close();
+        return false;
+    }
     built->setBackground(background_image);
     zoom_multiplier = 1.0f;
 

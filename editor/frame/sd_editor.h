@@ -93,6 +93,8 @@ class SDEditor : private editor::EffectLink,
     ~SDEditor() override;
 
     // ================= Window lifecycle [UI]
+    // Builds the editor in the host's X11 window, or off-screen for null; false, with nothing
+    // built, for a window id that names no window.
     bool open(void* window) override;
     void close() override;
     void idle() override;

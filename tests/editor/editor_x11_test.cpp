@@ -206,6 +206,93 @@ TEST_F(EditorFixture, EscapeClosesTheOpenMenusInAHostsWindow) {
     XCloseDisplay(d);
 }
 
+// A host hands Control's press over through effEditKeyDown and its release never comes (the
+// host's window lost the focus mid-chord). The next letters typed into a value box ask the
+// server, and a Control it says is up is forgotten: they are typed. A Control the server says is
+// down keeps its chord (Ctrl+A selects the text, no letter is typed).
+TEST_F(EditorFixture, AControlWhoseReleaseNeverCameIsForgottenWhenTheServerHasItUp) {
+    qvtest::Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event_base, &error_base, &major, &minor))
+        GTEST_SKIP() << "the X server has no XTEST extension";
+    make();
+    HostWindow host(d);
+    ASSERT_TRUE(editor->open(host.parent()));
+    ASSERT_TRUE(editor->frame_if_open()->hasWindow());
+    editor->main_tab_view->selectTab(0);
+    auto* field = editor->control_as<CTextEdit>(editor::kTagIr1FieldPreDelay);
+    ASSERT_NE(field, nullptr);
+    constexpr vst::intptr kVstKeyControl = 55; // VKEY_CONTROL of the VST 2 key codes
+    AEffect* record = effect().getAeffect();
+    auto type = [&](char c) {
+        record->dispatcher(record, vst::effEditKeyDown, c, 0, nullptr, 0.0f);
+        record->dispatcher(record, vst::effEditKeyUp, c, 0, nullptr, 0.0f);
+    };
+    const KeyCode control_key = XKeysymToKeycode(d, XK_Control_L);
+    for (const bool held_on_the_server : {false, true}) {
+        SCOPED_TRACE(held_on_the_server ? "Control down on the server" : "Control up on the server");
+        CPoint where(field->size.left + 4, field->size.top + 4);
+        field->localToFrame(where);
+        editor->frame_if_open()->onMouseDown(where, kLButton);
+        ASSERT_TRUE(field->isEditing());
+        const std::string before = field->editText();
+        if (held_on_the_server) XTestFakeKeyEvent(d, control_key, True, 0);
+        XSync(d, False);
+        record->dispatcher(record, vst::effEditKeyDown, 0, kVstKeyControl, nullptr, 0.0f);
+        if (held_on_the_server) {
+            type('a');
+            type('x');
+            EXPECT_EQ(field->editText(), before) << "a Control chord typed its letter";
+            EXPECT_EQ(field->selectedText(), before);
+            XTestFakeKeyEvent(d, control_key, False, 0); // the host never says so
+            XSync(d, False);
+        }
+        type('3');
+        type('5');
+        EXPECT_EQ(field->editText(), "35");
+        VSTGUI::VstKeyCode escape{0, VKEY_ESCAPE, 0};
+        editor->onKeyDown(escape);
+    }
+    editor->close();
+}
+
+// effEditOpen with a window id that names no window (never one, or one already destroyed)
+// makes no editor and returns 0; the host's later calls do nothing harmful, and a real window
+// opens the editor afterwards.
+TEST_F(EditorFixture, EffEditOpenReturns0ForAWindowIdThatNamesNoWindow) {
+    qvtest::Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    make();
+    AEffect* record = effect().getAeffect();
+    auto dispatch = [&](vst::int32 opcode, void* ptr = nullptr) {
+        return record->dispatcher(record, opcode, 0, 0, ptr, 0.0f);
+    };
+    const Window destroyed = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 623, 731, 0, 0, 0);
+    XDestroyWindow(d, destroyed);
+    XSync(d, False);
+    for (const Window bogus : {Window{0x7fffffff}, destroyed}) {
+        SCOPED_TRACE(bogus);
+        EXPECT_EQ(dispatch(vst::effEditOpen, reinterpret_cast<void*>(bogus)), 0);
+        EXPECT_EQ(editor->frame_if_open(), nullptr);
+        EXPECT_FALSE(editor->isOpen());
+        dispatch(vst::effEditIdle);
+        dispatch(vst::effEditClose);
+    }
+    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 623, 731, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    EXPECT_EQ(dispatch(vst::effEditOpen, reinterpret_cast<void*>(parent)), 1);
+    ASSERT_NE(editor->frame_if_open(), nullptr);
+    EXPECT_TRUE(editor->frame_if_open()->hasWindow());
+    dispatch(vst::effEditIdle);
+    dispatch(vst::effEditClose);
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+}
+
 // Closing a plug-in's window through the window manager, many hosts destroy their window first
 // and call effEditClose later: the editor's window goes with the host's. The idles and the
 // effEditClose that follow must make no request Xlib's default error handler would hear of (it

@@ -10,6 +10,10 @@
 
 #include <X11/Xatom.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 namespace {
 
 using namespace VSTGUI;
@@ -181,8 +185,8 @@ class XdndDrop : public ::testing::Test {
         return drag.status_accepts() && copy;
     }
     // Drops and serves the conversion until the editor finishes the drag (or 5 s pass).
-    void drop(DragSource& drag) {
-        drag.send(target_, "XdndDrop", 0, CurrentTime, 0, 0);
+    void drop(DragSource& drag, Time time = CurrentTime) {
+        drag.send(target_, "XdndDrop", 0, static_cast<long>(time), 0, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!drag.serve() && std::chrono::steady_clock::now() < deadline) {
             frame_->idle();
@@ -281,29 +285,73 @@ TEST_F(XdndDrop, AnOversizedUriListIsRefused) {
     EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), "");
 }
 
+// The X server's clock is 32 bits: times with the top bit set (half of its 49.7-day cycle)
+// reach the editor sign-extended in the drag's client messages but not in the answer to its
+// request. Times on both sides of the top bit and of the wrap.
+constexpr Time kServerTimes[] = {0x1000, 0x7fffffff, 0x80000000, 0x80001000, 0xfffff000};
+
+// A drop is taken whatever the server's clock reads, with the files asked for at the drag's
+// first position or only at its drop (a drag without positions lands where the last one was,
+// over the display); the drag source gets its XdndStatus and XdndFinished.
+TEST_F(XdndDrop, ADropIsTakenAtEveryServerTime) {
+    int drops = 0;
+    for (const Time time : kServerTimes) {
+        for (const bool moved : {true, false}) {
+            SCOPED_TRACE(testing::Message() << std::hex << "time 0x" << time
+                                            << (moved ? ", asked at the position" : ", asked at the drop"));
+            const std::string name = "Hall" + std::to_string(++drops);
+            dir_.write(name + "_L.wav");
+            dir_.write(name + "_R.wav");
+            DragSource drag(other_, "file://" + dir_.str() + "/" + name + "_L.wav\r\n");
+            drag.enter(target_);
+            if (moved) {
+                move(drag, 100, 100, time);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                // Refused until the files are here, then accepted.
+                while (!drag.status_accepts() && std::chrono::steady_clock::now() < deadline) {
+                    frame_->idle();
+                    drag.serve();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                EXPECT_TRUE(drag.status_accepts()) << "no XdndStatus accepting the drop";
+            }
+            drop(drag, time);
+            EXPECT_TRUE(drag.serve()) << "no XdndFinished";
+            EXPECT_TRUE(drag.accepted());
+            EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), dir_.str() + "/" + name + "_L.wav");
+        }
+    }
+}
+
 // A drag source answers the conversion of its files late, after its drag has left and the next
 // drag has asked for its own: that answer (its time is the earlier request's) is not taken for
-// the next drag's files.
+// the next drag's files, and the next drag's own answer is, whatever the server's clock reads.
 TEST_F(XdndDrop, ALateAnswerOfAnEarlierDragIsNotTakenForTheNextOne) {
     dir_.write("Room_L.wav");
-    // The earlier source on a connection of its own, so that it answers only its own requests.
-    const std::unique_ptr<Display, decltype(&XCloseDisplay)> early_client(
-        XOpenDisplay(server_.name().c_str()), &XCloseDisplay);
-    ASSERT_NE(early_client, nullptr);
-    DragSource early(early_client.get(), hall_uri());
-    early.enter(target_);
-    move(early, 100, 100, 1000);
-    idle(); // the editor asks for the earlier drag's files
-    early.send(target_, "XdndLeave", 0, 0, 0, 0);
-    DragSource next(other_, "file://" + dir_.str() + "/Room_L.wav\r\n");
-    next.enter(target_);
-    move(next, 100, 100, 2000);
-    idle(); // and for the next drag's
-    early.serve();
-    idle();
-    drop(next);
-    EXPECT_TRUE(next.accepted());
-    EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), dir_.str() + "/Room_L.wav");
+    constexpr Time kLater = 0x1000;
+    for (const Time time : kServerTimes) {
+        const Time next_time = (time + kLater) & 0xffffffff; // across the wrap from the last one
+        SCOPED_TRACE(testing::Message() << std::hex << "times 0x" << time << ", 0x" << next_time);
+        // The earlier source on a connection of its own, so that it answers only its own requests.
+        const std::unique_ptr<Display, decltype(&XCloseDisplay)> early_client(
+            XOpenDisplay(server_.name().c_str()), &XCloseDisplay);
+        ASSERT_NE(early_client, nullptr);
+        DragSource early(early_client.get(), hall_uri());
+        early.enter(target_);
+        move(early, 100, 100, time);
+        idle(); // the editor asks for the earlier drag's files
+        early.send(target_, "XdndLeave", 0, 0, 0, 0);
+        DragSource next(other_, "file://" + dir_.str() + "/Room_L.wav\r\n");
+        next.enter(target_);
+        move(next, 100, 100, next_time);
+        idle(); // and for the next drag's
+        early.serve();
+        idle();
+        drop(next);
+        EXPECT_TRUE(next.accepted());
+        EXPECT_EQ(source_.slots_engine.path(browser::Slot::Ir1A), dir_.str() + "/Room_L.wav");
+        source_.slots_engine.store_slot_path(browser::Slot::Ir1A, "");
+    }
 }
 
 // A path the IR path field cannot hold (300 bytes or more) is refused while dragging, as the

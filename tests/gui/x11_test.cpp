@@ -57,9 +57,10 @@ class WindowEditor : public AEffGUIEditor, public CControlListener {
     void valueChanged(CControl*) override { ++clicks; }
 };
 
-void send_button(Display* d, Window w, int type, int x, int y) {
+void send_button(Display* d, Window w, int type, int x, int y, Time time = CurrentTime) {
     XEvent e{};
     e.xbutton.type = type;
+    e.xbutton.time = time;
     e.xbutton.display = d;
     e.xbutton.window = w;
     e.xbutton.root = DefaultRootWindow(d);
@@ -175,6 +176,63 @@ TEST(X11, EditorOpensInAParentWindowTakesAClickAndShowsTheOffscreenImage) {
         setenv("DISPLAY", saved.c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+// A second press within 400 ms is a double click whatever the server's 32-bit clock reads,
+// across its top bit and its wrap too; a press timed before the last one is none.
+TEST(X11, DoubleClicksAreTimedAcrossTheServerClocksWrap) {
+    Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    ParentWindow parent(d);
+    struct PressRecorder : CView {
+        PressRecorder() : CView(CRect(0, 0, 200, 120)) {}
+        CMouseEventResult onMouseDown(CPoint&, const long& buttons) override {
+            presses.push_back(buttons);
+            return kMouseEventHandled;
+        }
+        std::vector<long> presses;
+    };
+    struct PressEditor : WindowEditor {
+        PressRecorder* recorder = nullptr;
+        bool open(void* window) override {
+            AEffGUIEditor::open(window);
+            frame = new CFrame(CRect(0, 0, 200, 120), window, this);
+            recorder = new PressRecorder;
+            frame->addView(recorder);
+            return true;
+        }
+    } editor;
+    ASSERT_TRUE(editor.open(parent.handle()));
+    ASSERT_TRUE(editor.getFrame()->hasWindow());
+    const Window child =
+        static_cast<Window>(reinterpret_cast<uintptr_t>(editor.getFrame()->getSystemWindow()));
+    struct Case {
+        Time first, second;
+        bool doubled;
+    };
+    const Case cases[] = {{1000, 1300, true},
+                          {1000, 1500, false},
+                          {0x7fffff00, 0x80000010, true},
+                          {0xffffff00, 0x10, true},
+                          {0x10, 0xffffff00, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "0x" << c.first << " then 0x" << c.second);
+        editor.recorder->presses.clear();
+        // Apart from the last case's presses by more than the double-click distance.
+        const int x = 20 + 40 * static_cast<int>(&c - cases);
+        for (const Time time : {c.first, c.second}) {
+            send_button(d, child, ButtonPress, x, 50, time);
+            send_button(d, child, ButtonRelease, x, 50, time);
+        }
+        for (int i = 0; i < 20 && editor.recorder->presses.size() < 2; ++i) {
+            editor.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(editor.recorder->presses.size(), 2u);
+        EXPECT_EQ((editor.recorder->presses[1] & kDoubleClick) != 0, c.doubled);
+    }
+    editor.close();
 }
 
 TEST(X11, WithoutAUsableWindowTheFrameStaysOffscreen) {
