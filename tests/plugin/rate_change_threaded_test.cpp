@@ -208,4 +208,39 @@ TEST(RateChanges, TheEditorsRatePreferenceBesideAHostsRateChanges) {
     expect_state_of_rate(e, kHalfRate, half_rate_preference(last_preference));
 }
 
+// The audio path reads the half-rate factor, the anti-alias taps and their round trip under the
+// processing lock, once per call: a host's change to a half rate, made while a call holds the
+// lock (the test holds it, as a call would), stores none of them until the call has ended, and
+// then all of them.
+TEST(RateChanges, TheHalfRateSetChangesOnlyBetweenAudioCalls) {
+    EffectFixture f;
+    f.set("SRNorm", "2");
+    f.set("Latency", "256");
+    VST_Plugin& e = f.make();
+    host_sets_rate(e, kFullRate);
+    plugin::EffectProbe p = qvtest::probe(e);
+    const std::vector<float> no_taps(plugin::kAntiAliasTaps, 0.0f);
+    ASSERT_EQ(impulse_response(*p.input_aa_fir), no_taps); // none loaded before the first half rate
+    const int latency_before = e.host_latency();
+    std::thread host;
+    {
+        std::unique_lock call(p.processing_lock);
+        host = std::thread([&] { host_sets_rate(e, kHalfRate); });
+        // The change has begun once its host rate is stored; what it stores next, it stores at
+        // once (or, waiting for the lock, not before the call ends).
+        while (p.host_rate.load() != kHalfRate)
+            std::this_thread::yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        bool factor_changed = false;
+        while (!factor_changed && std::chrono::steady_clock::now() < until) {
+            factor_changed = p.half_rate_factor.load() != 1 || e.host_latency() != latency_before;
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(factor_changed) << "the half-rate factor changed during an audio call";
+        EXPECT_EQ(impulse_response(*p.input_aa_fir), no_taps) << "taps loaded during an audio call";
+    }
+    host.join();
+    expect_state_of_rate(e, kHalfRate, half_rate_preference(true));
+}
+
 } // namespace
