@@ -106,7 +106,7 @@ class AudioEffect {
     // Takes ownership; also tells the host whether an editor exists. [UI]
     void setEditor(AEffEditor* newEditor);
     AEffEditor* getEditor() const { return editor.get(); }
-    float getSampleRate() const { return sampleRate; }
+    float getSampleRate() const { return sampleRate.load(); } // [any thread]
     int32 getBlockSize() const { return blockSize; }
     int32 getNumPrograms() const { return numPrograms; }
     int32 getNumParams() const { return numParams; }
@@ -130,7 +130,8 @@ class AudioEffect {
 
     audioMasterCallback audioMaster;
     std::unique_ptr<AEffEditor> editor;
-    float sampleRate = 44100.0f;
+    // Set by a host's rate change, read by any thread meanwhile (the editor, the host's queries).
+    std::atomic<float> sampleRate{44100.0f};
     int32 blockSize = 1024;
     int32 numPrograms;
     int32 numParams;

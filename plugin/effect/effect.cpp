@@ -160,7 +160,7 @@ void VST_Plugin::construct_after_host_detection() {
     try {
         rate_preference = sample_rate_preference(extract_data_from_registry_sr_gain());
     } catch (const std::exception&) {
-        rate_preference = {};
+        rate_preference = SampleRatePreference{};
         try {
             set_sr_gain_in_registry("0");
         } catch (const std::exception&) {
@@ -418,11 +418,14 @@ void VST_Plugin::setSampleRate(float rate) {
                ". The plug-in works at rates above 0 and below 192,001 Hz and goes on at its previous rate.");
         return;
     }
+    // Whole, after any other rate change under way: two hosts' threads (or a host's and the
+    // editor's) each leave every rate of their own, never a mix of the two. The lock is
+    // recursive: a host that answers the latency notice by setting a rate again gets it.
+    platform::ScopedLock rates(rate_change_lock);
     host_rate = rate;
     try {
-        const RateSetup setup = rate_setup(rate, rate_preference);
-        half_rate_factor = setup.half_rate_factor;
-        if (half_rate_factor == 2) configure_input_output_aa();
+        const RateSetup setup = rate_setup(rate, rate_preference.load());
+        configure_input_output_aa(setup.half_rate_factor);
         processing_rate = setup.processing_rate;
         AudioEffectX::setSampleRate(rate);
         ir_scale = setup.ir_scale;
@@ -431,15 +434,16 @@ void VST_Plugin::setSampleRate(float rate) {
         if (processing_enabled) reselect_current_program();
         // The choruses and delays take no part in the audio: one that cannot follow the rate
         // keeps no lines (and does nothing) until a later rate, without a word to the user.
+        const auto line_rate = static_cast<float>(setup.processing_rate);
         for (auto& c : lines_.choruses) {
             try {
-                if (c) c->set_sample_rate(static_cast<float>(processing_rate));
+                if (c) c->set_sample_rate(line_rate);
             } catch (const std::runtime_error&) {
             }
         }
         for (auto& d : lines_.delays) {
             try {
-                if (d) d->set_sample_rate(static_cast<float>(processing_rate));
+                if (d) d->set_sample_rate(line_rate);
             } catch (const std::runtime_error&) {
             }
         }
@@ -453,12 +457,21 @@ void VST_Plugin::setSampleRate(float rate) {
     }
 }
 
-void VST_Plugin::configure_input_output_aa() {
-    const std::array<float, kAntiAliasTaps> taps = half_rate_anti_alias_taps(half_rate_factor);
-    const float* channels[2] = {taps.data(), taps.data()};
-    if (input_aa_fir) input_aa_fir->load_ir_data(channels, kAntiAliasTaps);
-    if (output_aa_fir) output_aa_fir->load_ir_data(channels, kAntiAliasTaps);
-    audio_.half_rate_round_trip = half_rate_round_trip_frames(taps);
+void VST_Plugin::configure_input_output_aa(int factor) {
+    // Designed before the lock: the audio path waits only for the copy of the taps. At the full
+    // rate the filters are not used, and keep their taps.
+    const bool half = factor == 2;
+    const std::array<float, kAntiAliasTaps> taps =
+        half ? half_rate_anti_alias_taps(factor) : std::array<float, kAntiAliasTaps>{};
+    const int round_trip = half ? half_rate_round_trip_frames(taps) : 0;
+    platform::ScopedLock processing(processing_lock);
+    if (half) {
+        const float* channels[2] = {taps.data(), taps.data()};
+        if (input_aa_fir) input_aa_fir->load_ir_data(channels, kAntiAliasTaps);
+        if (output_aa_fir) output_aa_fir->load_ir_data(channels, kAntiAliasTaps);
+        audio_.half_rate_round_trip = round_trip;
+    }
+    half_rate_factor = factor;
 }
 
 void VST_Plugin::resume() {

@@ -24,7 +24,10 @@
 // parts with a struct of their own are in effect_parts.h):
 //   host and set-up   host kind, latency mode, rates, layouts, preferences read at start.
 //                     Written by the constructor and while suspended (setSampleRate,
-//                     setSpeakerArrangement); read by every thread.
+//                     setSpeakerArrangement); read by every thread. The rates and the rate
+//                     preference are atomics that a rate change writes under rate_change_lock
+//                     (hosts change rates from any thread, also while the audio runs); what
+//                     the audio path reads of them is written under processing_lock too.
 //   audio_            the audio path: work buffers, dry delay, silence gate, half-rate
 //                     converters, meters. The audio thread, under processing_lock;
 //                     silence_buffers and the offline render take the same lock. The meters are
@@ -64,10 +67,18 @@
 // prepared from records half stored is heard. A load waits only for another load's store and
 // replay, never for a preparation, the lost-file search or its questions.
 //
-// Lock order: processing_lock, then load_lock, then request_flags_lock or vis_data_lock. A
-// thread holding one may take only those after it (a rate change made from the editor holds
-// the processing lock through setProgram; a load silences the audio path before it takes
-// load_lock, never under it); request_flags_lock and vis_data_lock are never held together.
+// Rate changes (setSampleRate from a host's threads, the editor's rate preference) take effect
+// one after another, each whole: rate_change_lock is held from the choice of the set-up to the
+// host's notice of the new latency, so the last change leaves the rates, the half-rate factor
+// and filters, the IR scale and the latency of its own rate. The audio thread never takes it:
+// the half-rate factor, the anti-alias taps and the round trip change together under
+// processing_lock, which the change holds only while it stores them.
+//
+// Lock order: rate_change_lock, then processing_lock, then load_lock, then request_flags_lock
+// or vis_data_lock. A thread holding one may take only those after it (a rate change holds
+// the rate change lock through its program load; a load silences the audio path before it
+// takes load_lock, never under it); request_flags_lock and vis_data_lock are never held
+// together.
 // ir1_handover_lock comes after processing_lock and is held by the audio path through each
 // step's convolution and by the IR thread only while it switches the FIRs and the engine
 // (their own locks are taken under it); neither takes another of the effect's locks under it.
@@ -137,7 +148,7 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- Plug-in interface.
     void resume() override;                                                        // [while suspended]
-    void setSampleRate(float rate) override;                                       // [while suspended]
+    void setSampleRate(float rate) override;                                       // [any thread but audio]
     void setBlockSize(int32 size) override;                                        // [while suspended]
     void processReplacing(float** inputs, float** outputs, int32 frames) override; // [audio]
     void setParameter(int32 index, float value) override;                          // [any thread]
@@ -188,7 +199,10 @@ class VST_Plugin : public AudioEffectX {
     void initialise_direct_fir(int taps);
     // The half-rate anti-alias FIRs, made in both latency modes.
     void initialise_anti_alias_fir();
-    void configure_input_output_aa();
+    // Sets the half-rate factor and, at half rate, the anti-alias taps and the round trip they
+    // make, together under the processing lock: each audio call reads one rate's set. [under
+    // rate_change_lock]
+    void configure_input_output_aa(int factor);
 
     // ---- Latency.
     // The convolution's latency at the processing rate: 2B, or 0 in zero-latency mode. The dry
@@ -349,9 +363,9 @@ class VST_Plugin : public AudioEffectX {
     int wet_lock() const { return wet_lock_preference; }
     void set_wet_lock(int lock) { wet_lock_preference = lock; }
     long get_editor_default_view() const { return editor_default_view; }
-    plugin::SampleRatePreference get_sample_rate_preference() const { return rate_preference; }
-    // Takes a rate preference and prepares the effect again for the host's rate, with the audio
-    // path held out meanwhile.
+    plugin::SampleRatePreference get_sample_rate_preference() const { return rate_preference.load(); }
+    // Takes a rate preference and prepares the effect again for the host's rate: one rate
+    // change, ordered with a host's. [UI]
     void apply_sample_rate_preference(plugin::SampleRatePreference preference);
     // The clipboards of a chorus and of a stereo delay, shared by the programs. [UI]
     VST_Plugin_Program_Chorus_Scratch* chorus_scratch() { return chorus_clipboard.get(); }
@@ -417,11 +431,13 @@ class VST_Plugin : public AudioEffectX {
 
     std::atomic<float> ir_scale{1.0f};
 
-    // Sample-rate preferences.
-    plugin::SampleRatePreference rate_preference;
+    // Sample-rate preferences and rates: written by rate changes under rate_change_lock,
+    // read by any thread.
+    std::atomic<plugin::SampleRatePreference> rate_preference{};
     std::atomic<float> host_rate{44100.0f};
     // 2 while processing at half the host rate: set by setSampleRate, which a host may call
-    // while its audio thread runs, and read by the audio path.
+    // while its audio thread runs, with the anti-alias taps under processing_lock, and read
+    // by the audio path under it.
     std::atomic<int> half_rate_factor{1};
 
     // The editor's observer (null without an editor): set by the constructor, cleared by the
@@ -429,6 +445,8 @@ class VST_Plugin : public AudioEffectX {
     plugin::EditorObserver* editor_observer = nullptr;
 
     // Locks: the order in which they may be taken is at the top of this file.
+    // Rate changes, one after another, each whole; never taken by the audio thread.
+    platform::CriticalSection rate_change_lock;
     // The names and IR path fields of the records: held only while they are copied or written
     // (and while a chunk is stored or serialised), never through a preparation, so the editor
     // never waits for one.

@@ -11,7 +11,7 @@
 using namespace plugin;
 
 float VST_Plugin::max_f0() const {
-    return rate_preference.normalisation_off ? static_cast<float>(processing_rate / 2) : 22050.0f;
+    return rate_preference.load().normalisation_off ? static_cast<float>(processing_rate / 2) : 22050.0f;
 }
 
 // Band fields from band_base (on, mode, frequency, gain, Q) and sweep fields from sweep_base

@@ -79,6 +79,8 @@ bool true_stereo_export(const VST_Plugin_Program& r) {
 } // namespace
 
 render::Length VST_Plugin::render_length() {
+    // The rates of one rate change, not of two.
+    platform::ScopedLock rates(rate_change_lock);
     VST_Plugin_Program& r = current();
     render::Geometry g;
     g.host_rate = host_rate.load();

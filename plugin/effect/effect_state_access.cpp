@@ -85,9 +85,11 @@ float VST_Plugin::output_meter(int channel) const {
 }
 
 void VST_Plugin::apply_sample_rate_preference(SampleRatePreference preference) {
+    // The preference and the change it makes are one rate change: a host's change cannot come
+    // between them and apply the preference it read before. The audio path runs on beside it,
+    // as beside a host's change, and reads the half-rate set whole.
+    platform::ScopedLock rates(rate_change_lock);
     rate_preference = preference;
-    // A rate change while audio may run: the processing lock keeps the audio path out.
-    platform::ScopedLock processing(processing_lock);
     setSampleRate(getSampleRate());
 }
 

@@ -228,7 +228,9 @@ TEST(HalfRateLatency, RateChangesUpdateTheReportAndTellTheHost) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.rate) + (s.half_rate ? " half rate" : " full rate"));
         const int before = fake_host().io_changed;
-        qvtest::probe(e).rate_preference.half_rate = s.half_rate;
+        plugin::SampleRatePreference preference;
+        preference.half_rate = s.half_rate;
+        qvtest::probe(e).rate_preference = preference;
         e.setSampleRate(s.rate);
         EXPECT_EQ(e.getAeffect()->initialDelay, s.expected);
         EXPECT_EQ(fake_host().io_changed - before, s.told ? 1 : 0);

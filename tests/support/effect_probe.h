@@ -27,7 +27,8 @@ struct plugin::EffectProbe {
           program_change_wait_limit_ms(e.requests_.program_change_wait_limit_ms),
           channel_format(e.channel_format), ir_gain_min(e.ir_gain_min), ir_gain_max(e.ir_gain_max),
           program_change_blocks_audio(e.program_change_blocks_audio), ir1_bit_depth(e.ir1_.bit_depth),
-          fft_planner(e.fft_planner), ir_thread(e.ir_thread), processing_lock(e.processing_lock) {}
+          fft_planner(e.fft_planner), ir_thread(e.ir_thread), processing_lock(e.processing_lock),
+          host_rate(e.host_rate) {}
 
     std::unique_ptr<VST_Plugin_Program[]>& programs;
     std::string& plugin_ir_folder;
@@ -50,7 +51,7 @@ struct plugin::EffectProbe {
     std::atomic<float>& output_meter_left;
     std::atomic<float>& output_meter_right;
     std::atomic<float>& ir_scale;
-    plugin::SampleRatePreference& rate_preference;
+    std::atomic<plugin::SampleRatePreference>& rate_preference;
     std::unique_ptr<fft_conv_worker_thread>& engine_1a;
     std::unique_ptr<direct_fir>& head_fir_a;
     std::unique_ptr<direct_fir>& head_fir_b;
@@ -77,6 +78,7 @@ struct plugin::EffectProbe {
     std::shared_ptr<vecops::MeasuredPlanner>& fft_planner;
     std::unique_ptr<WorkerThread_01>& ir_thread;
     platform::CriticalSection& processing_lock;
+    std::atomic<float>& host_rate;
 };
 
 namespace qvtest {
