@@ -184,6 +184,7 @@ struct ERect {
     std::int16_t left = 0;
     std::int16_t bottom = 0;
     std::int16_t right = 0;
+    bool operator==(const ERect&) const = default;
 };
 static_assert(sizeof(ERect) == 8);
 

@@ -40,7 +40,7 @@ intptr dispatcher_entry(AEffect* record, int32 opcode, int32 index, intptr value
             delete effect;
             return 1;
         }
-        return effect->dispatcher(opcode, index, value, ptr, opt);
+        return effect->dispatchFromHost(opcode, index, value, ptr, opt);
     } catch (...) {
         report_current_exception("dispatcher");
     }
@@ -92,6 +92,21 @@ float get_parameter_entry(AEffect* record, int32 index) {
         report_current_exception("getParameter");
     }
     return 0.0f;
+}
+
+bool is_editor_opcode(int32 opcode) {
+    switch (opcode) {
+    case vst::effEditGetRect:
+    case vst::effEditOpen:
+    case vst::effEditClose:
+    case vst::effEditIdle:
+    case vst::effEditKeyDown:
+    case vst::effEditKeyUp:
+    case vst::effSetEditKnobMode:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Opcodes whose ptr the effect writes to or reads from: refused when the host passes none.
@@ -164,7 +179,14 @@ intptr AudioEffect::callHost(int32 opcode, int32 index, intptr value, void* ptr,
     return audioMaster(&cEffect, opcode, index, value, ptr, opt);
 }
 
+intptr AudioEffect::dispatchFromHost(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
+    if (!is_editor_opcode(opcode)) return dispatcher(opcode, index, value, ptr, opt);
+    const std::scoped_lock lock(editorOpcodes);
+    return dispatcher(opcode, index, value, ptr, opt);
+}
+
 void AudioEffect::setEditor(AEffEditor* newEditor) {
+    const std::scoped_lock lock(editorOpcodes);
     editor.reset(newEditor);
     setFlag(vst::effFlagsHasEditor, editor != nullptr);
 }

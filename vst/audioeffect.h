@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class AudioEffect;
 
@@ -24,6 +25,9 @@ using vst::VstSpeakerArrangement;
 
 // The editor hook: what the host's editor opcodes reach. The editor toolkit implements it;
 // the effect creates one and hands it over with setEditor (the effect then owns it).
+// [UI] below: a host may call the editor opcodes from any of its threads, but the record's
+// dispatcher runs them one at a time, each to its end (AudioEffect::dispatchFromHost), so the
+// members are never called beside each other.
 class AEffEditor {
   public:
     explicit AEffEditor(AudioEffect* effect = nullptr) : effect(effect) {}
@@ -63,7 +67,13 @@ class AudioEffect {
     // The effect behind a record, or nullptr when the record is not one of ours. [any thread]
     static AudioEffect* fromAeffect(AEffect* effect);
 
-    // Opcode dispatch (the record's dispatcher entry lands here after its checks).
+    // What the record's dispatcher entry calls: dispatcher, with the editor opcodes (size, open,
+    // close, idle, keys, knob mode) run one at a time whichever host threads call them, each to
+    // its end, so that a close never runs beside an idle. A host may call an editor opcode back
+    // from inside one on the same thread (the size while it answers a resize request). Only host
+    // threads wait here: the effect's own threads reach the editor through its observer. [any thread]
+    intptr dispatchFromHost(int32 opcode, int32 index, intptr value, void* ptr, float opt);
+    // Opcode dispatch (after the entry's checks).
     virtual intptr dispatcher(int32 opcode, int32 index, intptr value, void* ptr, float opt);
 
     // ---- Overridden by the effect.
@@ -103,7 +113,8 @@ class AudioEffect {
     void canProcessReplacing(bool state = true) { setFlag(vst::effFlagsCanReplacing, state); }
     void canDoubleReplacing(bool state = true) { setFlag(vst::effFlagsCanDoubleReplacing, state); }
     void programsAreChunks(bool state = true) { setFlag(vst::effFlagsProgramChunks, state); }
-    // Takes ownership; also tells the host whether an editor exists. [UI]
+    // Takes ownership; also tells the host whether an editor exists. Waits for an editor opcode
+    // running on another thread. [UI]
     void setEditor(AEffEditor* newEditor);
     AEffEditor* getEditor() const { return editor.get(); }
     float getSampleRate() const { return sampleRate.load(); } // [any thread]
@@ -123,6 +134,11 @@ class AudioEffect {
     static void int2string(int32 value, char* text, int32 maxLen);
     static void Hz2string(float samples, float sampleRate, char* text, int32 maxLen);
     static void ms2string(float samples, float sampleRate, char* text, int32 maxLen);
+
+  private:
+    // Held through each editor opcode and while the editor is replaced; made before the editor
+    // and gone after it.
+    std::recursive_mutex editorOpcodes;
 
   protected:
     void setFlag(int32 flag, bool state);

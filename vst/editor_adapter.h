@@ -15,13 +15,14 @@ template <class Editor> class EditorAdapter final : public AEffEditor {
 
     Editor* get() const { return editor_.get(); }
 
+    // The rectangle handed out is this adapter's and is rewritten only when the editor's size
+    // changed: a host thread may still be reading the one an earlier call handed it.
     bool getRect(ERect** rect) override {
         Rect* theirs = nullptr;
         if (!editor_->getRect(&theirs) || !theirs) return false;
-        rect_.top = static_cast<std::int16_t>(theirs->top);
-        rect_.left = static_cast<std::int16_t>(theirs->left);
-        rect_.bottom = static_cast<std::int16_t>(theirs->bottom);
-        rect_.right = static_cast<std::int16_t>(theirs->right);
+        const ERect now{static_cast<std::int16_t>(theirs->top), static_cast<std::int16_t>(theirs->left),
+                        static_cast<std::int16_t>(theirs->bottom), static_cast<std::int16_t>(theirs->right)};
+        if (now != rect_) rect_ = now;
         *rect = &rect_;
         return true;
     }

@@ -9,6 +9,8 @@
 //
 // Threads. The host opens, idles and closes the editor on its user-interface thread ([UI]);
 // only that thread touches views, and it never waits for the IR thread or the audio thread.
+// A host that calls the editor opcodes from several threads gets them one at a time from the
+// VST layer's dispatcher, each to its end, so an idle never runs beside a close.
 // Every other thread reaches the editor through the observer calls and setParameter, which
 // record an index or a task bit without a lock or an allocation; the next idle applies them.
 //

@@ -93,6 +93,7 @@ vst::intptr HostedPlugin::set_chunk(std::span<const unsigned char> bytes, bool p
 }
 
 int HostedPlugin::host_calls(vst::int32 opcode) const {
+    std::lock_guard lock(answers_);
     auto found = calls_.find(opcode);
     return found == calls_.end() ? 0 : found->second;
 }
@@ -106,6 +107,7 @@ vst::intptr HostedPlugin::host_callback(vst::AEffect* effect, vst::int32 opcode,
 
 vst::intptr HostedPlugin::answer(vst::int32 opcode, vst::int32 index, vst::intptr value, void* ptr,
                                  float opt) {
+    std::lock_guard lock(answers_);
     ++calls_[opcode];
     auto copy_text = [ptr](const std::string& text) -> vst::intptr {
         if (!ptr) return 0;

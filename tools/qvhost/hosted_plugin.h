@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -70,11 +71,17 @@ class HostedPlugin {
     // Hands the bytes to the effect; its answer (1 accepted, 0 refused).
     vst::intptr set_chunk(std::span<const unsigned char> bytes, bool program_only);
 
-    // What the effect told the host.
-    const std::vector<std::pair<int, float>>& automation() const { return automation_; }
+    // What the effect told the host (it may call back from any thread).
+    std::vector<std::pair<int, float>> automation() const {
+        std::lock_guard lock(answers_);
+        return automation_;
+    }
     int host_calls(vst::int32 opcode) const;
     // The editor window size the effect last asked for (0, 0 before any request).
-    std::pair<int, int> window_size() const { return window_size_; }
+    std::pair<int, int> window_size() const {
+        std::lock_guard lock(answers_);
+        return window_size_;
+    }
 
   private:
     static vst::intptr host_callback(vst::AEffect* effect, vst::int32 opcode, vst::int32 index,
@@ -84,6 +91,8 @@ class HostedPlugin {
     HostOptions options_;
     void* library_ = nullptr;
     vst::AEffect* effect_ = nullptr;
+    // Guards what the answers record: the effect calls back from every thread a host calls it on.
+    mutable std::mutex answers_;
     std::vector<std::pair<int, float>> automation_;
     std::map<vst::int32, int> calls_;
     std::pair<int, int> window_size_{0, 0};
