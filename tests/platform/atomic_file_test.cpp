@@ -54,12 +54,36 @@ TEST(AtomicFileDeathTest, AFullDiskLeavesTheOldFileWhole) {
     EXPECT_EXIT(write_past_the_limit(path), ::testing::ExitedWithCode(0), "");
 }
 
-// The limit's signal left at its default ends the writer mid-write, as a host killed while
-// saving: its temporary file stays until the next save of the same target removes it.
-[[noreturn]] void killed_while_writing(const std::string& path) {
-    rlimit limit{4096, 4096};
+// The limit's signal at its default action, which ends the process (the host's): a file as
+// large as the limit is written, and a larger one fails as on a full disk, the file it would
+// replace whole and no temporary file beside it.
+[[noreturn]] void write_at_and_past_the_limit(const std::string& path) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
-    platform::replace_file_atomically(path, std::string(100000, 'x'));
+    const std::string full(4096, 'a');
+    const bool at_limit = platform::replace_file_atomically(path, full);
+    const bool past_limit = platform::replace_file_atomically(path, std::string(4097, 'b'));
+    ::_exit(at_limit && !past_limit && qvtest::slurp(path) == full &&
+                    entries(fs::path(path).parent_path()) == 1
+                ? 0
+                : 3);
+}
+
+TEST(AtomicFileDeathTest, AWritePastTheFileSizeLimitFailsAndTheProcessLives) {
+    qvtest::TempDir dir;
+    const std::string path = dir.write("bank.fxb", "the bank in use").string();
+    EXPECT_EXIT(write_at_and_past_the_limit(path), ::testing::ExitedWithCode(0), "");
+}
+
+// A writer killed mid-write, as a host killed while saving: its temporary file stays until the
+// next save of the same target removes it.
+[[noreturn]] void killed_while_writing(const std::string& path) {
+    platform::AtomicFileReplacement replacement(path);
+    replacement.write("half a bank", 11);
+    std::raise(SIGKILL);
     ::_exit(0);
 }
 
@@ -67,7 +91,7 @@ TEST(AtomicFileDeathTest, TheNextSaveRemovesTheTemporaryFileOfAKilledOne) {
     qvtest::TempDir dir;
     const std::string path = dir.write("bank.fxb", "the bank in use").string();
     const std::string other = dir.write("other.fxb", "another target").string();
-    EXPECT_EXIT(killed_while_writing(path), ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EXIT(killed_while_writing(path), ::testing::KilledBySignal(SIGKILL), "");
     ASSERT_EQ(entries(dir.path()), 3u); // the leftover is there
     // A save of another target, and a living writer's file, leave it alone.
     const std::string living = path + ".tmp-" + std::to_string(::getppid()) + "-0";
