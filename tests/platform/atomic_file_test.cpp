@@ -1,5 +1,5 @@
-// Replacing a file through a temporary file and a rename: a write that fails half-way (here
-// the file-size limit standing in for a full disk) leaves the old file whole and nothing else.
+// Replacing a file through a temporary file and a rename: a write that fails half-way (here at
+// the file-size limit, as on a full disk) leaves the old file whole and nothing else.
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "settings_fixture.h"
@@ -37,45 +37,32 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
     EXPECT_FALSE(platform::replace_file_atomically(dir.str() + "/no/such/folder/x", "bytes"));
 }
 
-[[noreturn]] void write_past_the_limit(const std::string& path) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const bool replaced = platform::replace_file_atomically(path, std::string(100000, 'x'));
-    ::_exit(!replaced && qvtest::slurp(path) == "the bank in use" &&
-                    entries(fs::path(path).parent_path()) == 1
-                ? 0
-                : 3);
-}
-
-TEST(AtomicFileDeathTest, AFullDiskLeavesTheOldFileWhole) {
-    qvtest::TempDir dir;
-    const std::string path = dir.write("bank.fxb", "the bank in use").string();
-    EXPECT_EXIT(write_past_the_limit(path), ::testing::ExitedWithCode(0), "");
-}
-
-// The limit's signal at its default action, which ends the process (the host's): a file as
-// large as the limit is written, and a larger one fails as on a full disk, the file it would
-// replace whole and no temporary file beside it.
-[[noreturn]] void write_at_and_past_the_limit(const std::string& path) {
-    std::signal(SIGXFSZ, SIG_DFL);
+// A file as large as the file-size limit is written; a larger one fails as on a full disk,
+// with the file it would replace whole and no temporary file beside it, whether the limit's
+// signal is ignored or at its default action, which would end the process (the host's).
+[[noreturn]] void write_at_and_past_the_limit(const std::string& path, void (*disposition)(int)) {
+    std::signal(SIGXFSZ, disposition);
     rlimit limit{};
     getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
     const std::string full(4096, 'a');
     const bool at_limit = platform::replace_file_atomically(path, full);
-    const bool past_limit = platform::replace_file_atomically(path, std::string(4097, 'b'));
-    ::_exit(at_limit && !past_limit && qvtest::slurp(path) == full &&
+    const bool byte_past = platform::replace_file_atomically(path, std::string(4097, 'b'));
+    const bool far_past = platform::replace_file_atomically(path, std::string(100000, 'c'));
+    ::_exit(at_limit && !byte_past && !far_past && qvtest::slurp(path) == full &&
                     entries(fs::path(path).parent_path()) == 1
                 ? 0
                 : 3);
 }
 
 TEST(AtomicFileDeathTest, AWritePastTheFileSizeLimitFailsAndTheProcessLives) {
-    qvtest::TempDir dir;
-    const std::string path = dir.write("bank.fxb", "the bank in use").string();
-    EXPECT_EXIT(write_at_and_past_the_limit(path), ::testing::ExitedWithCode(0), "");
+    for (void (*disposition)(int) : {SIG_IGN, SIG_DFL}) {
+        SCOPED_TRACE(disposition == SIG_IGN ? "signal ignored" : "signal at its default");
+        qvtest::TempDir dir;
+        const std::string path = dir.write("bank.fxb", "the bank in use").string();
+        EXPECT_EXIT(write_at_and_past_the_limit(path, disposition), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A writer killed mid-write, as a host killed while saving: its temporary file stays until the
