@@ -1,5 +1,7 @@
 #include "irfile/descriptor_io.h"
 
+#include "platform/limited_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -39,15 +41,10 @@ sf_count_t read(void* destination, sf_count_t count, void* user) {
 
 sf_count_t write(const void* source, sf_count_t count, void* user) {
     descriptor_file& file = as_file(user);
-    const auto* bytes = static_cast<const char*>(source);
-    sf_count_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(file.fd, bytes + done, static_cast<std::size_t>(count - done),
-                                   static_cast<off_t>(file.position + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
+    if (count <= 0) return 0;
+    // Below the file-size limit: an exported IR too large for it fails as on a full disk.
+    const auto done = static_cast<sf_count_t>(platform::write_within_size_limit(
+        file.fd, source, static_cast<std::size_t>(count), static_cast<off_t>(file.position)));
     file.position += done;
     file.length = std::max(file.length, file.position);
     return done;

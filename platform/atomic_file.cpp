@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/limited_write.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -87,18 +89,10 @@ AtomicFileReplacement::~AtomicFileReplacement() {
 
 bool AtomicFileReplacement::write(const void* data, std::size_t size) {
     if (fd_ < 0 || failed_) return false;
-    const auto* bytes = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd_, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    const std::size_t done = write_within_size_limit(fd_, data, size, static_cast<off_t>(written_));
+    written_ += done;
+    failed_ = done != size;
+    return !failed_;
 }
 
 bool AtomicFileReplacement::commit() {

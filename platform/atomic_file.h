@@ -1,6 +1,6 @@
 // Replacing a file through a temporary file beside it and a rename: a reader, and the file
-// after a failed or interrupted write (a full disk, a crash), sees the old file or the new one,
-// never part of one.
+// after a failed or interrupted write (a full disk, the file-size limit, a crash), sees the old
+// file or the new one, never part of one.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,8 @@ class AtomicFileReplacement {
     // False when the temporary file could not be created (no folder, no permission).
     bool is_open() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
-    // Writes every byte (retrying short writes); false on a write error.
+    // Appends every byte (retrying short writes); false on a write error, a write that would
+    // cross the process's file-size limit among them (platform/limited_write.h).
     bool write(const void* data, std::size_t size);
     // Flushes, closes and renames over the target; false, with the target untouched, when any
     // step fails (a late write error shows at the flush or the close).
@@ -35,6 +36,7 @@ class AtomicFileReplacement {
     std::string target_;
     std::string temp_;
     int fd_ = -1;
+    std::size_t written_ = 0;
     bool failed_ = false;
 };
 

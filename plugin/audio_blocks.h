@@ -10,6 +10,17 @@
 
 namespace plugin {
 
+// ---- Host input.
+
+// The largest input magnitude the processing takes; a larger finite sample is limited to it, a
+// non-finite one taken as silence (vecops::copy_finite_limited). 2^20 is 120 dB above full
+// scale, far beyond any audio, and keeps every sum finite: the most an input sample can be
+// multiplied by is an IR of 240 s at 192 kHz whose every sample stands at 32768 (the
+// preparation's clip) raised 100 dB by the five EQ bands, through a transform of 2^16 points,
+// with +100 dB of IR gain and the mix's x2, about 2e27; times 2^20 that is 2e33, below the
+// float range (3.4e38), so a finite input always gives a finite output.
+constexpr float kInputLimit = 1048576.0f;
+
 // ---- Mix.
 
 // Sub-block length of the mix: gains are recomputed for every 64 frames.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <immintrin.h>
 
 namespace vecops {
@@ -314,6 +315,18 @@ void scale(float k, float* dst, std::size_t n) {
 void scale(const float* src, float k, float* dst, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         dst[i] = src[i] * k;
+}
+
+void copy_finite_limited(const float* src, float limit, float* dst, std::size_t n) {
+    // Two selects the vectoriser turns into compares and blends: a value within the limit is
+    // passed on as it is (a subnormal, read as 0 under DAZ, compares within it too).
+    constexpr float kLargestFinite = std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = src[i];
+        const float magnitude = std::fabs(x);
+        const float outside = magnitude <= kLargestFinite ? std::copysign(limit, x) : 0.0f;
+        dst[i] = magnitude <= limit ? x : outside;
+    }
 }
 
 void reverse(float* dst, std::size_t n) {

@@ -34,6 +34,13 @@ void copy_frames(const float* in, float* out, int frames) {
 constexpr float kOutputMeterScale = 0.9f;
 constexpr float kOutputMeterFloorDb = -96.0f;
 
+// The host's samples enter the processing through this copy into the effect's own buffers:
+// never written in the host's (which may be shared), NaN and infinities as silence and a larger
+// finite value limited, so that one bad block cannot fill the IR's length of output with them.
+void enter_input(const float* in, float* out, int frames) {
+    if (frames > 0) vecops::copy_finite_limited(in, kInputLimit, out, static_cast<std::size_t>(frames));
+}
+
 void average_into_both(float* a, float* b, int n) {
     for (int i = 0; i < n; ++i)
         a[i] = b[i] = (a[i] + b[i]) * 0.5f;
@@ -127,8 +134,8 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float**
     const bool silent = block_is_silent(inputs[0], inputs[1], frames);
     const bool bypass = audio_.silence_gate.update(silent, frames, silence_threshold(), any_delays_active());
     if (!processing_enabled || bypass) {
-        copy_frames(inputs[0], outputs[0], frames);
-        copy_frames(inputs[1], outputs[1], frames);
+        enter_input(inputs[0], outputs[0], frames);
+        enter_input(inputs[1], outputs[1], frames);
         return;
     }
     AudioCall call = read_call_settings();
@@ -161,12 +168,13 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float**
 void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int n, AudioCall& call) {
     const bool half = half_rate_factor == 2;
 
-    // 1. Half rate: anti-alias, then keep every second frame in the converter's own buffers.
-    const float* in[2] = {inputs[0], inputs[1]};
+    // 1. The input, into the work buffers; at full rate it is the dry signal there already.
+    // Half rate: anti-alias, then keep every second frame in the converter's own buffers.
+    enter_input(inputs[0], audio_.main_work[0], n);
+    enter_input(inputs[1], audio_.main_work[1], n);
+    const float* in[2] = {audio_.main_work[0], audio_.main_work[1]};
     int m = n;
     if (half) {
-        copy_frames(in[0], audio_.main_work[0], n);
-        copy_frames(in[1], audio_.main_work[1], n);
         if (input_aa_fir) input_aa_fir->process_replacing(audio_.main_work.channels(), n);
         m = audio_.half_rate.decimate(audio_.main_work.channels(), n);
         in[0] = audio_.half_rate.decimated()[0];
@@ -190,11 +198,11 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     if (call.ir_on && !requests_.program_change_pending.load() && m > 0) {
         // The IR thread hands an IR over under this lock, so the FIRs, the engine and the
         // routing (the topology of the IR they hold) change together, between two steps. Only
-        // mono to stereo needs a buffer of its own for its input.
+        // mono to stereo needs a buffer of its own for its input (beside the dry signal's two).
         platform::ScopedLock handover(ir1_handover_lock);
         const StepRouting route =
             route_step(topology_of(ir1_.handed_topology.load(std::memory_order_relaxed)), in[0], in[1],
-                       audio_.main_work[0], m);
+                       audio_.main_work[2], m);
         if (zero_latency) {
             if (head_fir_a)
                 contribute([&](float* const* out) {
@@ -221,7 +229,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
     }
 
     // 6. Dry, delayed as the wet signal is in fixed-latency mode (the half-rate round trip
-    // delays both alike).
+    // delays both alike). At full rate `in` is the work buffers themselves: nothing to copy.
     copy_frames(in[0], audio_.main_work[0], m);
     copy_frames(in[1], audio_.main_work[1], m);
     if (!zero_latency && m > 0)

@@ -1,5 +1,5 @@
-// Replacing a file through a temporary file and a rename: a write that fails half-way (here
-// the file-size limit standing in for a full disk) leaves the old file whole and nothing else.
+// Replacing a file through a temporary file and a rename: a write that fails half-way (here at
+// the file-size limit, as on a full disk) leaves the old file whole and nothing else.
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "settings_fixture.h"
@@ -37,29 +37,40 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
     EXPECT_FALSE(platform::replace_file_atomically(dir.str() + "/no/such/folder/x", "bytes"));
 }
 
-[[noreturn]] void write_past_the_limit(const std::string& path) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
+// A file as large as the file-size limit is written; a larger one fails as on a full disk,
+// with the file it would replace whole and no temporary file beside it, whether the limit's
+// signal is ignored or at its default action, which would end the process (the host's).
+[[noreturn]] void write_at_and_past_the_limit(const std::string& path, void (*disposition)(int)) {
+    std::signal(SIGXFSZ, disposition);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
-    const bool replaced = platform::replace_file_atomically(path, std::string(100000, 'x'));
-    ::_exit(!replaced && qvtest::slurp(path) == "the bank in use" &&
+    const std::string full(4096, 'a');
+    const bool at_limit = platform::replace_file_atomically(path, full);
+    const bool byte_past = platform::replace_file_atomically(path, std::string(4097, 'b'));
+    const bool far_past = platform::replace_file_atomically(path, std::string(100000, 'c'));
+    ::_exit(at_limit && !byte_past && !far_past && qvtest::slurp(path) == full &&
                     entries(fs::path(path).parent_path()) == 1
                 ? 0
                 : 3);
 }
 
-TEST(AtomicFileDeathTest, AFullDiskLeavesTheOldFileWhole) {
-    qvtest::TempDir dir;
-    const std::string path = dir.write("bank.fxb", "the bank in use").string();
-    EXPECT_EXIT(write_past_the_limit(path), ::testing::ExitedWithCode(0), "");
+TEST(AtomicFileDeathTest, AWritePastTheFileSizeLimitFailsAndTheProcessLives) {
+    for (void (*disposition)(int) : {SIG_IGN, SIG_DFL}) {
+        SCOPED_TRACE(disposition == SIG_IGN ? "signal ignored" : "signal at its default");
+        qvtest::TempDir dir;
+        const std::string path = dir.write("bank.fxb", "the bank in use").string();
+        EXPECT_EXIT(write_at_and_past_the_limit(path, disposition), ::testing::ExitedWithCode(0), "");
+    }
 }
 
-// The limit's signal left at its default ends the writer mid-write, as a host killed while
-// saving: its temporary file stays until the next save of the same target removes it.
+// A writer killed mid-write, as a host killed while saving: its temporary file stays until the
+// next save of the same target removes it.
 [[noreturn]] void killed_while_writing(const std::string& path) {
-    rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    platform::replace_file_atomically(path, std::string(100000, 'x'));
+    platform::AtomicFileReplacement replacement(path);
+    replacement.write("half a bank", 11);
+    std::raise(SIGKILL);
     ::_exit(0);
 }
 
@@ -67,7 +78,7 @@ TEST(AtomicFileDeathTest, TheNextSaveRemovesTheTemporaryFileOfAKilledOne) {
     qvtest::TempDir dir;
     const std::string path = dir.write("bank.fxb", "the bank in use").string();
     const std::string other = dir.write("other.fxb", "another target").string();
-    EXPECT_EXIT(killed_while_writing(path), ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EXIT(killed_while_writing(path), ::testing::KilledBySignal(SIGKILL), "");
     ASSERT_EQ(entries(dir.path()), 3u); // the leftover is there
     // A save of another target, and a living writer's file, leave it alone.
     const std::string living = path + ".tmp-" + std::to_string(::getppid()) + "-0";

@@ -1,12 +1,13 @@
 // The whole effect's audio path with its IR thread, against a fake host and no editor: an
 // impulse in gives the prepared IR out at the reported latency, topologies route their
-// channels, the tail plays out, half rate keeps the level, program changes mute the wet signal
-// and requests coalesce.
+// channels, the tail plays out, half rate keeps the level, program changes mute the wet signal,
+// requests coalesce and input no host should send leaves the output finite.
 #include "allocation_counter.h"
 #include "effect_probe.h"
 #include "support/channel_wav.h"
 #include "support/audio_road.h"
 #include "irfile/levels.h"
+#include "plugin/audio_blocks.h"
 #include "plugin/effect/effect_ir_thread.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -529,6 +531,113 @@ TEST(RoadEffect, HalfRateAt96kPassesASineAtItsLevel) {
         sum += static_cast<double>(out[0][i]) * out[0][i];
     const double rms_db = 20.0 * std::log10(std::sqrt(sum / (frames / 2)) / (0.5 / std::sqrt(2.0)));
     EXPECT_NEAR(rms_db, 0.0, 0.3);
+}
+
+// A host's input enters the processing finite: NaN and infinities as silence, a larger finite
+// value limited, and any other sample as it came. Fully dry (the IR playing, unheard), the
+// output is the input delayed by the latency, sample for sample, with in-place buffers too.
+TEST(RoadEffect, DryInputIsTheHostsOwnWithNonFiniteSamplesSilentAndHugeOnesLimited) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Sample {
+        float in;
+        float heard;
+    };
+    const Sample samples[] = {{0.5f, 0.5f},
+                              {-1000.0f, -1000.0f},
+                              {123456.7f, 123456.7f},
+                              {plugin::kInputLimit, plugin::kInputLimit},
+                              {-plugin::kInputLimit, -plugin::kInputLimit},
+                              {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                              {kInf, 0.0f},
+                              {-kInf, 0.0f},
+                              {3e38f, plugin::kInputLimit},
+                              {-std::numeric_limits<float>::max(), -plugin::kInputLimit}};
+    Road road("256");
+    const std::string a = road.file("a.wav", {noise_ir(1500, 41), noise_ir(1500, 42)});
+    road.load(a, "", 0.0f, 0.0f);
+    constexpr std::size_t kFrames = 2048, kEvery = 97;
+    Channels in = {qvtest::random_floats(kFrames, 43), qvtest::random_floats(kFrames, 44)};
+    Channels heard = in;
+    for (std::size_t k = 0; k < std::size(samples); ++k)
+        for (std::size_t c = 0; c < 2; ++c) {
+            const std::size_t at = (2 * k + c + 1) * kEvery;
+            in[c][at] = samples[k].in;
+            heard[c][at] = samples[k].heard;
+        }
+    for (const auto buffers : {Road::Buffers::separate, Road::Buffers::in_place}) {
+        road.effect->silence_buffers();
+        const Channels out = road.run(in, 512, buffers);
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i + 256 < kFrames; ++i)
+                ASSERT_EQ(out[c][i + 256], heard[c][i])
+                    << "channel " << c << " frame " << i << " in " << in[c][i];
+    }
+}
+
+// One block of NaN, infinities or huge values from the host, then noise: every output sample
+// is finite, and the output is what the same run gives with silence (or the limit) in that
+// block - nothing of it lingers in the IR's tail. In each routing and at half rate, dry and
+// wet heard together.
+TEST(RoadEffect, ABadInputBlockLeavesEveryOutputSampleFinite) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Bad {
+        float value;
+        float taken_as;
+    };
+    const Bad bads[] = {{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                        {kInf, 0.0f},
+                        {-kInf, 0.0f},
+                        {3e38f, plugin::kInputLimit}};
+    struct Route {
+        const char* name;
+        const char* latency;
+        const char* srnorm;
+        float rate;
+        float topology;
+        Road::Buffers buffers;
+    };
+    const Route routes[] = {
+        {"parallel, fixed latency", "256", "0", 48000.0f, 0.0f, Road::Buffers::separate},
+        {"mono to stereo, zero latency", "0", "0", 48000.0f, 1.0f, Road::Buffers::in_place},
+        {"true stereo, zero latency", "0", "0", 48000.0f, 0.5f, Road::Buffers::separate},
+        {"true stereo at half rate", "256", "2", 96000.0f, 0.5f, Road::Buffers::separate}};
+    constexpr std::size_t kBlock = 512, kBefore = 4 * kBlock, kAfter = 16 * kBlock;
+    const Channels noise = {qvtest::random_floats(kBefore + kBlock + kAfter, 51),
+                            qvtest::random_floats(kBefore + kBlock + kAfter, 52)};
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        // A fresh effect for each run, so that each starts from the same state.
+        const auto play = [&](float block_value) {
+            Road road(route.latency, route.srnorm);
+            const int rate = static_cast<int>(route.rate);
+            const std::string a = road.file("a.wav", {noise_ir(3000, 53), noise_ir(3000, 54)}, rate);
+            const std::string b = road.file("b.wav", {noise_ir(3000, 55), noise_ir(3000, 56)}, rate);
+            road.load(a, b, route.topology, 0.5f, route.rate);
+            road.effect->silence_buffers();
+            Channels in = noise;
+            for (auto& channel : in)
+                std::fill_n(channel.begin() + kBefore, kBlock, block_value);
+            return road.run(in, static_cast<int>(kBlock), route.buffers);
+        };
+        const Channels silent = play(0.0f);
+        const Channels limited = play(plugin::kInputLimit);
+        for (const Bad& bad : bads) {
+            SCOPED_TRACE(bad.value);
+            const Channels out = play(bad.value);
+            const Channels& expected = bad.taken_as == 0.0f ? silent : limited;
+            // Two effects' sums agree only to the round-off of their largest values.
+            float peak = 0.0f;
+            for (const auto& channel : expected)
+                for (float v : channel)
+                    peak = std::max(peak, std::fabs(v));
+            const float tolerance = 1e-5f * peak;
+            for (std::size_t c = 0; c < 2; ++c)
+                for (std::size_t i = 0; i < out[c].size(); ++i) {
+                    ASSERT_TRUE(std::isfinite(out[c][i])) << "channel " << c << " frame " << i;
+                    ASSERT_NEAR(out[c][i], expected[c][i], tolerance) << "channel " << c << " frame " << i;
+                }
+        }
+    }
 }
 
 TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {

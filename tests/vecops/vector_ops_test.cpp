@@ -1,7 +1,11 @@
 #include "vecops/denormal_guard.h"
 #include "vecops/vector_ops.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +160,47 @@ TEST(VectorOps, PlainOperations) {
     std::vector<float> up(6, 9.0f);
     vecops::sample_up(down.data(), 2, up.data(), 3);
     EXPECT_EQ(up, (std::vector<float>{10, 0, 0, 6, 0, 0}));
+}
+
+// The door the host's input enters by: every value within the limit comes out with its own
+// bits, under the audio thread's denormal guard too; beyond it a finite value is limited and
+// NaN or an infinity is silence. Each value at every position of a run of 19, so that the
+// vector body and its tail both see it.
+TEST(VectorOps, CopyFiniteLimitedPassesOrdinaryBitsAndStopsTheRest) {
+    constexpr float kLimit = 1048576.0f;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float subnormal = std::numeric_limits<float>::denorm_min() * 3.0f;
+    struct Row {
+        float in;
+        float out;
+    };
+    const Row rows[] = {{0.0f, 0.0f},           {-0.0f, -0.0f},
+                        {subnormal, subnormal}, {-subnormal, -subnormal},
+                        {0.25f, 0.25f},         {-1.0f, -1.0f},
+                        {1000.0f, 1000.0f},     {kLimit, kLimit},
+                        {-kLimit, -kLimit},     {std::nextafter(kLimit, kInf), kLimit},
+                        {3e38f, kLimit},        {-std::numeric_limits<float>::max(), -kLimit},
+                        {kInf, 0.0f},           {-kInf, 0.0f},
+                        {kNaN, 0.0f},           {-kNaN, 0.0f}};
+    constexpr std::size_t kRun = 19;
+    for (const bool guarded : {false, true}) {
+        std::optional<vecops::ScopedDenormalGuard> guard;
+        if (guarded) guard.emplace();
+        for (const Row& row : rows)
+            for (std::size_t at = 0; at < kRun; ++at) {
+                SCOPED_TRACE(::testing::Message() << row.in << " at " << at << (guarded ? " guarded" : ""));
+                std::vector<float> in = random_floats(kRun, static_cast<unsigned>(at));
+                in[at] = row.in;
+                std::vector<float> out(kRun, 7.0f);
+                vecops::copy_finite_limited(in.data(), kLimit, out.data(), kRun);
+                for (std::size_t i = 0; i < kRun; ++i) {
+                    const float expected = i == at ? row.out : in[i];
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(expected))
+                        << "at " << i;
+                }
+            }
+    }
 }
 
 TEST(DenormalGuard, FlushesInsideAndRestoresAfter) {
