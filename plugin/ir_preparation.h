@@ -48,12 +48,17 @@ struct Ir1PreparationResult {
     std::optional<float> normalisation_gain; // set when the IR was normalised
 };
 
+// The steps of the preparation, in their order.
+enum class Ir1Step { reverse, crop, stretch, clip, normalise, gain, envelope, equalise, display, pre_delay };
+
 // Hooks of the steps that need the effect: the EQ pass (when the EQ is on) and the display
 // arrays (always, before the pre-delay). Each gets the work channels, the IR length and the
-// channel count.
+// channel count. `step` (a seam for tests and benchmarks) is told as each step begins, also a
+// step its setting leaves out.
 struct Ir1PreparationHooks {
     std::function<void(float* const*, int, int)> equalise;
     std::function<void(float* const*, int, int)> display;
+    std::function<void(Ir1Step)> step;
 };
 
 // Prepares the work copy in place: `work` holds at least four channel pointers of

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 namespace vecops {
 
@@ -18,8 +19,16 @@ class StopRequest {
   public:
     StopRequest() = default;
     explicit StopRequest(const std::atomic<bool>& running) : running_(&running) {}
+    // Test seam: `asked` (when it holds a function) runs at every question, before the flag is
+    // read, so that a test can raise the stop at a known point of a computation. It must
+    // outlive every copy.
+    StopRequest(const std::atomic<bool>& running, const std::function<void()>& asked)
+        : running_(&running), asked_(&asked) {}
 
-    bool requested() const { return running_ != nullptr && !running_->load(std::memory_order_relaxed); }
+    bool requested() const {
+        if (asked_ != nullptr && *asked_) (*asked_)();
+        return running_ != nullptr && !running_->load(std::memory_order_relaxed);
+    }
     // Throws Stopped once the stop is requested. [the computing thread]
     void check() const {
         if (requested()) throw Stopped{};
@@ -27,6 +36,7 @@ class StopRequest {
 
   private:
     const std::atomic<bool>* running_ = nullptr;
+    const std::function<void()>* asked_ = nullptr;
 };
 
 } // namespace vecops

@@ -119,6 +119,7 @@ class MeasuredPlanner;
 } // namespace vecops
 
 namespace plugin {
+enum class Ir1Step;
 class LostFileRepair;
 class ProgramLoad;
 class RefusedPaths;
@@ -471,6 +472,10 @@ class VST_Plugin : public AudioEffectX {
     int wet_lock_preference = 0;
     // Test seam: sees each IR1 handed to the FIRs and the engine, on the IR thread. [while suspended]
     std::function<void(const float* const* channels, int length)> ir1_handover_observer;
+    // Test and benchmark seams of the IR1 preparation, on the IR thread: told as each of its
+    // steps begins, and at each question whether to stop (before the answer is read). [while suspended]
+    std::function<void(plugin::Ir1Step step)> ir1_step_seam;
+    std::function<void()> ir1_question_seam;
     // Test seam: runs in setParameter between its read of the current record and its store, on
     // the calling thread, with the parameter's index. [while suspended]
     std::function<void(int index)> parameter_store_seam;

@@ -212,7 +212,8 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
     // Asked between the steps (load, conversion, work copy, each step of the preparation, the
     // EQ pass, the hand-over) and within the long ones: a closing effect waits for about one
     // step, never for the whole preparation.
-    const vecops::StopRequest stop = ir_thread ? ir_thread->stop_request() : vecops::StopRequest{};
+    const vecops::StopRequest stop =
+        ir_thread ? ir_thread->stop_request(ir1_question_seam) : vecops::StopRequest{};
     try {
         const int rate = processing_rate;
         irfile::InMemoryIr& raw = ir1_.raw;
@@ -260,6 +261,7 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
             process_ir1_biquad_filters_inplace(const_cast<float**>(ch), length, n, stop);
         };
         hooks.display = [this](float* const* ch, int length, int n) { update_ir1_display(ch, length, n); };
+        hooks.step = ir1_step_seam;
         const plugin::Ir1PreparationSettings settings = ir1_settings(current());
         const auto result = plugin::prepare_ir1(channels.data(), work.buffer_length, raw.ir_length, rate,
                                                 ir_scale, settings, hooks, stop);

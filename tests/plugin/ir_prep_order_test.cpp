@@ -79,7 +79,8 @@ TEST(IrPrepOrder, StepsTable) {
         auto channels = work.ir.channel_array();
         int display_length = -1, equalised = 0;
         Ir1PreparationHooks hooks{[&](float* const*, int, int) { ++equalised; },
-                                  [&](float* const*, int length, int) { display_length = length; }};
+                                  [&](float* const*, int length, int) { display_length = length; },
+                                  {}};
         const auto result =
             prepare_ir1(channels.data(), row.buffer, 2000, kRate, row.scale, row.settings, hooks);
         EXPECT_EQ(result.length, row.length);
@@ -139,7 +140,8 @@ TEST(IrPrepOrder, EqualiserRunsOnlyWhenOnAndBeforeTheDisplay) {
                                   order.push_back("eq");
                                   eq_channels = n;
                               },
-                              [&](float* const*, int, int) { order.push_back("display"); }};
+                              [&](float* const*, int, int) { order.push_back("display"); },
+                              {}};
     prepare_ir1(channels.data(), 4000, 2000, kRate, 1.0f, s, hooks);
     EXPECT_EQ(order, (std::vector<std::string>{"eq", "display"}));
     EXPECT_EQ(eq_channels, 2);
