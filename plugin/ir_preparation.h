@@ -63,9 +63,9 @@ struct Ir1PreparationHooks {
 
 // Prepares the work copy in place: `work` holds at least four channel pointers of
 // `buffer_length` floats each with `ir_length` samples in use, at `rate`. `ir_scale` levels the
-// IR for rates other than 44,100 Hz. `stop` is asked between the steps (and within the
-// stretch's conversion); once it is requested vecops::Stopped is thrown, and the work copy
-// is unspecified.
+// IR for rates other than 44,100 Hz. `stop` is asked between the steps and within each pass
+// over the whole IR (per vecops::kStopGrain samples of a channel; the hooks get their own);
+// once it is requested vecops::Stopped is thrown, and the work copy is unspecified.
 Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_length, int rate,
                                  float ir_scale, const Ir1PreparationSettings& settings,
                                  const Ir1PreparationHooks& hooks = {}, const vecops::StopRequest& stop = {});

@@ -232,8 +232,10 @@ class VST_Plugin : public AudioEffectX {
     // Hands a prepared IR1, laid out for `topology`, to the FIRs and the engine; from the
     // first step that plays it, the audio path routes by that topology. [IR thread]
     void set_ir_1_sample_frames(float** channels, int length, float topology);
-    // The display arrays of a prepared IR1 (before its pre-delay). [IR thread]
-    void update_ir1_display(float* const* channels, int length, int channel_count);
+    // The display arrays of a prepared IR1 (before its pre-delay). vecops::Stopped ends the
+    // pass over the IR once `stop` is requested, leaving the display as it was. [IR thread]
+    void update_ir1_display(float* const* channels, int length, int channel_count,
+                            const vecops::StopRequest& stop = {});
     // The EQ pass over IR1 during its preparation (eq on); vecops::Stopped ends it once `stop`
     // is requested. [IR thread]
     void process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count,
