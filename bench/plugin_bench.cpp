@@ -3,7 +3,9 @@
 // request until the new IR is heard.
 #include "dsp/convolution_engine.h"
 #include "support/bench_effect.h"
+#include "effect_probe.h"
 #include "plugin/effect/effect.h"
+#include "plugin/ir_preparation.h"
 #include "plugin/plugin_programs.h"
 #include "tools/irgen/irgen.h"
 #include "vecops/aligned.h"
@@ -14,13 +16,16 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -402,56 +407,81 @@ BENCHMARK(BM_ChunkLoadUnderAutomation)
 constexpr int kLongestIrRate = 44100;
 constexpr double kLongestIrSeconds = 10'583'999.0 / kLongestIrRate;
 
+// The longest IR in a file of its own, removed with this object.
+class LongestIrFile {
+  public:
+    LongestIrFile()
+        : path_(std::filesystem::temp_directory_path() /
+                ("qv_bench_longest_" + std::to_string(::getpid()) + ".wav")) {
+        irgen::NoiseIr spec;
+        spec.sample_rate = kLongestIrRate;
+        spec.seconds = kLongestIrSeconds;
+        spec.decay_seconds = kLongestIrSeconds / 2.0;
+        irgen::write_audio(path_.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kLongestIrRate, 2,
+                           irgen::decaying_noise_ir(spec));
+    }
+    ~LongestIrFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    LongestIrFile(const LongestIrFile&) = delete;
+    LongestIrFile& operator=(const LongestIrFile&) = delete;
+    std::string path() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The short pair an effect starts on before it is switched to the longest IR.
+void write_short_pair(const std::string& a, const std::string& b) {
+    irgen::NoiseIr spec;
+    spec.sample_rate = kRate;
+    spec.seconds = 0.1;
+    for (const std::string& path : {a, b})
+        irgen::write_audio(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, irgen::decaying_noise_ir(spec));
+}
+
+// The effect on the short pair, switched to the longest IR in file A alone (parallel stereo,
+// prepared from the short pair first); returns once the reload of the longest IR has been
+// asked for. `before_reload` runs just before that request, after every preparation of the
+// short pair.
+void ask_for_the_longest(bench::BenchEffect& bench_effect, const std::string& longest,
+                         const std::function<void()>& before_reload = {}) {
+    VST_Plugin& effect = bench_effect.effect();
+    effect.store_current_path(VST_Plugin_Program::kIr1APath, longest);
+    effect.store_current_path(VST_Plugin_Program::kIr1BPath, "");
+    const unsigned swaps = effect.ir_swap_count();
+    effect.setParameter(plugin::kIRTplgy1, 0.0f);
+    bench_effect.wait_for_swap(swaps);
+    if (before_reload) before_reload();
+    effect.setParameter(plugin::kCommandReloadIr1A, 0.0f);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
 // A reload of the longest IR (played at 48 kHz in parallel stereo, latency 1024) is asked
 // for, and `range(0)` ms later the host closes the effect through effClose, as a host does
 // when a track or a session is closed: the time until effClose returns, which the host's
 // thread spends frozen. Beside it, once, the time of the whole preparation of that IR.
 void BM_CloseBehindTheLongestIr(benchmark::State& state) {
-    namespace fs = std::filesystem;
-    const fs::path longest =
-        fs::temp_directory_path() / ("qv_bench_longest_" + std::to_string(::getpid()) + ".wav");
-    {
-        irgen::NoiseIr spec;
-        spec.sample_rate = kLongestIrRate;
-        spec.seconds = kLongestIrSeconds;
-        spec.decay_seconds = kLongestIrSeconds / 2.0;
-        irgen::write_audio(longest.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, kLongestIrRate, 2,
-                           irgen::decaying_noise_ir(spec));
-    }
-    auto short_pair = [](const std::string& a, const std::string& b) {
-        irgen::NoiseIr spec;
-        spec.sample_rate = kRate;
-        spec.seconds = 0.1;
-        for (const std::string& path : {a, b})
-            irgen::write_audio(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2,
-                               irgen::decaying_noise_ir(spec));
-    };
-    // The effect on the short pair, switched to the longest IR in file A alone; returns once
-    // the reload of the longest IR has been asked for.
-    auto ask_for_the_longest = [&](bench::BenchEffect& bench_effect) {
-        VST_Plugin& effect = bench_effect.effect();
-        effect.store_current_path(VST_Plugin_Program::kIr1APath, longest.string());
-        effect.store_current_path(VST_Plugin_Program::kIr1BPath, "");
-        const unsigned swaps = effect.ir_swap_count();
-        effect.setParameter(plugin::kIRTplgy1, 0.0f); // parallel stereo, prepared from the short pair
-        bench_effect.wait_for_swap(swaps);
-        effect.setParameter(plugin::kCommandReloadIr1A, 0.0f);
-    };
-    using Clock = std::chrono::steady_clock;
-
+    const LongestIrFile longest;
     double preparation = 0.0;
     {
-        bench::BenchEffect bench_effect(kLoadLatency, short_pair);
+        bench::BenchEffect bench_effect(kLoadLatency, write_short_pair);
         const unsigned swaps = bench_effect.effect().ir_swap_count() + 1; // the topology's swap first
         const auto t0 = Clock::now();
-        ask_for_the_longest(bench_effect);
+        ask_for_the_longest(bench_effect, longest.path());
         bench_effect.wait_for_swap(swaps);
         preparation = std::chrono::duration<double>(Clock::now() - t0).count();
     }
     double longest_close = 0.0;
     for (auto _ : state) {
-        bench::BenchEffect bench_effect(kLoadLatency, short_pair);
-        ask_for_the_longest(bench_effect);
+        bench::BenchEffect bench_effect(kLoadLatency, write_short_pair);
+        ask_for_the_longest(bench_effect, longest.path());
         std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
         const auto t0 = Clock::now();
         bench_effect.close_through_the_host();
@@ -459,8 +489,6 @@ void BM_CloseBehindTheLongestIr(benchmark::State& state) {
         longest_close = std::max(longest_close, close);
         state.SetIterationTime(close);
     }
-    std::error_code ignored;
-    fs::remove(longest, ignored);
     state.counters["longest_close_ms"] = longest_close * 1e3;
     state.counters["preparation_ms"] = preparation * 1e3;
 }
@@ -471,6 +499,154 @@ BENCHMARK(BM_CloseBehindTheLongestIr)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// ---- Closing the effect inside each pass over the whole longest IR.
+
+// The settings that make every whole-IR pass do its work on the longest IR: reversed, its
+// first 1% cropped, normalised, 50 ms of pre-delay; the envelope, the clip, the display and
+// the rate's gain (44.1/48) always run.
+void set_whole_ir_passes(VST_Plugin& effect) {
+    effect.setParameter(plugin::kIRRev1, 1.0f);
+    effect.setParameter(plugin::kCropStrt1, 0.1f);
+    effect.setParameter(plugin::kIRNorm1, 1.0f);
+    effect.setParameter(plugin::kPreDelay1, 0.1f);
+}
+
+constexpr plugin::Ir1Step kWholeIrPasses[] = {plugin::Ir1Step::reverse, plugin::Ir1Step::crop,
+                                              plugin::Ir1Step::clip,    plugin::Ir1Step::normalise,
+                                              plugin::Ir1Step::gain,    plugin::Ir1Step::envelope,
+                                              plugin::Ir1Step::display, plugin::Ir1Step::pre_delay};
+constexpr int kStepCount = static_cast<int>(plugin::Ir1Step::pre_delay) + 1;
+
+const char* step_name(plugin::Ir1Step step) {
+    static constexpr const char* kNames[kStepCount] = {
+        "reverse", "crop", "stretch", "clip", "normalise", "gain", "envelope", "EQ", "display", "pre-delay"};
+    return kNames[static_cast<int>(step)];
+}
+
+// Where each step of one uninterrupted preparation of the longest IR began, from the reload
+// request, and where the last step (the pre-delay) ended: the question after it.
+struct StepTimes {
+    std::array<Clock::duration, kStepCount> begin{};
+    Clock::duration end_of_last{};
+    Clock::duration duration(plugin::Ir1Step step) const {
+        const int s = static_cast<int>(step);
+        return (s + 1 < kStepCount ? begin[static_cast<std::size_t>(s + 1)] : end_of_last) -
+               begin[static_cast<std::size_t>(s)];
+    }
+};
+
+// The seams are set while the IR thread waits, before the preparations they watch begin.
+StepTimes time_the_steps(const std::string& longest) {
+    bench::BenchEffect bench_effect(kLoadLatency, write_short_pair);
+    VST_Plugin& effect = bench_effect.effect();
+    bench_effect.wait_for_quiet();
+    auto probe = qvtest::probe(effect);
+    std::atomic<bool> armed{false};
+    std::atomic<Clock::rep> requested{0}, last_question{0};
+    std::array<std::atomic<Clock::rep>, kStepCount> begun{};
+    probe.ir1_step_seam = [&](plugin::Ir1Step step) {
+        if (armed) begun[static_cast<std::size_t>(step)] = Clock::now().time_since_epoch().count();
+    };
+    probe.ir1_question_seam = [&] {
+        if (armed) last_question = Clock::now().time_since_epoch().count();
+    };
+    set_whole_ir_passes(effect);
+    const unsigned swaps = effect.ir_swap_count();
+    ask_for_the_longest(bench_effect, longest, [&] {
+        bench_effect.wait_for_quiet();
+        requested = Clock::now().time_since_epoch().count();
+        armed = true;
+    });
+    bench_effect.wait_for_swap(swaps + 1);
+    bench_effect.wait_for_quiet();
+    armed = false;
+    StepTimes times;
+    for (int s = 0; s < kStepCount; ++s)
+        times.begin[static_cast<std::size_t>(s)] =
+            Clock::duration(begun[static_cast<std::size_t>(s)] - requested);
+    times.end_of_last = Clock::duration(last_question - requested);
+    return times;
+}
+
+// The median and the largest of some times, in ms.
+void report_times(benchmark::State& state, const std::string& name, std::vector<double> times) {
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_" + name + "_ms"] = times[times.size() / 2];
+    state.counters["longest_" + name + "_ms"] = times.back();
+}
+
+// A reload of the longest IR with every whole-IR pass at work (as above), closed by the host
+// through effClose half way through the pass `range(0)` (an Ir1Step), as timed in one
+// uninterrupted preparation before. The effect's step seam tells when the pass begins; the
+// close follows half the pass's time later. Reported: the median and the longest time until
+// effClose returns ("close"), and of it the time until the preparation saw the stop (its last
+// question whether to stop, "stop"; the rest is the effect's teardown, mostly the freeing of
+// the IR's buffers); how many closes fell inside the pass (before the next step began); and
+// the pass's own time.
+void BM_CloseInsideAWholeIrPass(benchmark::State& state) {
+    const auto pass = static_cast<plugin::Ir1Step>(state.range(0));
+    static const LongestIrFile longest;
+    static const StepTimes times = time_the_steps(longest.path());
+    const Clock::duration half_the_pass = times.duration(pass) / 2;
+    std::vector<double> closes, stops;
+    int inside = 0;
+    for (auto _ : state) {
+        bench::BenchEffect bench_effect(kLoadLatency, write_short_pair);
+        VST_Plugin& effect = bench_effect.effect();
+        // Times since the clock's epoch: the pass's beginning, the next step's, the last question.
+        std::atomic<bool> armed{false};
+        std::atomic<Clock::rep> begun{0}, next_begun{0}, last_question{0};
+        bench_effect.wait_for_quiet();
+        {
+            auto probe = qvtest::probe(effect);
+            probe.ir1_step_seam = [&](plugin::Ir1Step step) {
+                if (!armed) return;
+                const Clock::rep now = Clock::now().time_since_epoch().count();
+                if (step == pass && begun.load() == 0)
+                    begun = now;
+                else if (begun.load() != 0 && next_begun.load() == 0)
+                    next_begun = now;
+            };
+            probe.ir1_question_seam = [&] {
+                if (armed) last_question = Clock::now().time_since_epoch().count();
+            };
+        }
+        set_whole_ir_passes(effect);
+        ask_for_the_longest(bench_effect, longest.path(), [&] {
+            bench_effect.wait_for_quiet();
+            armed = true;
+        });
+        while (begun.load() == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_until(Clock::time_point(Clock::duration(begun.load())) + half_the_pass);
+        const auto t0 = Clock::now();
+        bench_effect.close_through_the_host();
+        const auto t1 = Clock::now();
+        const Clock::rep asked = t0.time_since_epoch().count();
+        closes.push_back(milliseconds(t1 - t0));
+        stops.push_back(milliseconds(Clock::duration(std::max(last_question.load(), asked) - asked)));
+        if (next_begun.load() == 0 || next_begun.load() > asked) ++inside;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.SetLabel(step_name(pass));
+    report_times(state, "close", closes);
+    report_times(state, "stop", stops);
+    state.counters["closes_inside"] = inside;
+    state.counters["pass_ms"] = milliseconds(times.duration(pass));
+}
+
+void whole_ir_passes(benchmark::internal::Benchmark* b) {
+    for (plugin::Ir1Step pass : kWholeIrPasses)
+        b->Arg(static_cast<int>(pass));
+}
+BENCHMARK(BM_CloseInsideAWholeIrPass)
+    ->Apply(whole_ir_passes)
+    ->ArgName("pass")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace
 

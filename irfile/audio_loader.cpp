@@ -27,8 +27,6 @@ constexpr std::int64_t kMaxAudioFileBytes = kMaxFrames * 4 * 8 + (std::int64_t{6
 constexpr sf_count_t kCountingBlockFrames = 4096;
 // Frames decoded, cleaned and routed at a time: a stop is seen within a few milliseconds.
 constexpr sf_count_t kReadBlockFrames = 65536;
-// Floats of a channel passed over between two questions whether to stop.
-constexpr int kPassPiece = 1 << 16;
 constexpr const char* kBeyondTheLongestIr =
     "the file is larger than the longest impulse response (240 s at 44.1 kHz).";
 
@@ -294,14 +292,7 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
         vecops::resample_audio_file_into_preallocated_memory(channels.data() + first, rate, host_rate,
                                                              ir.buffer_length, length, count, stop);
     }
-    for (float* channel : ir.channel_array())
-        for (int done = 0; done < ir.buffer_length;) {
-            stop.check();
-            float* piece = channel + done;
-            const int count = std::min(kPassPiece, ir.buffer_length - done);
-            zero_non_finite(&piece, count, 1);
-            done += count;
-        }
+    zero_non_finite(ir.channel_array().data(), ir.buffer_length, kIrChannels, stop);
     const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(file_frames)));
     ir.ir_length = static_cast<int>(std::min<double>(converted, ir.buffer_length));
 }

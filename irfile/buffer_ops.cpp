@@ -2,27 +2,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace irfile {
 
-void clip_audio_file_into_preallocated_memory(float* const* channels, int length, int channel_count) {
+void clip_audio_file_into_preallocated_memory(float* const* channels, int length, int channel_count,
+                                              const vecops::StopRequest& stop) {
     for (int c = 0; c < channel_count; ++c)
-        for (int i = 0; i < length; ++i) {
-            float& x = channels[c][i];
-            if (x >= 32768.0f)
-                x = 1.0f;
-            else if (x <= -32768.0f)
-                x = -1.0f;
-            else if (x != x)
-                x = 0.0f; // NaN passes both comparisons
-        }
+        vecops::for_each_piece(length, stop, [x = channels[c]](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i) {
+                if (x[i] >= 32768.0f)
+                    x[i] = 1.0f;
+                else if (x[i] <= -32768.0f)
+                    x[i] = -1.0f;
+                else if (x[i] != x[i])
+                    x[i] = 0.0f; // NaN passes both comparisons
+            }
+        });
 }
 
-void zero_non_finite(float* const* channels, int length, int channel_count) {
+void zero_non_finite(float* const* channels, int length, int channel_count, const vecops::StopRequest& stop) {
     for (int c = 0; c < channel_count; ++c)
-        std::replace_if(
-            channels[c], channels[c] + std::max(length, 0), [](float x) { return !std::isfinite(x); }, 0.0f);
+        vecops::for_each_piece(length, stop, [x = channels[c]](std::int64_t begin, std::int64_t end) {
+            std::replace_if(
+                x + begin, x + end, [](float v) { return !std::isfinite(v); }, 0.0f);
+        });
 }
 
 float max_abs_array(const float* buffer, int n) {
@@ -32,13 +37,16 @@ float max_abs_array(const float* buffer, int n) {
     return peak;
 }
 
-float multichannel_normalise(float* const* channels, int length, int channel_count) {
+float multichannel_normalise(float* const* channels, int length, int channel_count,
+                             const vecops::StopRequest& stop) {
     float peak = 0.0f;
     for (int c = 0; c < channel_count; ++c)
-        peak = std::max(peak, max_abs_array(channels[c], length));
+        vecops::for_each_piece(length, stop, [&, x = channels[c]](std::int64_t begin, std::int64_t end) {
+            peak = std::max(peak, max_abs_array(x + begin, static_cast<int>(end - begin)));
+        });
     // A silent or near-silent IR is raised by 60 dB rather than left alone.
     const float gain = peak > 0.001f ? 1.0f / peak : 1000.0f;
-    multichannel_gain(channels, channel_count, length, gain);
+    multichannel_gain(channels, channel_count, length, gain, stop);
     return gain == 0.0f ? 1.0f : gain;
 }
 
@@ -49,14 +57,18 @@ float paired_multichannel_normalise(float* const* channels, int length, int chan
     return std::max(front, back);
 }
 
-void multichannel_gain(float* const* channels, int channel_count, int length, float gain) {
+void multichannel_gain(float* const* channels, int channel_count, int length, float gain,
+                       const vecops::StopRequest& stop) {
     for (int c = 0; c < channel_count; ++c)
-        for (int i = 0; i < length; ++i)
-            channels[c][i] *= gain;
+        vecops::for_each_piece(length, stop, [x = channels[c], gain](std::int64_t begin, std::int64_t end) {
+            for (std::int64_t i = begin; i < end; ++i)
+                x[i] *= gain;
+        });
 }
 
 void crop_audio_file_into_preallocated_memory(float* const* channels, int& length, float start, float end,
-                                              int channel_count, int minimum_length) {
+                                              int channel_count, int minimum_length,
+                                              const vecops::StopRequest& stop) {
     const int n = length;
     if (n <= 0) return;
     auto position = [n](float fraction) {
@@ -65,23 +77,40 @@ void crop_audio_file_into_preallocated_memory(float* const* channels, int& lengt
     };
     const int s = position(start);
     const int e = position(end);
+    const auto zero_from = [&](float* x, int first) {
+        vecops::for_each_piece(n - first, stop, [x = x + first](std::int64_t begin, std::int64_t end) {
+            std::fill(x + begin, x + end, 0.0f);
+        });
+    };
     if (e <= s) {
         for (int c = 0; c < channel_count; ++c)
-            std::fill(channels[c], channels[c] + n, 0.0f);
+            zero_from(channels[c], 0);
         return;
     }
     for (int c = 0; c < channel_count; ++c) {
-        std::memmove(channels[c], channels[c] + s, static_cast<std::size_t>(e - s) * sizeof(float));
-        std::fill(channels[c] + (e - s), channels[c] + n, 0.0f);
+        float* x = channels[c];
+        // Front to back: each piece moves to a place before its own (a span kept from the
+        // start stays where it is).
+        if (s > 0)
+            vecops::for_each_piece(e - s, stop, [x, s](std::int64_t begin, std::int64_t end) {
+                std::memmove(x + begin, x + s + begin, static_cast<std::size_t>(end - begin) * sizeof(float));
+            });
+        zero_from(x, e - s);
     }
     length = std::max(e - s, static_cast<int>(std::trunc(minimum_length * 0.5)));
 }
 
-void add_pre_delay(float* buffer, int length, int delay) {
+void add_pre_delay(float* buffer, int length, int delay, const vecops::StopRequest& stop) {
     if (delay <= 0 || length <= 0) return;
-    for (int i = length - 1 - delay; i >= 0; --i)
-        buffer[i + delay] = buffer[i];
-    std::fill(buffer, buffer + std::min(delay, length), 0.0f);
+    // Back to front: each piece moves to a place after its own, above every piece still to move.
+    const int moved = length - delay;
+    vecops::for_each_piece(moved, stop, [buffer, moved, delay](std::int64_t begin, std::int64_t end) {
+        std::copy_backward(buffer + (moved - end), buffer + (moved - begin),
+                           buffer + (moved - begin) + delay);
+    });
+    vecops::for_each_piece(std::min(delay, length), stop, [buffer](std::int64_t begin, std::int64_t end) {
+        std::fill(buffer + begin, buffer + end, 0.0f);
+    });
 }
 
 namespace {
@@ -105,7 +134,7 @@ int stage_samples(float fraction, int n) {
 } // namespace
 
 void compute_adshr_envelope(float* buffer, int length, const float* stages, const float* shapes,
-                            const float* inversions) {
+                            const float* inversions, const vecops::StopRequest& stop) {
     const int n = length;
     const int attack = stage_samples(stages[0], n);
     const int decay = stage_samples(stages[1], n);
@@ -123,57 +152,60 @@ void compute_adshr_envelope(float* buffer, int length, const float* stages, cons
         stage = s;
         step = 1;
     };
-    for (int i = 0; i < n; ++i) {
-        float& x = buffer[i];
-        switch (stage) {
-        case Stage::Attack:
-            if (attack > 0) {
-                if (shapes[0] == 0.0f)
-                    x *= static_cast<float>(step) / static_cast<float>(attack);
-                else {
-                    const float t = static_cast<float>(i) / static_cast<float>(attack);
-                    x *= (std::pow(attack_power, t) - 1.0f) / (attack_power - 1.0f);
+    // The stage and its step carry from one piece to the next.
+    vecops::for_each_piece(n, stop, [&](std::int64_t first, std::int64_t end) {
+        for (int i = static_cast<int>(first); i < end; ++i) {
+            float& x = buffer[i];
+            switch (stage) {
+            case Stage::Attack:
+                if (attack > 0) {
+                    if (shapes[0] == 0.0f)
+                        x *= static_cast<float>(step) / static_cast<float>(attack);
+                    else {
+                        const float t = static_cast<float>(i) / static_cast<float>(attack);
+                        x *= (std::pow(attack_power, t) - 1.0f) / (attack_power - 1.0f);
+                    }
                 }
-            }
-            ++step;
-            if (i >= attack) next(Stage::Decay);
-            break;
-        case Stage::Decay:
-            if (decay > 0) {
-                if (shapes[1] == 0.0f)
-                    x *= 1.0f - static_cast<float>(step) * (1.0f - sustain) / static_cast<float>(decay);
-                else {
-                    const double g = shaped(decay_base, static_cast<double>(i - attack) / decay);
-                    x *= static_cast<float>(1.0 - (1.0 - sustain) * g);
+                ++step;
+                if (i >= attack) next(Stage::Decay);
+                break;
+            case Stage::Decay:
+                if (decay > 0) {
+                    if (shapes[1] == 0.0f)
+                        x *= 1.0f - static_cast<float>(step) * (1.0f - sustain) / static_cast<float>(decay);
+                    else {
+                        const double g = shaped(decay_base, static_cast<double>(i - attack) / decay);
+                        x *= static_cast<float>(1.0 - (1.0 - sustain) * g);
+                    }
                 }
-            }
-            ++step;
-            if (i >= attack + decay) next(Stage::Hold);
-            break;
-        case Stage::Hold:
-            x *= sustain;
-            if (i >= attack + decay + hold) next(Stage::Release);
-            break;
-        case Stage::Release:
-            if (release > 0) {
-                if (shapes[2] == 0.0f)
-                    x *= sustain - static_cast<float>(step) * sustain / static_cast<float>(release);
-                else {
-                    const double g =
-                        shaped(release_base, static_cast<double>(i - attack - decay - hold) / release);
-                    x *= static_cast<float>(sustain - sustain * g);
+                ++step;
+                if (i >= attack + decay) next(Stage::Hold);
+                break;
+            case Stage::Hold:
+                x *= sustain;
+                if (i >= attack + decay + hold) next(Stage::Release);
+                break;
+            case Stage::Release:
+                if (release > 0) {
+                    if (shapes[2] == 0.0f)
+                        x *= sustain - static_cast<float>(step) * sustain / static_cast<float>(release);
+                    else {
+                        const double g =
+                            shaped(release_base, static_cast<double>(i - attack - decay - hold) / release);
+                        x *= static_cast<float>(sustain - sustain * g);
+                    }
+                } else {
+                    x = 0.0f;
                 }
-            } else {
+                ++step;
+                if (i >= attack + decay + hold + release) next(Stage::Silence);
+                break;
+            case Stage::Silence:
                 x = 0.0f;
+                break;
             }
-            ++step;
-            if (i >= attack + decay + hold + release) next(Stage::Silence);
-            break;
-        case Stage::Silence:
-            x = 0.0f;
-            break;
         }
-    }
+    });
 }
 
 void compress_audio_file_into_preallocated_memory(float* const* channels, const float* parameters,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -48,12 +49,21 @@ void create_silence_ir(int n, InMemoryIr& ir) {
     ir.bit_depth = 24;
 }
 
-int position_of_final_used_sample(const float* const* channels, int channel_count, int length) {
+int position_of_final_used_sample(const float* const* channels, int channel_count, int length,
+                                  const vecops::StopRequest& stop) {
     if (length < 1 || channel_count < 1) return 0;
-    for (int i = length - 1; i >= 0; --i)
-        for (int c = 0; c < channel_count; ++c)
-            if (channels[c][i] != 0.0f) return i; // true for NaN as well
-    return 0;
+    int found = 0;
+    vecops::for_each_piece(length, stop, [&](std::int64_t begin, std::int64_t end) {
+        // Piece k covers [length - end, length - begin), searched from its top down.
+        for (auto i = static_cast<int>(length - begin - 1); i >= length - end; --i)
+            for (int c = 0; c < channel_count; ++c)
+                if (channels[c][i] != 0.0f) { // true for NaN as well
+                    found = i;
+                    return false;
+                }
+        return true;
+    });
+    return found;
 }
 
 int calc_pow_two_that_is_largest_factor(int n) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vecops/aligned.h"
+#include "vecops/stop_request.h"
 
 #include <array>
 
@@ -42,8 +43,10 @@ void create_default_ir(int n, InMemoryIr& ir);
 void create_silence_ir(int n, InMemoryIr& ir);
 
 // Index of the last sample that is not zero in any of the channels (NaN counts as not zero);
-// 0 when none or when the length or channel count is below 1.
-int position_of_final_used_sample(const float* const* channels, int channel_count, int length);
+// 0 when none or when the length or channel count is below 1. `stop` is asked before each
+// piece of vecops::kStopGrain samples, from the end (vecops::Stopped).
+int position_of_final_used_sample(const float* const* channels, int channel_count, int length,
+                                  const vecops::StopRequest& stop = {});
 
 // The largest power of two from 16 up that divides n; 0 when n is below 16 or there is none.
 int calc_pow_two_that_is_largest_factor(int n);

@@ -4,6 +4,7 @@
 #include <array>
 #include <numeric>
 #include <cmath>
+#include <cstdint>
 
 namespace irfile {
 
@@ -77,24 +78,29 @@ float rms_level_db_unity(float sum, int length, float floor_db) {
 }
 
 void create_ir_vis_display(float* output, const float* input, int output_length, float height,
-                           int input_length, int floor_db) {
+                           int input_length, int floor_db, const vecops::StopRequest& stop) {
     if (output_length < 1) return;
     std::fill(output, output + output_length, 0.0f);
     const int block = std::max(1, static_cast<int>(std::floor(static_cast<float>(input_length) /
                                                               static_cast<float>(output_length))));
     const float floor = static_cast<float>(floor_db);
     const double visible = std::pow(10.0, floor_db / 20.0);
-    for (int j = 0; j < output_length; ++j) {
-        const long begin = static_cast<long>(j) * block;
-        const long end = std::min<long>(begin + block, input_length);
-        float peak = 0.0f;
-        for (long i = begin; i < end; ++i) {
-            const float magnitude = std::fabs(input[i]);
-            if (magnitude > peak) peak = std::min(magnitude, 1.0f);
-        }
-        const float db = peak > visible ? 20.0f * std::log10(peak) : floor;
-        output[j] = ((db - floor) / -floor) * height;
-    }
+    vecops::for_each_piece(
+        output_length, stop,
+        [&](std::int64_t first, std::int64_t end) {
+            for (std::int64_t j = first; j < end; ++j) {
+                const long begin = static_cast<long>(j) * block;
+                const long block_end = std::min<long>(begin + block, input_length);
+                float peak = 0.0f;
+                for (long i = begin; i < block_end; ++i) {
+                    const float magnitude = std::fabs(input[i]);
+                    if (magnitude > peak) peak = std::min(magnitude, 1.0f);
+                }
+                const float db = peak > visible ? 20.0f * std::log10(peak) : floor;
+                output[j] = ((db - floor) / -floor) * height;
+            }
+        },
+        vecops::kStopGrain / block);
 }
 
 int calc_db_draw_level(int bit_depth) {

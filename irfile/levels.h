@@ -3,6 +3,8 @@
 // whole host process.
 #pragma once
 
+#include "vecops/stop_request.h"
+
 namespace irfile {
 
 // log10(x) / 0.3010299956639812: the convolution engine's size computations rely on it.
@@ -29,8 +31,10 @@ float rms_level_db_unity(float sum, int length, float floor_db);
 
 // Reduces an input channel to `output_length` display heights from 0 (the floor) to `height`
 // (0 dB), one block peak per point. Input samples beyond input_length count as silence.
+// `stop` is asked before each run of points covering about vecops::kStopGrain input samples
+// (vecops::Stopped leaves the points after it at 0).
 void create_ir_vis_display(float* output, const float* input, int output_length, float height,
-                           int input_length, int floor_db);
+                           int input_length, int floor_db, const vecops::StopRequest& stop = {});
 // The display floor in dB for a bit depth: 32 gives -120, 24 -100, 20 -90, others -80.
 int calc_db_draw_level(int bit_depth);
 

@@ -150,11 +150,9 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
     if (rate_normalisation < 1.0f) {
         const float gain = static_cast<float>(
             static_cast<double>(static_cast<float>(rate) / static_cast<float>(host_rate)) * (44100.0 / rate));
-        for (float* channel : channels)
-            for (int i = 0; i < ir.buffer_length; ++i)
-                channel[i] *= gain;
+        multichannel_gain(channels.data(), kIrChannels, ir.buffer_length, gain, stop);
     }
-    zero_non_finite(channels.data(), ir.buffer_length, kIrChannels);
+    zero_non_finite(channels.data(), ir.buffer_length, kIrChannels, stop);
 }
 
 void set_default_filter_ir(InMemoryIr& ir) {

@@ -59,17 +59,23 @@ Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_l
     result.full_length_ms = static_cast<int>(std::ceil(
         static_cast<double>((static_cast<float>(length) / r) * (static_cast<float>(s) / r)) * 1000.0));
 
-    // The stop is asked before every step: a closing effect waits for one step at most.
+    // The stop is asked before every step, and within each pass over the whole IR before every
+    // piece of vecops::kStopGrain samples of a channel: a closing effect waits for one piece.
+    const auto begin = [&](Ir1Step step) {
+        stop.check();
+        if (hooks.step) hooks.step(step);
+    };
     // Reversal comes before the crop, so the crop acts on the reversed IR.
-    stop.check();
+    begin(Ir1Step::reverse);
     if (settings.reverse > 0.0f)
         for (int c = 0; c < n; ++c)
-            vecops::reverse(work[c], static_cast<std::size_t>(length));
+            vecops::reverse(work[c], static_cast<std::size_t>(length), stop);
 
     const float start = size_value(settings.crop_start), end = size_value(settings.crop_end);
-    stop.check();
-    irfile::crop_audio_file_into_preallocated_memory(work, length, start * start, end * end, n, rate);
+    begin(Ir1Step::crop);
+    irfile::crop_audio_file_into_preallocated_memory(work, length, start * start, end * end, n, rate, stop);
 
+    begin(Ir1Step::stretch);
     if (s < rate - 50 || s > rate + 50)
         vecops::resample_audio_file_into_preallocated_memory(work, rate, s, buffer_length, length, n, stop);
     length = std::clamp(length, 0, buffer_length);
@@ -77,13 +83,13 @@ Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_l
     result.length_ms =
         static_cast<int>(std::floor(static_cast<double>(static_cast<float>(length) / r) * 1000.0));
 
-    stop.check();
-    irfile::clip_audio_file_into_preallocated_memory(work, length, n);
-    stop.check();
+    begin(Ir1Step::clip);
+    irfile::clip_audio_file_into_preallocated_memory(work, length, n, stop);
+    begin(Ir1Step::normalise);
     if (settings.normalise > 0.0f)
-        result.normalisation_gain = irfile::multichannel_normalise(work, length, n);
-    stop.check();
-    if (ir_scale != 1.0f) irfile::multichannel_gain(work, n, length, ir_scale);
+        result.normalisation_gain = irfile::multichannel_normalise(work, length, n, stop);
+    begin(Ir1Step::gain);
+    if (ir_scale != 1.0f) irfile::multichannel_gain(work, n, length, ir_scale, stop);
 
     const auto sq = [](float v) { return size_value(v) * size_value(v); };
     const float stages[5] = {sq(settings.attack), sq(settings.decay), size_value(settings.sustain),
@@ -92,23 +98,22 @@ Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_l
                              envelope_shape(settings.release_shape)};
     const float inversions[5] = {settings.attack_invert, settings.decay_invert, settings.release_invert, 0.0f,
                                  0.0f};
-    for (int c = 0; c < n; ++c) {
-        stop.check();
-        irfile::compute_adshr_envelope(work[c], length, stages, shapes, inversions);
-    }
+    begin(Ir1Step::envelope);
+    for (int c = 0; c < n; ++c)
+        irfile::compute_adshr_envelope(work[c], length, stages, shapes, inversions, stop);
 
-    stop.check();
+    begin(Ir1Step::equalise);
     if (settings.eq_on > 0.0f && hooks.equalise) hooks.equalise(work, length, n);
     // The display shows the IR without its pre-delay.
-    stop.check();
+    begin(Ir1Step::display);
     if (hooks.display) hooks.display(work, length, n);
-    stop.check();
+    begin(Ir1Step::pre_delay);
 
     const int delay = pre_delay_samples(settings.pre_delay, rate);
     length = static_cast<int>(std::min<long long>(static_cast<long long>(length) + delay, buffer_length));
     if (delay > 0)
         for (int c = 0; c < n; ++c)
-            irfile::add_pre_delay(work[c], length, delay);
+            irfile::add_pre_delay(work[c], length, delay, stop);
     result.length = length;
     return result;
 }

@@ -48,19 +48,24 @@ struct Ir1PreparationResult {
     std::optional<float> normalisation_gain; // set when the IR was normalised
 };
 
+// The steps of the preparation, in their order.
+enum class Ir1Step { reverse, crop, stretch, clip, normalise, gain, envelope, equalise, display, pre_delay };
+
 // Hooks of the steps that need the effect: the EQ pass (when the EQ is on) and the display
 // arrays (always, before the pre-delay). Each gets the work channels, the IR length and the
-// channel count.
+// channel count. `step` (a seam for tests and benchmarks) is told as each step begins, also a
+// step its setting leaves out.
 struct Ir1PreparationHooks {
     std::function<void(float* const*, int, int)> equalise;
     std::function<void(float* const*, int, int)> display;
+    std::function<void(Ir1Step)> step;
 };
 
 // Prepares the work copy in place: `work` holds at least four channel pointers of
 // `buffer_length` floats each with `ir_length` samples in use, at `rate`. `ir_scale` levels the
-// IR for rates other than 44,100 Hz. `stop` is asked between the steps (and within the
-// stretch's conversion); once it is requested vecops::Stopped is thrown, and the work copy
-// is unspecified.
+// IR for rates other than 44,100 Hz. `stop` is asked between the steps and within each pass
+// over the whole IR (per vecops::kStopGrain samples of a channel; the hooks get their own);
+// once it is requested vecops::Stopped is thrown, and the work copy is unspecified.
 Ir1PreparationResult prepare_ir1(float* const* work, int buffer_length, int ir_length, int rate,
                                  float ir_scale, const Ir1PreparationSettings& settings,
                                  const Ir1PreparationHooks& hooks = {}, const vecops::StopRequest& stop = {});

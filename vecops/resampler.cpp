@@ -28,8 +28,6 @@ constexpr double kMinScale = 1.0 / 256.0;
 constexpr int kStartTime = 128;
 // Multiply-adds between two questions whether to stop: a few milliseconds.
 constexpr std::int64_t kWorkBetweenStopChecks = std::int64_t{1} << 22;
-// Samples of a channel copied back between two such questions.
-constexpr std::int64_t kCopyBackPiece = std::int64_t{1} << 16;
 
 double bessel_i0(double x) {
     double sum = 1.0;
@@ -197,22 +195,21 @@ void resample_audio_file_into_preallocated_memory(float* const* channels, int so
     // Back into the channels a piece at a time, asking whether to stop between the pieces: the
     // first touch of a long buffer's pages takes a while.
     for (int c = 0; c < channel_count; ++c)
-        for (std::int64_t start = 0; start < capacity; start += kCopyBackPiece) {
-            stop.check();
-            const std::int64_t end = std::min(capacity, start + kCopyBackPiece);
-            // Inputs near the float limit overshoot to inf through the filter's ripple, and inf
-            // meets the next filter as inf - inf: what comes out is always finite.
-            if (start < outputs)
-                std::replace_copy_if(
-                    targets[c] + start, targets[c] + std::min(end, outputs), channels[c] + start,
-                    [](float x) { return !std::isfinite(x); }, 0.0f);
-            // Past what was in use the buffer is zero already as a rule: writing it anyway
-            // would make every page of a large buffer resident.
-            if (end > outputs)
-                std::replace_if(
-                    channels[c] + std::max(start, outputs), channels[c] + end,
-                    [](float x) { return x != 0.0f; }, 0.0f);
-        }
+        for_each_piece(capacity, stop,
+                       [&, target = targets[c], channel = channels[c]](std::int64_t start, std::int64_t end) {
+                           // Inputs near the float limit overshoot to inf through the filter's ripple, and
+                           // inf meets the next filter as inf - inf: what comes out is always finite.
+                           if (start < outputs)
+                               std::replace_copy_if(
+                                   target + start, target + std::min(end, outputs), channel + start,
+                                   [](float x) { return !std::isfinite(x); }, 0.0f);
+                           // Past what was in use the buffer is zero already as a rule: writing it anyway
+                           // would make every page of a large buffer resident.
+                           if (end > outputs)
+                               std::replace_if(
+                                   channel + std::max(start, outputs), channel + end,
+                                   [](float x) { return x != 0.0f; }, 0.0f);
+                       });
     // The reported length grows by the start time once per channel before it is converted.
     const std::int64_t grown = std::min<std::int64_t>(
         static_cast<std::int64_t>(length) + std::int64_t{kStartTime} * channel_count, capacity);

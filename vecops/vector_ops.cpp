@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <immintrin.h>
 
 namespace vecops {
@@ -329,8 +331,12 @@ void copy_finite_limited(const float* src, float limit, float* dst, std::size_t 
     }
 }
 
-void reverse(float* dst, std::size_t n) {
-    std::reverse(dst, dst + n);
+void reverse(float* dst, std::size_t n, const StopRequest& stop) {
+    // Sample i changes places with sample n - 1 - i, a piece of the front half at a time.
+    const auto half = static_cast<std::int64_t>(n / 2);
+    for_each_piece(half, stop, [&](std::int64_t begin, std::int64_t end) {
+        std::swap_ranges(dst + begin, dst + end, std::make_reverse_iterator(dst + n - begin));
+    });
 }
 
 void sample_down(const float* src, std::size_t count, float* dst, std::size_t factor) {

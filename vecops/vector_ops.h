@@ -3,6 +3,8 @@
 // scalar kernels are the reference the others are tested against.
 #pragma once
 
+#include "vecops/stop_request.h"
+
 #include <cstddef>
 
 namespace vecops {
@@ -46,7 +48,9 @@ void scale(const float* src, float k, float* dst, std::size_t count); // dst = s
 // dst = src where |src| <= limit, keeping src's bits (-0 and subnormals included); a larger
 // finite value becomes limit with its sign, NaN and infinities 0. `limit` is finite and > 0.
 void copy_finite_limited(const float* src, float limit, float* dst, std::size_t count);
-void reverse(float* dst, std::size_t count); // in place
+// In place; `stop` is asked before each piece of kStopGrain exchanges (Stopped leaves the
+// buffer part reversed).
+void reverse(float* dst, std::size_t count, const StopRequest& stop = {});
 // dst[i] = src[i x factor] for i < count / factor (the first sample of each group kept).
 void sample_down(const float* src, std::size_t count, float* dst, std::size_t factor);
 // dst[i x factor] = src[i], the other samples 0; dst holds count x factor values.

@@ -76,6 +76,16 @@ void BenchEffect::wait_for_swap(unsigned before) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
+void BenchEffect::wait_for_quiet() {
+    // Far longer than a preparation of the benchmarks' short IRs takes.
+    constexpr auto kQuiet = std::chrono::milliseconds(200);
+    for (;;) {
+        const unsigned swaps = effect_->ir_swap_count();
+        std::this_thread::sleep_for(kQuiet);
+        if (effect_->ir_swap_count() == swaps && !effect_->is_program_change_pending()) return;
+    }
+}
+
 void BenchEffect::close_through_the_host() {
     AEffect* record = effect_.release()->getAeffect();
     record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f);

@@ -31,6 +31,9 @@ class BenchEffect {
     VST_Plugin& effect() { return *effect_; }
     // Returns once an IR swap after `before` is done and no program change is pending.
     void wait_for_swap(unsigned before);
+    // Returns once no IR swap has come for a while and no program change is pending: the
+    // preparations asked for so far are done, and the IR thread waits for the next request.
+    void wait_for_quiet();
     // Closes the effect as a host does, through effClose on its dispatcher (which deletes it);
     // effect() may not be called after.
     void close_through_the_host();

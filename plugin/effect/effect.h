@@ -130,6 +130,7 @@ class MeasuredPlanner;
 } // namespace vecops
 
 namespace plugin {
+enum class Ir1Step;
 class LostFileRepair;
 class ProgramLoad;
 class RefusedPaths;
@@ -245,8 +246,10 @@ class VST_Plugin : public AudioEffectX {
     // Hands a prepared IR1, laid out for `topology`, to the FIRs and the engine; from the
     // first step that plays it, the audio path routes by that topology. [IR thread]
     void set_ir_1_sample_frames(float** channels, int length, float topology);
-    // The display arrays of a prepared IR1 (before its pre-delay). [IR thread]
-    void update_ir1_display(float* const* channels, int length, int channel_count);
+    // The display arrays of a prepared IR1 (before its pre-delay). vecops::Stopped ends the
+    // pass over the IR once `stop` is requested, leaving the display as it was. [IR thread]
+    void update_ir1_display(float* const* channels, int length, int channel_count,
+                            const vecops::StopRequest& stop = {});
     // The EQ pass over IR1 during its preparation (eq on); vecops::Stopped ends it once `stop`
     // is requested. [IR thread]
     void process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count,
@@ -489,6 +492,10 @@ class VST_Plugin : public AudioEffectX {
     int wet_lock_preference = 0;
     // Test seam: sees each IR1 handed to the FIRs and the engine, on the IR thread. [while suspended]
     std::function<void(const float* const* channels, int length)> ir1_handover_observer;
+    // Test and benchmark seams of the IR1 preparation, on the IR thread: told as each of its
+    // steps begins, and at each question whether to stop (before the answer is read). [while suspended]
+    std::function<void(plugin::Ir1Step step)> ir1_step_seam;
+    std::function<void()> ir1_question_seam;
     // Test seam: runs in setParameter between its read of the current record and its store, on
     // the calling thread, with the parameter's index. [while suspended]
     std::function<void(int index)> parameter_store_seam;

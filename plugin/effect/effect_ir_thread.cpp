@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -178,10 +179,6 @@ void allocate_work_copy(irfile::InMemoryIr& work, int floats, const vecops::Stop
     }
 }
 
-// Floats per channel copied between two questions whether to stop: the copy of a long IR
-// into fresh pages takes a good part of a second.
-constexpr int kCopyPiece = 1 << 16;
-
 plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
     plugin::Ir1PreparationSettings s;
     s.topology = r.get_parameter(plugin::kIRTplgy1);
@@ -212,7 +209,8 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
     // Asked between the steps (load, conversion, work copy, each step of the preparation, the
     // EQ pass, the hand-over) and within the long ones: a closing effect waits for about one
     // step, never for the whole preparation.
-    const vecops::StopRequest stop = ir_thread ? ir_thread->stop_request() : vecops::StopRequest{};
+    const vecops::StopRequest stop =
+        ir_thread ? ir_thread->stop_request(ir1_question_seam) : vecops::StopRequest{};
     try {
         const int rate = processing_rate;
         irfile::InMemoryIr& raw = ir1_.raw;
@@ -242,24 +240,25 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
         allocate_work_copy(work, raw.buffer_length, stop);
         const auto raw_channels = raw.channel_array();
         const int used = irfile::position_of_final_used_sample(raw_channels.data(), plugin::kNumIrChannels,
-                                                               raw.buffer_length) +
+                                                               raw.buffer_length, stop) +
                          1;
         const int copied = std::min(used, raw.buffer_length);
-        for (int done = 0; done < copied;) {
-            stop.check();
-            const int count = std::min(kCopyPiece, copied - done);
+        // The copy of a long IR into fresh pages takes a good part of a second: asked per piece.
+        vecops::for_each_piece(copied, stop, [&](std::int64_t begin, std::int64_t end) {
             for (int c = 0; c < plugin::kNumIrChannels; ++c)
-                std::memcpy(work.channel(c) + done, raw.channel(c) + done,
-                            static_cast<std::size_t>(count) * sizeof(float));
-            done += count;
-        }
+                std::memcpy(work.channel(c) + begin, raw.channel(c) + begin,
+                            static_cast<std::size_t>(end - begin) * sizeof(float));
+        });
         auto channels = work.channel_array();
 
         plugin::Ir1PreparationHooks hooks;
         hooks.equalise = [this, &stop](float* const* ch, int length, int n) {
             process_ir1_biquad_filters_inplace(const_cast<float**>(ch), length, n, stop);
         };
-        hooks.display = [this](float* const* ch, int length, int n) { update_ir1_display(ch, length, n); };
+        hooks.display = [this, &stop](float* const* ch, int length, int n) {
+            update_ir1_display(ch, length, n, stop);
+        };
+        hooks.step = ir1_step_seam;
         const plugin::Ir1PreparationSettings settings = ir1_settings(current());
         const auto result = plugin::prepare_ir1(channels.data(), work.buffer_length, raw.ir_length, rate,
                                                 ir_scale, settings, hooks, stop);
@@ -283,13 +282,14 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
 
 void VST_Plugin::change_ir2_file(const char* /*path_a*/, const char* /*path_b*/) {}
 
-void VST_Plugin::update_ir1_display(float* const* channels, int length, int channel_count) {
+void VST_Plugin::update_ir1_display(float* const* channels, int length, int channel_count,
+                                    const vecops::StopRequest& stop) {
     const int floor_db = irfile::calc_db_draw_level(ir1_.bit_depth);
     for (auto& curve : ir1_.display_staging)
         curve.fill(0.0f);
     for (int c = 0; c < channel_count && c < plugin::kNumIrChannels; ++c)
         irfile::create_ir_vis_display(ir1_.display_staging[static_cast<std::size_t>(c)].data(), channels[c],
-                                      plugin::kDisplayPoints, 180.0f, length, floor_db);
+                                      plugin::kDisplayPoints, 180.0f, length, floor_db, stop);
     {
         platform::ScopedLock vis(vis_data_lock);
         ir1_.display = ir1_.display_staging;

@@ -7,6 +7,7 @@
 #include "vecops/stop_request.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class VST_Plugin;
@@ -32,6 +33,10 @@ class WorkerThread_01 {
     // What the preparation asks between its steps: requested once trigger_kill was called.
     // Valid while this object lives. [IR thread]
     vecops::StopRequest stop_request() const { return vecops::StopRequest(running); }
+    // The same, running `asked` (a test seam, which must outlive the request) at each question.
+    vecops::StopRequest stop_request(const std::function<void()>& asked) const {
+        return vecops::StopRequest(running, asked);
+    }
     bool is_finished() const { return finished.load(); }
     // The thread's scheduling priority as created, or -1 when it cannot be read. [owner]
     int priority();

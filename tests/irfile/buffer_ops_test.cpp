@@ -1,5 +1,9 @@
 #include "irfile/buffer_ops.h"
 
+#include "irfile/in_memory_ir.h"
+#include "irfile/levels.h"
+#include "vecops/vector_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,6 +145,72 @@ TEST(Envelope, ShapedCurvesRunBetweenTheSameEnds) {
             EXPECT_GT(e[10], 0.55f);
         }
     }
+}
+
+// The passes over a whole IR go in pieces of vecops::kStopGrain samples, so that a stop is
+// seen within one: over several pieces and a part of one (and an odd length) each gives what
+// one walk over the samples gives.
+TEST(BufferOps, PassesOverSeveralPiecesGiveWhatOneWalkGives) {
+    constexpr auto kPiece = static_cast<int>(vecops::kStopGrain);
+    constexpr int n = 5 * kPiece / 2 + 7;
+    std::vector<float> ramp(n);
+    for (int i = 0; i < n; ++i)
+        ramp[i] = static_cast<float>(i + 1); // exact in single precision at this length
+    const auto from_ramp = [&](auto sample) {
+        std::vector<float> want(n);
+        for (int i = 0; i < n; ++i)
+            want[i] = sample(i);
+        return want;
+    };
+
+    std::vector<float> x = ramp;
+    vecops::reverse(x.data(), n);
+    EXPECT_TRUE(x == from_ramp([&](int i) { return ramp[n - 1 - i]; })) << "reverse";
+
+    Channels crop(2, ramp);
+    int length = n;
+    irfile::crop_audio_file_into_preallocated_memory(crop.pointers.data(), length, 0.3f, 0.9f, 2, 0);
+    const int s = static_cast<int>(0.3f * n), e = static_cast<int>(0.9f * n);
+    EXPECT_EQ(length, e - s);
+    EXPECT_TRUE(crop.data[1] == from_ramp([&](int i) { return i < e - s ? ramp[s + i] : 0.0f; })) << "crop";
+
+    const int delay = kPiece + 3;
+    x = ramp;
+    irfile::add_pre_delay(x.data(), n, delay);
+    EXPECT_TRUE(x == from_ramp([&](int i) { return i < delay ? 0.0f : ramp[i - delay]; })) << "pre-delay";
+
+    // A linear attack over the whole length: sample i is scaled by (i + 1) / n.
+    x = ramp;
+    const float stages[] = {1.0f, 0.0f, 1.0f, 0.0f, 0.0f}, flat[] = {0.0f, 0.0f, 0.0f};
+    irfile::compute_adshr_envelope(x.data(), n, stages, flat, flat);
+    for (int i : {0, kPiece - 1, kPiece, 2 * kPiece + 1, n - 1})
+        EXPECT_FLOAT_EQ(x[i], ramp[i] * static_cast<float>(i + 1) / static_cast<float>(n))
+            << "envelope " << i;
+
+    Channels gain(2, ramp);
+    irfile::multichannel_gain(gain.pointers.data(), 2, n, 0.5f);
+    EXPECT_TRUE(gain.data[1] == from_ramp([&](int i) { return ramp[i] * 0.5f; })) << "gain";
+    EXPECT_EQ(irfile::multichannel_normalise(gain.pointers.data(), n, 2),
+              1.0f / (0.5f * static_cast<float>(n)));
+
+    Channels last(2, std::vector<float>(n, 0.0f));
+    EXPECT_EQ(irfile::position_of_final_used_sample(last.pointers.data(), 2, n), 0);
+    for (int at : {1, kPiece - 1, kPiece, 2 * kPiece + 5, n - 1}) {
+        last.data[1][at] = -0.25f;
+        EXPECT_EQ(irfile::position_of_final_used_sample(last.pointers.data(), 2, n), at);
+    }
+
+    // One point per block of trunc(n / points) samples, its height the block's peak: a block
+    // of 0.1 (-20 dB, a fifth of the way down from 0 dB to the floor of -100) every third point.
+    constexpr int kPoints = 600;
+    const int block = n / kPoints;
+    std::vector<float> peaks(n, 0.0f);
+    for (int p = 0; p < kPoints; p += 3)
+        peaks[p * block + block / 2] = 0.1f;
+    std::vector<float> points(kPoints, -1.0f);
+    irfile::create_ir_vis_display(points.data(), peaks.data(), kPoints, 100.0f, n, -100);
+    for (int p = 0; p < kPoints; ++p)
+        EXPECT_NEAR(points[p], p % 3 == 0 ? 80.0f : 0.0f, 1e-3) << "display point " << p;
 }
 
 TEST(BufferOps, UnusedHelpers) {

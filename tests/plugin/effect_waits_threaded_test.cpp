@@ -7,7 +7,11 @@
 #include "dsp/stereo_delay.h"
 #include "plugin/effect/effect_ir_thread.h"
 #include "plugin/editor_observer.h"
+#include "plugin/ir_preparation.h"
 #include "plugin/parameter_ids.h"
+#include "tools/irgen/irgen.h"
+
+#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +102,80 @@ TEST(EffectWaits, ClosingEndsThePreparationUnderWayAtItsNextStep) {
     listening_editor = nullptr;
     EXPECT_TRUE(closing_seen.load());
     EXPECT_EQ(handed_over_while_closing.load(), 0);
+}
+
+// Closing while the IR thread is inside one of the passes over the whole IR, at its second
+// question whether to stop (each pass asks before every piece of a channel): the close is
+// raised there and the preparation ends at that question, begins no later step, and hands
+// nothing of the half-done IR to the engine; the host's thread that closes returns.
+TEST(EffectWaits, ClosingInsideAPassOverTheWholeIrEndsItThere) {
+    using plugin::Ir1Step;
+    const Ir1Step passes[] = {Ir1Step::reverse, Ir1Step::crop,     Ir1Step::clip,    Ir1Step::normalise,
+                              Ir1Step::gain,    Ir1Step::envelope, Ir1Step::display, Ir1Step::pre_delay};
+    for (const Ir1Step pass : passes) {
+        SCOPED_TRACE(static_cast<int>(pass));
+        EffectFixture f;
+        VST_Plugin& e = f.make();
+        auto probe = qvtest::probe(e);
+        WorkerThread_01* const ir_thread = probe.ir_thread.get();
+        ASSERT_NE(ir_thread, nullptr);
+        // Two and a half pieces of a channel at 48 kHz, played in parallel stereo.
+        irgen::NoiseIr spec;
+        spec.sample_rate = 48000;
+        spec.seconds = 2.5 * static_cast<double>(vecops::kStopGrain) / spec.sample_rate;
+        const std::string ir = (f.dir().path() / "long.wav").string();
+        irgen::write_audio(ir, SF_FORMAT_WAV | SF_FORMAT_FLOAT, spec.sample_rate, 2,
+                           irgen::decaying_noise_ir(spec));
+
+        std::atomic<bool> armed{false}, held{false}, closing_seen{false};
+        std::atomic<int> current{-1}, questions_in_pass{0}, steps_after{0}, questions_after{0},
+            handed_over_while_closing{0};
+        probe.ir1_step_seam = [&](Ir1Step step) {
+            if (!armed) return;
+            if (held) ++steps_after;
+            current = static_cast<int>(step);
+        };
+        probe.ir1_question_seam = [&] {
+            if (!armed) return;
+            if (held) {
+                ++questions_after;
+                return;
+            }
+            if (current != static_cast<int>(pass) || ++questions_in_pass < 2) return;
+            held = true;
+            closing_seen =
+                reached_within([&] { return !ir_thread->get_running(); }, std::chrono::seconds(20));
+        };
+        probe.ir1_handover_observer = [&](const float* const*, int) {
+            if (held) ++handed_over_while_closing;
+        };
+        // Every pass at work: reversed, cropped, normalised, pre-delayed; the clip, the gain of
+        // the rate (44.1 / 48), the envelope and the display always run.
+        ASSERT_TRUE(e.store_current_path(VST_Plugin_Program::kIr1APath, ir));
+        e.setParameter(plugin::kIRTplgy1, 0.0f);
+        e.setParameter(plugin::kIROnOff1, 1.0f);
+        e.setParameter(plugin::kIRRev1, 1.0f);
+        e.setParameter(plugin::kCropStrt1, 0.1f);
+        e.setParameter(plugin::kIRNorm1, 1.0f);
+        e.setParameter(plugin::kPreDelay1, 0.1f);
+        const unsigned before = probe.ir_swaps.load();
+        e.setSampleRate(48000.0f);
+        qvtest::wait_until(
+            [&] { return probe.ir_swaps.load() > before && !probe.program_change_pending.load(); });
+
+        const unsigned prepared = probe.ir_swaps.load();
+        armed = true;
+        e.setParameter(plugin::kPreDelay1, 0.2f); // one more preparation, watched
+        // Held, or (where the pass asks nothing) through the whole preparation.
+        reached_within([&] { return held.load() || probe.ir_swaps.load() > prepared; },
+                       std::chrono::seconds(20));
+        f.destroy();
+        EXPECT_TRUE(held.load()) << "no second question inside the pass";
+        EXPECT_TRUE(closing_seen.load());
+        EXPECT_EQ(questions_after.load(), 0);
+        EXPECT_EQ(steps_after.load(), 0) << "a later step began";
+        EXPECT_EQ(handed_over_while_closing.load(), 0);
+    }
 }
 
 // A delay line held by another thread, as a rate change holds it while it rebuilds the lines:

@@ -1,11 +1,19 @@
 // IR1 preparation: the order of its steps and the lengths it reports, as a table over a
-// one-impulse IR; the raw IR's load retries.
+// one-impulse IR; stops inside the passes over the whole IR; the raw IR's load retries.
 #include "plugin/ir_preparation.h"
+
+#include "irfile/levels.h"
+#include "plugin/effect_constants.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -79,7 +87,8 @@ TEST(IrPrepOrder, StepsTable) {
         auto channels = work.ir.channel_array();
         int display_length = -1, equalised = 0;
         Ir1PreparationHooks hooks{[&](float* const*, int, int) { ++equalised; },
-                                  [&](float* const*, int length, int) { display_length = length; }};
+                                  [&](float* const*, int length, int) { display_length = length; },
+                                  {}};
         const auto result =
             prepare_ir1(channels.data(), row.buffer, 2000, kRate, row.scale, row.settings, hooks);
         EXPECT_EQ(result.length, row.length);
@@ -139,7 +148,8 @@ TEST(IrPrepOrder, EqualiserRunsOnlyWhenOnAndBeforeTheDisplay) {
                                   order.push_back("eq");
                                   eq_channels = n;
                               },
-                              [&](float* const*, int, int) { order.push_back("display"); }};
+                              [&](float* const*, int, int) { order.push_back("display"); },
+                              {}};
     prepare_ir1(channels.data(), 4000, 2000, kRate, 1.0f, s, hooks);
     EXPECT_EQ(order, (std::vector<std::string>{"eq", "display"}));
     EXPECT_EQ(eq_channels, 2);
@@ -147,6 +157,145 @@ TEST(IrPrepOrder, EqualiserRunsOnlyWhenOnAndBeforeTheDisplay) {
     EXPECT_EQ(ir_channel_count(0.0f), 2);
     EXPECT_EQ(ir_channel_count(1.0f), 2);
     EXPECT_EQ(ir_channel_count(0.99f), 4);
+}
+
+namespace {
+
+constexpr int kStopRate = 48000;
+constexpr auto kPiece = static_cast<int>(vecops::kStopGrain);
+// Two and a half pieces per channel: the pieces and the stops fall inside every pass.
+constexpr int kLongIr = 5 * kPiece / 2;
+
+constexpr Ir1Step kWholeIrPasses[] = {Ir1Step::reverse,   Ir1Step::crop,     Ir1Step::clip,
+                                      Ir1Step::normalise, Ir1Step::gain,     Ir1Step::envelope,
+                                      Ir1Step::display,   Ir1Step::pre_delay};
+
+// Settings under which each pass over the whole IR has work to do, in parallel stereo (the
+// rate's gain comes from the scale the preparation is given).
+constexpr int kStopChannels = 2;
+Ir1PreparationSettings every_pass_at_work() {
+    Ir1PreparationSettings s;
+    s.topology = 0.0f;
+    s.reverse = 1.0f;
+    s.crop_start = 0.1f;
+    s.normalise = 1.0f;
+    s.attack = 0.3f;
+    s.sustain = 0.5f;
+    s.pre_delay = 0.1f;
+    return s;
+}
+
+// One preparation of a long noise IR, watched through the seams: at each question the channels
+// are compared with what they held at the one before, and the questions are counted per step
+// (a step's first question, asked before it begins, is its predecessor's). `stop_here`, asked
+// at each question, raises the stop.
+class WatchedPreparation {
+  public:
+    WatchedPreparation() {
+        ir.allocate(kLongIr + kStopRate / 4); // room for the pre-delay
+        unsigned seed = 7;
+        for (int c = 0; c < kStopChannels; ++c)
+            for (int i = 0; i < kLongIr; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                ir.channel(c)[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            }
+        ir.channel(1)[kLongIr / 3] = 40000.0f; // for the clip
+        for (int c = 0; c < kStopChannels; ++c)
+            seen.emplace_back(ir.channel(c), ir.channel(c) + ir.buffer_length);
+    }
+
+    std::function<bool()> stop_here;
+    std::optional<Ir1Step> step;
+    std::vector<Ir1Step> begun;
+    std::map<Ir1Step, int> questions;
+    std::size_t most_changed = 0; // samples changed between two questions, at most
+
+    // Runs the preparation; true when it ended with vecops::Stopped.
+    bool run() {
+        auto channels = ir.channel_array();
+        std::array<std::vector<float>, kStopChannels> display;
+        Ir1PreparationHooks hooks;
+        hooks.display = [&](float* const* ch, int length, int n) {
+            for (int c = 0; c < n; ++c) {
+                display[static_cast<std::size_t>(c)].assign(kDisplayPoints, 0.0f);
+                irfile::create_ir_vis_display(display[static_cast<std::size_t>(c)].data(), ch[c],
+                                              kDisplayPoints, 180.0f, length, -100, stop_);
+            }
+        };
+        hooks.step = [&](Ir1Step s) {
+            step = s;
+            begun.push_back(s);
+        };
+        try {
+            prepare_ir1(channels.data(), ir.buffer_length, kLongIr, kStopRate, 0.5f, every_pass_at_work(),
+                        hooks, stop_);
+        } catch (const vecops::Stopped&) {
+            return true;
+        }
+        look(); // after the last question
+        return false;
+    }
+    // Whether the channels hold what they held at the last question.
+    bool unchanged_since_the_last_question() const {
+        for (int c = 0; c < kStopChannels; ++c)
+            if (!std::equal(seen[c].begin(), seen[c].end(), ir.channel(c))) return false;
+        return true;
+    }
+
+  private:
+    // The samples changed since the last look, counted into most_changed.
+    void look() {
+        std::size_t changed = 0;
+        for (int c = 0; c < kStopChannels; ++c) {
+            const float* now = ir.channel(c);
+            for (std::size_t i = 0; i < seen[c].size(); ++i)
+                if (now[i] != seen[c][i]) {
+                    ++changed;
+                    seen[c][i] = now[i];
+                }
+        }
+        most_changed = std::max(most_changed, changed);
+    }
+    void asked() {
+        look();
+        if (step) ++questions[*step];
+        if (stop_here && stop_here()) running_ = false;
+    }
+
+    irfile::InMemoryIr ir;
+    std::vector<std::vector<float>> seen; // the channels at the last question
+    std::atomic<bool> running_{true};
+    const std::function<void()> asked_ = [this] { asked(); };
+    const vecops::StopRequest stop_{running_, asked_};
+};
+
+} // namespace
+
+// Every pass over the whole IR asks whether to stop before each piece of a channel: between
+// two questions at most one piece changes (two for the reversal, whose exchanges write both
+// ends), and each pass asks at least once per piece of each channel.
+TEST(IrPrepStop, EveryPassOverTheWholeIrAsksPerPiece) {
+    WatchedPreparation watched;
+    ASSERT_FALSE(watched.run());
+    EXPECT_LE(watched.most_changed, 2u * kPiece);
+    const int pieces = kStopChannels * (kLongIr / 2 / kPiece + 1); // the reversal's: half the IR per channel
+    for (Ir1Step pass : kWholeIrPasses)
+        EXPECT_GE(watched.questions[pass], pieces) << "step " << static_cast<int>(pass);
+}
+
+// A stop raised at the second question inside each pass over the whole IR ends the
+// preparation there: no later step begins and nothing is written after the question.
+TEST(IrPrepStop, AStopInsideAPassEndsItAtThatPiece) {
+    for (Ir1Step pass : kWholeIrPasses) {
+        SCOPED_TRACE(static_cast<int>(pass));
+        WatchedPreparation watched;
+        watched.stop_here = [&] { return watched.step == pass && watched.questions[pass] == 2; };
+        EXPECT_TRUE(watched.run());
+        ASSERT_FALSE(watched.begun.empty());
+        EXPECT_EQ(watched.begun.back(), pass) << "a later step began";
+        EXPECT_EQ(watched.questions[pass], 2);
+        EXPECT_TRUE(watched.unchanged_since_the_last_question()) << "written after the stop";
+    }
 }
 
 TEST(IrPrepLoad, RetriesFreeTheCacheAndFalseIsFinal) {
