@@ -364,6 +364,12 @@ TEST(ChunkEffect, ProgramNamesReadBesideLoadsAreWhole) {
 // ---- A host's edits and reads beside a bank load, through the effect record as a host makes
 // them.
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true; // a load costs a hundred times as much
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 // A bank for the rounds below: marked_bank's values (base + p/100 in program p), names that tell
 // bank and program apart ("A3"), each program's mix marked as well, and the mix lock as `mix_lock`
 // says with a locked mix of the bank's own.
@@ -416,7 +422,9 @@ std::string differing_programs(const std::vector<unsigned char>& a, const std::v
 // program is another: the bank it saves afterwards is one of the two orders of the two calls,
 // "edit, then load" (the edit went into the bank loaded over) or "load, then edit" (into the new
 // current program), never the edit in the new bank's program at the old current index. The edit
-// comes at a random moment of the load; the rounds load each bank over the other in turn.
+// comes at a random moment of the load; the rounds load each bank over the other in turn (over
+// the bank the round before left, its current program perhaps edited, which a bank load replaces
+// whole).
 TEST(ChunkEffect, AHostsEditBesideABankLoadIsOneOfTheTwoOrders) {
     struct HostEdit {
         const char* what;
@@ -431,7 +439,9 @@ TEST(ChunkEffect, AHostsEditBesideABankLoadIsOneOfTheTwoOrders) {
         {"setParameter(ReverbMix1), the mix lock on", true,
          [](AEffect* e) { e->setParameter(e, plugin::kReverbMix1, 0.987f); }},
     };
-    constexpr int kRounds = 400;
+    // About one round in a hundred lands the edit between a load's stores and its choice of the
+    // current program.
+    constexpr int kRounds = kUnderSanitizer ? 120 : 1000;
     using Clock = std::chrono::steady_clock;
     for (const HostEdit& edit : edits) {
         SCOPED_TRACE(edit.what);
@@ -440,7 +450,8 @@ TEST(ChunkEffect, AHostsEditBesideABankLoadIsOneOfTheTwoOrders) {
         const HostView host{effect.getAeffect()};
         std::vector<unsigned char> banks[2] = {host_round_bank(effect, 'A', 0.0f, 3, edit.mix_lock),
                                                host_round_bank(effect, 'B', 0.5f, 5, edit.mix_lock)};
-        // Each direction's two serial outcomes, made on this instance, and the time of one load.
+        // Each direction's two serial outcomes, made on this instance, and the time of one load;
+        // the last leaves the bank the first round loads over.
         struct Direction {
             int from, to;
             std::vector<unsigned char> edit_then_load, load_then_edit;
@@ -465,7 +476,6 @@ TEST(ChunkEffect, AHostsEditBesideABankLoadIsOneOfTheTwoOrders) {
         std::uniform_int_distribution<Clock::rep> wait(0, load_time.count());
         for (int round = 0; round < kRounds; ++round) {
             const Direction& d = directions[round % 2];
-            host.load(banks[d.from]);
             const Clock::duration edit_after{wait(rng)};
             std::latch start(2);
             std::thread loader([&] {
@@ -506,7 +516,7 @@ TEST(ChunkEffect, ReadsBesideBankLoadsAreOneWholeBanks) {
     ASSERT_EQ(host.load(banks[0]), 1);
     std::atomic<bool> loading{true};
     std::thread loads([&] {
-        for (int i = 1; i <= 200 && loading; ++i)
+        for (int i = 1; i <= (kUnderSanitizer ? 60 : 200) && loading; ++i)
             host.load(banks[i % 2]);
         loading = false;
     });
