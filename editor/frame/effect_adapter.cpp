@@ -1,6 +1,6 @@
 // The one adapter between the editor and the effect: the editor's interface over the effect's
 // public calls. Every value is copied out; records are copied and stored word by word, their
-// paths under the effect's own path lock, which no preparation holds for long.
+// paths under the effect's own record lock, which no preparation holds for long.
 #include "editor/frame/effect_adapter.h"
 
 #include "dsp/biquad_filter.h"

@@ -45,8 +45,8 @@
 //                     the audio path never runs them (a delay switched on in the program only
 //                     keeps the silence bypass from engaging).
 //   programs          the 48 records (words read and stored atomically: any thread; the names
-//                     and IR paths written and copied under path_lock) and curProgram (atomic,
-//                     changed only by a program load, under load_lock).
+//                     and IR paths written and copied under record_lock) and curProgram (atomic,
+//                     changed only by a program load, under load_lock and record_lock).
 //                     Clipboards and the sequential bank: UI thread. getChunk's bytes: the
 //                     thread that asked for them.
 //   requests_         reload and change requests (atomics); the change requests and the
@@ -56,10 +56,16 @@
 //
 // Program loads (setProgram, setChunk, the editor's bank load through set_chunk_from_file)
 // take effect one after another: each holds load_lock from its store or its choice of the
-// current program to the end of its replay, so the last is whole. A replay applies the
-// program's own values to the objects and raises no IR change of its own (the load raises one
-// when it ends); a host's setParameter meanwhile is an edit like any other and raises its IR
-// change after its store, so every value stored is prepared.
+// current program to the end of its replay, so the last is whole. A load's record stores, its
+// choice of the current program and the mix lock's settling are one hold of record_lock, and
+// an edit (setParameter, setProgramName) chooses its record and stores in one hold of it too:
+// the edit lands wholly before the load (in the program loaded over) or after it (in the
+// program the load chose), and getParameter and the program name reads see one whole bank. A
+// replay applies the program's own values to the objects and raises no IR change of its own
+// (the load raises one when it ends); a host's setParameter meanwhile is an edit like any other
+// and raises its IR change after its store, so every value stored is prepared. A chorus or
+// delay value is applied until the record still holds it, so whichever of an edit and a replay
+// applies last leaves the object as the record is.
 //
 // No caller waits for an IR preparation: a program load stores the records and raises the
 // requests while the IR thread may be preparing from them; the change stays pending (the wet
@@ -82,10 +88,13 @@
 // ir1_handover_lock comes after processing_lock and is held by the audio path through each
 // step's convolution and by the IR thread only while it switches the FIRs and the engine
 // (their own locks are taken under it); neither takes another of the effect's locks under it.
-// path_lock guards the records' names and IR paths: it is taken last, held only while they are
-// copied or written, and nothing is taken under it but the chunk buffer's own lock, so the
-// editor's reads and edits (which take only it and vis_data_lock) never wait for a
-// preparation.
+// record_lock guards the records' names and IR paths, and orders the records' stores with the
+// choice of the current program: it is taken last, held only while records are copied or
+// written and the current program chosen (microseconds: never through a file read, a
+// preparation, the lost-file repair or an apply to the objects), and nothing is taken under it
+// but the chunk buffer's own lock, so the editor's reads and edits (which take only it and
+// vis_data_lock) never wait for a preparation, and a host's thread, the audio thread included,
+// waits at most for a load's record stores.
 // lost_file_mutex is taken alone, outside every other lock. The critical sections are
 // recursive; load_lock and lost_file_mutex are not, and nothing that holds either takes it
 // again.
@@ -305,7 +314,7 @@ class VST_Plugin : public AudioEffectX {
     void editor_delay_tempo_views(plugin::Section section, int channel, const char* text);
 
     // ---- Small helpers shared by the effect's files.
-    // A program name field, copied, and edited in place, under the path lock; each word is
+    // A program name field, copied, and edited in place, under the record lock; each word is
     // written through the record's atomic access. [any thread]
     using NameField = std::array<char, VST_Plugin_Program::kNameSize>;
     NameField copy_program_name(const VST_Plugin_Program& record);
@@ -321,7 +330,7 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- What neighbours read and change (the editor's adapter, the tools). Each copies under
     // the lock that guards its part, so no caller names a lock.
-    // A copy of a record, word by word, its paths under the path lock; and the store of an edit
+    // A copy of a record, word by word, under the record lock; and the store of an edit
     // of such a copy: only the words that `edited` changes against `before` are written, so a
     // host's writes to the other words meanwhile stay. [any thread]
     VST_Plugin_Program copy_of_program(int index);
@@ -450,10 +459,11 @@ class VST_Plugin : public AudioEffectX {
     // Locks: the order in which they may be taken is at the top of this file.
     // Rate changes, one after another, each whole; never taken by the audio thread.
     platform::CriticalSection rate_change_lock;
-    // The names and IR path fields of the records: held only while they are copied or written
-    // (and while a chunk is stored or serialised), never through a preparation, so the editor
-    // never waits for one.
-    platform::CriticalSection path_lock;
+    // The records' words against the choice of the current program, and their names and IR
+    // paths as wholes: held only while records are copied or written and the current program
+    // chosen (and while a chunk is stored or serialised), never through a preparation, so the
+    // editor never waits for one.
+    platform::CriticalSection record_lock;
     // Taken by program loads only, one after another; never held through a preparation.
     std::mutex load_lock;
     platform::CriticalSection vis_data_lock;
@@ -496,9 +506,12 @@ class VST_Plugin : public AudioEffectX {
     // steps begins, and at each question whether to stop (before the answer is read). [while suspended]
     std::function<void(plugin::Ir1Step step)> ir1_step_seam;
     std::function<void()> ir1_question_seam;
-    // Test seam: runs in setParameter between its read of the current record and its store, on
-    // the calling thread, with the parameter's index. [while suspended]
+    // Test seams, on the calling thread, with the parameter's index. [while suspended]
+    // Runs in setParameter before it chooses its record and stores.
     std::function<void(int index)> parameter_store_seam;
+    // Runs where a chorus or delay value read from the current record is about to be applied
+    // to its object (an edit's, a replay's).
+    std::function<void(int index)> object_apply_seam;
     int channel_format = plugin::kChannelFormatStereo;
     std::atomic<float> program_select_value{0.0f};
     float ir_gain_min = -50.0f, ir_gain_max = 50.0f;
@@ -525,13 +538,18 @@ class VST_Plugin : public AudioEffectX {
     // Makes `index` the current program and applies it, under the load lock `load` holds.
     // [any thread, under load_lock]
     void select_program(int index, plugin::ProgramLoad& load);
-    // Applies every value of `r`, the current program, to the objects and tells the editor; the
-    // mix lock acts as the program says. Stores nothing but the mix values the lock decides;
-    // raises no IR change. [under load_lock]
+    // Makes `index` the current program and settles the mix lock as the program says: record
+    // stores only. [under load_lock and record_lock, in the hold of the load's stores]
+    void choose_program(int index);
+    // Applies the current program chosen: replays it, raises its IR requests (the load ends
+    // there for the IR thread), sets the delays' notes and tempi, tells the editor. [under load_lock]
+    void apply_chosen_program(plugin::ProgramLoad& load);
+    // Applies every value of `r`, the current program, to the objects and tells the editor.
+    // Stores nothing; raises no IR change. [under load_lock]
     void replay_program(VST_Plugin_Program& r);
-    // What a value does beside its store: the choruses, the delays, the EQ bands, the engine's
-    // silencing when IR1 is switched. [any thread]
-    void apply_parameter(int index, float value);
+    // What a value of the current program does beside its store: the choruses, the delays,
+    // the EQ bands, the engine's silencing when IR1 is switched. [any thread]
+    void apply_parameter(int index);
     // Makes one direct FIR; a failure is reported and leaves it absent.
     void make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps);
     void stop_ir_thread();

@@ -53,10 +53,11 @@ void VST_Plugin::update_master_filter_coeffs(int band) {
     if (band < 0 || band >= kNumBands) return;
     biquad_filter_upsampling* f = master_bands[static_cast<size_t>(band)][0].get();
     if (f == nullptr) return;
-    VST_Plugin_Program& r = current();
     const int base = master_band(band, kMasterBandOn);
-    // As the IR banks: the settings are shared with the editor under the vis data lock.
+    // As the IR banks: the settings are shared with the editor under the vis data lock, and the
+    // program is read under it too.
     platform::ScopedLock vis(vis_data_lock);
+    VST_Plugin_Program& r = current();
     f->set_freq_fs(static_cast<float>(processing_rate));
     f->set_freq_max_f0(max_f0());
     f->set_unity_range_toggle(r.get_parameter(base + kMasterBandOn));

@@ -124,13 +124,13 @@ void WorkerThread_01::pass() {
         if (running && working) {
             // The reload request first, then the paths: every writer stores a path before it
             // asks for a reload, so a path stored after the copy below leaves its request
-            // for the next preparation. The paths are copied under their own lock: the editor
-            // and the program loads may write them meanwhile, and never wait for this
+            // for the next preparation. The paths are copied under the record lock: the
+            // editor and the program loads may write them meanwhile, and never wait for this
             // preparation.
             const bool reload = effect.ir1_.reload_request.exchange(false);
             std::string path_a, path_b;
             {
-                platform::ScopedLock paths(effect.path_lock);
+                platform::ScopedLock records(effect.record_lock);
                 const VST_Plugin_Program& program = effect.current();
                 path_a.assign(program.ir1_a_path(),
                               strnlen(program.ir1_a_path(), VST_Plugin_Program::kPathSize));

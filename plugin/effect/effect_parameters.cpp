@@ -11,7 +11,10 @@
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -111,6 +114,23 @@ void chorus_text(chorus& c, int field, char* text) {
     }
 }
 
+// Applies a program value to its object until `read` (the current record's value) still gives
+// what was applied: a load or an edit that stores the value meanwhile applies it too, so
+// whichever of them applies last leaves the object as the record is (a value read once and
+// applied afterwards would undo an edit stored between the two). Each fence orders the
+// applies before it against the reads after it and the other threads' stores and applies.
+template <typename Read, typename Apply> void apply_until_settled(Read read, Apply apply) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    float value = read();
+    for (;;) {
+        apply(value);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        const float now = read();
+        if (std::bit_cast<std::uint32_t>(now) == std::bit_cast<std::uint32_t>(value)) return;
+        value = now;
+    }
+}
+
 void delay_text(stereo_delay& d, const DelayField& f, char* text) {
     using K = DelayField::Kind;
     switch (f.kind) {
@@ -159,62 +179,64 @@ void VST_Plugin::setParameter(int32 index, float value) {
     else if (!std::isfinite(value))
         value = 0.0f;
     try {
-        // A host's or the editor's edit: a program load applies its values without coming here.
-        VST_Plugin_Program& record = current();
-        // Word by word: another host thread, or a load, may be storing into the record meanwhile.
-        const VST_Plugin_Program::Words before = record.words();
         if (parameter_store_seam) parameter_store_seam(index);
-
-        // Store.
-        if (index == kMixLock) {
-            program(0).set_parameter(kMixLock, value);
-        } else if (index == kReverbMix1) {
-            // An edit of the mix is the locked mix too, whether the lock is on or off.
-            record.set_parameter(kReverbMix1, value);
-            program(0).set_float(VST_Plugin_Program::kLockedMix, value);
-        } else if (index == kProgramSelect) {
-            program_select_value = value;
-        } else if (index >= 0 && index < kNumParameterFields && index != kNone) {
-            record.set_parameter(index, value);
+        const bool command = index == kCommandReloadIr1A || index == kCommandReloadIr1B ||
+                             index == kCommandReloadIr2A || index == kCommandReloadIr2B;
+        // A host's or the editor's edit (a program load applies its values without coming
+        // here): its record is chosen and stored in one hold of the record lock, in which a
+        // load stores its records and chooses the current program, so the edit lands wholly in
+        // the program loaded over or in the one chosen. The IR change is decided there, for a
+        // value this edit changed, and raised after the objects are applied: a value that is
+        // stored is prepared.
+        bool ir1 = false, ir2 = false;
+        {
+            platform::ScopedLock records(record_lock);
+            VST_Plugin_Program& record = current();
+            // Word by word: the IR thread and the audio thread read the record meanwhile.
+            const VST_Plugin_Program::Words before = record.words();
+            if (index == kMixLock) {
+                program(0).set_parameter(kMixLock, value);
+            } else if (index == kReverbMix1) {
+                // An edit of the mix is the locked mix too, whether the lock is on or off.
+                record.set_parameter(kReverbMix1, value);
+                program(0).set_float(VST_Plugin_Program::kLockedMix, value);
+            } else if (index == kProgramSelect) {
+                program_select_value = value;
+            } else if (index >= 0 && index < kNumParameterFields && index != kNone) {
+                record.set_parameter(index, value);
+            }
+            if (command || !record.same_words(before)) {
+                switch (parameter_ir_request(index)) {
+                case IrRequest::Ir1:
+                    ir1 = true;
+                    break;
+                case IrRequest::Ir2:
+                    ir2 = true;
+                    break;
+                case IrRequest::Ir1WhenEqOn:
+                    ir1 = record.get_parameter(kIR1Flt) > 0.0f;
+                    break;
+                case IrRequest::Ir2WhenEqOn:
+                    ir2 = record.get_parameter(kIR2Flt) > 0.0f;
+                    break;
+                case IrRequest::None:
+                    break;
+                }
+            }
         }
 
         // Side effects of the row.
         if (index == kProgramSelect && !host.au_wrapper) {
             if (const auto p = program_from_select_value(value); p && *p != curProgram) setProgram(*p);
         }
-        const bool command = index == kCommandReloadIr1A || index == kCommandReloadIr1B ||
-                             index == kCommandReloadIr2A || index == kCommandReloadIr2B;
         if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) ir1_.reload_request = true;
         if (index == kCommandReloadIr2A || index == kCommandReloadIr2B) ir2_.reload_request = true;
         // The objects and the EQ bands before the request: the IR thread copies the bands when
         // it takes one.
-        apply_parameter(index, value);
-
-        // IR change decision, made after the store whatever other threads do meanwhile: a value
-        // that is stored is prepared.
-        const bool changed = !record.same_words(before);
-        if (changed || command) {
-            bool ir1 = false, ir2 = false;
-            switch (parameter_ir_request(index)) {
-            case IrRequest::Ir1:
-                ir1 = true;
-                break;
-            case IrRequest::Ir2:
-                ir2 = true;
-                break;
-            case IrRequest::Ir1WhenEqOn:
-                ir1 = record.get_parameter(kIR1Flt) > 0.0f;
-                break;
-            case IrRequest::Ir2WhenEqOn:
-                ir2 = record.get_parameter(kIR2Flt) > 0.0f;
-                break;
-            case IrRequest::None:
-                break;
-            }
-            if (ir1 || ir2) {
-                raise_ir_change_request(ir1, ir2);
-                if (ir_thread) ir_thread->trigger_event();
-            }
+        apply_parameter(index);
+        if (ir1 || ir2) {
+            raise_ir_change_request(ir1, ir2);
+            if (ir_thread) ir_thread->trigger_event();
         }
         editor_parameter_changed(index, value);
     } catch (const std::exception& e) {
@@ -222,16 +244,26 @@ void VST_Plugin::setParameter(int32 index, float value) {
     }
 }
 
-void VST_Plugin::apply_parameter(int index, float value) {
+void VST_Plugin::apply_parameter(int index) {
     if (index == kIROnOff1 && engine_1a) engine_1a->silence_x_y_buffers();
+    const auto current_value = [this, index] { return current().get_parameter(index); };
+    const auto seam = [this, index] {
+        if (object_apply_seam) object_apply_seam(index);
+    };
     if (const auto c = parameter_chorus_field(index)) {
         // A chorus that could not be made keeps only the stored value.
         if (chorus* object = lines_.choruses[static_cast<size_t>(c->section)].get())
-            apply_chorus(*object, c->field, value);
+            apply_until_settled(current_value, [&](float value) {
+                seam();
+                apply_chorus(*object, c->field, value);
+            });
     }
     if (const auto d = parameter_delay_field(index)) {
         if (stereo_delay* object = lines_.delays[static_cast<size_t>(d->section)].get())
-            apply_delay(*object, *d, value);
+            apply_until_settled(current_value, [&](float value) {
+                seam();
+                apply_delay(*object, *d, value);
+            });
     }
     // EQ updates, by index alone.
     const EqUpdate eq = parameter_eq_update(index);
@@ -257,6 +289,9 @@ void VST_Plugin::apply_parameter(int index, float value) {
 float VST_Plugin::getParameter(int32 index) {
     if (!processing_enabled || static_cast<unsigned>(index) >= static_cast<unsigned>(kNumParameterFields))
         return 0.0f;
+    // Under the record lock, in which a load stores and chooses the current program: a value
+    // of one whole bank, never the new bank's at the old current index.
+    platform::ScopedLock records(record_lock);
     const VST_Plugin_Program& record = current();
     const VST_Plugin_Program& first = program(0);
     switch (index) {
@@ -289,9 +324,13 @@ void VST_Plugin::getParameterLabel(int32 index, char* label) {
 void VST_Plugin::getParameterDisplay(int32 index, char* text) {
     if (index < 0 || index >= kNumParameterFields) return;
     DisplayInputs in;
-    in.value = current().get_parameter(index);
+    {
+        // As getParameter: the current program of one whole bank.
+        platform::ScopedLock records(record_lock);
+        in.value = current().get_parameter(index);
+        in.current_program = curProgram;
+    }
     in.processing_enabled = processing_enabled;
-    in.current_program = curProgram;
     in.ir1_length_ms = ir1_.length_ms;
     in.ir1_full_length_ms = ir1_.full_length_ms;
     in.ir2_length_ms = ir2_.length_ms;

@@ -94,8 +94,7 @@ namespace plugin {
 // change is pending until its IR requests are raised. Loads take effect one after another, each
 // whole: the load lock is held from the store or the choice of the current program to the end
 // of the replay. The audio path is silenced before the lock is taken, so no thread holds the
-// load lock while it waits for the processing lock (a rate change from the editor takes them
-// the other way round).
+// load lock while it waits for the processing lock.
 class ProgramLoad {
   public:
     explicit ProgramLoad(VST_Plugin& effect) : effect_(effect) {
@@ -148,9 +147,14 @@ void VST_Plugin::load_program(std::optional<int> index) {
 }
 
 void VST_Plugin::select_program(int index, plugin::ProgramLoad& load) {
-    // The IR thread prepares whatever the records hold when it takes a request: until this
-    // program's requests are raised, whatever it prepares keeps the change pending, so the
-    // audio never starts on the IR of a program half applied.
+    {
+        platform::ScopedLock records(record_lock);
+        choose_program(index);
+    }
+    apply_chosen_program(load);
+}
+
+void VST_Plugin::choose_program(int index) {
     curProgram = index;
     VST_Plugin_Program& r = program(index);
     VST_Plugin_Program& first = program(0);
@@ -160,6 +164,19 @@ void VST_Plugin::select_program(int index, plugin::ProgramLoad& load) {
         first.set_float(VST_Plugin_Program::kLockedMix, r.get_parameter(kReverbMix1));
         first.set_parameter(kMixLock, 0.0f);
     }
+    // The mix lock as the program says: on, the program takes the locked mix; off, its mix
+    // becomes the locked one.
+    const float lock = first.get_parameter(kMixLock);
+    if (lock == 0.0f) first.set_float(VST_Plugin_Program::kLockedMix, r.get_parameter(kReverbMix1));
+    if (lock == 1.0f) r.set_parameter(kReverbMix1, first.get_float(VST_Plugin_Program::kLockedMix));
+}
+
+void VST_Plugin::apply_chosen_program(plugin::ProgramLoad& load) {
+    // The IR thread prepares whatever the records hold when it takes a request: until this
+    // program's requests are raised, whatever it prepares keeps the change pending, so the
+    // audio never starts on the IR of a program half applied. Only a load moves the current
+    // program, and this one holds the load lock.
+    VST_Plugin_Program& r = current();
     replay_program(r);
     {
         platform::ScopedLock flags(request_flags_lock);
@@ -188,28 +205,20 @@ void VST_Plugin::select_program(int index, plugin::ProgramLoad& load) {
 
 void VST_Plugin::replay_program(VST_Plugin_Program& r) {
     static const std::vector<int> order = replay_order();
-    VST_Plugin_Program& first = program(0);
+    const VST_Plugin_Program& first = program(0);
     for (int i : order) {
-        if (i == kReverbMix1) {
-            // The mix lock as the program says: on, the program takes the locked mix; off, its
-            // mix becomes the locked one.
-            const float lock = first.get_parameter(kMixLock);
-            if (lock == 0.0f) first.set_float(VST_Plugin_Program::kLockedMix, r.get_parameter(kReverbMix1));
-            if (lock == 1.0f) r.set_parameter(kReverbMix1, first.get_float(VST_Plugin_Program::kLockedMix));
-        }
-        const float value = i == kMixLock ? first.get_parameter(kMixLock) : r.get_parameter(i);
-        apply_parameter(i, value);
-        editor_parameter_changed(i, value);
+        apply_parameter(i);
+        editor_parameter_changed(i, i == kMixLock ? first.get_parameter(kMixLock) : r.get_parameter(i));
     }
 }
 
 VST_Plugin::NameField VST_Plugin::copy_program_name(const VST_Plugin_Program& record) {
-    platform::ScopedLock paths(path_lock);
+    platform::ScopedLock records(record_lock);
     return name_words(record);
 }
 
 void VST_Plugin::edit_program_name(VST_Plugin_Program& record, const std::function<void(char* field)>& edit) {
-    platform::ScopedLock paths(path_lock);
+    platform::ScopedLock records(record_lock);
     NameField field = name_words(record);
     edit(field.data());
     for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
@@ -219,14 +228,24 @@ void VST_Plugin::edit_program_name(VST_Plugin_Program& record, const std::functi
     }
 }
 
+// The current program is chosen under the record lock, in which a bank load stores and moves
+// it: a name is the current program's of one whole bank.
 void VST_Plugin::setProgramName(char* name) {
     if (name == nullptr) return;
-    edit_program_name(current(), [name](char* field) { copy_name(field, name); });
+    {
+        platform::ScopedLock records(record_lock);
+        edit_program_name(current(), [name](char* field) { copy_name(field, name); });
+    }
     editor_update_preset_names();
 }
 
 void VST_Plugin::getProgramName(char* name) {
-    copy_name(name, copy_program_name(current()).data());
+    NameField field;
+    {
+        platform::ScopedLock records(record_lock);
+        field = copy_program_name(current());
+    }
+    copy_name(name, field.data());
     editor_update_preset_names();
 }
 
@@ -241,9 +260,9 @@ int32 VST_Plugin::getChunk(void** data, bool isPreset) {
     if (data == nullptr) return 0;
     try {
         const auto form = chunk::get_form(isPreset, host.au_wrapper);
-        // Under the path lock, which a chunk load holds while it stores: the bytes are one bank,
+        // Under the record lock, which a chunk load holds while it stores: the bytes are one bank,
         // whole, with its names and paths.
-        platform::ScopedLock paths(path_lock);
+        platform::ScopedLock records(record_lock);
         const auto bytes = chunk_buffer.serialise({programs.get(), static_cast<std::size_t>(kNumPrograms)},
                                                   curProgram, form);
         *data = const_cast<unsigned char*>(bytes.data());
@@ -359,7 +378,9 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
         // program load with the selection that applies it: the wet signal stays muted, and an
         // IR the IR thread prepares meanwhile, from records half stored, is never heard. No
         // lock is held here that a preparation holds, so a load never waits for one; another
-        // load waits for this one's store and replay.
+        // load waits for this one's store and replay. The stores and the choice of the current
+        // program are one hold of the record lock: a host's edit meanwhile lands in the bank
+        // loaded over or in the program chosen, never in the new bank at the old index.
         plugin::ProgramLoad load(*this);
         std::vector<unsigned char> record_bytes(bank::kRecordSize);
         const auto store = [&](VST_Plugin_Program& into, const VST_Plugin_Program& from) {
@@ -367,19 +388,20 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
             chunk::store_record_bytes(into, record_bytes.data());
         };
         {
-            platform::ScopedLock paths(path_lock);
+            platform::ScopedLock records(record_lock);
             if (!bank_form) {
                 const int index = curProgram;
                 store(program(index), arrived[0]);
                 for (int p = 0; p < kNumPrograms; ++p)
                     program(p).set_current_program(index);
+                choose_program(index);
             } else {
                 for (int p = 0; p < kNumPrograms; ++p)
                     store(program(p), arrived[static_cast<std::size_t>(p)]);
-                curProgram = bank::sanitise_current_program(program(0).current_program());
+                choose_program(bank::sanitise_current_program(program(0).current_program()));
             }
         }
-        select_program(curProgram, load);
+        apply_chosen_program(load);
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during setChunk");
     }

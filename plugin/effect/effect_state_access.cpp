@@ -1,6 +1,6 @@
 // What the effect's neighbours (the editor's adapter, the tools) read and change of its state:
-// copies taken, and stores made, under the lock that guards each part. The path lock is held
-// only while paths are copied or written, never through a preparation.
+// copies taken, and stores made, under the lock that guards each part. The record lock is held
+// only while records are copied or written, never through a preparation.
 #include "dsp/biquad_filter.h"
 #include "dsp/convolution_engine.h"
 #include "plugin/effect/effect.h"
@@ -12,7 +12,7 @@ using namespace plugin;
 VST_Plugin_Program VST_Plugin::copy_of_program(int index) {
     VST_Plugin_Program copy;
     if (index < 0 || index >= kNumPrograms) return copy;
-    platform::ScopedLock paths(path_lock);
+    platform::ScopedLock records(record_lock);
     copy.assign_words(program(index));
     return copy;
 }
@@ -20,14 +20,14 @@ VST_Plugin_Program VST_Plugin::copy_of_program(int index) {
 void VST_Plugin::store_program_changes(int index, const VST_Plugin_Program& before,
                                        const VST_Plugin_Program& edited) {
     if (index < 0 || index >= kNumPrograms) return;
-    platform::ScopedLock paths(path_lock);
+    platform::ScopedLock records(record_lock);
     VST_Plugin_Program& r = program(index);
     for (std::size_t offset = 0; offset < VST_Plugin_Program::kSize; offset += sizeof(std::int32_t))
         if (edited.get_int(offset) != before.get_int(offset)) r.set_int(offset, edited.get_int(offset));
 }
 
 std::string VST_Plugin::current_path(std::size_t offset) {
-    platform::ScopedLock paths(path_lock);
+    platform::ScopedLock records(record_lock);
     const auto* field = reinterpret_cast<const char*>(current().bytes() + offset);
     return std::string(field, strnlen(field, VST_Plugin_Program::kPathSize));
 }
@@ -36,7 +36,7 @@ bool VST_Plugin::store_current_path(std::size_t offset, const std::string& path)
     if (path.size() >= VST_Plugin_Program::kPathSize) return false;
     std::array<char, VST_Plugin_Program::kPathSize> field{};
     std::memcpy(field.data(), path.data(), path.size());
-    platform::ScopedLock paths(path_lock);
+    platform::ScopedLock records(record_lock);
     // Word by word through the record's atomic access: readers that hold no lock (a host
     // copying the bank) see each word old or new, never torn.
     VST_Plugin_Program& r = current();

@@ -21,6 +21,8 @@
 #include <condition_variable>
 #include <fstream>
 #include <latch>
+#include <random>
+#include <string>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <thread>
@@ -357,6 +359,178 @@ TEST(ChunkEffect, ProgramNamesReadBesideLoadsAreWhole) {
     loading = false;
     loads.join();
     EXPECT_EQ(torn, "");
+}
+
+// ---- A host's edits and reads beside a bank load, through the effect record as a host makes
+// them.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true; // a load costs a hundred times as much
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+// A bank for the rounds below: marked_bank's values (base + p/100 in program p), names that tell
+// bank and program apart ("A3"), each program's mix marked as well, and the mix lock as `mix_lock`
+// says with a locked mix of the bank's own.
+std::vector<unsigned char> host_round_bank(VST_Plugin& effect, char letter, float base, std::int32_t current,
+                                           bool mix_lock) {
+    std::vector<unsigned char> bank = marked_bank(effect, base, current);
+    const std::size_t mix = plugin::program_field(plugin::kReverbMix1)->offset;
+    for (int p = 0; p < 48; ++p) {
+        unsigned char* record = bank.data() + static_cast<std::size_t>(p) * kRecord;
+        std::memset(record, 0, VST_Plugin_Program::kNameSize);
+        std::snprintf(reinterpret_cast<char*>(record), VST_Plugin_Program::kNameSize, "%c%d", letter, p);
+        const float own_mix = base + 0.01f + static_cast<float>(p) / 100.0f;
+        std::memcpy(record + mix, &own_mix, 4);
+    }
+    const float lock = mix_lock ? 1.0f : 0.0f, locked_mix = base + 0.25f;
+    std::memcpy(bank.data() + plugin::program_field(plugin::kMixLock)->offset, &lock, 4);
+    std::memcpy(bank.data() + VST_Plugin_Program::kLockedMix, &locked_mix, 4);
+    return bank;
+}
+
+struct HostView {
+    AEffect* effect;
+    intptr load(std::vector<unsigned char>& bank) const {
+        return effect->dispatcher(effect, vst::effSetChunk, 0, static_cast<intptr>(bank.size()), bank.data(),
+                                  0.0f);
+    }
+    std::vector<unsigned char> saved_bank() const {
+        void* data = nullptr;
+        const auto size = effect->dispatcher(effect, vst::effGetChunk, 0, 0, &data, 0.0f);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        return {bytes, bytes + size};
+    }
+    std::string program_name() const {
+        char name[32] = {};
+        effect->dispatcher(effect, vst::effGetProgramName, 0, 0, name, 0.0f);
+        return name;
+    }
+};
+
+// The programs whose records differ between two banks, as "3 5".
+std::string differing_programs(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    std::string programs;
+    for (std::size_t p = 0; p < 48; ++p)
+        if (std::memcmp(a.data() + p * kRecord, b.data() + p * kRecord, kRecord) != 0)
+            programs += (programs.empty() ? "" : " ") + std::to_string(p);
+    return programs;
+}
+
+// A host edits the current program while another of its threads loads a bank whose current
+// program is another: the bank it saves afterwards is one of the two orders of the two calls,
+// "edit, then load" (the edit went into the bank loaded over) or "load, then edit" (into the new
+// current program), never the edit in the new bank's program at the old current index. The edit
+// comes at a random moment of the load; the rounds load each bank over the other in turn (over
+// the bank the round before left, its current program perhaps edited, which a bank load replaces
+// whole).
+TEST(ChunkEffect, AHostsEditBesideABankLoadIsOneOfTheTwoOrders) {
+    struct HostEdit {
+        const char* what;
+        bool mix_lock;
+        void (*edit)(AEffect*);
+    };
+    static char host_name[] = "Host's name";
+    const HostEdit edits[] = {
+        {"setParameter(Gain)", false, [](AEffect* e) { e->setParameter(e, plugin::kGain, 0.987f); }},
+        {"effSetProgramName", false,
+         [](AEffect* e) { e->dispatcher(e, vst::effSetProgramName, 0, 0, host_name, 0.0f); }},
+        {"setParameter(ReverbMix1), the mix lock on", true,
+         [](AEffect* e) { e->setParameter(e, plugin::kReverbMix1, 0.987f); }},
+    };
+    // About one round in a hundred lands the edit between a load's stores and its choice of the
+    // current program.
+    constexpr int kRounds = kUnderSanitizer ? 120 : 1000;
+    using Clock = std::chrono::steady_clock;
+    for (const HostEdit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        EffectFixture fixture;
+        VST_Plugin& effect = fixture.make();
+        const HostView host{effect.getAeffect()};
+        std::vector<unsigned char> banks[2] = {host_round_bank(effect, 'A', 0.0f, 3, edit.mix_lock),
+                                               host_round_bank(effect, 'B', 0.5f, 5, edit.mix_lock)};
+        // Each direction's two serial outcomes, made on this instance, and the time of one load;
+        // the last leaves the bank the first round loads over.
+        struct Direction {
+            int from, to;
+            std::vector<unsigned char> edit_then_load, load_then_edit;
+        };
+        Direction directions[2] = {{1, 0, {}, {}}, {0, 1, {}, {}}};
+        Clock::duration load_time{};
+        for (Direction& d : directions) {
+            host.load(banks[d.from]);
+            edit.edit(host.effect);
+            ASSERT_EQ(host.load(banks[d.to]), 1);
+            d.edit_then_load = host.saved_bank();
+            host.load(banks[d.from]);
+            const auto start = Clock::now();
+            host.load(banks[d.to]);
+            load_time = std::max(load_time, Clock::now() - start);
+            edit.edit(host.effect);
+            d.load_then_edit = host.saved_bank();
+            ASSERT_NE(d.edit_then_load, d.load_then_edit)
+                << "the edit changes nothing: the test shows nothing";
+        }
+        std::mt19937 rng(38);
+        std::uniform_int_distribution<Clock::rep> wait(0, load_time.count());
+        for (int round = 0; round < kRounds; ++round) {
+            const Direction& d = directions[round % 2];
+            const Clock::duration edit_after{wait(rng)};
+            std::latch start(2);
+            std::thread loader([&] {
+                start.arrive_and_wait();
+                host.load(banks[d.to]);
+            });
+            std::thread editor([&] {
+                start.arrive_and_wait();
+                const auto until = Clock::now() + edit_after;
+                while (Clock::now() < until) {
+                }
+                edit.edit(host.effect);
+            });
+            loader.join();
+            editor.join();
+            const std::vector<unsigned char> saved = host.saved_bank();
+            if (saved != d.edit_then_load && saved != d.load_then_edit) {
+                ADD_FAILURE() << "round " << round << ": programs differing from \"edit, then load\": "
+                              << differing_programs(saved, d.edit_then_load) << "; from \"load, then edit\": "
+                              << differing_programs(saved, d.load_then_edit);
+                break;
+            }
+        }
+    }
+}
+
+// What a host reads of the current program while another of its threads loads two banks in turn
+// (their current programs differ) is one whole bank's: the current program's gain and name of
+// one of them, never the other bank's program at the old index.
+TEST(ChunkEffect, ReadsBesideBankLoadsAreOneWholeBanks) {
+    EffectFixture fixture;
+    VST_Plugin& effect = fixture.make();
+    const HostView host{effect.getAeffect()};
+    std::vector<unsigned char> banks[2] = {host_round_bank(effect, 'A', 0.0f, 3, false),
+                                           host_round_bank(effect, 'B', 0.5f, 5, false)};
+    const float gains[2] = {0.0f + 3.0f / 100.0f, 0.5f + 5.0f / 100.0f}; // as marked_bank marks them
+    const std::string names[2] = {"A3", "B5"};
+    ASSERT_EQ(host.load(banks[0]), 1);
+    std::atomic<bool> loading{true};
+    std::thread loads([&] {
+        for (int i = 1; i <= (kUnderSanitizer ? 60 : 200) && loading; ++i)
+            host.load(banks[i % 2]);
+        loading = false;
+    });
+    std::string odd_gain, odd_name; // the first read of neither bank
+    while (loading && (odd_gain.empty() || odd_name.empty())) {
+        const float gain = host.effect->getParameter(host.effect, plugin::kGain);
+        if (gain != gains[0] && gain != gains[1] && odd_gain.empty()) odd_gain = std::to_string(gain);
+        const std::string name = host.program_name();
+        if (name != names[0] && name != names[1] && odd_name.empty()) odd_name = name;
+    }
+    loading = false;
+    loads.join();
+    EXPECT_EQ(odd_gain, "");
+    EXPECT_EQ(odd_name, "");
 }
 
 TEST(ChunkEffect, SetChunkWhileAudioRuns) {

@@ -143,12 +143,11 @@ TEST(EffectParameters, MixLock) {
 
 namespace {
 
-// The host thread whose setParameter is held between its read of the record and its store.
+// The host thread whose setParameter is held before it stores.
 thread_local bool held_host_thread = false;
 
-// A host's setParameter(index, value) is held between its read of the current record and its
-// store while another thread selects the current program again; it stores only once that load
-// has ended and its IR is prepared.
+// A host's setParameter(index, value) is held before it stores while another thread selects the
+// current program again; it stores only once that load has ended and its IR is prepared.
 void store_held_beside_a_load(VST_Plugin& e, int index, float value) {
     auto probe = qvtest::probe(e);
     std::latch held(1), stored(1);
@@ -216,6 +215,72 @@ TEST(EffectParameters, AMixStoredBesideALoadIsTheHostsEdit) {
     store_held_beside_a_load(e, plugin::kReverbMix1, 0.8f);
     EXPECT_FLOAT_EQ(e.getParameter(plugin::kReverbMix1), 0.8f);
     EXPECT_FLOAT_EQ(e.program(0).get_float(VST_Plugin_Program::kLockedMix), 0.8f);
+}
+
+namespace {
+
+// The thread held once between its read of a chorus or delay value from the current record
+// and the apply of it to the object.
+thread_local bool held_apply_thread = false;
+
+} // namespace
+
+// A host edits a chorus or delay value while another thread selects a program whose value
+// differs: whichever call is held between its read of the value and its apply to the object
+// (the load's replay while the host's edit runs, or the host's edit, stored in the program
+// loaded over, while the load runs), the object ends as the current record holds it.
+TEST(EffectParameters, AChorusOrDelayEditBesideALoadLeavesTheObjectAsTheRecord) {
+    struct Row {
+        const char* what;
+        int index;
+        float (*object_value)(plugin::EffectProbe&);
+        bool load_held; // else the edit is held
+    };
+    auto chorus_wet = [](plugin::EffectProbe& p) { return p.choruses[1]->get_wet(); };
+    auto delay_feedback = [](plugin::EffectProbe& p) { return p.delays[0]->get_feedback(0); };
+    const Row rows[] = {
+        {"IR1 chorus wet, the replay held", plugin::kChr1Wet, chorus_wet, true},
+        {"IR1 chorus wet, the edit held", plugin::kChr1Wet, chorus_wet, false},
+        {"post delay left feedback, the replay held", plugin::kDlyMLFdB, delay_feedback, true},
+        {"post delay left feedback, the edit held", plugin::kDlyMLFdB, delay_feedback, false},
+    };
+    constexpr float kLoaded = 0.4f, kEdited = 0.7f;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EffectFixture f;
+        VST_Plugin& e = f.make();
+        auto probe = qvtest::probe(e);
+        e.program(1).set_parameter(row.index, 0.2f);
+        e.program(2).set_parameter(row.index, kLoaded);
+        e.setProgram(1);
+        std::latch held(1), released(1);
+        probe.object_apply_seam = [&](int i) {
+            if (!held_apply_thread || i != row.index) return;
+            held_apply_thread = false;
+            held.count_down();
+            released.wait();
+        };
+        auto load = [&] { e.setProgram(2); };
+        auto edit = [&] { e.setParameter(row.index, kEdited); };
+        std::thread held_call([&] {
+            held_apply_thread = true;
+            if (row.load_held)
+                load();
+            else
+                edit();
+        });
+        held.wait();
+        if (row.load_held)
+            edit();
+        else
+            load();
+        released.count_down();
+        held_call.join();
+        probe.object_apply_seam = nullptr;
+        // Load, then edit; or edit (in program 1), then load.
+        EXPECT_EQ(e.current().get_parameter(row.index), row.load_held ? kEdited : kLoaded);
+        EXPECT_EQ(row.object_value(probe), e.current().get_parameter(row.index));
+    }
 }
 
 TEST(EffectParameters, Texts) {
