@@ -59,13 +59,13 @@ void copy_program(EffectForEditor& engine, VST_Plugin_Program& clipboard) {
 }
 
 void paste_program(EffectForEditor& engine, const VST_Plugin_Program& clipboard) {
-    engine.edit_program(engine.current_program(), [&](VST_Plugin_Program& r) { copy_record(r, clipboard); });
+    engine.edit_current_program([&](VST_Plugin_Program& r) { copy_record(r, clipboard); });
     select_and_rename(engine, engine.current_program());
 }
 
 bool clear_program(EffectForEditor& engine) {
     if (MessageBoxA(engine.owner_window(), kClearQuestion, plugin::kCaption, kQuestion) != 1) return false;
-    engine.edit_program(engine.current_program(), [](VST_Plugin_Program& r) { r.reset(); });
+    engine.edit_current_program([](VST_Plugin_Program& r) { r.reset(); });
     select_and_rename(engine, engine.current_program());
     return true;
 }

@@ -323,7 +323,7 @@ void SDEditor::section_menu(long tag, int entry) {
     const bool display = tag == kTagIr1ResetMenu || tag == kTagIr2Menu;
     const std::string name_before = fx.program_name(fx.current_program());
     // The menus change a copy of the current record, stored back word by word.
-    fx.edit_program(fx.current_program(), [&](VST_Plugin_Program& r) {
+    fx.edit_current_program([&](VST_Plugin_Program& r) {
         if (tag == kTagIr1ResetMenu) {
             if (entry == 0) r.reset_ir1();
             if (entry == 1) r.reset_ir1_eq();
@@ -514,7 +514,7 @@ void SDEditor::delay_command(CControl* control, long tag) {
         const unbuilt_pages::NoteValue note = unbuilt_pages::note_value_at(entry_of(control));
         const int num = note.numerator;
         const int den = note.denominator;
-        fx.edit_program(fx.current_program(), [&](VST_Plugin_Program& r) {
+        fx.edit_current_program([&](VST_Plugin_Program& r) {
             r.set_int(kNumOffset[section][channel], num);
             r.set_int(kDenOffset[section][channel], den);
         });

@@ -60,12 +60,10 @@ class EffectAdapter final : public EffectForEditor {
     void select_program(int program) override { fx_.setProgram(program); }
     VST_Plugin_Program program_record(int program) override { return fx_.copy_of_program(program); }
     void edit_program(int program, const std::function<void(VST_Plugin_Program&)>& edit) override {
-        if (program < 0 || program >= plugin::kNumPrograms) return;
-        const VST_Plugin_Program before = fx_.copy_of_program(program);
-        VST_Plugin_Program edited;
-        edited.assign_words(before);
-        edit(edited);
-        fx_.store_program_changes(program, before, edited);
+        fx_.edit_program(program, edit);
+    }
+    void edit_current_program(const std::function<void(VST_Plugin_Program&)>& edit) override {
+        fx_.edit_program(std::nullopt, edit);
     }
     std::string program_name(int program) override {
         if (program < 0 || program >= plugin::kNumPrograms) return "";

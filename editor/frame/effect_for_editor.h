@@ -51,10 +51,14 @@ class EffectForEditor : public browser::SlotEngine, public display::DisplaySourc
     virtual void select_program(int program) = 0;
     // A copy of a record, taken word by word (a host thread may store meanwhile).
     virtual VST_Plugin_Program program_record(int program) = 0;
-    // Changes a record: a copy is edited and the words the edit changed are stored back, its
-    // paths under the path lock (the host's writes to other words meanwhile stay). A program out
-    // of range is left alone.
+    // Changes a record: a copy is edited and the words the edit changed are stored back, in one
+    // hold of the effect's record lock (the host's writes to other words before or after stay).
+    // A program out of range is left alone. `edit` only changes the copy.
     virtual void edit_program(int program, const std::function<void(VST_Plugin_Program&)>& edit) = 0;
+    // The same for the current program, chosen in that hold: a host's program or bank load
+    // beside it lands wholly before the edit (which then changes the loaded current program)
+    // or after it, never between the choice and the store.
+    virtual void edit_current_program(const std::function<void(VST_Plugin_Program&)>& edit) = 0;
     virtual void set_program_name(const char* name) = 0;
     // Clipboards of a chorus and of a stereo delay, shared by the programs.
     virtual VST_Plugin_Program_Chorus_Scratch* chorus_clipboard() = 0;

@@ -330,11 +330,13 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- What neighbours read and change (the editor's adapter, the tools). Each copies under
     // the lock that guards its part, so no caller names a lock.
-    // A copy of a record, word by word, under the record lock; and the store of an edit
-    // of such a copy: only the words that `edited` changes against `before` are written, so a
-    // host's writes to the other words meanwhile stay. [any thread]
+    // A copy of a record, word by word, under the record lock. [any thread]
     VST_Plugin_Program copy_of_program(int index);
-    void store_program_changes(int index, const VST_Plugin_Program& before, const VST_Plugin_Program& edited);
+    // Edits a copy of record `index` (the current program when none is named) and stores the
+    // words the edit changed, all in one hold of the record lock, where the current program is
+    // chosen too: a program load lands wholly before or after the edit, never between its
+    // choice of record and its store. `edit` only changes the copy and takes no lock. [any thread]
+    void edit_program(std::optional<int> index, const std::function<void(VST_Plugin_Program&)>& edit);
     // A path field (VST_Plugin_Program::kIr1APath...) of the current program; a path that does
     // not fit its field is not stored (false). [any thread]
     std::string current_path(std::size_t offset);

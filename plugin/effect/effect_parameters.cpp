@@ -464,17 +464,25 @@ void VST_Plugin::update_delay_num_den(Section section) {
 
 void VST_Plugin::update_delay_tempo(Section section, int channel, float tempo) {
     const DelayNotes& n = kDelayNotes[static_cast<int>(section)];
-    VST_Plugin_Program& r = current();
     const int lock_index = channel == 0 ? n.left_lock_index : n.right_lock_index;
-    float t = tempo;
-    if (r.get_parameter(lock_index) > 0.0f) t = lines_.host_tempo;
+    // The current program is chosen under the record lock at the read and at the store, so a
+    // program load beside the editor's change never takes the tempo into the program it left.
+    bool locked_to_host = false;
+    {
+        platform::ScopedLock records(record_lock);
+        locked_to_host = current().get_parameter(lock_index) > 0.0f;
+    }
+    const float t = locked_to_host ? lines_.host_tempo : tempo;
     stereo_delay* d = lines_.delays[static_cast<size_t>(section)].get();
     if (d == nullptr) return;
     d->set_tempo(t, channel);
     const float held = d->get_tempo(channel);
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(held));
-    r.set_float(channel == 0 ? n.left_tempo : n.right_tempo, held);
+    {
+        platform::ScopedLock records(record_lock);
+        current().set_float(channel == 0 ? n.left_tempo : n.right_tempo, held);
+    }
     editor_delay_tempo_views(section, channel, text);
 }
 

@@ -17,11 +17,16 @@ VST_Plugin_Program VST_Plugin::copy_of_program(int index) {
     return copy;
 }
 
-void VST_Plugin::store_program_changes(int index, const VST_Plugin_Program& before,
-                                       const VST_Plugin_Program& edited) {
-    if (index < 0 || index >= kNumPrograms) return;
+void VST_Plugin::edit_program(std::optional<int> index,
+                              const std::function<void(VST_Plugin_Program&)>& edit) {
+    if (index && (*index < 0 || *index >= kNumPrograms)) return;
     platform::ScopedLock records(record_lock);
-    VST_Plugin_Program& r = program(index);
+    VST_Plugin_Program& r = index ? program(*index) : current();
+    VST_Plugin_Program before;
+    before.assign_words(r);
+    VST_Plugin_Program edited;
+    edited.assign_words(before);
+    edit(edited);
     for (std::size_t offset = 0; offset < VST_Plugin_Program::kSize; offset += sizeof(std::int32_t))
         if (edited.get_int(offset) != before.get_int(offset)) r.set_int(offset, edited.get_int(offset));
 }

@@ -421,7 +421,8 @@ std::string differing_programs(const std::vector<unsigned char>& a, const std::v
 // A host edits the current program while another of its threads loads a bank whose current
 // program is another: the bank it saves afterwards is one of the two orders of the two calls,
 // "edit, then load" (the edit went into the bank loaded over) or "load, then edit" (into the new
-// current program), never the edit in the new bank's program at the old current index. The edit
+// current program), never the edit in the new bank's program at the old current index. The
+// editor's edits of the current program (its menus, paste and clear) are held to the same. The edit
 // comes at a random moment of the load; the rounds load each bank over the other in turn (over
 // the bank the round before left, its current program perhaps edited, which a bank load replaces
 // whole).
@@ -429,15 +430,22 @@ TEST(ChunkEffect, AHostsEditBesideABankLoadIsOneOfTheTwoOrders) {
     struct HostEdit {
         const char* what;
         bool mix_lock;
-        void (*edit)(AEffect*);
+        void (*edit)(AEffect*, VST_Plugin&);
     };
     static char host_name[] = "Host's name";
     const HostEdit edits[] = {
-        {"setParameter(Gain)", false, [](AEffect* e) { e->setParameter(e, plugin::kGain, 0.987f); }},
+        {"setParameter(Gain)", false,
+         [](AEffect* e, VST_Plugin&) { e->setParameter(e, plugin::kGain, 0.987f); }},
         {"effSetProgramName", false,
-         [](AEffect* e) { e->dispatcher(e, vst::effSetProgramName, 0, 0, host_name, 0.0f); }},
+         [](AEffect* e, VST_Plugin&) { e->dispatcher(e, vst::effSetProgramName, 0, 0, host_name, 0.0f); }},
         {"setParameter(ReverbMix1), the mix lock on", true,
-         [](AEffect* e) { e->setParameter(e, plugin::kReverbMix1, 0.987f); }},
+         [](AEffect* e, VST_Plugin&) { e->setParameter(e, plugin::kReverbMix1, 0.987f); }},
+        {"the editor's edit of the current program", false,
+         [](AEffect*, VST_Plugin& fx) {
+             fx.edit_program(std::nullopt, [](VST_Plugin_Program& r) {
+                 r.set_float(plugin::program_field(plugin::kGain)->offset, 0.987f);
+             });
+         }},
     };
     // About one round in a hundred lands the edit between a load's stores and its choice of the
     // current program.
@@ -460,14 +468,14 @@ TEST(ChunkEffect, AHostsEditBesideABankLoadIsOneOfTheTwoOrders) {
         Clock::duration load_time{};
         for (Direction& d : directions) {
             host.load(banks[d.from]);
-            edit.edit(host.effect);
+            edit.edit(host.effect, effect);
             ASSERT_EQ(host.load(banks[d.to]), 1);
             d.edit_then_load = host.saved_bank();
             host.load(banks[d.from]);
             const auto start = Clock::now();
             host.load(banks[d.to]);
             load_time = std::max(load_time, Clock::now() - start);
-            edit.edit(host.effect);
+            edit.edit(host.effect, effect);
             d.load_then_edit = host.saved_bank();
             ASSERT_NE(d.edit_then_load, d.load_then_edit)
                 << "the edit changes nothing: the test shows nothing";
@@ -487,7 +495,7 @@ TEST(ChunkEffect, AHostsEditBesideABankLoadIsOneOfTheTwoOrders) {
                 const auto until = Clock::now() + edit_after;
                 while (Clock::now() < until) {
                 }
-                edit.edit(host.effect);
+                edit.edit(host.effect, effect);
             });
             loader.join();
             editor.join();
