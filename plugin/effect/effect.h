@@ -518,6 +518,10 @@ class VST_Plugin : public AudioEffectX {
     std::atomic<float> program_select_value{0.0f};
     float ir_gain_min = -50.0f, ir_gain_max = 50.0f;
     bool program_change_blocks_audio = false;
+    // Test seam: false, the end of an IR thread pass mutes no wet sub-block, so that a test that
+    // compares every frame does not depend on when the IR thread ends a pass after its
+    // hand-over (a pass can follow it at any time). [while suspended]
+    bool wet_mute_after_pass = true;
 
     // The highest band frequency the rate preference allows.
     float max_f0() const;

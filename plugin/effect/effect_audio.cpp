@@ -255,7 +255,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
         float wet_gain = call.mix.wet;
         if (requests_.program_change_pending.load())
             wet_gain = 0.0f;
-        else if (requests_.first_block_after_swap.exchange(false))
+        else if (requests_.first_block_after_swap.exchange(false) && wet_mute_after_pass)
             wet_gain = 0.0f;
         vecops::scale(call.mix.dry, audio_.main_work[0] + done, static_cast<std::size_t>(s));
         vecops::scale(call.mix.dry, audio_.main_work[1] + done, static_cast<std::size_t>(s));

@@ -642,6 +642,7 @@ TEST(RoadEffect, ABadInputBlockLeavesEveryOutputSampleFinite) {
 
 TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {
     Road road("0");
+    qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
     std::vector<float> unit(600, 0.0f);
     unit[0] = 1.0f;
     unit[300] = 1e-3f; // more than an isolated spike

@@ -28,7 +28,8 @@ struct plugin::EffectProbe {
           object_apply_seam(e.object_apply_seam),
           program_change_wait_limit_ms(e.requests_.program_change_wait_limit_ms),
           channel_format(e.channel_format), ir_gain_min(e.ir_gain_min), ir_gain_max(e.ir_gain_max),
-          program_change_blocks_audio(e.program_change_blocks_audio), ir1_bit_depth(e.ir1_.bit_depth),
+          program_change_blocks_audio(e.program_change_blocks_audio),
+          wet_mute_after_pass(e.wet_mute_after_pass), ir1_bit_depth(e.ir1_.bit_depth),
           fft_planner(e.fft_planner), ir_thread(e.ir_thread), processing_lock(e.processing_lock),
           host_rate(e.host_rate) {}
 
@@ -79,6 +80,7 @@ struct plugin::EffectProbe {
     float& ir_gain_min;
     float& ir_gain_max;
     bool& program_change_blocks_audio;
+    bool& wet_mute_after_pass;
     std::atomic<int>& ir1_bit_depth;
     std::shared_ptr<vecops::MeasuredPlanner>& fft_planner;
     std::unique_ptr<WorkerThread_01>& ir_thread;

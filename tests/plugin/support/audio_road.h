@@ -26,6 +26,9 @@ class Road {
         fixture.set("Latency", latency);
         fixture.set("SRNorm", srnorm);
         effect = &fixture.make();
+        // Every frame counts: no IR thread pass, whenever it ends, mutes a wet sub-block (the
+        // mute is tested on its own).
+        qvtest::probe(*effect).wet_mute_after_pass = false;
         qvtest::probe(*effect).ir1_handover_observer = [this](const float* const* ch, int length) {
             std::lock_guard lock(mutex);
             prepared.assign(4, {});
@@ -67,8 +70,6 @@ class Road {
             return qvtest::probe(*effect).ir_swaps.load() > before &&
                    !qvtest::probe(*effect).program_change_pending.load();
         });
-        // The swap mute is tested on its own; here every frame counts.
-        qvtest::probe(*effect).first_block_after_swap = false;
     }
 
     // Runs the input through processReplacing in host blocks of `block` frames; in place, the
