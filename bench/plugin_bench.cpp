@@ -538,13 +538,14 @@ struct StepTimes {
 
 // The seams are set while the IR thread waits, before the preparations they watch begin.
 StepTimes time_the_steps(const std::string& longest) {
+    // Before the effect: the seams that write them live until the effect is closed.
+    std::atomic<bool> armed{false};
+    std::atomic<Clock::rep> requested{0}, last_question{0};
+    std::array<std::atomic<Clock::rep>, kStepCount> begun{};
     bench::BenchEffect bench_effect(kLoadLatency, write_short_pair);
     VST_Plugin& effect = bench_effect.effect();
     bench_effect.wait_for_quiet();
     auto probe = qvtest::probe(effect);
-    std::atomic<bool> armed{false};
-    std::atomic<Clock::rep> requested{0}, last_question{0};
-    std::array<std::atomic<Clock::rep>, kStepCount> begun{};
     probe.ir1_step_seam = [&](plugin::Ir1Step step) {
         if (armed) begun[static_cast<std::size_t>(step)] = Clock::now().time_since_epoch().count();
     };
