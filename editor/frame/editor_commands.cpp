@@ -638,7 +638,8 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         }
     case kTagRecentBanksMenu:
         if (entry >= 0 && entry < kMaxStoredSlots) {
-            const std::string p = extract_data_from_registry_preset_recent_file(entry);
+            // Through the list, where a slot never written is an empty entry.
+            const std::string p = editor::banks::RecentBanksSetting().read(entry);
             if (!p.empty() && check_file_path(p)) browser_presets_load_fxb(p);
         } else if (entry == kClearRecentEntry) {
             // An entry that cannot be written is skipped; the others are still cleared.

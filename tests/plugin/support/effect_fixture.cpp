@@ -41,7 +41,7 @@ EffectFixture::~EffectFixture() {
 }
 
 VST_Plugin& EffectFixture::make(plugin::EditorFactory make_editor) {
-    sandbox_.write_preferences();
+    if (write_preferences_) sandbox_.write_preferences();
     effect_ = std::make_unique<VST_Plugin>(fake_host_callback, make_editor);
     return *effect_;
 }

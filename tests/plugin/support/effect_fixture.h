@@ -30,8 +30,10 @@ class EffectFixture {
 
     void set(const std::string& name, const std::string& value) { sandbox_.set(name, value); }
     void remove(const std::string& name) { sandbox_.remove(name); }
-    // Writes the preferences file and constructs the effect (with the editor that
-    // `make_editor` makes, none by default).
+    // A fresh home: make() writes no preferences file, so the effect installs the default one.
+    void without_preferences_file() { write_preferences_ = false; }
+    // Writes the preferences file (unless without_preferences_file()) and constructs the effect
+    // (with the editor that `make_editor` makes, none by default).
     VST_Plugin& make(plugin::EditorFactory make_editor = nullptr);
     void destroy() { effect_.reset(); }
     VST_Plugin& effect() { return *effect_; }
@@ -45,6 +47,7 @@ class EffectFixture {
     TempDir dir_;
     EffectSandbox sandbox_;
     ScopedScriptedSink sink_;
+    bool write_preferences_ = true;
     std::unique_ptr<VST_Plugin> effect_;
 };
 
