@@ -82,6 +82,7 @@ void RecentBanksSetting::write_all(const SlotChanges& changes) {
 }
 
 std::string UserBanksSetting::read(int slot) {
+    if (!setting_present(user_value_name(slot))) return {};
     return extract_data_from_registry_string(user_value_name(slot));
 }
 

@@ -37,7 +37,7 @@ class RecentBanksSetting : public BankList {
     void write_all(const SlotChanges& changes) override;
 };
 
-// "UserFXB0".."UserFXB9" of the settings store.
+// "UserFXB0".."UserFXB9" of the settings store; a slot never written reads as "".
 class UserBanksSetting : public BankList {
   public:
     std::string read(int slot) override;

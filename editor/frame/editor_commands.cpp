@@ -653,7 +653,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         refresh_recent_menus();
         return;
     case kTagUserBankMenu: {
-        const std::string p = extract_data_from_registry_string("UserFXB" + std::to_string(entry));
+        const std::string p = editor::banks::UserBanksSetting().read(entry);
         if (check_file_path(p) && has_fxb_extension(p)) browser_presets_load_fxb(p);
         return;
     }

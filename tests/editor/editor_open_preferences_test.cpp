@@ -103,3 +103,22 @@ TEST(EditorOpenWrites, OpeningWritesThePreferencesOnlyToPruneAGoneBankAndThenOnc
         run(c);
     VSTGUI::setResourceFolderOverride({});
 }
+
+// On a home where no bank was ever stored in the lists, an "Empty" entry of the recent banks
+// and favourites menus is no entry: choosing it loads nothing, reports nothing and writes
+// nothing.
+class BankMenus : public edtest::EditorFixture {};
+
+TEST_F(BankMenus, ChoosingAnEntryNeverStoredDoesNothing) {
+    open();
+    qvtest::FileReplacements writes(fx.preferences_file());
+    const std::string name = program().name();
+    for (int entry : {0, 9}) {
+        user_sets(editor->control(editor::kTagRecentBanksMenu), static_cast<float>(entry));
+        user_sets(editor->control(editor::kTagUserBankMenu), static_cast<float>(entry));
+    }
+    EXPECT_EQ(program().name(), name);
+    for (const auto& message : fx.sink().messages())
+        ADD_FAILURE() << message.text;
+    EXPECT_EQ(writes.take(), 0);
+}
