@@ -578,10 +578,10 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
             editor::banks::rename_current(fx, edit->getText());
         return;
     case kTagProgramPrevious:
-        if (number > 0) fx.select_program(number - 1);
+        if (number > 0) editor::banks::choose_program(fx, number - 1);
         return;
     case kTagProgramNext:
-        if (number < fx.program_count() - 1) fx.select_program(number + 1);
+        if (number < fx.program_count() - 1) editor::banks::choose_program(fx, number + 1);
         return;
     case kTagInitialPresetsMenu:
         if (!this->control(tag)) return;
@@ -679,7 +679,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         const editor::pages::CompactBarControls bar = editor::pages::compact_bar_of(*this);
         const int program = editor::pages::compact_bar_program(bar, entry);
         if (program >= 0)
-            fx.select_program(program);
+            editor::banks::choose_program(fx, program);
         else if (bar.program_offset > 0 && entry == 2)
             browser_presets_load_fxb();
         return;
@@ -696,7 +696,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         if (!this->control(tag)) return;
         const int program = static_cast<int>(tag < kTagProgramLineFirst ? tag - kTagProgramRadioFirst
                                                                         : tag - kTagProgramLineFirst);
-        fx.select_program(program);
+        editor::banks::choose_program(fx, program);
         browser_update_update_all_presets_radios();
     }
 }

@@ -27,6 +27,10 @@ intptr fake_host_callback(AEffect* /*effect*/, int32 opcode, int32 /*index*/, in
     case vst::audioMasterIOChanged:
         ++host.io_changed;
         return 1;
+    case vst::audioMasterUpdateDisplay:
+        ++host.display_updates;
+        if (host.on_display_update) host.on_display_update();
+        return 0;
     default:
         return 0;
     }

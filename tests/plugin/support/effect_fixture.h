@@ -6,6 +6,7 @@
 #include "effect_sandbox.h"
 #include "test_support.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,11 @@ namespace qvtest {
 struct FakeHost {
     std::string vendor = "Test Vendor";
     std::string product = "Test Host";
-    int automated = 0;  // audioMasterAutomate calls
-    int io_changed = 0; // audioMasterIOChanged calls
+    int automated = 0;       // audioMasterAutomate calls
+    int io_changed = 0;      // audioMasterIOChanged calls
+    int display_updates = 0; // audioMasterUpdateDisplay calls
+    // Runs inside each audioMasterUpdateDisplay call, on the calling thread.
+    std::function<void()> on_display_update;
 };
 FakeHost& fake_host();
 intptr fake_host_callback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt);
