@@ -166,7 +166,8 @@ TEST(RecentBanks, PruneLeavesEmptyEntriesAndStoresOnceAtMost) {
     for (const Case& c : cases) {
         MemoryList list;
         list.entries = c.before;
-        editor::banks::prune_missing(list, [&](const std::string& p) { return !c.gone.count(p); });
+        editor::banks::prune_missing(list,
+                                     [&](const std::string& p) { return !p.empty() && !c.gone.count(p); });
         EXPECT_EQ(list.entries, c.after) << c.what;
         EXPECT_EQ(list.stores, c.stores) << c.what;
     }
@@ -176,7 +177,7 @@ TEST(RecentBanks, PruneLeavesEmptyEntriesAndStoresOnceAtMost) {
 TEST(RecentBanks, FailedStoreOfAPruneLeavesTheList) {
     MemoryList list = full_list();
     list.failing_writes = {8};
-    editor::banks::prune_missing(list, [](const std::string& p) { return p != "/b/3.fxb"; });
+    editor::banks::prune_missing(list, [](const std::string& p) { return !p.empty() && p != "/b/3.fxb"; });
     EXPECT_EQ(list.entries, names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
