@@ -90,8 +90,15 @@ int RegQueryValueEx(void* key, const char* value_name, void*, int*, void* data, 
 
 int RegSetValueEx(void* key, const char* value_name, void*, int, const void* data, int) {
     if (key == nullptr || value_name == nullptr || data == nullptr) return kRegInvalidParameter;
-    const std::string element = CXmlIO::element_name(*key_text(key), value_name);
-    if (!CXmlIO::valid_element_name(element)) return kRegInvalidParameter;
+    return RegSetValuesEx(key, {{value_name, static_cast<const char*>(data)}});
+}
+
+int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values) {
+    if (key == nullptr) return kRegInvalidParameter;
+    if (values.empty()) return kRegSuccess;
+    for (const auto& value : values)
+        if (!CXmlIO::valid_element_name(CXmlIO::element_name(*key_text(key), value.first)))
+            return kRegInvalidParameter;
     const std::string file = platform::preferences_file_path();
     if (file.empty()) return kRegWriteFault;
     // The folder may have been removed since the instance started.
@@ -99,8 +106,7 @@ int RegSetValueEx(void* key, const char* value_name, void*, int, const void* dat
     platform::PrefsWriteLock lock(file);
     if (lock.timed_out()) return kRegWriteFault;
     CXmlIO io(file);
-    return io.SetValue(*key_text(key), value_name, static_cast<const char*>(data)) ? kRegSuccess
-                                                                                   : kRegWriteFault;
+    return io.SetValues(*key_text(key), values) ? kRegSuccess : kRegWriteFault;
 }
 
 void RegCloseKey(void* key) {

@@ -2,6 +2,10 @@
 // and each value is one element of the file holding text. Every call loads the file anew.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // Hive handles point at the hive's name.
 inline constexpr char HKEY_CURRENT_USER[] = "HKEY_CURRENT_USER";
 inline constexpr char HKEY_LOCAL_MACHINE[] = "HKEY_LOCAL_MACHINE";
@@ -29,7 +33,13 @@ int RegCreateKeyEx(const void* hive, const char* subkey, int reserved, void* key
 // kRegInvalidParameter. The type is never written. [any thread, never the audio thread]
 int RegQueryValueEx(void* key, const char* value_name, void* reserved, int* type, void* data, int* size);
 // Stores the NUL-terminated text at data (type and size are not used) and saves the file,
-// atomically and under the preferences lock. [any thread, never the audio thread]
+// atomically and under the preferences lock; a value that already holds the text leaves the
+// file unwritten. [any thread, never the audio thread]
 int RegSetValueEx(void* key, const char* value_name, void* reserved, int type, const void* data, int size);
+// Stores several (value name, text) pairs of one key in one load and at most one save of the
+// file, as RegSetValueEx stores one: none when every value already holds its text. A name that
+// cannot form an element name refuses the whole set (kRegInvalidParameter); a failed save
+// stores none (kRegWriteFault). [any thread, never the audio thread]
+int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values);
 // Frees the key handle; null is accepted. [any thread]
 void RegCloseKey(void* key);

@@ -164,6 +164,20 @@ bool write_text(const std::string& name, const std::string& value, const WriteTe
     return true;
 }
 
+// Several values in one write of the file; each text ends at its first NUL, as write_text's.
+bool write_texts(const std::vector<std::pair<std::string, std::string>>& values, const WriteTexts& texts) {
+    std::vector<std::pair<std::string, std::string>> stored;
+    stored.reserve(values.size());
+    for (const auto& [name, value] : values)
+        stored.emplace_back(name, value.c_str());
+    Key key;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, kKeyWrite, nullptr, key.out(), nullptr) !=
+        kRegSuccess)
+        registry_throw_exception(texts.create);
+    if (RegSetValuesEx(key.get(), stored) != kRegSuccess) registry_throw_exception(texts.set);
+    return true;
+}
+
 bool write_int(const std::string& name, int value, const WriteTexts& texts) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
@@ -171,6 +185,10 @@ bool write_int(const std::string& name, int value, const WriteTexts& texts) {
 }
 
 } // namespace
+
+bool setting_present(const std::string& value_name) {
+    return present_in_either_hive(value_name);
+}
 
 bool setting_absence_has_meaning(const std::string& value_name) {
     return value_name == "HideLowerPane" || value_name == "DialsMode";
@@ -470,6 +488,20 @@ bool set_browser_preset_recent_in_registry(std::string value, int slot) {
     return write_named_text(Named::PresetRecent, value, slot);
 }
 
+bool set_browser_preset_recents_in_registry(const std::vector<std::pair<int, std::string>>& slots) {
+    const NamedSetting& setting = named(Named::PresetRecent);
+    std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(slots.size());
+    for (const auto& [slot, value] : slots)
+        values.emplace_back(name_of(setting, slot), value);
+    return write_texts(values, setting.write);
+}
+
 bool set_data_in_registry_string(std::string value_name, std::string value) {
     return write_text(value_name, value, generic_write_texts(value_name));
+}
+
+bool set_data_in_registry_strings(const std::vector<std::pair<std::string, std::string>>& values) {
+    const std::string first = values.empty() ? std::string() : values.front().first;
+    return write_texts(values, generic_write_texts(first));
 }

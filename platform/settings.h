@@ -2,7 +2,9 @@
 // "SOFTWARE\Pallisandrex\QuorvellaneVesk". Every call reads the file anew (it is parsed again
 // only when its bytes changed, so a change by one instance is seen by the next read of any
 // other). Readers take a value from "HKEY_CURRENT_USER" when present there, else from
-// "HKEY_LOCAL_MACHINE"; writers write "HKEY_CURRENT_USER" only.
+// "HKEY_LOCAL_MACHINE"; writers write "HKEY_CURRENT_USER" only, and leave the file unwritten
+// when the value already holds the text (every write replaces the whole file and waits for
+// the disk).
 //
 // A setting of the default preferences file (default_settings()) that is absent from both
 // hives reads as its default, which is written back (except those whose absence has a meaning,
@@ -38,6 +40,9 @@ int extract_checked_int_from_registry(const std::string& value_name, int low, in
 // editor opens compact without "HideLowerPane" and with circular dials without "DialsMode".
 // Their readers fail for an absent value, and CheckPrefs does not append them.
 bool setting_absence_has_meaning(const std::string& value_name);
+
+// Whether a value is stored in either hive (read only; nothing is written back).
+bool setting_present(const std::string& value_name);
 
 // Integers: the stored decimal number when it lies in 0..15999, otherwise -1. Text that
 // starts with no number reads as 0; "12abc" reads as 12.
@@ -75,3 +80,8 @@ bool set_browser_dir_in_registry(std::string value, int slot);
 bool set_search_dir_in_registry(std::string value, int slot);
 bool set_browser_preset_recent_in_registry(std::string value, int slot);
 bool set_data_in_registry_string(std::string value_name, std::string value);
+// Several values in one write of the preferences file, and none when each already holds its
+// text: (slot, text) pairs of "PresetRecent%d", or (name, text) pairs. A failure stores none
+// and throws with the detail of the single writer ("PresetRecent%d"'s, or the first name's).
+bool set_browser_preset_recents_in_registry(const std::vector<std::pair<int, std::string>>& slots);
+bool set_data_in_registry_strings(const std::vector<std::pair<std::string, std::string>>& values);

@@ -166,28 +166,48 @@ bool CXmlIO::GetValue(const std::string& key, const std::string& value_name, std
 }
 
 bool CXmlIO::SetValue(const std::string& key, const std::string& value_name, const std::string& value) {
-    if (load_ == Load::Unreadable || path_.empty()) return false;
-    const std::string name = element_name(key, value_name);
-    if (!valid_element_name(name)) return false;
+    return SetValues(key, {{value_name, value}});
+}
 
+bool CXmlIO::SetValues(const std::string& key,
+                       const std::vector<std::pair<std::string, std::string>>& values) {
+    if (load_ == Load::Unreadable || path_.empty()) return false;
+    for (const auto& [value_name, value] : values)
+        if (!valid_element_name(element_name(key, value_name))) return false;
+
+    bool changed = false;
+    for (const auto& [value_name, value] : values)
+        changed = set_text(element_name(key, value_name), value) || changed;
+    if (!changed) return true;
+
+    TiXmlPrinter printer;
+    document_->Accept(&printer);
+    return save(std::string(printer.CStr(), printer.Size()));
+}
+
+bool CXmlIO::set_text(const std::string& name, const std::string& value) {
     TiXmlElement* root = document_->RootElement();
     if (root == nullptr) {
         document_->LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
         root = document_->LinkEndChild(new TiXmlElement("Registry"))->ToElement();
     }
     TiXmlElement* entry = root->FirstChildElement(name);
-    if (entry == nullptr) entry = root->LinkEndChild(new TiXmlElement(name))->ToElement();
+    const bool added = entry == nullptr;
+    if (added) entry = root->LinkEndChild(new TiXmlElement(name))->ToElement();
+
+    TiXmlNode* first = entry->FirstChild();
+    // An element whose text already reads back as the value stays as it is.
+    const bool same =
+        first == nullptr ? value.empty() : first->ToText() != nullptr && first->ValueStr() == value;
+    if (same && !added) return false;
 
     TiXmlText text(value);
     text.SetCDATA(needs_cdata(value));
-    if (TiXmlNode* first = entry->FirstChild())
+    if (first != nullptr)
         entry->ReplaceChild(first, text);
     else
         entry->InsertEndChild(text);
-
-    TiXmlPrinter printer;
-    document_->Accept(&printer);
-    return save(std::string(printer.CStr(), printer.Size()));
+    return true;
 }
 
 bool CXmlIO::AppendMissing(const CXmlIO& defaults, std::vector<std::string>& added,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -52,6 +53,12 @@ class CXmlIO {
     // saves the document. false when the name cannot make an element name, the file cannot
     // be read or the save fails; the file is then as it was.
     bool SetValue(const std::string& key, const std::string& value_name, const std::string& value);
+    // Sets several values of one key as SetValue does each, and saves the document once; a
+    // value whose element already reads back as its text changes nothing, and when none
+    // changes the file is not written at all (each write replaces the whole file and waits
+    // for the disk). false, with the file as it was, when any name cannot make an element
+    // name, the file cannot be read or the save fails.
+    bool SetValues(const std::string& key, const std::vector<std::pair<std::string, std::string>>& values);
     // Replaces the file with these bytes, keeping an unparsable one as "<file>.bad" first.
     bool Replace(const std::string& bytes);
     // Appends a copy of every value element of `defaults` whose name this document's root
@@ -77,6 +84,9 @@ class CXmlIO {
     static bool valid_element_name(const std::string& name);
 
   private:
+    // Sets the text of element `name` under the root, adding the root and the element when
+    // absent; false when the document already held exactly that.
+    bool set_text(const std::string& name, const std::string& value);
     bool save(const std::string& bytes);
 
     std::unique_ptr<TiXmlDocument> document_;

@@ -1,7 +1,6 @@
 #include "editor/banks/bank_lists.h"
 
 #include "platform/paths.h"
-#include "platform/paths.h"
 #include "platform/settings.h"
 
 #include <cstdio>
@@ -13,6 +12,10 @@ namespace {
 
 std::string user_value_name(int slot) {
     return "UserFXB" + std::to_string(slot);
+}
+
+std::string recent_value_name(int slot) {
+    return "PresetRecent" + std::to_string(slot);
 }
 
 std::optional<std::string> try_read(BankList& list, int slot) {
@@ -32,9 +35,41 @@ bool try_write(BankList& list, int slot, const std::string& path) {
     }
 }
 
+// The ten entries as read; nullopt where a read failed.
+using Reads = std::array<std::optional<std::string>, kListSize>;
+
+Reads read_all(BankList& list) {
+    Reads reads;
+    for (int n = 0; n < kListSize; ++n)
+        reads[static_cast<std::size_t>(n)] = try_read(list, n);
+    return reads;
+}
+
+// What a rule leaves in each slot; nullopt leaves the slot alone.
+using Targets = std::array<std::optional<std::string>, kListSize>;
+
+// Stores, in one write, each target that differs from what was read there (or whose slot could
+// not be read); true when it was stored or nothing differed.
+bool store_changes(BankList& list, const Reads& reads, const Targets& targets) {
+    SlotChanges changes;
+    for (int n = 0; n < kListSize; ++n) {
+        const auto& target = targets[static_cast<std::size_t>(n)];
+        const auto& read = reads[static_cast<std::size_t>(n)];
+        if (target && (!read || *read != *target)) changes.emplace_back(n, *target);
+    }
+    if (changes.empty()) return true;
+    try {
+        list.write_all(changes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::string RecentBanksSetting::read(int slot) {
+    if (!setting_present(recent_value_name(slot))) return {};
     return extract_data_from_registry_preset_recent_file(slot);
 }
 
@@ -42,7 +77,12 @@ void RecentBanksSetting::write(int slot, const std::string& path) {
     set_browser_preset_recent_in_registry(path, slot);
 }
 
+void RecentBanksSetting::write_all(const SlotChanges& changes) {
+    set_browser_preset_recents_in_registry(changes);
+}
+
 std::string UserBanksSetting::read(int slot) {
+    if (!setting_present(user_value_name(slot))) return {};
     return extract_data_from_registry_string(user_value_name(slot));
 }
 
@@ -50,45 +90,62 @@ void UserBanksSetting::write(int slot, const std::string& path) {
     set_data_in_registry_string(user_value_name(slot), path);
 }
 
+void UserBanksSetting::write_all(const SlotChanges& changes) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& [slot, path] : changes)
+        values.emplace_back(user_value_name(slot), path);
+    set_data_in_registry_strings(values);
+}
+
 FileExists default_file_exists() {
     return [](const std::string& path) { return check_file_path(path); };
 }
 
 bool move_to_top(BankList& list, const std::string& path) {
-    std::array<std::string, kListSize> entries;
-    for (int n = 0; n < kListSize; ++n) {
-        auto entry = try_read(list, n);
+    const Reads reads = read_all(list);
+    for (const auto& entry : reads)
         if (!entry) return false;
-        entries[static_cast<std::size_t>(n)] = std::move(*entry);
-    }
     int k = kListSize - 1;
     for (int n = kListSize - 1; n >= 0; --n)
-        if (entries[static_cast<std::size_t>(n)] == path) {
+        if (*reads[static_cast<std::size_t>(n)] == path) {
             k = n;
             break;
         }
+    Targets targets;
     for (int j = k; j >= 1; --j) {
-        const std::string& above = entries[static_cast<std::size_t>(j - 1)];
-        if (!above.empty() && !try_write(list, j, above)) return false;
+        const std::string& above = *reads[static_cast<std::size_t>(j - 1)];
+        if (!above.empty()) targets[static_cast<std::size_t>(j)] = above;
     }
-    return try_write(list, 0, path);
+    targets[0] = path;
+    return store_changes(list, reads, targets);
 }
 
 void remove_entry(BankList& list, int n) {
     if (n < 0 || n >= kListSize) return;
+    const Reads reads = read_all(list);
+    Targets targets;
     for (int i = n; i < kListSize - 1; ++i)
-        if (auto next = try_read(list, i + 1)) try_write(list, i, *next);
-    try_write(list, kListSize - 1, "");
+        targets[static_cast<std::size_t>(i)] = reads[static_cast<std::size_t>(i + 1)];
+    targets[kListSize - 1] = std::string();
+    store_changes(list, reads, targets);
 }
 
 void prune_missing(BankList& list, const FileExists& exists) {
+    const Reads reads = read_all(list);
+    std::array<std::string, kListSize> entries;
+    for (int n = 0; n < kListSize; ++n)
+        entries[static_cast<std::size_t>(n)] = reads[static_cast<std::size_t>(n)].value_or("");
     for (int n = kListSize - 1; n >= 0; --n) {
-        const auto entry = try_read(list, n);
-        if (!entry)
-            try_write(list, n, "");
-        else if (!exists(*entry))
-            remove_entry(list, n);
+        const std::string& entry = entries[static_cast<std::size_t>(n)];
+        if (entry.empty() || exists(entry)) continue;
+        for (int i = n; i < kListSize - 1; ++i)
+            entries[static_cast<std::size_t>(i)] = entries[static_cast<std::size_t>(i + 1)];
+        entries[kListSize - 1].clear();
     }
+    Targets targets;
+    for (int n = 0; n < kListSize; ++n)
+        targets[static_cast<std::size_t>(n)] = entries[static_cast<std::size_t>(n)];
+    store_changes(list, reads, targets);
 }
 
 MenuTexts recent_menu_texts(BankList& list, const FileExists& exists) {

@@ -7,32 +7,42 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace editor::banks {
 
 constexpr int kListSize = 10;
 constexpr const char* kEmptyEntry = "Empty";
 
-// Ten path slots. read and write may throw (a settings failure).
+// (slot, path) pairs to store together.
+using SlotChanges = std::vector<std::pair<int, std::string>>;
+
+// Ten path slots. read, write and write_all may throw (a settings failure).
 class BankList {
   public:
     virtual ~BankList() = default;
     virtual std::string read(int slot) = 0;
     virtual void write(int slot, const std::string& path) = 0;
+    // Stores every change at once (one write of the preferences file); a failure stores none.
+    virtual void write_all(const SlotChanges& changes) = 0;
 };
 
-// "PresetRecent0".."PresetRecent9" of the settings store.
+// "PresetRecent0".."PresetRecent9" of the settings store. A slot never written is no entry
+// and reads as "", as an empty one does.
 class RecentBanksSetting : public BankList {
   public:
     std::string read(int slot) override;
     void write(int slot, const std::string& path) override;
+    void write_all(const SlotChanges& changes) override;
 };
 
-// "UserFXB0".."UserFXB9" of the settings store.
+// "UserFXB0".."UserFXB9" of the settings store; a slot never written reads as "".
 class UserBanksSetting : public BankList {
   public:
     std::string read(int slot) override;
     void write(int slot, const std::string& path) override;
+    void write_all(const SlotChanges& changes) override;
 };
 
 // Whether a file exists at a path (check_file_path by default; tests give their own).
@@ -41,17 +51,21 @@ FileExists default_file_exists();
 
 using MenuTexts = std::array<std::string, kListSize>;
 
+// The rules below store what they change in one write_all, and nothing when nothing changes.
+
 // A loaded bank goes to the top: a copy already in the list (the one at the highest index)
 // leaves its place, the entries above it move down one (an empty entry is not copied), and a
 // new bank pushes the tenth entry out. A failed read or write ends it quietly; false then.
 bool move_to_top(BankList& list, const std::string& path);
 
 // Removes entry n (0..9; others do nothing): the later entries move up and the tenth becomes
-// empty. A failed read or write skips that step.
+// empty. An entry whose successor cannot be read keeps its value; a failed write leaves the
+// list as it was.
 void remove_entry(BankList& list, int n);
 
-// Removes, from the last entry to the first, each entry whose file has gone; a failed read
-// empties the entry instead.
+// Removes, from the last entry to the first, each entry that names a file that has gone (as
+// remove_entry does); an empty entry is no entry and stays as it is, and an entry that cannot
+// be read is emptied in its place. A failed write leaves the list as it was.
 void prune_missing(BankList& list, const FileExists& exists);
 
 // The texts of the two recent menus: the file name of each entry that names an existing file,

@@ -35,6 +35,12 @@ std::array<char, VST_Plugin_Program::kNameSize> bounded_program_name(std::string
     return name;
 }
 
+void choose_program(EffectForEditor& engine, int program) {
+    if (program < 0 || program >= engine.program_count()) return;
+    engine.select_program(program);
+    engine.update_host_display();
+}
+
 void rename_current_to_itself(EffectForEditor& engine) {
     std::array<char, VST_Plugin_Program::kNameSize> name{};
     const VST_Plugin_Program current = engine.program_record(engine.current_program());

@@ -21,6 +21,13 @@ constexpr std::size_t kProgramNameBytes = VST_Plugin_Program::kNameSize - 1; // 
 // would not fit whole (never inside a UTF-8 sequence), NUL-terminated.
 std::array<char, VST_Plugin_Program::kNameSize> bounded_program_name(std::string_view typed);
 
+// A program chosen in the editor (the presets page's lines and radios, the compact bar's
+// program menu, Previous and Next): selected, then the host asked once to update its display,
+// so that it shows, records and sends back the chosen program's values. Every such choice
+// goes through here; by the time the host is asked the effect holds none of its locks. A
+// program out of range chooses nothing.
+void choose_program(EffectForEditor& engine, int program);
+
 // Sets the current program's name to itself, which refreshes the program lines and the host,
 // through a local copy (never a copy of the field onto itself).
 void rename_current_to_itself(EffectForEditor& engine);

@@ -578,10 +578,10 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
             editor::banks::rename_current(fx, edit->getText());
         return;
     case kTagProgramPrevious:
-        if (number > 0) fx.select_program(number - 1);
+        if (number > 0) editor::banks::choose_program(fx, number - 1);
         return;
     case kTagProgramNext:
-        if (number < fx.program_count() - 1) fx.select_program(number + 1);
+        if (number < fx.program_count() - 1) editor::banks::choose_program(fx, number + 1);
         return;
     case kTagInitialPresetsMenu:
         if (!this->control(tag)) return;
@@ -638,7 +638,8 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         }
     case kTagRecentBanksMenu:
         if (entry >= 0 && entry < kMaxStoredSlots) {
-            const std::string p = extract_data_from_registry_preset_recent_file(entry);
+            // Through the list, where a slot never written is an empty entry.
+            const std::string p = editor::banks::RecentBanksSetting().read(entry);
             if (!p.empty() && check_file_path(p)) browser_presets_load_fxb(p);
         } else if (entry == kClearRecentEntry) {
             // An entry that cannot be written is skipped; the others are still cleared.
@@ -652,7 +653,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         refresh_recent_menus();
         return;
     case kTagUserBankMenu: {
-        const std::string p = extract_data_from_registry_string("UserFXB" + std::to_string(entry));
+        const std::string p = editor::banks::UserBanksSetting().read(entry);
         if (check_file_path(p) && has_fxb_extension(p)) browser_presets_load_fxb(p);
         return;
     }
@@ -678,7 +679,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         const editor::pages::CompactBarControls bar = editor::pages::compact_bar_of(*this);
         const int program = editor::pages::compact_bar_program(bar, entry);
         if (program >= 0)
-            fx.select_program(program);
+            editor::banks::choose_program(fx, program);
         else if (bar.program_offset > 0 && entry == 2)
             browser_presets_load_fxb();
         return;
@@ -695,7 +696,7 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         if (!this->control(tag)) return;
         const int program = static_cast<int>(tag < kTagProgramLineFirst ? tag - kTagProgramRadioFirst
                                                                         : tag - kTagProgramLineFirst);
-        fx.select_program(program);
+        editor::banks::choose_program(fx, program);
         browser_update_update_all_presets_radios();
     }
 }

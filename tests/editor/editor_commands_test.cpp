@@ -4,15 +4,19 @@
 #include "effect_probe.h"
 #include "editor/browser/file_browser.h"
 #include "editor/browser/file_browser_page.h"
+#include "editor/pages/editor_page_link.h"
 #include "plugin/parameter_ids.h"
 
 #include "editor/frame/pairing.h"
 #include "platform/file_panels.h"
 #include "platform/settings.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <thread>
+#include <vector>
 
 using namespace edtest;
 using namespace editor;
@@ -165,6 +169,67 @@ TEST_F(Commands, PreviousAndNextProgramDoNotWrap) {
     effect().setProgram(47);
     user_sets(editor->control(569), 1.0f);
     EXPECT_EQ(effect().getProgram(), 47);
+}
+
+// Whether another thread takes each of the effect's locks in turn within 20 s: not when the
+// thread that asks (and waits here) holds one. The task goes to `pending`, so a lock that
+// stays held until the caller returns is not waited for here.
+bool effect_locks_free(VST_Plugin& effect, std::vector<std::future<void>>& pending) {
+    pending.push_back(std::async(std::launch::async, [&effect] {
+        auto p = qvtest::probe(effect);
+        for (platform::CriticalSection* lock :
+             {&p.rate_change_lock, &p.processing_lock, &p.record_lock, &p.request_flags_lock,
+              &p.vis_data_lock, &p.ir1_handover_lock}) {
+            lock->lock();
+            lock->unlock();
+        }
+        std::lock_guard load(p.load_lock);
+    }));
+    return pending.back().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+
+// Each program the editor chooses asks the host once to update its display, as hosts re-read
+// every value then (one that is not asked keeps showing, recording and sending back the former
+// program's values); the effect holds none of its locks by then.
+TEST_F(Commands, EveryProgramChoiceAsksTheHostOnceToUpdateItsDisplay) {
+    open();
+    const int bar_offset = editor::pages::compact_bar_of(*editor).program_offset;
+    struct Case {
+        const char* what;
+        CControl* control;
+        float value;
+        int from, chosen, requests;
+    };
+    const long first_line = kTagProgramLineFirst, first_radio = kTagProgramRadioFirst;
+    const Case cases[] = {
+        {"a program line", editor->control(first_line + 25), 1.0f, 5, 25, 1},
+        {"a program radio", editor->control(first_radio + 7), 1.0f, 5, 7, 1},
+        {"Previous", editor->control(kTagProgramPrevious), 1.0f, 5, 4, 1},
+        {"Next", editor->control(kTagProgramNext), 1.0f, 5, 6, 1},
+        {"Previous at the first program", editor->control(kTagProgramPrevious), 1.0f, 0, 0, 0},
+        {"Next at the last program", editor->control(kTagProgramNext), 1.0f, 47, 47, 0},
+        {"the compact bar's program menu", editor->compact_program_menu, static_cast<float>(bar_offset + 12),
+         5, 12, 1},
+        {"the compact bar's Previous", editor->compact_previous, 1.0f, 5, 4, 1},
+        {"the compact bar's Next", editor->compact_next, 1.0f, 5, 6, 1},
+    };
+    std::vector<std::future<void>> pending;
+    int unlocked = 0;
+    qvtest::fake_host().on_display_update = [&] { unlocked += effect_locks_free(effect(), pending) ? 1 : 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.control, nullptr);
+        effect().setProgram(c.from);
+        qvtest::fake_host().display_updates = 0;
+        unlocked = 0;
+        user_sets(c.control, c.value);
+        EXPECT_EQ(effect().getProgram(), c.chosen);
+        EXPECT_EQ(qvtest::fake_host().display_updates, c.requests);
+        EXPECT_EQ(unlocked, c.requests);
+    }
+    qvtest::fake_host().on_display_update = nullptr;
+    for (auto& task : pending)
+        task.wait();
 }
 
 TEST_F(Commands, CopyPasteAndSwapPrograms) {

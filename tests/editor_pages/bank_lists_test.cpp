@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -11,16 +12,27 @@ namespace {
 
 using editor::banks::kListSize;
 
+// Counts its stores: each write and each write_all stands for one write of the preferences file.
 struct MemoryList : editor::banks::BankList {
     std::vector<std::string> entries = std::vector<std::string>(kListSize);
     std::set<int> failing_reads, failing_writes;
+    int stores = 0;
     std::string read(int slot) override {
         if (failing_reads.count(slot)) throw std::runtime_error("Preferences file error: read");
         return entries.at(static_cast<std::size_t>(slot));
     }
     void write(int slot, const std::string& path) override {
         if (failing_writes.count(slot)) throw std::runtime_error("Preferences file error: write");
+        ++stores;
         entries.at(static_cast<std::size_t>(slot)) = path;
+    }
+    // All or nothing, as one save of the file is.
+    void write_all(const editor::banks::SlotChanges& changes) override {
+        for (const auto& change : changes)
+            if (failing_writes.count(change.first)) throw std::runtime_error("Preferences file error: write");
+        ++stores;
+        for (const auto& [slot, path] : changes)
+            entries.at(static_cast<std::size_t>(slot)) = path;
     }
 };
 
@@ -107,6 +119,92 @@ TEST(RecentBanks, PruneRemovesGoneFilesAndLaterEntriesMoveUp) {
     editor::banks::prune_missing(list, [&](const std::string& p) { return !p.empty() && !gone.count(p); });
     EXPECT_EQ(list.entries, names({0, 1, 3, 4, 5, 6, 8, 9, -1, -1}));
     EXPECT_EQ(editor::banks::recent_menu_texts(list, kAllExist)[9], "Empty");
+}
+
+// An empty entry is no entry: pruning leaves it where it is and removes only entries naming a
+// file that has gone, storing what changed in one write and nothing when nothing changed.
+TEST(RecentBanks, PruneLeavesEmptyEntriesAndStoresOnceAtMost) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        std::set<std::string> gone;
+        std::vector<std::string> after;
+        int stores;
+    };
+    const Case cases[] = {
+        {"every entry empty",
+         names({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}),
+         {},
+         names({-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}),
+         0},
+        {"a full list of existing files",
+         names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         {},
+         names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         0},
+        {"existing files between empty entries",
+         names({0, -1, 2, -1, -1, 5, -1, -1, -1, 9}),
+         {},
+         names({0, -1, 2, -1, -1, 5, -1, -1, -1, 9}),
+         0},
+        {"one gone between empty entries",
+         names({0, -1, 2, 3, -1, 5, -1, -1, -1, -1}),
+         {"/b/2.fxb"},
+         names({0, -1, 3, -1, 5, -1, -1, -1, -1, -1}),
+         1},
+        {"a full list, two gone",
+         names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         {"/b/2.fxb", "/b/7.fxb"},
+         names({0, 1, 3, 4, 5, 6, 8, 9, -1, -1}),
+         1},
+        {"the last entry gone",
+         names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         {"/b/9.fxb"},
+         names({0, 1, 2, 3, 4, 5, 6, 7, 8, -1}),
+         1},
+    };
+    for (const Case& c : cases) {
+        MemoryList list;
+        list.entries = c.before;
+        editor::banks::prune_missing(list,
+                                     [&](const std::string& p) { return !p.empty() && !c.gone.count(p); });
+        EXPECT_EQ(list.entries, c.after) << c.what;
+        EXPECT_EQ(list.stores, c.stores) << c.what;
+    }
+}
+
+// A store that fails leaves the whole list as it was (one write of the file is all or nothing).
+TEST(RecentBanks, FailedStoreOfAPruneLeavesTheList) {
+    MemoryList list = full_list();
+    list.failing_writes = {8};
+    editor::banks::prune_missing(list, [](const std::string& p) { return !p.empty() && p != "/b/3.fxb"; });
+    EXPECT_EQ(list.entries, names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Moving a bank to the top and removing an entry each store once, and nothing when the list
+// stays as it is.
+TEST(RecentBanks, MovesAndRemovalsStoreOnceAtMost) {
+    struct Case {
+        const char* what;
+        std::function<void(MemoryList&)> change;
+        int stores;
+    };
+    const Case cases[] = {
+        {"entry 4 to the top", [](MemoryList& l) { editor::banks::move_to_top(l, "/b/4.fxb"); }, 1},
+        {"a new bank to the top", [](MemoryList& l) { editor::banks::move_to_top(l, "/b/new.fxb"); }, 1},
+        {"the top entry again", [](MemoryList& l) { editor::banks::move_to_top(l, "/b/0.fxb"); }, 0},
+        {"removing entry 0", [](MemoryList& l) { editor::banks::remove_entry(l, 0); }, 1},
+        {"removing entry 9", [](MemoryList& l) { editor::banks::remove_entry(l, 9); }, 1},
+        {"removing entry 10", [](MemoryList& l) { editor::banks::remove_entry(l, 10); }, 0},
+    };
+    for (const Case& c : cases) {
+        MemoryList list = full_list();
+        c.change(list);
+        EXPECT_EQ(list.stores, c.stores) << c.what;
+    }
+    MemoryList empty;
+    editor::banks::remove_entry(empty, 3);
+    EXPECT_EQ(empty.stores, 0) << "removing an empty entry of an empty list";
 }
 
 // A failed read of one entry shows "Empty" in its place: menu position n stays entry n, so

@@ -119,6 +119,10 @@ struct MemoryList : editor::banks::BankList {
     void write(int slot, const std::string& path) override {
         entries.at(static_cast<std::size_t>(slot)) = path;
     }
+    void write_all(const editor::banks::SlotChanges& changes) override {
+        for (const auto& [slot, path] : changes)
+            write(slot, path);
+    }
 };
 
 class PresetsPage : public ::testing::Test {

@@ -3,9 +3,11 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "platform/xml_io.h"
+#include "file_replacements.h"
 #include "settings_fixture.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -196,6 +198,63 @@ TEST_F(SettingsStore, FailedSaveThrowsAndChangesNothing) {
               settings_error("Could not set key (Code #51: dials mode).\n"));
     EXPECT_TRUE(fs::is_directory(home.file()));
     EXPECT_EQ(extract_data_from_registry_latency(), 0); // the default, though it cannot be stored
+}
+
+// Every write replaces the whole file and waits for the disk: a value that already holds its
+// text writes nothing, and several values go into one write.
+TEST_F(SettingsStore, WritesOnlyWhatChangesAndSeveralValuesAtOnce) {
+    home.write(registry_file({{element("Latency"), "256"}, {element("SearchDir0"), ""}}));
+    qvtest::FileReplacements writes(home.file());
+    struct Step {
+        const char* what;
+        std::function<void()> call;
+        int writes;
+    };
+    const Step steps[] = {
+        {"the stored latency again", [] { set_latency_in_registry(256); }, 0},
+        {"an empty value again", [] { set_search_dir_in_registry("", 0); }, 0},
+        {"another latency", [] { set_latency_in_registry(512); }, 1},
+        {"a new empty value", [] { set_search_dir_in_registry("", 1); }, 1},
+        {"three recent banks",
+         [] {
+             set_browser_preset_recents_in_registry({{0, "/b/a.fxb"}, {1, ""}, {2, "/b/c  d.fxb"}});
+         },
+         1},
+        {"the same three again",
+         [] {
+             set_browser_preset_recents_in_registry({{0, "/b/a.fxb"}, {1, ""}, {2, "/b/c  d.fxb"}});
+         },
+         0},
+        {"one of three changed",
+         [] {
+             set_browser_preset_recents_in_registry({{0, "/b/a.fxb"}, {1, "/b/b.fxb"}, {2, "/b/c  d.fxb"}});
+         },
+         1},
+        {"two names",
+         [] {
+             set_data_in_registry_strings({{"UserFXB0", "/u/x.fxb"}, {"UserFXB1", "/u/y.fxb"}});
+         },
+         1},
+        {"nothing", [] { set_data_in_registry_strings({}); }, 0},
+    };
+    for (const Step& step : steps) {
+        step.call();
+        EXPECT_EQ(writes.take(), step.writes) << step.what;
+    }
+    EXPECT_EQ(extract_data_from_registry_latency(), 512);
+    EXPECT_EQ(extract_data_from_registry_search_dir(1), "");
+    const std::string recent[] = {"/b/a.fxb", "/b/b.fxb", "/b/c  d.fxb"};
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(extract_data_from_registry_preset_recent_file(n), recent[n]) << n;
+    EXPECT_EQ(extract_data_from_registry_string("UserFXB1"), "/u/y.fxb");
+
+    // A name that cannot be an element refuses the whole set: nothing of it is stored.
+    EXPECT_EQ(thrown_text([] {
+                  set_data_in_registry_strings({{"UserFXB2", "/u/z.fxb"}, {"bad name", "1"}});
+              }),
+              settings_error("Could not set key value (UserFXB2).\n"));
+    EXPECT_EQ(writes.take(), 0);
+    EXPECT_EQ(home.read().find("UserFXB2"), std::string::npos);
 }
 
 TEST_F(SettingsStore, SymbolicLinkToTheFileSurvivesAWrite) {

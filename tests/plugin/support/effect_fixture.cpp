@@ -27,6 +27,10 @@ intptr fake_host_callback(AEffect* /*effect*/, int32 opcode, int32 /*index*/, in
     case vst::audioMasterIOChanged:
         ++host.io_changed;
         return 1;
+    case vst::audioMasterUpdateDisplay:
+        ++host.display_updates;
+        if (host.on_display_update) host.on_display_update();
+        return 0;
     default:
         return 0;
     }
@@ -41,7 +45,7 @@ EffectFixture::~EffectFixture() {
 }
 
 VST_Plugin& EffectFixture::make(plugin::EditorFactory make_editor) {
-    sandbox_.write_preferences();
+    if (write_preferences_) sandbox_.write_preferences();
     effect_ = std::make_unique<VST_Plugin>(fake_host_callback, make_editor);
     return *effect_;
 }

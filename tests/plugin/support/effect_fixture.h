@@ -6,6 +6,7 @@
 #include "effect_sandbox.h"
 #include "test_support.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,11 @@ namespace qvtest {
 struct FakeHost {
     std::string vendor = "Test Vendor";
     std::string product = "Test Host";
-    int automated = 0;  // audioMasterAutomate calls
-    int io_changed = 0; // audioMasterIOChanged calls
+    int automated = 0;       // audioMasterAutomate calls
+    int io_changed = 0;      // audioMasterIOChanged calls
+    int display_updates = 0; // audioMasterUpdateDisplay calls
+    // Runs inside each audioMasterUpdateDisplay call, on the calling thread.
+    std::function<void()> on_display_update;
 };
 FakeHost& fake_host();
 intptr fake_host_callback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt);
@@ -30,8 +34,10 @@ class EffectFixture {
 
     void set(const std::string& name, const std::string& value) { sandbox_.set(name, value); }
     void remove(const std::string& name) { sandbox_.remove(name); }
-    // Writes the preferences file and constructs the effect (with the editor that
-    // `make_editor` makes, none by default).
+    // A fresh home: make() writes no preferences file, so the effect installs the default one.
+    void without_preferences_file() { write_preferences_ = false; }
+    // Writes the preferences file (unless without_preferences_file()) and constructs the effect
+    // (with the editor that `make_editor` makes, none by default).
     VST_Plugin& make(plugin::EditorFactory make_editor = nullptr);
     void destroy() { effect_.reset(); }
     VST_Plugin& effect() { return *effect_; }
@@ -45,6 +51,7 @@ class EffectFixture {
     TempDir dir_;
     EffectSandbox sandbox_;
     ScopedScriptedSink sink_;
+    bool write_preferences_ = true;
     std::unique_ptr<VST_Plugin> effect_;
 };
 

@@ -1,0 +1,124 @@
+// Opening the editor writes the preferences file only for a setting that really changes, and
+// then once: every write replaces the whole file and waits for the disk while the host's
+// editor call waits. The writes are counted as the kernel reports them.
+#include "editor/banks/bank_lists.h"
+#include "editor_fixture.h"
+#include "file_replacements.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+constexpr int kOpens = 5;
+
+struct Case {
+    const char* what;
+    bool fresh_home;            // no preferences file before the effect is made
+    std::vector<int> recent;    // bank numbers by entry, -1 for an empty entry; none stored when empty
+    std::optional<int> removed; // the bank whose file is gone before the first open
+    std::vector<int> after;     // the list after the opens
+    int first_open_writes;
+};
+
+std::string bank_path(const qvtest::EffectFixture& fx, int n) {
+    return (fx.dir().path() / "banks" / (std::to_string(n) + ".fxb")).string();
+}
+
+// The recent list as the editor reads it ("" for no entry).
+std::vector<std::string> recent_list() {
+    std::vector<std::string> entries;
+    editor::banks::RecentBanksSetting recent;
+    for (int n = 0; n < editor::banks::kListSize; ++n)
+        entries.push_back(recent.read(n));
+    return entries;
+}
+
+void run(const Case& c) {
+    SCOPED_TRACE(c.what);
+    qvtest::EffectFixture fx;
+    if (c.fresh_home) fx.without_preferences_file();
+    std::filesystem::create_directories(fx.dir().path() / "banks");
+    for (std::size_t n = 0; n < c.recent.size(); ++n) {
+        const int number = c.recent[n];
+        if (number >= 0) std::ofstream(bank_path(fx, number)) << "x";
+        fx.set("PresetRecent" + std::to_string(n), number >= 0 ? bank_path(fx, number) : "");
+    }
+    if (c.removed) std::filesystem::remove(bank_path(fx, *c.removed));
+    const std::filesystem::path file = fx.preferences_file();
+    std::filesystem::create_directories(file.parent_path());
+    qvtest::FileReplacements writes(file);
+
+    fx.make(&editor::make_editor);
+    // A fresh home gets the default file, in one write.
+    EXPECT_EQ(writes.take(), c.fresh_home ? 1 : 0) << "making the effect";
+    SDEditor* editor = editor::sd_editor_of(fx.effect().getEditor());
+    ASSERT_NE(editor, nullptr);
+    for (int open = 0; open < kOpens; ++open) {
+        ASSERT_TRUE(editor->open(nullptr));
+        editor->close();
+        EXPECT_EQ(writes.take(), open == 0 ? c.first_open_writes : 0) << "open " << open + 1;
+    }
+    fx.destroy();
+    EXPECT_EQ(writes.take(), 0) << "closing the effect";
+
+    std::vector<std::string> expected;
+    for (const int number : c.after)
+        expected.push_back(number >= 0 ? bank_path(fx, number) : "");
+    EXPECT_EQ(recent_list(), expected);
+}
+
+} // namespace
+
+// Only an entry that names a bank file that has gone is pruned, in one write; an empty entry
+// is no entry and stays, and a home with nothing to prune (a fresh one too) is not written.
+TEST(EditorOpenWrites, OpeningWritesThePreferencesOnlyToPruneAGoneBankAndThenOnce) {
+    VSTGUI::setResourceFolderOverride(
+        [] { return std::string(QV_BINARY_DIR) + "/QuorvellaneVesk.vst/Contents/Resources/"; });
+    const std::vector<int> none(editor::banks::kListSize, -1);
+    const Case cases[] = {
+        {"a fresh home", true, {}, std::nullopt, none, 0},
+        {"every recent entry empty", false, none, std::nullopt, none, 0},
+        {"a full list of existing banks",
+         false,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         std::nullopt,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         0},
+        {"a full list, bank 3 gone",
+         false,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         3,
+         {0, 1, 2, 4, 5, 6, 7, 8, 9, -1},
+         1},
+        {"empty entries between, bank 2 gone",
+         false,
+         {0, -1, 2, 3, -1, 5, -1, -1, -1, -1},
+         2,
+         {0, -1, 3, -1, 5, -1, -1, -1, -1, -1},
+         1},
+    };
+    for (const Case& c : cases)
+        run(c);
+    VSTGUI::setResourceFolderOverride({});
+}
+
+// On a home where no bank was ever stored in the lists, an "Empty" entry of the recent banks
+// and favourites menus is no entry: choosing it loads nothing, reports nothing and writes
+// nothing.
+class BankMenus : public edtest::EditorFixture {};
+
+TEST_F(BankMenus, ChoosingAnEntryNeverStoredDoesNothing) {
+    open();
+    qvtest::FileReplacements writes(fx.preferences_file());
+    const std::string name = program().name();
+    for (int entry : {0, 9}) {
+        user_sets(editor->control(editor::kTagRecentBanksMenu), static_cast<float>(entry));
+        user_sets(editor->control(editor::kTagUserBankMenu), static_cast<float>(entry));
+    }
+    EXPECT_EQ(program().name(), name);
+    for (const auto& message : fx.sink().messages())
+        ADD_FAILURE() << message.text;
+    EXPECT_EQ(writes.take(), 0);
+}
