@@ -210,6 +210,14 @@ TEST_F(EditorFixture, AnEffCloseWaitsForTheFilePanelOfAnEditorCallAndClosesTheEd
     fx.set("HideLowerPane", "1"); // the compact bar, whose program menu offers Load FXB
     Teardown teardown;
     watched = &teardown;
+    // A test that stops early deletes the effect while the watch still exists.
+    struct DeleteEffectFirst {
+        qvtest::EffectFixture& fx;
+        ~DeleteEffectFirst() {
+            fx.destroy();
+            watched = nullptr;
+        }
+    } delete_effect_first{fx};
     fx.make(&watched_editor);
     ASSERT_NE(teardown.editor, nullptr);
     ScopedHeldPanel panel;
@@ -272,12 +280,13 @@ TEST_F(EditorFixture, AnEffCloseWaitsForTheFilePanelOfAnEditorCallAndClosesTheEd
     EXPECT_TRUE(teardown.deleted.load());
     EXPECT_FALSE(teardown.ir_thread_ran_at_delete) << "the editor went while the IR thread could tell it";
     EXPECT_EQ(host.children(), 0u) << "the editor's window outlived the effect";
-    watched = nullptr;
 }
 
-// Parameters whose bindings set controls of the IR page and mark the IR display the idle draws.
-constexpr int kDrawnParameters[] = {plugin::kIROnOff1,  plugin::kIRNorm1,   plugin::kLength1,
-                                    plugin::kCropStrt1, plugin::kPreDelay1, plugin::kIRRev1};
+// Parameters whose bindings set controls of the IR page and mark the IR display the idle draws
+// (the topology's also resets the display's selected channel, which the drawing reads).
+constexpr int kDrawnParameters[] = {plugin::kIRTplgy1, plugin::kIROnOff1,  plugin::kIRNorm1,
+                                    plugin::kLength1,  plugin::kCropStrt1, plugin::kPreDelay1,
+                                    plugin::kIRRev1};
 constexpr int kRounds = 4;
 constexpr int kSetsPerRound = 200;
 
