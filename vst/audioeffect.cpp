@@ -179,16 +179,35 @@ intptr AudioEffect::callHost(int32 opcode, int32 index, intptr value, void* ptr,
     return audioMaster(&cEffect, opcode, index, value, ptr, opt);
 }
 
+AudioEffect::EditorCall::EditorCall(AudioEffect& effect)
+    : effect(effect), lock(effect.editorOpcodes),
+      outer(effect.editorCallThread.load(std::memory_order_relaxed)) {
+    effect.editorCallThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+AudioEffect::EditorCall::~EditorCall() {
+    effect.editorCallThread.store(outer, std::memory_order_relaxed);
+}
+
 intptr AudioEffect::dispatchFromHost(int32 opcode, int32 index, intptr value, void* ptr, float opt) {
     if (!is_editor_opcode(opcode)) return dispatcher(opcode, index, value, ptr, opt);
-    const std::scoped_lock lock(editorOpcodes);
+    const EditorCall call(*this);
+    if (editorShutDown) return 0;
     return dispatcher(opcode, index, value, ptr, opt);
 }
 
 void AudioEffect::setEditor(AEffEditor* newEditor) {
-    const std::scoped_lock lock(editorOpcodes);
+    const EditorCall call(*this);
     editor.reset(newEditor);
     setFlag(vst::effFlagsHasEditor, editor != nullptr);
+}
+
+void AudioEffect::closeEditorForShutdown() {
+    const EditorCall call(*this);
+    if (editorShutDown) return;
+    editorShutDown = true;
+    // Closing a closed editor does nothing; a host need not have closed it first.
+    if (editor) editor->close();
 }
 
 int32 AudioEffect::getMasterVersion() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class AudioEffect;
 
@@ -117,6 +118,17 @@ class AudioEffect {
     // running on another thread. [UI]
     void setEditor(AEffEditor* newEditor);
     AEffEditor* getEditor() const { return editor.get(); }
+    // The first step of taking the effect apart: waits for an editor opcode running on another
+    // thread (a file panel may hold it for as long as the user takes, and what the user chose
+    // then applies to the whole effect), closes the editor's window, and from then on the
+    // editor opcodes reach the editor no more. The editor object stays, for the effect's own
+    // threads to tell until they have stopped. [any thread but one inside an editor opcode]
+    void closeEditorForShutdown();
+    // True on the thread running one of this effect's editor opcodes (or replacing or closing
+    // its editor): the one thread that may touch the editor's views. [any thread]
+    bool inEditorCall() const {
+        return editorCallThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
     float getSampleRate() const { return sampleRate.load(); } // [any thread]
     int32 getBlockSize() const { return blockSize; }
     int32 getNumPrograms() const { return numPrograms; }
@@ -135,10 +147,32 @@ class AudioEffect {
     static void Hz2string(float samples, float sampleRate, char* text, int32 maxLen);
     static void ms2string(float samples, float sampleRate, char* text, int32 maxLen);
 
+    // One editor call, as the dispatcher makes one for each editor opcode: waits for an editor
+    // call on another thread, then holds the editor-opcode lock and names this thread as the
+    // one inside until it ends (a nested call on the same thread gives the name back to the
+    // outer one). [any thread]
+    class EditorCall {
+      public:
+        explicit EditorCall(AudioEffect& effect);
+        ~EditorCall();
+        EditorCall(const EditorCall&) = delete;
+        EditorCall& operator=(const EditorCall&) = delete;
+
+      private:
+        AudioEffect& effect;
+        std::scoped_lock<std::recursive_mutex> lock;
+        std::thread::id outer;
+    };
+
   private:
-    // Held through each editor opcode and while the editor is replaced; made before the editor
-    // and gone after it.
+    // Held through each editor opcode and while the editor is replaced or closed for the
+    // shut-down; made before the editor and gone after it.
     std::recursive_mutex editorOpcodes;
+    // The thread holding editorOpcodes, none outside an editor call. Written only under
+    // editorOpcodes by the thread holding it: a thread reads its own id here only while inside.
+    std::atomic<std::thread::id> editorCallThread{};
+    // Set by closeEditorForShutdown; under editorOpcodes.
+    bool editorShutDown = false;
 
   protected:
     void setFlag(int32 flag, bool state);

@@ -34,7 +34,7 @@ constexpr int kNoteMenuRight[] = {484, 485, 486};
 void SDEditor::setParameter(long index, float /*value*/) {
     if (index < 0 || index >= kNumBoundIndices) return;
     if (!isOpen()) return;
-    if (on_ui_thread() && frame)
+    if (in_editor_call() && frame)
         apply_binding(static_cast<int>(index));
     else
         pending_indices_.mark(static_cast<int>(index));

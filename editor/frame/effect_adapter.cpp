@@ -156,6 +156,7 @@ class EffectAdapter final : public EffectForEditor {
     int channel_format() override { return fx_.get_channel_format(); }
     plugin::HostKind host_kind() override { return fx_.host_kind(); }
     bool live_host() override { return fx_.host_kind().live; }
+    bool in_editor_call() const override { return fx_.inEditorCall(); }
     bool processing_enabled() override { return fx_.is_processing(); }
     float output_meter(int channel) override { return fx_.output_meter(channel); }
     float host_tempo() override { return fx_.current_host_tempo(); }

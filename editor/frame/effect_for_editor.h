@@ -94,6 +94,10 @@ class EffectForEditor : public browser::SlotEngine, public display::DisplaySourc
     // Output levels of the last blocks, 0..1.
     virtual float output_meter(int channel) = 0;
     virtual float host_tempo() = 0;
+    // Whether the calling thread is the one inside a host's editor call of this effect (the
+    // VST layer's dispatcher holds its editor-opcode lock for it): the only thread that may
+    // touch views.
+    virtual bool in_editor_call() const = 0;
 
     // ---- Settings the effect holds for the editor.
     // ir_folder(), set_ir_folder(), wet_lock() and owner_window() are the slices'.

@@ -19,8 +19,6 @@
 
 #include <exception>
 #include <optional>
-#include <functional>
-#include <thread>
 
 using namespace VSTGUI;
 using namespace editor;
@@ -97,10 +95,6 @@ struct BitmapRef {
     CBitmap* get() const { return bitmap; }
     CBitmap* bitmap;
 };
-
-std::uint64_t this_thread_key() {
-    return static_cast<std::uint64_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())) | 1u;
-}
 
 // A setting read that falls back on failure.
 template <class Read> auto try_setting(Read read) -> std::optional<decltype(read())> {
@@ -277,8 +271,8 @@ bool SDEditor::is_ableton_live() const {
     return effect_->live_host();
 }
 
-bool SDEditor::on_ui_thread() const {
-    return ui_thread_.load(std::memory_order_relaxed) == this_thread_key();
+bool SDEditor::in_editor_call() const {
+    return effect_->in_editor_call();
 }
 
 // ---------------------------------------------------------------- opening
@@ -292,7 +286,6 @@ struct FrameForget {
 bool SDEditor::open(void* window) {
     // A host that opens twice gets one window: the first is released, never leaked.
     if (frame) close();
-    ui_thread_.store(this_thread_key(), std::memory_order_relaxed);
     rect.bottom = lower_pane_hidden ? kHeightPaneHidden : kHeightPaneShown;
     redraw_queue_.clear();
     scheme_index = 0;

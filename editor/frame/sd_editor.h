@@ -7,10 +7,12 @@
 // which copies values and records out and never lends the effect's fields or locks; the effect
 // tells the editor what changed through plugin::EditorObserver, which SDEditor implements.
 //
-// Threads. The host opens, idles and closes the editor on its user-interface thread ([UI]);
-// only that thread touches views, and it never waits for the IR thread or the audio thread.
-// A host that calls the editor opcodes from several threads gets them one at a time from the
-// VST layer's dispatcher, each to its end, so an idle never runs beside a close.
+// Threads. The host opens, idles and closes the editor through its editor calls ([UI]); only
+// the thread inside such a call touches views, and it never waits for the IR thread or the
+// audio thread. A host that calls the editor opcodes from several threads gets them one at a
+// time from the VST layer's dispatcher, each to its end, so an idle never runs beside a close;
+// the dispatcher also says which thread is inside (EffectForEditor::in_editor_call), and no
+// other thread, not even the one that opened the window, touches a view between two calls.
 // Every other thread reaches the editor through the observer calls and setParameter, which
 // record an index or a task bit without a lock or an allocation; the next idle applies them.
 //
@@ -162,9 +164,11 @@ class SDEditor : private editor::EffectLink,
     std::vector<VSTGUI::CControl*> controls_with_tag(long tag) const;
 
     // ================= Binding and redraw
-    // [any thread] The effect calls this last in its setParameter. On the UI thread while open
-    // the index's controls are set at once; from other threads the index is recorded and the
-    // next idle sets them. `value` is not used: the effect's value is read back.
+    // [any thread] The effect calls this last in its setParameter. On the thread inside a
+    // host's editor call while open the index's controls are set at once; from anywhere else
+    // (another thread, or the thread that opened the window between two editor calls) the
+    // index is recorded and the next idle sets them. `value` is not used: the effect's value
+    // is read back.
     void setParameter(long index, float value) override;
     // [UI] Sets the controls bound to `index` from the effect's value and queues them.
     void apply_binding(int index);
@@ -376,7 +380,8 @@ class SDEditor : private editor::EffectLink,
     unsigned screen_updates_run() const { return screen_updates_run_.load(); }
 
   private:
-    bool on_ui_thread() const;
+    // The thread inside a host's editor call: the one that may touch views now. [any thread]
+    bool in_editor_call() const;
     // The bindings of the pages of the unbuilt sections; false for an index they do not cover.
     bool bind_unbuilt(int index, float v);
     // Binding steps: whether every control exists; a value set and queued; the display marked.
@@ -442,7 +447,6 @@ class SDEditor : private editor::EffectLink,
     std::vector<unbuilt_pages::BuiltPage> unbuilt_pages_; // views owned by their containers
 
     std::atomic<bool> editor_open_{false};
-    std::atomic<std::uint64_t> ui_thread_{0}; // hash of the thread that opened the window
     std::atomic<int> vis_db_{-100};
     editor::RedrawQueue redraw_queue_;
     editor::PendingIndices<editor::kNumBoundIndices> pending_indices_;

@@ -556,9 +556,12 @@ void VST_Plugin::stop_ir_thread() {
     ir_thread.reset();
 }
 
-// Shut-down: the error state is reported, then every thread that exists is stopped and joined
-// (also in the error state: their code is about to be unloaded), and everything is freed.
+// Shut-down: the editor's call under way ends and its window closes first, so that what a user
+// chose in a file panel meanwhile is applied to the whole effect; then the error state is
+// reported, every thread that exists is stopped and joined (also in the error state: their code
+// is about to be unloaded), and everything is freed.
 VST_Plugin::~VST_Plugin() {
+    closeEditorForShutdown();
     if (!processing_enabled) {
         MessageBoxA(owner_handle,
                     "Detected error state on exit (exit error code 1), please report this to Pallisandrex "
@@ -585,7 +588,8 @@ VST_Plugin::~VST_Plugin() {
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during destructor");
     }
-    // No thread calls into the editor any more; it goes while the effect is still whole.
+    // The closed editor is the observer the IR thread told: it goes once no thread calls into
+    // it any more, while the rest of the effect is still there.
     remove_editor();
     free_raw_ir_caches();
     free_aligned_memory();

@@ -98,6 +98,15 @@
 // lost_file_mutex is taken alone, outside every other lock. The critical sections are
 // recursive; load_lock and lost_file_mutex are not, and nothing that holds either takes it
 // again.
+//
+// The VST layer's editor-opcode lock (AudioEffect) is held by the host's thread through each
+// editor call, also while a file panel waits for the user, and comes before every lock above:
+// the editor's work inside a call takes the effect's locks under it, and nothing that holds
+// one of them waits for it. The destructor takes it first, holding nothing else: it waits for
+// the editor call under way, whose work (a bank or folder chosen in a panel meanwhile) lands
+// in the whole effect, closes the editor's window and shuts the editor opcodes; only then does
+// it stop the threads and free the parts, and the closed editor, which the IR thread may
+// still tell, is deleted after the IR thread has stopped.
 #pragma once
 
 #include "irfile/in_memory_ir.h"
@@ -153,7 +162,8 @@ class VST_Plugin : public AudioEffectX {
     // unusable preferences folder) throw; later ones leave the instance in the error state
     // (processing off) and are reported. The editor, when `make_editor` is given, is made last. [UI]
     explicit VST_Plugin(audioMasterCallback audioMaster, plugin::EditorFactory make_editor = nullptr);
-    // Stops and joins every thread that exists, in either state, and frees everything. [UI]
+    // Closes the editor first (after an editor call under way on another thread has ended),
+    // then stops and joins every thread that exists, in either state, and frees everything. [UI]
     ~VST_Plugin() override;
 
     // ---- Plug-in interface.
@@ -300,7 +310,7 @@ class VST_Plugin : public AudioEffectX {
     // ---- The editor bridge (effect_editor_bridge.cpp): each does nothing while no editor exists.
     bool has_editor() const { return editor_observer != nullptr; }
     // Makes the editor and hands it to the interface (constructor); deletes it (destructor,
-    // after the IR thread has stopped).
+    // once the IR thread has stopped: the editor's window was closed first of all).
     void install_editor(plugin::EditorFactory make_editor);
     void remove_editor();
     void editor_set_vis_db(int floor_db);

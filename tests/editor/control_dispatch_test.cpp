@@ -142,6 +142,7 @@ TEST_F(EditorFixture, FrequencyFieldsTakeSmallNumbersAsKilohertz) {
 // IR of 4000 ms cropped to 2000 ms takes 1 s as the middle of the IR.
 TEST_F(EditorFixture, SweepTimesAreRelativeToTheCroppedIrLength) {
     open();
+    const auto call = editor_call(); // the user's typing arrives inside an editor call
     qvtest::probe(effect()).ir1_full_length_ms = 4000;
     qvtest::probe(effect()).ir1_length_ms = 2000;
     put_control(plugin::kIR1Fq1st);

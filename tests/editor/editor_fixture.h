@@ -59,6 +59,9 @@ class EditorFixture : public ::testing::Test {
         EXPECT_TRUE(editor->open(nullptr));
         return *editor;
     }
+    // The test's thread as a host's thread inside an editor call (the user's changes arrive
+    // in one): until the scope ends it may touch views, and a binding it asks for shows at once.
+    AudioEffect::EditorCall editor_call() { return AudioEffect::EditorCall(fx.effect()); }
     VST_Plugin& effect() { return fx.effect(); }
     VST_Plugin_Program& program() { return fx.effect().current(); }
 

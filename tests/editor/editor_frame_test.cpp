@@ -104,6 +104,7 @@ TEST_F(EditorFixture, BindingsAreIgnoredOutsideTheIndexRangeAndWhileClosed) {
     editor->setParameter(plugin::kLength1, 0.0f); // closed: nothing recorded
     EXPECT_FALSE(editor->binding_pending(7));
     open();
+    const auto call = editor_call(); // the binding runs inside an editor call
     CControl* knob = put_control(plugin::kLength1);
     CTextEdit* field = put_field(499);
     editor->idle();

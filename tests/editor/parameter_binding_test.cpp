@@ -26,6 +26,7 @@ class Binding : public EditorFixture, public ::testing::WithParamInterface<Bindi
 TEST_P(Binding, ShowsTheEffectsValueInDisplayUnits) {
     const BindingCase& c = GetParam();
     open();
+    const auto call = editor_call(); // the binding runs inside an editor call
     CControl* primary = put_control(c.index);
     CControl* shown = c.shown_tag == c.index ? primary : put_field(c.shown_tag);
     qvtest::probe(effect()).ir1_full_length_ms = c.full_length_ms;
@@ -54,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditorFixture, TopologyPutsTheMenuOnItsEntryAndResetsTheSelectedChannel) {
     open();
+    const auto call = editor_call(); // the binding runs inside an editor call
     CControl* indicator = put_control(plugin::kIRTplgy1);
     editor->ir1_topology_menu = add_menu(4, 3);
     for (auto [value, entry] : {std::pair{0.0f, 0.0f}, {0.3f, 1.0f}, {0.5f, 1.0f}, {1.0f, 2.0f}}) {
@@ -68,7 +70,8 @@ TEST_F(EditorFixture, TopologyPutsTheMenuOnItsEntryAndResetsTheSelectedChannel) 
 
 TEST_F(EditorFixture, ABindingActsOnlyWhenAllItsControlsExist) {
     open();
-    editor->idle(); // the opening's screen update
+    const auto call = editor_call(); // the binding runs inside an editor call
+    editor->idle();                  // the opening's screen update
     editor->slot(editor::kTagIr1FieldLength) = nullptr;
     CControl* knob = put_control(plugin::kLength1); // field 499 missing
     program().set_parameter(plugin::kLength1, 0.8f);
@@ -81,7 +84,8 @@ TEST_F(EditorFixture, ABindingActsOnlyWhenAllItsControlsExist) {
 
 TEST_F(EditorFixture, BindingsOfTheIrMarkTheDisplayAndQueueIt) {
     open();
-    put_control(plugin::kIRRev1); // the reverse button: bound whenever it exists
+    const auto call = editor_call(); // the binding runs inside an editor call
+    put_control(plugin::kIRRev1);    // the reverse button: bound whenever it exists
     program().set_parameter(plugin::kIRRev1, 1.0f);
     editor->vis_panel->take_oc_dirty();
     editor->setParameter(plugin::kIRRev1, 0.0f);
@@ -122,6 +126,7 @@ TEST_F(EditorFixture, BandModeSetsTheLabelAndTheAllBandsMenu) {
 
 TEST_F(EditorFixture, MixLockRefreshesTheMixControlsWithoutRewritingTheProgram) {
     open();
+    const auto call = editor_call(); // the binding runs inside an editor call
     CControl* mix = put_control(plugin::kReverbMix1);
     editor->ir1_mix_display = put(100001, new CParamDisplay(CRect(0, 0, 30, 12)));
     CControl* lock = put_control(plugin::kMixLock);
@@ -138,7 +143,8 @@ TEST_F(EditorFixture, MixLockRefreshesTheMixControlsWithoutRewritingTheProgram) 
 
 TEST_F(EditorFixture, BindingsOfUnbuiltPagesDoNothingAndLeaveTheDisplayAlone) {
     open();
-    editor->idle(); // the opening's screen update
+    const auto call = editor_call(); // the binding runs inside an editor call
+    editor->idle();                  // the opening's screen update
     editor->vis_panel->take_oc_dirty();
     for (int index : {0, 109, 110, 117, 133, 192, 200, 245, 262, 270, 300})
         editor->setParameter(index, 0.0f);
@@ -148,6 +154,7 @@ TEST_F(EditorFixture, BindingsOfUnbuiltPagesDoNothingAndLeaveTheDisplayAlone) {
 
 TEST_F(EditorFixture, PagesOfTheUnbuiltSectionsBindWhenTheirControlsExist) {
     open();
+    const auto call = editor_call(); // the binding runs inside an editor call
     CControl* knob = put_control(plugin::kLength2);
     auto* display = new CParamDisplay(CRect(0, 0, 30, 12));
     editor->frame_if_open()->addView(display);

@@ -147,6 +147,7 @@ TEST_F(UnbuiltPages, HostChangesRefreshEveryViewBoundToTheParameter) {
         const auto before = editor->controls_with_tag(index);
         ASSERT_FALSE(before.empty()) << index;
         effect().setParameter(index, 0.375f);
+        editor->idle(); // a host's change outside an editor call shows at the next idle
         const float v = effect().getParameter(index);
         for (CControl* c : editor->controls_with_tag(index)) {
             if (dynamic_cast<CKnob*>(c)) {
@@ -165,6 +166,7 @@ TEST_F(UnbuiltPages, HostChangesRefreshEveryViewBoundToTheParameter) {
     ASSERT_NE(editor->display_slot(kIRBal2Ph), nullptr);
     effect().setParameter(kIRBal1Ph, 0.0f);
     effect().setParameter(kIRBal2Ph, 0.5f);
+    editor->idle();
     EXPECT_FLOAT_EQ(editor->display_slot(kIRBal2Ph)->getValue(), 0.5f);
     EXPECT_FLOAT_EQ(editor->display_slot(kIRBal1Ph)->getValue(), 0.0f);
 }

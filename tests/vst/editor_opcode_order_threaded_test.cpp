@@ -1,7 +1,8 @@
 // The editor opcodes through the effect record when a host calls them from several threads:
 // each reaches the editor only once the one running on another thread has returned, a host may
-// call an editor opcode back from inside one on the same thread, and the rectangle
-// effEditGetRect hands out stays readable while another thread asks again.
+// call an editor opcode back from inside one on the same thread, the thread inside one is named
+// as such, the effect's shut-down closes the editor after the opcode under way, and the
+// rectangle effEditGetRect hands out stays readable while another thread asks again.
 #include "vst/audioeffect.h"
 #include "vst/editor_adapter.h"
 
@@ -50,9 +51,13 @@ class GatedEditor : public AEffEditor {
         Entered entered(*this);
         return true;
     }
-    void close() override { Entered entered(*this); }
+    void close() override {
+        Entered entered(*this);
+        closes_.fetch_add(1);
+    }
     void idle() override {
         Entered entered(*this);
+        if (getEffect()->inEditorCall()) idles_inside_.fetch_add(1);
         std::unique_lock lock(mutex_);
         if (!hold_next_idle_) return;
         hold_next_idle_ = false;
@@ -90,6 +95,9 @@ class GatedEditor : public AEffEditor {
     }
     int entries() const { return entries_.load(); }
     bool overlapped() const { return overlapped_.load(); }
+    int closes() const { return closes_.load(); }
+    // Idles that found their thread named as the one inside an editor call.
+    int idles_inside() const { return idles_inside_.load(); }
 
   private:
     struct Entered {
@@ -105,6 +113,8 @@ class GatedEditor : public AEffEditor {
     std::atomic<int> running_{0};
     std::atomic<int> entries_{0};
     std::atomic<bool> overlapped_{false};
+    std::atomic<int> closes_{0};
+    std::atomic<int> idles_inside_{0};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool hold_next_idle_ = false;
@@ -177,6 +187,84 @@ TEST(EditorOpcodeReentry, AHostAskingTheSizeWhileTheEditorOpensIsAnswered) {
     AEffect* record = effect.getAeffect();
     EXPECT_EQ(record->dispatcher(record, vst::effEditOpen, 0, 0, nullptr, 0.0f), 1);
     record->dispatcher(record, vst::effEditClose, 0, 0, nullptr, 0.0f);
+}
+
+// The thread inside an editor opcode is named as such while it runs, also after an opcode it
+// called back from inside has returned; no other thread is, and neither is it once it returns.
+TEST(EditorCallThread, OnlyTheThreadInsideAnEditorOpcodeIsNamed) {
+    PlainEffect effect(&host_asking_the_size_back);
+    class ResizingEditor : public GatedEditor {
+      public:
+        using GatedEditor::GatedEditor;
+        bool open(void*) override {
+            static_cast<PlainEffect*>(getEffect())->sizeWindow(400, 300); // asks the size back
+            inside_after_reentry = getEffect()->inEditorCall();
+            return true;
+        }
+        bool inside_after_reentry = false;
+    };
+    auto* editor = new ResizingEditor(&effect);
+    effect.setEditor(editor);
+    AEffect* record = effect.getAeffect();
+    auto dispatch = [record](int32 opcode) {
+        return record->dispatcher(record, opcode, 0, 0, nullptr, 0.0f);
+    };
+    EXPECT_EQ(dispatch(vst::effEditOpen), 1);
+    EXPECT_TRUE(editor->inside_after_reentry);
+    EXPECT_FALSE(effect.inEditorCall());
+
+    editor->hold_next_idle();
+    bool inside_after_return = true;
+    std::thread idler([&] {
+        dispatch(vst::effEditIdle);
+        inside_after_return = effect.inEditorCall();
+    });
+    editor->wait_until_idle_held();
+    EXPECT_FALSE(effect.inEditorCall()) << "a thread outside was named while another idled";
+    editor->release_idle();
+    idler.join();
+    EXPECT_EQ(editor->idles_inside(), 1);
+    EXPECT_FALSE(inside_after_return);
+}
+
+// The effect's first step when it is taken apart waits for an editor opcode running on another
+// thread (an idle held in a file panel), then closes the editor once; the editor opcodes that
+// come after it reach the editor no more.
+TEST(EditorShutdown, WaitsForTheOpcodeUnderWayClosesTheEditorOnceAndShutsTheOpcodes) {
+    PlainEffect effect(&host_asking_the_size_back);
+    auto* editor = new GatedEditor(&effect);
+    effect.setEditor(editor);
+    AEffect* record = effect.getAeffect();
+    auto dispatch = [record](int32 opcode) {
+        ERect* rect = nullptr;
+        return record->dispatcher(record, opcode, 'a', 0, opcode == vst::effEditGetRect ? &rect : nullptr,
+                                  0.0f);
+    };
+    dispatch(vst::effEditOpen);
+    editor->hold_next_idle();
+    std::thread idler([&] { dispatch(vst::effEditIdle); });
+    editor->wait_until_idle_held();
+    std::atomic<bool> returned{false};
+    std::thread closer([&] {
+        effect.closeEditorForShutdown();
+        returned.store(true);
+    });
+    // Time for the close to reach the editor if nothing holds it back.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(returned.load());
+    EXPECT_EQ(editor->closes(), 0);
+    editor->release_idle();
+    idler.join();
+    closer.join();
+    EXPECT_EQ(editor->closes(), 1);
+    EXPECT_FALSE(editor->overlapped());
+
+    const int entries = editor->entries();
+    for (const OpcodeCase& opcode : kOpcodes)
+        EXPECT_EQ(dispatch(opcode.opcode), 0) << opcode.name;
+    effect.closeEditorForShutdown();
+    EXPECT_EQ(editor->entries(), entries);
+    EXPECT_EQ(editor->closes(), 1);
 }
 
 // A toolkit editor's rectangle, converted by the adapter; the host reads it after the call.

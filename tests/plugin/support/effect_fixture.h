@@ -40,6 +40,8 @@ class EffectFixture {
     // (with the editor that `make_editor` makes, none by default).
     VST_Plugin& make(plugin::EditorFactory make_editor = nullptr);
     void destroy() { effect_.reset(); }
+    // Gives the effect up: a host's effClose through its record deletes it.
+    VST_Plugin* release() { return effect_.release(); }
     VST_Plugin& effect() { return *effect_; }
     ScriptedSink& sink() { return *sink_; }
     // Messages so far that contain `part`.
