@@ -108,7 +108,8 @@ class AudioEffect {
     void setUniqueID(int32 id) { cEffect.uniqueID = id; }
     void setNumInputs(int32 inputs) { cEffect.numInputs = inputs; }
     void setNumOutputs(int32 outputs) { cEffect.numOutputs = outputs; }
-    void setInitialDelay(int32 delay) { cEffect.initialDelay = delay; }
+    // Stored atomically in the record: a host reads it on its own threads when told (ioChanged).
+    void setInitialDelay(int32 delay) { std::atomic_ref<int32>(cEffect.initialDelay).store(delay); }
     void setVersion(int32 version) { cEffect.version = version; }
     void canProcessReplacing(bool state = true) { setFlag(vst::effFlagsCanReplacing, state); }
     void canDoubleReplacing(bool state = true) { setFlag(vst::effFlagsCanDoubleReplacing, state); }

@@ -31,7 +31,9 @@ struct plugin::EffectProbe {
           program_change_blocks_audio(e.program_change_blocks_audio),
           wet_mute_after_pass(e.wet_mute_after_pass), ir1_bit_depth(e.ir1_.bit_depth),
           fft_planner(e.fft_planner), ir_thread(e.ir_thread), processing_lock(e.processing_lock),
-          host_rate(e.host_rate) {}
+          host_rate(e.host_rate), rate_change_lock(e.rate_change_lock), record_lock(e.record_lock),
+          load_lock(e.load_lock), vis_data_lock(e.vis_data_lock), request_flags_lock(e.request_flags_lock),
+          ir1_handover_lock(e.ir1_handover_lock) {}
 
     std::unique_ptr<VST_Plugin_Program[]>& programs;
     std::string& plugin_ir_folder;
@@ -86,6 +88,12 @@ struct plugin::EffectProbe {
     std::unique_ptr<WorkerThread_01>& ir_thread;
     platform::CriticalSection& processing_lock;
     std::atomic<float>& host_rate;
+    platform::CriticalSection& rate_change_lock;
+    platform::CriticalSection& record_lock;
+    std::mutex& load_lock;
+    platform::CriticalSection& vis_data_lock;
+    platform::CriticalSection& request_flags_lock;
+    platform::CriticalSection& ir1_handover_lock;
 };
 
 namespace qvtest {

@@ -40,9 +40,9 @@ EffectFixture::~EffectFixture() {
     effect_.reset();
 }
 
-VST_Plugin& EffectFixture::make(plugin::EditorFactory make_editor) {
+VST_Plugin& EffectFixture::make(plugin::EditorFactory make_editor, audioMasterCallback host) {
     sandbox_.write_preferences();
-    effect_ = std::make_unique<VST_Plugin>(fake_host_callback, make_editor);
+    effect_ = std::make_unique<VST_Plugin>(host, make_editor);
     return *effect_;
 }
 

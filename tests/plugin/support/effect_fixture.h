@@ -31,8 +31,10 @@ class EffectFixture {
     void set(const std::string& name, const std::string& value) { sandbox_.set(name, value); }
     void remove(const std::string& name) { sandbox_.remove(name); }
     // Writes the preferences file and constructs the effect (with the editor that
-    // `make_editor` makes, none by default).
-    VST_Plugin& make(plugin::EditorFactory make_editor = nullptr);
+    // `make_editor` makes, none by default) for the host behind `host` (the fake host unless
+    // a test has a host of its own).
+    VST_Plugin& make(plugin::EditorFactory make_editor = nullptr,
+                     audioMasterCallback host = fake_host_callback);
     void destroy() { effect_.reset(); }
     VST_Plugin& effect() { return *effect_; }
     ScriptedSink& sink() { return *sink_; }
