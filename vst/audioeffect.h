@@ -82,7 +82,7 @@ class AudioEffect {
     virtual void suspend() {}                                     // [UI]
     virtual void resume() {}                                      // [UI]
     virtual void setSampleRate(float rate) { sampleRate = rate; } // [while suspended]
-    virtual void setBlockSize(int32 size) { blockSize = size; }   // [while suspended]
+    virtual void setBlockSize(int32 size) { blockSize = size; }   // [any thread but audio]
     virtual void processReplacing(float** inputs, float** outputs, int32 frames) = 0; // [audio]
     virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, int32 /*frames*/) {
     }                                                              // [audio]
@@ -119,7 +119,7 @@ class AudioEffect {
     void setEditor(AEffEditor* newEditor);
     AEffEditor* getEditor() const { return editor.get(); }
     float getSampleRate() const { return sampleRate.load(); } // [any thread]
-    int32 getBlockSize() const { return blockSize; }
+    int32 getBlockSize() const { return blockSize.load(); }   // [any thread]
     int32 getNumPrograms() const { return numPrograms; }
     int32 getNumParams() const { return numParams; }
     // The host's interface version (1 when it does not answer).
@@ -149,7 +149,8 @@ class AudioEffect {
     std::unique_ptr<AEffEditor> editor;
     // Set by a host's rate change, read by any thread meanwhile (the editor, the host's queries).
     std::atomic<float> sampleRate{44100.0f};
-    int32 blockSize = 1024;
+    // Set by a host's size change (any of its threads), read by any thread.
+    std::atomic<int32> blockSize{1024};
     int32 numPrograms;
     int32 numParams;
     // Written by setProgram and setChunk, read by setParameter and getParameter on other threads.

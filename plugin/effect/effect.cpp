@@ -490,6 +490,8 @@ void VST_Plugin::resume() {
 }
 
 void VST_Plugin::setBlockSize(int32 size) {
+    // One size change at a time, ordered with the rate changes: hosts set both from any thread.
+    platform::ScopedLock sizes(rate_change_lock);
     AudioEffectX::setBlockSize(size);
 }
 

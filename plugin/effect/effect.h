@@ -79,7 +79,8 @@
 // half-rate factor and filters, the IR scale and the latency of its own rate. A change that
 // stored a new latency tells the host (ioChanged) after it has released the lock; the host
 // reads the latency from the record when told, so the last notice, which follows the last
-// store, gives it the last change's. The audio thread never takes it: the half-rate factor,
+// store, gives it the last change's. A host's block-size change takes the lock too (hosts set
+// the size from any of their threads). The audio thread never takes it: the half-rate factor,
 // the anti-alias taps and the round trip change together under processing_lock, which the
 // change holds only while it stores them.
 //
@@ -172,7 +173,7 @@ class VST_Plugin : public AudioEffectX {
     // ---- Plug-in interface.
     void resume() override;                                                        // [while suspended]
     void setSampleRate(float rate) override;                                       // [any thread but audio]
-    void setBlockSize(int32 size) override;                                        // [while suspended]
+    void setBlockSize(int32 size) override;                                        // [any thread but audio]
     void processReplacing(float** inputs, float** outputs, int32 frames) override; // [audio]
     void setParameter(int32 index, float value) override;                          // [any thread]
     float getParameter(int32 index) override;                                      // [any thread]
