@@ -32,8 +32,15 @@ intptr fake_host_callback(AEffect* /*effect*/, int32 opcode, int32 /*index*/, in
     }
 }
 
+void FakeHost::reset() {
+    vendor = kVendor;
+    product = kProduct;
+    automated = 0;
+    io_changed = 0;
+}
+
 EffectFixture::EffectFixture() : sandbox_(dir_.path()) {
-    fake_host() = FakeHost{};
+    fake_host().reset();
 }
 
 EffectFixture::~EffectFixture() {

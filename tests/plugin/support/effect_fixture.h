@@ -6,6 +6,7 @@
 #include "effect_sandbox.h"
 #include "test_support.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -13,10 +14,17 @@ namespace qvtest {
 
 // What the fake host answers. One host at a time (tests run one after another).
 struct FakeHost {
-    std::string vendor = "Test Vendor";
-    std::string product = "Test Host";
-    int automated = 0;  // audioMasterAutomate calls
-    int io_changed = 0; // audioMasterIOChanged calls
+    static constexpr const char* kVendor = "Test Vendor";
+    static constexpr const char* kProduct = "Test Host";
+    std::string vendor = kVendor;
+    std::string product = kProduct;
+    // Counted as they come from any thread: the effect tells the host after releasing its
+    // locks, so two threads' calls may come at once.
+    std::atomic<int> automated{0};  // audioMasterAutomate calls
+    std::atomic<int> io_changed{0}; // audioMasterIOChanged calls
+
+    // Back to the answers above, the counts at 0. [test thread, no effect alive]
+    void reset();
 };
 FakeHost& fake_host();
 intptr fake_host_callback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt);
