@@ -110,8 +110,8 @@
 // while its other threads wait in the effect. The one lock a host call may come from is the VST
 // layer's editor-opcode lock (AudioEffect::dispatchFromHost), held by the host's own editor call:
 // the editor calls the host from inside it, as hosts expect. The editor takes the effect's locks
-// under it, so none of them is ever held by a thread that calls the host or waits for one (the
-// effect's own threads reach the editor only through its observer, never through that lock).
+// under it, so no thread may hold one of them while it calls the host (the effect's own
+// threads reach the editor only through its observer, never through that lock).
 #pragma once
 
 #include "irfile/in_memory_ir.h"
