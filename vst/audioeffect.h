@@ -83,7 +83,7 @@ class AudioEffect {
     virtual void suspend() {}                                     // [UI]
     virtual void resume() {}                                      // [UI]
     virtual void setSampleRate(float rate) { sampleRate = rate; } // [while suspended]
-    virtual void setBlockSize(int32 size) { blockSize = size; }   // [while suspended]
+    virtual void setBlockSize(int32 size) { blockSize = size; }   // [any thread but audio]
     virtual void processReplacing(float** inputs, float** outputs, int32 frames) = 0; // [audio]
     virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/, int32 /*frames*/) {
     }                                                              // [audio]
@@ -109,7 +109,8 @@ class AudioEffect {
     void setUniqueID(int32 id) { cEffect.uniqueID = id; }
     void setNumInputs(int32 inputs) { cEffect.numInputs = inputs; }
     void setNumOutputs(int32 outputs) { cEffect.numOutputs = outputs; }
-    void setInitialDelay(int32 delay) { cEffect.initialDelay = delay; }
+    // Stored atomically in the record: a host reads it on its own threads when told (ioChanged).
+    void setInitialDelay(int32 delay) { std::atomic_ref<int32>(cEffect.initialDelay).store(delay); }
     void setVersion(int32 version) { cEffect.version = version; }
     void canProcessReplacing(bool state = true) { setFlag(vst::effFlagsCanReplacing, state); }
     void canDoubleReplacing(bool state = true) { setFlag(vst::effFlagsCanDoubleReplacing, state); }
@@ -130,7 +131,7 @@ class AudioEffect {
         return editorCallThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
     }
     float getSampleRate() const { return sampleRate.load(); } // [any thread]
-    int32 getBlockSize() const { return blockSize; }
+    int32 getBlockSize() const { return blockSize.load(); }   // [any thread]
     int32 getNumPrograms() const { return numPrograms; }
     int32 getNumParams() const { return numParams; }
     // The host's interface version (1 when it does not answer).
@@ -182,7 +183,8 @@ class AudioEffect {
     std::unique_ptr<AEffEditor> editor;
     // Set by a host's rate change, read by any thread meanwhile (the editor, the host's queries).
     std::atomic<float> sampleRate{44100.0f};
-    int32 blockSize = 1024;
+    // Set by a host's size change (any of its threads), read by any thread.
+    std::atomic<int32> blockSize{1024};
     int32 numPrograms;
     int32 numParams;
     // Written by setProgram and setChunk, read by setParameter and getParameter on other threads.

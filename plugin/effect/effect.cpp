@@ -238,7 +238,7 @@ void VST_Plugin::initial_plugin_startup() {
     }
     zero_latency = latency.zero_latency;
     base_block_length = latency.base_length;
-    report_latency(false); // the host reads it once the effect exists
+    store_latency(); // the host reads it once the effect exists
 
     allocate_aligned_memory();
     // Before the engine: wisdom already in the cache gives it measured plans at once.
@@ -319,11 +319,11 @@ int VST_Plugin::host_latency() const {
     return host_latency_frames(convolution_latency(), half_rate_factor, audio_.half_rate_round_trip);
 }
 
-void VST_Plugin::report_latency(bool tell_host) {
+bool VST_Plugin::store_latency() {
     const int delay = host_latency();
-    if (delay == getAeffect()->initialDelay) return;
+    if (delay == getAeffect()->initialDelay) return false;
     setInitialDelay(delay);
-    if (tell_host) ioChanged();
+    return true;
 }
 
 void VST_Plugin::init_delay() {
@@ -419,9 +419,18 @@ void VST_Plugin::setSampleRate(float rate) {
         return;
     }
     // Whole, after any other rate change under way: two hosts' threads (or a host's and the
-    // editor's) each leave every rate of their own, never a mix of the two. The lock is
-    // recursive: a host that answers the latency notice by setting a rate again gets it.
-    platform::ScopedLock rates(rate_change_lock);
+    // editor's) each leave every rate of their own, never a mix of the two.
+    bool latency_changed = false;
+    {
+        platform::ScopedLock rates(rate_change_lock);
+        latency_changed = set_up_for_rate(rate);
+    }
+    // Told after the release: a host may answer by calling the effect on this thread while
+    // another of its threads waits in the effect (inside an editor call, for the rate lock).
+    if (latency_changed) ioChanged();
+}
+
+bool VST_Plugin::set_up_for_rate(float rate) {
     host_rate = rate;
     try {
         const RateSetup setup = rate_setup(rate, rate_preference.load());
@@ -449,12 +458,13 @@ void VST_Plugin::setSampleRate(float rate) {
         }
         sample_rate_failed = false;
         // Last: a host told of the new delay may act on it at once, on a finished set-up.
-        report_latency(true);
+        return store_latency();
     } catch (const std::exception& e) {
         // Silent blocks until a rate that works: the host may come back to one at any time.
         sample_rate_failed = true;
         report(e.what(), ": \nSeen during setSampleRate");
     }
+    return false;
 }
 
 void VST_Plugin::configure_input_output_aa(int factor) {
@@ -480,6 +490,8 @@ void VST_Plugin::resume() {
 }
 
 void VST_Plugin::setBlockSize(int32 size) {
+    // One size change at a time, ordered with the rate changes: hosts set both from any thread.
+    platform::ScopedLock sizes(rate_change_lock);
     AudioEffectX::setBlockSize(size);
 }
 

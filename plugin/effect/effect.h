@@ -75,10 +75,14 @@
 //
 // Rate changes (setSampleRate from a host's threads, the editor's rate preference) take effect
 // one after another, each whole: rate_change_lock is held from the choice of the set-up to the
-// host's notice of the new latency, so the last change leaves the rates, the half-rate factor
-// and filters, the IR scale and the latency of its own rate. The audio thread never takes it:
-// the half-rate factor, the anti-alias taps and the round trip change together under
-// processing_lock, which the change holds only while it stores them.
+// store of the new latency in the effect record, so the last change leaves the rates, the
+// half-rate factor and filters, the IR scale and the latency of its own rate. A change that
+// stored a new latency tells the host (ioChanged) after it has released the lock; the host
+// reads the latency from the record when told, so the last notice, which follows the last
+// store, gives it the last change's. A host's block-size change takes the lock too (hosts set
+// the size from any of their threads). The audio thread never takes it: the half-rate factor,
+// the anti-alias taps and the round trip change together under processing_lock, which the
+// change holds only while it stores them.
 //
 // Lock order: rate_change_lock, then processing_lock, then load_lock, then request_flags_lock
 // or vis_data_lock. A thread holding one may take only those after it (a rate change holds
@@ -107,6 +111,16 @@
 // in the whole effect, closes the editor's window and shuts the editor opcodes; only then does
 // it stop the threads and free the parts, and the closed editor, which the IR thread may
 // still tell, is deleted after the IR thread has stopped.
+//
+// Calls to the host: the effect calls its host (any audioMaster call: ioChanged, updateDisplay,
+// automation and the edit gestures, size requests, the process level, the host's strings) while
+// it holds none of the locks above, nor a lock of its objects (a delay's lines); it tells the
+// host after releasing. A host may answer a call by calling the effect again on that thread
+// while its other threads wait in the effect. The one lock a host call may come from is the VST
+// layer's editor-opcode lock (AudioEffect::dispatchFromHost), held by the host's own editor call:
+// the editor calls the host from inside it, as hosts expect. The editor takes the effect's locks
+// under it, so no thread may hold one of them while it calls the host (the effect's own
+// threads reach the editor only through its observer, never through that lock).
 #pragma once
 
 #include "irfile/in_memory_ir.h"
@@ -169,7 +183,7 @@ class VST_Plugin : public AudioEffectX {
     // ---- Plug-in interface.
     void resume() override;                                                        // [while suspended]
     void setSampleRate(float rate) override;                                       // [any thread but audio]
-    void setBlockSize(int32 size) override;                                        // [while suspended]
+    void setBlockSize(int32 size) override;                                        // [any thread but audio]
     void processReplacing(float** inputs, float** outputs, int32 frames) override; // [audio]
     void setParameter(int32 index, float value) override;                          // [any thread]
     float getParameter(int32 index) override;                                      // [any thread]
@@ -231,9 +245,10 @@ class VST_Plugin : public AudioEffectX {
     // The delay the host hears, in host frames: what is reported, what the silence bypass and
     // the offline render count. [any thread]
     int host_latency() const;
-    // Reports host_latency() as the initial delay when it changed, and then tells a running
-    // host when `tell_host`. [constructor, setSampleRate]
-    void report_latency(bool tell_host);
+    // Stores host_latency() as the record's initial delay; true when it changed, and a running
+    // host is then to be told (ioChanged) once every lock is released. [constructor, under
+    // rate_change_lock]
+    bool store_latency();
 
     // ---- Parameter helpers.
     void update_delay_master_num_den(); // [any thread]
@@ -247,6 +262,13 @@ class VST_Plugin : public AudioEffectX {
     void object_display(int index, float value, char* text);
 
     // ---- Audio path (effect_audio.cpp).
+    // Fills the host's outputs with silence when nothing is processed (the error state, a failed
+    // rate, no inputs); false when the call is to be processed. [audio, render]
+    bool silent_without_processing(float** inputs, float** outputs, int frames);
+    // A host call's processing in the host's channel layout, once the call has asked the host
+    // what it must (none of the effect's locks held); the offline render runs it under the
+    // processing lock. [audio, render]
+    void process_host_layout(float** inputs, float** outputs, int frames);
     void process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames); // [audio]
     void process_replacing_stepped(float** inputs, float** outputs, int frames,
                                    plugin::AudioCall& call); // [audio]
@@ -535,6 +557,10 @@ class VST_Plugin : public AudioEffectX {
 
     // The highest band frequency the rate preference allows.
     float max_f0() const;
+    // Sets the effect up for the host rate `rate` (acceptable) under the rate preference: the
+    // body of one rate change, whose caller holds rate_change_lock around it and tells the host
+    // after the release when it returns true (the latency changed). [under rate_change_lock]
+    bool set_up_for_rate(float rate);
     // Configures channel 0 of one IR bank's band from the current program.
     void configure_ir_band(plugin::BandBank& bank, int band, int band_base, int sweep_base);
     void accept_loaded_record(VST_Plugin_Program& record, int number, plugin::LostFileRepair& repair,

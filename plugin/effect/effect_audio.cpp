@@ -50,15 +50,23 @@ void average_into_both(float* a, float* b, int n) {
 
 void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames) {
     if (frames <= 0 || outputs == nullptr) return;
+    if (silent_without_processing(inputs, outputs, frames)) return;
+    wait_for_pending_program_change();
+    process_host_layout(inputs, outputs, frames);
+}
+
+bool VST_Plugin::silent_without_processing(float** inputs, float** outputs, int frames) {
     // Whenever nothing is produced the host gets silence, never the stale memory of its own
     // buffers.
-    if (!processing_enabled || sample_rate_failed || inputs == nullptr) {
-        const int channels = channel_format == kChannelFormatMonoMono ? 1 : kNumVstChannels;
-        for (int c = 0; c < channels; ++c)
-            if (outputs[c] != nullptr) std::fill(outputs[c], outputs[c] + frames, 0.0f);
-        return;
-    }
-    wait_for_pending_program_change();
+    if (processing_enabled && !sample_rate_failed && inputs != nullptr) return false;
+    const int channels = channel_format == kChannelFormatMonoMono ? 1 : kNumVstChannels;
+    for (int c = 0; c < channels; ++c)
+        if (outputs[c] != nullptr) std::fill(outputs[c], outputs[c] + frames, 0.0f);
+    return true;
+}
+
+void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames) {
+    if (silent_without_processing(inputs, outputs, frames)) return;
     switch (channel_format) {
     case kChannelFormatStereo:
         process_replacing_mono_stereo_formatted(inputs, outputs, frames);

@@ -96,14 +96,17 @@ render::Length VST_Plugin::render_length() {
 }
 
 void VST_Plugin::render_pass(float** inputs, float** outputs, int frames) {
-    // The lock first: the live audio thread never hears the forced mix or the moved counters.
+    // As a host's call waits for a pending program change, asking the host how it renders:
+    // before the lock, never under it.
+    wait_for_pending_program_change();
+    // The lock next: the live audio thread never hears the forced mix or the moved counters.
     platform::ScopedLock lock(processing_lock);
     RenderStateGuard saved(*this);
     resume();
     // The mute after an IR swap protects live audio from a click; here it would cut the
     // response's first sub-block.
     requests_.first_block_after_swap = false;
-    processReplacing(inputs, outputs, frames);
+    process_host_layout(inputs, outputs, frames);
 }
 
 std::string VST_Plugin::get_audio_file_name() {

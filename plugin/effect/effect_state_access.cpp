@@ -93,9 +93,14 @@ void VST_Plugin::apply_sample_rate_preference(SampleRatePreference preference) {
     // The preference and the change it makes are one rate change: a host's change cannot come
     // between them and apply the preference it read before. The audio path runs on beside it,
     // as beside a host's change, and reads the half-rate set whole.
-    platform::ScopedLock rates(rate_change_lock);
-    rate_preference = preference;
-    setSampleRate(getSampleRate());
+    bool latency_changed = false;
+    {
+        platform::ScopedLock rates(rate_change_lock);
+        rate_preference = preference;
+        latency_changed = set_up_for_rate(getSampleRate());
+    }
+    // Told after the release, from inside the host's editor call as hosts expect.
+    if (latency_changed) ioChanged();
 }
 
 std::uint64_t VST_Plugin::late_engine_handovers() const {

@@ -1,5 +1,6 @@
 // The host tool's process command through the built bundle: its output WAV is the input
-// convolved with the IR file, as a double-precision convolution computes it.
+// convolved with the IR file, as a double-precision convolution computes it; under a file-size
+// limit the write fails as the plug-in's own do, and the tool says so and lives.
 #include "platform/process.h"
 #include "support/channel_wav.h"
 #include "test_support.h"
@@ -7,8 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,7 +37,126 @@ std::vector<float> noise(std::size_t n, unsigned seed, float decay) {
     return x;
 }
 
+std::string tool_path() {
+    return std::string(QV_BINARY_DIR) + "/tools/qvhost/qvhost";
+}
+
+std::string bundle_path() {
+    return std::string(QV_BINARY_DIR) + "/QuorvellaneVesk.vst";
+}
+
+// How a program ended, and what it wrote to its standard error.
+struct Ending {
+    bool exited = false;
+    int exit_code = -1;
+    int signal = 0; // the signal that ended it, 0 when it exited
+    std::string errors;
+};
+
+// Runs the program with the file-size limit (`ulimit -f`) at `limit` bytes and the limit's
+// signal at its default action, which ends the process; its standard error through a pipe
+// (which the limit does not cover). The limit is the child's only.
+Ending run_under_file_size_limit(const std::vector<std::string>& args, rlim_t limit) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(errors[1], STDERR_FILENO);
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit size{};
+        ::getrlimit(RLIMIT_FSIZE, &size);
+        size.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    Ending ending;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        ending.errors.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ending.exited = WIFEXITED(status);
+    ending.exit_code = ending.exited ? WEXITSTATUS(status) : -1;
+    ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return ending;
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 } // namespace
+
+// `qvhost process` under `ulimit -f 4`, as a batch renderer runs it: the output WAV (tens of
+// kilobytes) cannot be written. The tool says so and ends with an error of its own rather than
+// being killed by the limit's signal, and leaves no partial file: no new output, an existing
+// one as it was, nothing beside it.
+TEST(RoadHostTool, ProcessUnderAFileSizeLimitFailsAsOnAFullDisk) {
+    constexpr rlim_t kLimitBytes = 4 * 1024;
+    qvtest::TempDir dir;
+    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const std::filesystem::path files = dir.path() / "files";
+    std::filesystem::create_directories(files);
+    const std::string ir_path = (files / "ir.wav").string();
+    const std::string in_path = (files / "in.wav").string();
+    write_wav(ir_path, {noise(2000, 1, 5.0f), noise(2000, 2, 5.0f)}, 44100);
+    write_wav(in_path, {noise(9000, 3, 0.0f), noise(9000, 4, 0.0f)}, 44100);
+    const auto process_into = [&](const std::string& out) {
+        return std::vector<std::string>{tool_path(), "--bundle", bundle_path(), "--rate", "44100",   "--tail",
+                                        "0.1",       "ir",       ir_path,       "-",      "process", in_path,
+                                        out};
+    };
+    // Once without the limit: the plug-in's preferences exist before the limited run, and the
+    // same command writes its output.
+    const std::string unlimited = (dir.path() / "unlimited.wav").string();
+    const platform::ProgramResult first = platform::run_program(process_into(unlimited));
+    ASSERT_TRUE(first.exited);
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    ASSERT_GT(std::filesystem::file_size(unlimited), 8 * kLimitBytes);
+
+    const std::string kept = "an earlier render, kept whole";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+        const std::filesystem::path out = files / (existing ? "existing.wav" : "new.wav");
+        if (existing) std::ofstream(out, std::ios::binary) << kept;
+        std::size_t entries_before = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files))
+            ++entries_before;
+
+        const Ending ending = run_under_file_size_limit(process_into(out.string()), kLimitBytes);
+        EXPECT_EQ(ending.signal, 0) << "ended by signal " << ending.signal << "\n" << ending.errors;
+        ASSERT_TRUE(ending.exited) << ending.errors;
+        EXPECT_EQ(ending.exit_code, 1) << ending.errors;
+        EXPECT_NE(ending.errors.find("cannot write " + out.string()), std::string::npos) << ending.errors;
+        if (existing)
+            EXPECT_EQ(file_bytes(out), kept);
+        else
+            EXPECT_FALSE(std::filesystem::exists(out));
+        std::size_t entries_after = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files))
+            ++entries_after;
+        EXPECT_EQ(entries_after, entries_before) << "a file was left beside the output";
+    }
+}
 
 TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
     qvtest::TempDir dir;

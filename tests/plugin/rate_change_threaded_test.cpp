@@ -3,7 +3,8 @@
 // preference), beside paced audio and a reader of the rates. The changes take effect one after
 // another: afterwards the host rate, processing rate, half-rate factor, IR scale, anti-alias
 // taps, reported latency and the choruses' and delays' rates are all of one rate, what the
-// reader saw was always one of the rates set, and ThreadSanitizer sees no race.
+// reader saw was always one of the rates set, and ThreadSanitizer sees no race. Block sizes
+// set from two threads at once are ordered with them.
 #include "effect_probe.h"
 #include "dsp/chorus.h"
 #include "dsp/direct_fir.h"
@@ -206,6 +207,32 @@ TEST(RateChanges, TheEditorsRatePreferenceBesideAHostsRateChanges) {
     rig.stop();
     EXPECT_EQ(e.get_sample_rate_preference().half_rate, last_preference);
     expect_state_of_rate(e, kHalfRate, half_rate_preference(last_preference));
+}
+
+// Two host threads set two block sizes at once, again and again, beside a third that changes
+// the rate: the size ends as one of the two, and ThreadSanitizer sees no race.
+TEST(RateChanges, TwoHostThreadsSetTwoBlockSizes) {
+    constexpr int kSmall = 256, kLarge = 1024;
+    RateRig rig;
+    VST_Plugin& e = rig.effect();
+    AEffect* record = e.getAeffect();
+    const auto set_block_size = [record](int size) {
+        record->dispatcher(record, vst::effSetBlockSize, 0, size, nullptr, 0.0f);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        RateRig::together({[&] {
+                               for (int i = 0; i < 50; ++i)
+                                   set_block_size(kSmall);
+                           },
+                           [&] {
+                               for (int i = 0; i < 50; ++i)
+                                   set_block_size(kLarge);
+                           },
+                           [&] { host_sets_rate(e, round % 2 == 0 ? kHalfRate : kFullRate); }});
+        const int size = e.getBlockSize();
+        EXPECT_TRUE(size == kSmall || size == kLarge) << size;
+    }
 }
 
 // The audio path reads the half-rate factor, the anti-alias taps and their round trip under the

@@ -1,10 +1,12 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -210,6 +212,24 @@ bool returns_within(const std::function<void()>& call, std::chrono::milliseconds
     }
     runner.join();
     return in_time;
+}
+
+void run_or_end_on_hang(const std::function<void()>& work, std::chrono::seconds limit,
+                        const std::string& what) {
+    // Shared with the runner, which outlives this call when it hangs.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread runner([work, done] {
+        work();
+        done->set_value();
+    });
+    if (finished.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "\nFAILED: hung for %lld s (a deadlock): %s\n",
+                     static_cast<long long>(limit.count()), what.c_str());
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    runner.join();
 }
 
 void make_fifo(const std::string& path) {

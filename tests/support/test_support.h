@@ -164,6 +164,14 @@ class FakeProgram {
 bool returns_within(const std::function<void()>& call, std::chrono::milliseconds limit,
                     const std::vector<std::string>& fifos_to_release = {});
 
+// A hang detector for tests of deadlocks: runs `work` on a thread of its own and waits for it
+// at most `limit`, a time many times what the work takes on a busy machine. When it has not
+// returned by then its threads are taken for deadlocked: the failure is written with `what` and
+// the test process ends at once, since nothing can release what the hung threads hold (and
+// CTest would otherwise wait for ever). [test thread]
+void run_or_end_on_hang(const std::function<void()>& work, std::chrono::seconds limit,
+                        const std::string& what);
+
 // Makes a FIFO at the path (throws std::runtime_error when it cannot).
 void make_fifo(const std::string& path);
 

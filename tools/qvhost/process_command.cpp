@@ -1,5 +1,6 @@
 #include "tools/qvhost/process_command.h"
 
+#include "irfile/wav_writer.h"
 #include "plugin/plugin_programs.h"
 
 #include <sndfile.h>
@@ -117,14 +118,15 @@ ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const 
         }
     }
 
-    SF_INFO out_info{};
-    out_info.samplerate = in_info.samplerate;
-    out_info.channels = report.channels;
-    out_info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SndFile out(sf_open(output.c_str(), SFM_WRITE, &out_info));
-    if (!out) throw std::runtime_error("cannot write " + output + ": " + sf_strerror(nullptr));
-    if (sf_writef_float(out.get(), result.data(), report.output_frames) != report.output_frames)
-        throw std::runtime_error("cannot write the samples of " + output);
+    // Written as the plug-in writes its renders: beside the target, within the process's
+    // file-size limit (a render farm's `ulimit -f` fails the write as a full disk does, where a
+    // plain write would end the tool by the limit's signal), renamed over it only when whole.
+    try {
+        irfile::write_libsndfile_to_file(output, result.data(), report.output_frames, in_info.samplerate,
+                                         report.channels);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("cannot write " + output + ": " + e.what());
+    }
     return report;
 }
 

@@ -26,7 +26,9 @@ struct ProcessReport {
 // blocks of the host's block size at the file's rate as an offline host would (process level
 // offline), followed by `tail_seconds` of silence, drops the first `initialDelay` frames so the
 // output lines up with the input, and writes `output` as a 32-bit float WAV with the input's
-// channel count (a mono input gets the average of the two outputs). Throws std::runtime_error.
+// channel count (a mono input gets the average of the two outputs). Throws std::runtime_error;
+// a write that fails (a full disk, the file-size limit) leaves no partial file and an existing
+// `output` as it was.
 ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
                           double tail_seconds);
 

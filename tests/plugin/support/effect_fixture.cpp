@@ -36,17 +36,26 @@ intptr fake_host_callback(AEffect* /*effect*/, int32 opcode, int32 /*index*/, in
     }
 }
 
+void FakeHost::reset() {
+    vendor = kVendor;
+    product = kProduct;
+    automated = 0;
+    io_changed = 0;
+    display_updates = 0;
+    on_display_update = nullptr;
+}
+
 EffectFixture::EffectFixture() : sandbox_(dir_.path()) {
-    fake_host() = FakeHost{};
+    fake_host().reset();
 }
 
 EffectFixture::~EffectFixture() {
     effect_.reset();
 }
 
-VST_Plugin& EffectFixture::make(plugin::EditorFactory make_editor) {
+VST_Plugin& EffectFixture::make(plugin::EditorFactory make_editor, audioMasterCallback host) {
     if (write_preferences_) sandbox_.write_preferences();
-    effect_ = std::make_unique<VST_Plugin>(fake_host_callback, make_editor);
+    effect_ = std::make_unique<VST_Plugin>(host, make_editor);
     return *effect_;
 }
 

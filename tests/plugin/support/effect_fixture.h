@@ -6,6 +6,7 @@
 #include "effect_sandbox.h"
 #include "test_support.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,13 +15,20 @@ namespace qvtest {
 
 // What the fake host answers. One host at a time (tests run one after another).
 struct FakeHost {
-    std::string vendor = "Test Vendor";
-    std::string product = "Test Host";
-    int automated = 0;       // audioMasterAutomate calls
-    int io_changed = 0;      // audioMasterIOChanged calls
-    int display_updates = 0; // audioMasterUpdateDisplay calls
+    static constexpr const char* kVendor = "Test Vendor";
+    static constexpr const char* kProduct = "Test Host";
+    std::string vendor = kVendor;
+    std::string product = kProduct;
+    // Counted as they come from any thread: the effect tells the host after releasing its
+    // locks, so two threads' calls may come at once.
+    std::atomic<int> automated{0};       // audioMasterAutomate calls
+    std::atomic<int> io_changed{0};      // audioMasterIOChanged calls
+    std::atomic<int> display_updates{0}; // audioMasterUpdateDisplay calls
     // Runs inside each audioMasterUpdateDisplay call, on the calling thread.
     std::function<void()> on_display_update;
+
+    // Back to the answers above, the counts at 0, no hook. [test thread, no effect alive]
+    void reset();
 };
 FakeHost& fake_host();
 intptr fake_host_callback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt);
@@ -37,8 +45,10 @@ class EffectFixture {
     // A fresh home: make() writes no preferences file, so the effect installs the default one.
     void without_preferences_file() { write_preferences_ = false; }
     // Writes the preferences file (unless without_preferences_file()) and constructs the effect
-    // (with the editor that `make_editor` makes, none by default).
-    VST_Plugin& make(plugin::EditorFactory make_editor = nullptr);
+    // (with the editor that `make_editor` makes, none by default) for the host behind `host`
+    // (the fake host unless a test has a host of its own).
+    VST_Plugin& make(plugin::EditorFactory make_editor = nullptr,
+                     audioMasterCallback host = fake_host_callback);
     void destroy() { effect_.reset(); }
     // Gives the effect up: a host's effClose through its record deletes it.
     VST_Plugin* release() { return effect_.release(); }
