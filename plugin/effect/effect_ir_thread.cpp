@@ -17,7 +17,8 @@
 
 #include <stdexcept>
 
-WorkerThread_01::WorkerThread_01(VST_Plugin* owner) : owner(owner) {}
+WorkerThread_01::WorkerThread_01(VST_Plugin* owner)
+    : owner(owner), progress(&owner->offline_waits_.preparation_progress()) {}
 
 WorkerThread_01::~WorkerThread_01() {
     if (thread.joinable()) {
@@ -95,10 +96,15 @@ void WorkerThread_01::pass() {
     };
     // A program change ends with the first IR prepared from the whole program, also while
     // requests keep arriving (a host automating an IR parameter keeps this pass going).
+    // An offline render's audio thread waiting for the change is woken once the flags are out
+    // of the lock.
     auto end_program_change = [&] {
-        platform::ScopedLock flags(effect.request_flags_lock);
-        if (requests.current_program_since(seen) && requests.program_change_pending.exchange(false))
-            requests.first_block_after_swap = true;
+        {
+            platform::ScopedLock flags(effect.request_flags_lock);
+            if (requests.current_program_since(seen) && requests.program_change_pending.exchange(false))
+                requests.first_block_after_swap = true;
+        }
+        effect.offline_waits_.wake();
     };
     const bool working = effect.processing_enabled;
     auto lamps = [&](bool busy) {
@@ -154,9 +160,12 @@ void WorkerThread_01::pass() {
     // A program load under way, or begun since IR1 requests were last looked for, keeps the
     // change pending: its end wakes this thread, and a later pass prepares its IR and ends the
     // change.
-    platform::ScopedLock flags(effect.request_flags_lock);
-    if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
-    requests.first_block_after_swap = true;
+    {
+        platform::ScopedLock flags(effect.request_flags_lock);
+        if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
+        requests.first_block_after_swap = true;
+    }
+    effect.offline_waits_.wake();
 }
 
 // ---- IR1 preparation.

@@ -27,6 +27,8 @@ intptr fake_host_callback(AEffect* /*effect*/, int32 opcode, int32 /*index*/, in
     case vst::audioMasterIOChanged:
         ++host.io_changed;
         return 1;
+    case vst::audioMasterGetCurrentProcessLevel:
+        return host.process_level;
     default:
         return 0;
     }

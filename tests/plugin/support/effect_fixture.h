@@ -17,6 +17,9 @@ struct FakeHost {
     std::string product = "Test Host";
     int automated = 0;  // audioMasterAutomate calls
     int io_changed = 0; // audioMasterIOChanged calls
+    // The answer to audioMasterGetCurrentProcessLevel (0: unknown, as a host that does not say).
+    // Set before the audio runs.
+    int process_level = 0;
 };
 FakeHost& fake_host();
 intptr fake_host_callback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt);
