@@ -226,6 +226,7 @@ TEST(ConvEngineThreaded, AnOfflineCallWaitsForALateWorkerInsteadOfSkipping) {
     offline.while_progressing = true;
     const Channels out = convtest::run(*engine, in, {4096}, offline);
     finished = true;
+    engine->set_worker_pass_hook(nullptr); // after the pass under way: the hook's state is this test's
     EXPECT_GT(engine->get_late_handovers(), 0u);
     EXPECT_EQ(engine->get_skipped_handovers(), 0u);
     EXPECT_LT(convtest::max_error(out[0], in[0], ir[0], 2 * B), convtest::tolerance_for(ir[0]));
@@ -250,8 +251,10 @@ TEST(ConvEngineThreaded, AnOfflineWaitEndsWhenTheWorkerStandsStillOrTheCallerEnd
         const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
         convtest::load(*engine, ir);
         engine->set_handover_wait_limit_ms(60000);
-        std::atomic<bool> release{false}, holding{false};
+        // The first pass is held; the later ones run at once.
+        std::atomic<bool> release{false}, holding{false}, held{false};
         engine->set_worker_pass_hook([&] {
+            if (held.exchange(true)) return;
             holding = true;
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
             while (!release && std::chrono::steady_clock::now() < give_up)
@@ -290,6 +293,7 @@ TEST(ConvEngineThreaded, AnOfflineWaitEndsWhenTheWorkerStandsStillOrTheCallerEnd
         HandOverWait waiting;
         waiting.while_progressing = true;
         run_part(stuck, after, waiting);
+        engine->set_worker_pass_hook(nullptr);
         for (float v : out)
             ASSERT_TRUE(std::isfinite(v));
         // The last class-length of output depends only on input well after the stuck part.
