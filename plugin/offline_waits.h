@@ -42,16 +42,17 @@ class OfflineWaits {
 
     // Waits until `ended()` while `progress()` keeps moving, or until the waits are released.
     // A wait that gave up on work standing still is not begun again until the work has moved
-    // (a preparation that has stopped for good costs one stall limit, not one per call). [audio]
+    // (a preparation that has stopped for good costs one stall limit, not one per call). [audio,
+    // or an export's render on the editor's thread]
     template <typename Ended, typename Progress> void wait(Ended&& ended, Progress&& progress) {
         if (ended() || released_.load()) return;
-        if (stalled_ && progress() == stalled_at_) return;
-        stalled_ = false;
+        if (stalled_.load() && progress() == stalled_at_.load()) return;
+        stalled_.store(false);
         const bool came = signal_.wait_while_progressing([&] { return released_.load() || ended(); },
                                                          progress, stall_limit(), kSlice);
         if (!came) {
-            stalled_ = true;
-            stalled_at_ = progress();
+            stalled_at_.store(progress());
+            stalled_.store(true);
         }
     }
 
@@ -66,9 +67,10 @@ class OfflineWaits {
     platform::ChangeSignal signal_;
     std::atomic<bool> released_{false};
     std::atomic<bool> closed_{false};
-    // The progress when a wait last gave up on it. [audio]
-    std::uint64_t stalled_at_ = 0;
-    bool stalled_ = false;
+    // The progress when a wait last gave up on it (atomics: an export on the editor's thread
+    // runs the audio path too).
+    std::atomic<std::uint64_t> stalled_at_{0};
+    std::atomic<bool> stalled_{false};
 };
 
 } // namespace plugin

@@ -212,13 +212,16 @@ TEST(ConvEngineThreaded, AnOfflineCallWaitsForALateWorkerInsteadOfSkipping) {
     ASSERT_TRUE(has_threaded_class(*engine));
     engine->set_handover_wait_limit_ms(10); // a real-time call skips after 10 ms
     std::atomic<bool> finished{false};      // the last pass has no hand-over after it
+    // Each pass is found late once: the count a pass waits to pass is the one the last pass saw
+    // (the audio thread may find a pass late before the pass has begun).
+    std::atomic<std::uint64_t> late_seen{0};
     Engine* const worker_engine = engine.get();
-    engine->set_worker_pass_hook([&finished, worker_engine] {
-        const std::uint64_t late = worker_engine->get_late_handovers();
+    engine->set_worker_pass_hook([&finished, &late_seen, worker_engine] {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (worker_engine->get_late_handovers() == late && !finished &&
+        while (worker_engine->get_late_handovers() == late_seen && !finished &&
                std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        late_seen = worker_engine->get_late_handovers();
         if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(60));
     });
     const Channels in = {convtest::noise(36000 + 2 * B + 40000, 25)};

@@ -294,14 +294,17 @@ TEST(OfflineWaits, AnOfflineRenderWaitsForALateWorker) {
 
         engine.set_handover_wait_limit_ms(10);
         std::atomic<bool> finished{false}; // the last pass has no hand-over after it
-        engine.set_worker_pass_hook([&finished, &engine] {
-            const std::uint64_t late = engine.get_late_handovers();
+        // Each pass is found late once: the count a pass waits to pass is the one the last
+        // pass saw (the audio thread may find a pass late before the pass has begun).
+        const std::uint64_t late_before = engine.get_late_handovers();
+        std::atomic<std::uint64_t> late_seen{late_before};
+        engine.set_worker_pass_hook([&finished, &engine, &late_seen] {
             const auto give_up = Clock::now() + kSafetyRelease;
-            while (engine.get_late_handovers() == late && !finished && Clock::now() < give_up)
+            while (engine.get_late_handovers() == late_seen && !finished && Clock::now() < give_up)
                 std::this_thread::sleep_for(milliseconds(1));
+            late_seen = engine.get_late_handovers();
             if (!finished) std::this_thread::sleep_for(milliseconds(60));
         });
-        const std::uint64_t late_before = engine.get_late_handovers();
         const std::uint64_t skipped_before = engine.get_skipped_handovers();
         road.effect->silence_buffers();
         const Channels out = road.run(in, 512);
