@@ -102,13 +102,17 @@ void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames)
 // the stall limit, after which the block is processed with the wet signal muted. A real-time
 // call never waits: its wet signal stays muted while the change is pending.
 void VST_Plugin::wait_for_pending_program_change(bool offline) {
-    if (!offline || !requests_.program_change_pending.load()) return;
-    offline_waits_.wait([this] { return !requests_.program_change_pending.load(); },
-                        [this] {
-                            // The IR thread's steps and pieces, and the engine's part of the preparation.
-                            return offline_waits_.preparation_progress().value() +
-                                   (engine_1a ? engine_1a->load_progress() : 0);
-                        });
+    // Pending, then ending: the IR thread raises the second before it lowers the first.
+    const auto ended = [this] {
+        return !requests_.program_change_pending.load() && !requests_.program_change_ending.load();
+    };
+    if (!offline || ended()) return;
+    // The whole pass that ends the change: the wet mute its end asks for then falls on this
+    // call's first sub-block, whatever the machine's speed.
+    offline_waits_.wait(ended, [this] {
+        // The IR thread's steps and pieces, and the engine's part of the preparation.
+        return offline_waits_.preparation_progress().value() + (engine_1a ? engine_1a->load_progress() : 0);
+    });
 }
 
 std::int64_t VST_Plugin::silence_threshold() {

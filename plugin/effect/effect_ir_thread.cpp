@@ -78,11 +78,35 @@ void WorkerThread_01::ThreadEntryPoint() {
     }
 }
 
+namespace {
+
+// The end of a pass (also by an exception): a program change ended in it has ended for good,
+// and an offline render's audio thread waiting for that is woken, once the pass has released
+// its locks.
+class PassEnd {
+  public:
+    PassEnd(std::atomic<bool>& change_ending, plugin::OfflineWaits& waits)
+        : change_ending_(change_ending), waits_(waits) {}
+    ~PassEnd() {
+        change_ending_ = false;
+        waits_.wake();
+    }
+    PassEnd(const PassEnd&) = delete;
+    PassEnd& operator=(const PassEnd&) = delete;
+
+  private:
+    std::atomic<bool>& change_ending_;
+    plugin::OfflineWaits& waits_;
+};
+
+} // namespace
+
 // One pass. The IR is prepared whenever processing is on (an instance without an editor needs
 // its wet signal too); only the lamps and the screen update need the editor.
 void WorkerThread_01::pass() {
     VST_Plugin& effect = *owner;
     plugin::Requests& requests = effect.requests_;
+    PassEnd pass_end(requests.program_change_ending, effect.offline_waits_);
     // The program loads (begun, and one under way) as an IR1 request was last looked for.
     plugin::LoadsSeen seen;
     auto take_ir1 = [&] {
@@ -96,15 +120,14 @@ void WorkerThread_01::pass() {
     };
     // A program change ends with the first IR prepared from the whole program, also while
     // requests keep arriving (a host automating an IR parameter keeps this pass going).
-    // An offline render's audio thread waiting for the change is woken once the flags are out
-    // of the lock.
+    // The change is ending before it stops being pending: an offline render that sees it
+    // ended waits for the pass's end.
     auto end_program_change = [&] {
-        {
-            platform::ScopedLock flags(effect.request_flags_lock);
-            if (requests.current_program_since(seen) && requests.program_change_pending.exchange(false))
-                requests.first_block_after_swap = true;
-        }
-        effect.offline_waits_.wake();
+        platform::ScopedLock flags(effect.request_flags_lock);
+        if (!requests.current_program_since(seen) || !requests.program_change_pending.load()) return;
+        requests.program_change_ending = true;
+        requests.program_change_pending = false;
+        requests.first_block_after_swap = true;
     };
     const bool working = effect.processing_enabled;
     auto lamps = [&](bool busy) {
@@ -160,12 +183,11 @@ void WorkerThread_01::pass() {
     // A program load under way, or begun since IR1 requests were last looked for, keeps the
     // change pending: its end wakes this thread, and a later pass prepares its IR and ends the
     // change.
-    {
-        platform::ScopedLock flags(effect.request_flags_lock);
-        if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
-        requests.first_block_after_swap = true;
-    }
-    effect.offline_waits_.wake();
+    // The mute before the change stops being pending: an offline render that sees it ended
+    // here begins with the mute.
+    platform::ScopedLock flags(effect.request_flags_lock);
+    requests.first_block_after_swap = true;
+    if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
 }
 
 // ---- IR1 preparation.

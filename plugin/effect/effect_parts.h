@@ -136,6 +136,11 @@ struct Requests {
     std::atomic<unsigned> program_loads_begun{0};
     std::atomic<bool> program_change_pending{false};
     std::atomic<bool> first_block_after_swap{false};
+    // A program change has ended in the IR thread's pass under way (raised before the pending
+    // change is lowered, lowered at the pass's end): an offline render waits for that end too,
+    // so that the wet mute the end asks for falls on the sub-block after the wait whatever the
+    // machine's speed.
+    std::atomic<bool> program_change_ending{false};
     // IR change requests made by setParameter, setProgram and setSampleRate.
     std::atomic<unsigned> ir_requests_made{0};
     // How often an IR was handed to the engine and FIRs.

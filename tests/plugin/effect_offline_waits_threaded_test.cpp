@@ -6,6 +6,7 @@
 #include "support/audio_road.h"
 #include "dsp/convolution_engine.h"
 #include "plugin/ir_preparation.h"
+#include "plugin/parameter_ids.h"
 #include "vst/aeffect.h"
 
 #include <gtest/gtest.h>
@@ -32,22 +33,24 @@ constexpr milliseconds kPastTheOldBound{2500};
 constexpr milliseconds kTestLimit{20000};
 constexpr std::chrono::seconds kSafetyRelease{40};
 
-// Holds the next IR preparation of an effect at its first step until released. While it is
-// `moving` the hold counts the preparation's progress every few milliseconds, as a long step
-// does with its pieces. Made before the effect, so that it outlives the seam that calls it.
+// Holds the next IR preparation of an effect, once armed, at its first step until released
+// (a release ends the hold under way only). While it is `moving` the hold counts the
+// preparation's progress every few milliseconds, as a long step does with its pieces. Made
+// before the effect, so that it outlives the seam that calls it.
 class PreparationHold {
   public:
     void attach(VST_Plugin& effect) {
         progress_ = &qvtest::probe(effect).offline_waits.preparation_progress();
-        qvtest::probe(effect).ir1_step_seam = [this](plugin::Ir1Step) {
-            if (armed_.exchange(false)) hold();
+        qvtest::probe(effect).ir1_step_seam = [this](plugin::Ir1Step step) {
+            if (step == plugin::Ir1Step::reverse && armed_.exchange(false)) hold();
         };
     }
     void arm() { armed_ = true; }
     void set_moving(bool moving) { moving_ = moving; }
-    bool wait_until_held() {
+    // Waits until the `count`th hold has begun.
+    bool wait_until_held(int count = 1) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, kTestLimit, [&] { return holding_; });
+        return changed_.wait_for(lock, kTestLimit, [&] { return holds_begun_ >= count; });
     }
     bool holding() {
         std::lock_guard lock(mutex_);
@@ -56,7 +59,7 @@ class PreparationHold {
     void release() {
         {
             std::lock_guard lock(mutex_);
-            released_ = true;
+            ++releases_;
         }
         changed_.notify_all();
     }
@@ -64,12 +67,14 @@ class PreparationHold {
   private:
     void hold() {
         std::unique_lock lock(mutex_);
+        const int releases = releases_;
+        ++holds_begun_;
         holding_ = true;
         changed_.notify_all();
         const auto give_up = Clock::now() + kSafetyRelease;
-        while (!released_ && Clock::now() < give_up) {
+        while (releases_ == releases && Clock::now() < give_up) {
             if (moving_) progress_->bump();
-            changed_.wait_for(lock, milliseconds(5), [&] { return released_; });
+            changed_.wait_for(lock, milliseconds(5), [&] { return releases_ != releases; });
         }
         holding_ = false;
     }
@@ -78,7 +83,8 @@ class PreparationHold {
     platform::ProgressCount* progress_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool holding_ = false, released_ = false;
+    int holds_begun_ = 0, releases_ = 0;
+    bool holding_ = false;
 };
 
 // The road's render on a thread of its own, as a host's audio thread.
@@ -260,6 +266,40 @@ TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
         expect_silent(out);
         if (suspend) road.effect->resume();
     }
+}
+
+// The pass that ends a program change asks, at its end, for the wet mute after an IR change:
+// an offline render waits for that end too, so that the mute falls on the first sub-block after
+// the wait (with the change's own) and not wherever the pass happens to end. Here the pass goes
+// on, after the change has ended, with a second preparation (a reload of the same file) that is
+// held.
+TEST(OfflineWaits, AnOfflineRenderWaitsForTheEndOfThePassThatEndsTheChange) {
+    PreparationHold hold;
+    Road road("256");
+    hold.attach(*road.effect);
+    load_short_ir(road);
+    qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
+    fake_host().process_level = vst::kVstProcessLevelOffline;
+    const Channels in = noise_input(8192);
+    road.effect->silence_buffers();
+    qvtest::probe(*road.effect).first_block_after_swap = true; // as after an IR change
+    const Channels reference = road.run(in, 512);
+
+    hold.arm();
+    reselect(road);
+    ASSERT_TRUE(hold.wait_until_held(1));
+    road.effect->setParameter(plugin::kCommandReloadIr1A, 0.0f); // taken by the same pass
+    hold.arm();
+    hold.release();
+    ASSERT_TRUE(hold.wait_until_held(2));
+    wait_until([&] { return !qvtest::probe(*road.effect).program_change_pending.load(); });
+    road.effect->silence_buffers();
+    AudioRun audio(road, in);
+    const bool returned = audio.returned_within(milliseconds(300));
+    hold.release();
+    const Channels out = audio.join();
+    EXPECT_FALSE(returned) << "the render went on while the pass that ended the change was under way";
+    expect_same_render(out, reference);
 }
 
 namespace {
