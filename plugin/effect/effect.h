@@ -76,15 +76,17 @@
 // The audio thread of an offline render is the one that waits (offline_waits_, OfflineWaits):
 // when the host's process level, asked once per call outside every lock, is offline, or its
 // program changes block the audio, the call waits before it takes any lock for a pending
-// change to end, and the engine, under the processing and hand-over locks, for its worker at
-// each hand-over, for as long as the preparation (its questions, the engine's sections) or the
-// worker (its classes) makes progress: a render does not depend on the machine's speed. A wait
-// ends when the change ends or fails, on suspend or close (which release the waits; resume
-// rearms them), or once the work has stood still for the stall limit (then the block plays
-// with the wet signal muted, or the hand-over is skipped, as a real-time call does at once or
-// after the engine's 2 s bound). The program-change wait holds no lock; the engine's wait
-// holds the processing and hand-over locks, which its worker never takes, so the worker
-// finishes, and an IR hand-over or a load's silencing meanwhile waits for the call.
+// change to end (and for the end of the IR thread's pass that ends it, so that the wet mute
+// that end asks for falls on the first sub-block after the wait), and the engine, under the
+// processing and hand-over locks, waits for its worker at each hand-over, for as long as the
+// preparation (its questions, the engine's sections) or the worker (its classes) makes
+// progress: a render does not depend on the machine's speed. A wait ends when the change ends
+// or fails, on suspend or close (which release the waits; resume rearms them), or once the
+// work has stood still for the stall limit (then the block plays with the wet signal muted,
+// or the hand-over is skipped, as a real-time call does at once or after the engine's 2 s
+// bound). The program-change wait holds no lock; the engine's wait holds the processing and
+// hand-over locks, which its worker never takes, so the worker finishes, and an IR hand-over
+// or a load's silencing meanwhile waits for the call.
 //
 // Rate changes (setSampleRate from a host's threads, the editor's rate preference) take effect
 // one after another, each whole: rate_change_lock is held from the choice of the set-up to the
