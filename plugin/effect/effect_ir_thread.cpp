@@ -119,9 +119,9 @@ void WorkerThread_01::pass() {
         return effect.ir2_.change_request.exchange(false);
     };
     // A program change ends with the first IR prepared from the whole program, also while
-    // requests keep arriving (a host automating an IR parameter keeps this pass going).
-    // The change is ending before it stops being pending: an offline render that sees it
-    // ended waits for the pass's end.
+    // requests keep arriving (a host automating an IR parameter keeps this pass going). It is
+    // marked ending before it stops being pending: an offline render that sees it ended waits
+    // for the pass's end.
     auto end_program_change = [&] {
         platform::ScopedLock flags(effect.request_flags_lock);
         if (!requests.current_program_since(seen) || !requests.program_change_pending.load()) return;
@@ -182,9 +182,8 @@ void WorkerThread_01::pass() {
     }
     // A program load under way, or begun since IR1 requests were last looked for, keeps the
     // change pending: its end wakes this thread, and a later pass prepares its IR and ends the
-    // change.
-    // The mute before the change stops being pending: an offline render that sees it ended
-    // here begins with the mute.
+    // change. The mute is asked for first, so that an offline render that sees the change end
+    // here begins with it.
     platform::ScopedLock flags(effect.request_flags_lock);
     requests.first_block_after_swap = true;
     if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
