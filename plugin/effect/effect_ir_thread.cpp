@@ -107,6 +107,8 @@ void WorkerThread_01::pass() {
     VST_Plugin& effect = *owner;
     plugin::Requests& requests = effect.requests_;
     PassEnd pass_end(requests.program_change_ending, effect.offline_waits_);
+    // Whether this pass hands an IR over: only a pass that does asks for the wet mute at its end.
+    const unsigned swaps_before = requests.ir_swaps.load();
     // The program loads (begun, and one under way) as an IR1 request was last looked for.
     plugin::LoadsSeen seen;
     auto take_ir1 = [&] {
@@ -182,11 +184,15 @@ void WorkerThread_01::pass() {
     }
     // A program load under way, or begun since IR1 requests were last looked for, keeps the
     // change pending: its end wakes this thread, and a later pass prepares its IR and ends the
-    // change. The mute is asked for first, so that an offline render that sees the change end
-    // here begins with it.
+    // change. The wet mute after an IR change is asked for by a pass that handed one over or
+    // ends a change, never by one that found nothing to do (loads during a preparation leave
+    // such a pass behind, whose end would mute a sub-block wherever it falls); it is asked for
+    // first, so that an offline render that sees the change end here begins with it.
     platform::ScopedLock flags(effect.request_flags_lock);
-    requests.first_block_after_swap = true;
-    if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
+    const bool ends_change = !running || requests.current_program_since(seen);
+    if (requests.ir_swaps.load() != swaps_before || (ends_change && requests.program_change_pending.load()))
+        requests.first_block_after_swap = true;
+    if (ends_change) requests.program_change_pending = false;
 }
 
 // ---- IR1 preparation.

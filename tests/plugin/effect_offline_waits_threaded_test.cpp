@@ -5,6 +5,8 @@
 #include "effect_probe.h"
 #include "support/audio_road.h"
 #include "dsp/convolution_engine.h"
+#include "plugin/editor_observer.h"
+#include "plugin/effect/effect_ir_thread.h"
 #include "plugin/ir_preparation.h"
 #include "plugin/parameter_ids.h"
 #include "vst/aeffect.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -300,6 +303,100 @@ TEST(OfflineWaits, AnOfflineRenderWaitsForTheEndOfThePassThatEndsTheChange) {
     const Channels out = audio.join();
     EXPECT_FALSE(returned) << "the render went on while the pass that ended the change was under way";
     expect_same_render(out, reference);
+}
+
+namespace {
+
+// An editor that only hears the effect: the screen update at the end of an IR thread pass runs
+// `on_pass_end` on the IR thread.
+class PassEndListener : public plugin::EditorObserver {
+  public:
+    std::function<void()> on_pass_end;
+
+    void parameter_changed(int) override {}
+    void lamp_changed(plugin::Lamp, bool) override {}
+    void ir_prepared() override {
+        if (on_pass_end) on_pass_end();
+    }
+    void display_floor_changed(int) override {}
+    void program_selected() override {}
+    void program_names_changed() override {}
+    void delay_notes_changed(plugin::Section) override {}
+    void delay_tempo_changed(plugin::Section, int, float) override {}
+};
+
+PassEndListener* pass_end_listener = nullptr;
+
+plugin::MadeEditor make_pass_end_listener(VST_Plugin&) {
+    return {nullptr, pass_end_listener};
+}
+
+} // namespace
+
+// An IR thread pass that hands no IR over (a wake with nothing to prepare, as the loads of a
+// host that selects its program again during a preparation leave behind) asks for no wet mute:
+// an offline render during which such a pass ends renders as one without it. The pass is held at
+// its end until the render is half done; a second one, held at its end in turn, shows that the
+// first has ended before the render's second half.
+TEST(OfflineWaits, APassThatHandsNoIrOverMutesNothing) {
+    PassEndListener listener;
+    pass_end_listener = &listener;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    int holds = 0, releases = 0;
+    listener.on_pass_end = [&] {
+        std::unique_lock lock(mutex);
+        if (!armed) return;
+        armed = false;
+        const int hold = ++holds;
+        changed.notify_all();
+        changed.wait_for(lock, kSafetyRelease, [&] { return releases >= hold; });
+    };
+    // Arms the hold, wakes the IR thread for a pass with nothing to do, and waits until it is held.
+    const auto hold_next_pass = [&](Road& road) {
+        int before = 0;
+        {
+            std::lock_guard lock(mutex);
+            armed = true;
+            before = holds;
+        }
+        qvtest::probe(*road.effect).ir_thread->trigger_event();
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kTestLimit, [&] { return holds > before; });
+    };
+    const auto release_pass = [&] {
+        {
+            std::lock_guard lock(mutex);
+            ++releases;
+        }
+        changed.notify_all();
+    };
+    {
+        Road road("256", "0", make_pass_end_listener);
+        load_short_ir(road);
+        qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
+        fake_host().process_level = vst::kVstProcessLevelOffline;
+        const Channels in = noise_input(8192);
+        road.effect->silence_buffers();
+        const Channels reference = road.run(in, 512);
+
+        ASSERT_TRUE(hold_next_pass(road));
+        road.effect->silence_buffers();
+        const auto half = static_cast<std::ptrdiff_t>(in[0].size() / 2);
+        const Channels first =
+            road.run({{in[0].begin(), in[0].begin() + half}, {in[1].begin(), in[1].begin() + half}}, 512);
+        release_pass();
+        ASSERT_TRUE(hold_next_pass(road)); // the first pass has ended
+        const Channels second =
+            road.run({{in[0].begin() + half, in[0].end()}, {in[1].begin() + half, in[1].end()}}, 512);
+        release_pass();
+        Channels out = first;
+        for (std::size_t c = 0; c < 2; ++c)
+            out[c].insert(out[c].end(), second[c].begin(), second[c].end());
+        expect_same_render(out, reference);
+    }
+    pass_end_listener = nullptr;
 }
 
 namespace {

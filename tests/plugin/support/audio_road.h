@@ -36,10 +36,11 @@ inline std::vector<float> noise_ir(int length, unsigned seed) {
 // One effect with its IR thread; each IR1 handed to the engines is kept for comparison.
 class Road {
   public:
-    explicit Road(const std::string& latency, const std::string& srnorm = "0") {
+    explicit Road(const std::string& latency, const std::string& srnorm = "0",
+                  plugin::EditorFactory make_editor = nullptr) {
         fixture.set("Latency", latency);
         fixture.set("SRNorm", srnorm);
-        effect = &fixture.make();
+        effect = &fixture.make(make_editor);
         // Every frame counts: no IR thread pass, whenever it ends, mutes a wet sub-block (the
         // mute is tested on its own).
         qvtest::probe(*effect).wet_mute_after_pass = false;
