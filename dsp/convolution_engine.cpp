@@ -381,6 +381,7 @@ void fft_conv_worker_thread::fault_in(PartitionSet& set) {
     for (auto& channel : set)
         for (IR_PARTITION_BLOCK& block : channel) {
             if (!running_.load(std::memory_order_relaxed)) return; // not faulted in: the next load does it
+            load_progress_.bump();
             const std::size_t length = static_cast<std::size_t>(block.buffer_length);
             for (float* buffer : {block.input, block.accumulator, block.current_output, block.work})
                 if (buffer != nullptr) vecops::zero(buffer, length);
@@ -433,6 +434,7 @@ bool fft_conv_worker_thread::prepare_staging_spectra(PartitionSet& set, const fl
             const float scale = 1.0f / static_cast<float>(block.fft_length);
             for (float* spectrum : block.staging) {
                 if (!running_.load(std::memory_order_relaxed)) return false;
+                load_progress_.bump();
                 const std::size_t count =
                     static_cast<std::size_t>(std::clamp<std::int64_t>(available - consumed, 0, block.length));
                 if (count > 0) vecops::scale(source + consumed, scale, section.data(), count);
@@ -729,10 +731,11 @@ void fft_conv_worker_thread::adopt_staged_spectra(int k) {
     }
 }
 
-fft_conv_worker_thread::WorkerState fft_conv_worker_thread::wait_for_worker() {
+fft_conv_worker_thread::WorkerState fft_conv_worker_thread::wait_for_worker(const HandOverWait& wait) {
     // A kill also sets the done event.
     if (done_event_.wait_for(0)) return running_.load() ? WorkerState::ready : WorkerState::stopped;
     late_handovers_.fetch_add(1, std::memory_order_relaxed);
+    if (wait.while_progressing) return wait_for_progressing_worker(wait);
     int waited_ms = 0;
     while (running_.load()) {
         if (done_event_.wait_for(kHandOverWaitSliceMs))
@@ -743,6 +746,33 @@ fft_conv_worker_thread::WorkerState fft_conv_worker_thread::wait_for_worker() {
         if (waited_ms >= handover_wait_limit_ms_.load(std::memory_order_relaxed)) return WorkerState::late;
     }
     return WorkerState::stopped;
+}
+
+fft_conv_worker_thread::WorkerState
+fft_conv_worker_thread::wait_for_progressing_worker(const HandOverWait& wait) {
+    // A worker that stood still when the last wait gave up, and has not moved since, is given
+    // no more than a real-time call gives it before it moves again: a worker stuck for good
+    // costs one stall limit, not one per boundary, and one that comes back is waited for.
+    std::chrono::milliseconds stall_limit = wait.stall_limit;
+    if (worker_stalled_ && worker_progress_.value() == stalled_worker_at_)
+        stall_limit = std::min(
+            stall_limit, std::chrono::milliseconds(handover_wait_limit_ms_.load(std::memory_order_relaxed)));
+    worker_stalled_ = false;
+    bool done = false;
+    const bool ended = platform::wait_while_progressing(
+        [&](std::chrono::milliseconds slice) {
+            done = done_event_.wait_for(static_cast<int>(slice.count()));
+            return done || !running_.load() || (wait.ended != nullptr && wait.ended->load());
+        },
+        [this] { return worker_progress_.value(); }, stall_limit,
+        std::chrono::milliseconds(kHandOverWaitSliceMs));
+    if (done || !running_.load()) return running_.load() ? WorkerState::ready : WorkerState::stopped;
+    if (!ended) {
+        worker_stalled_ = true;
+        stalled_worker_at_ = worker_progress_.value();
+    }
+    // The worker's pass goes on and its done signal is taken at a later boundary.
+    return WorkerState::late;
 }
 
 void fft_conv_worker_thread::skip_handover(int k) {
@@ -806,7 +836,8 @@ void fft_conv_worker_thread::trigger_event() {
     if (!work_event_.post()) throw std::runtime_error("Thread error (SetEvent) on trigger_event.");
 }
 
-void fft_conv_worker_thread::process_not_replacing(const float* const* in, float* const* out, int n) {
+void fft_conv_worker_thread::process_not_replacing(const float* const* in, float* const* out, int n,
+                                                   const HandOverWait& wait) {
     platform::ScopedLock b(process_lock_);
     if (n <= 0) return;
     const std::size_t frames = static_cast<std::size_t>(n);
@@ -872,7 +903,7 @@ void fft_conv_worker_thread::process_not_replacing(const float* const* in, float
             }
             if (after != 0) continue;
             // One wait serves every threaded class whose boundary falls at this chunk's end.
-            if (worker == WorkerState::unknown) worker = wait_for_worker();
+            if (worker == WorkerState::unknown) worker = wait_for_worker(wait);
             if (worker == WorkerState::stopped) {
                 // Stopped while waiting: a stopped engine outputs silence.
                 for (int o = 0; o < outputs_; ++o)
@@ -928,6 +959,7 @@ void fft_conv_worker_thread::trigger_kill() {
 
 void fft_conv_worker_thread::process_check_and_run_triggered_threaded_block_convolutions() {
     platform::ScopedLock c(worker_lock_);
+    worker_progress_.bump();
     if (worker_pass_hook_) worker_pass_hook_();
     for (int k = 0; k < class_count_; ++k) {
         bool all_pending = true;
@@ -935,7 +967,9 @@ void fft_conv_worker_thread::process_check_and_run_triggered_threaded_block_conv
             const IR_PARTITION_BLOCK& block = channel[static_cast<std::size_t>(k)];
             all_pending = all_pending && block.threaded && block.pending;
         }
-        if (all_pending) process_convolution_block(k);
+        if (!all_pending) continue;
+        process_convolution_block(k);
+        worker_progress_.bump();
     }
 }
 

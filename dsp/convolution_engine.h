@@ -11,12 +11,14 @@
 #pragma once
 
 #include "platform/notice_queue.h"
+#include "platform/progress_wait.h"
 #include "platform/semaphore.h"
 #include "platform/sync_primitives.h"
 #include "vecops/aligned.h"
 #include "vecops/real_fft.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -141,6 +143,19 @@ struct PartitionSet {
     auto end() const { return blocks.end(); }
 };
 
+// How a processing call waits at a hand-over for a worker still busy with the last one.
+struct HandOverWait {
+    // false (real time): at most the engine's wait limit, then the hand-over is skipped. true (an
+    // offline render, whose output must not depend on the machine's speed): for as long as the
+    // worker makes progress; skipped only once it has stood still for `stall_limit`, when the
+    // engine is stopped, or once `ended` is set.
+    bool while_progressing = false;
+    std::chrono::milliseconds stall_limit = platform::kStallLimit;
+    // The caller's own end of the wait (a suspend or a close), or none. Read every few
+    // milliseconds while waiting.
+    const std::atomic<bool>* ended = nullptr;
+};
+
 class fft_conv_worker_thread {
   public:
     static constexpr int kMinBaseLength = 64;
@@ -218,8 +233,10 @@ class fft_conv_worker_thread {
     [[nodiscard]] PreparedIr prepare_ir_data(const float* const* ir, int n);
 
     // Convolves n frames of the inputs (`inputs` arrays) into the outputs (`outputs` arrays,
-    // overwritten; distinct from the inputs). A stopped engine outputs silence. [audio]
-    void process_not_replacing(const float* const* in, float* const* out, int n);
+    // overwritten; distinct from the inputs), waiting at each hand-over as `wait` says. A
+    // stopped engine outputs silence. [audio]
+    void process_not_replacing(const float* const* in, float* const* out, int n,
+                               const HandOverWait& wait = {});
 
     // Forgets past input and pending output; the IR stays. [audio, or any thread]
     void silence_x_y_buffers();
@@ -251,11 +268,14 @@ class fft_conv_worker_thread {
     // How often a hand-over was skipped because the worker was still busy past the wait limit.
     // [any thread]
     std::uint64_t get_skipped_handovers() const { return skipped_handovers_.load(std::memory_order_relaxed); }
-    // How long the audio thread waits at a hand-over for a late worker (2 s unless changed:
-    // offline renders run flat out and must not skip work a busy machine merely delays).
+    // How long a real-time call waits at a hand-over for a late worker (2 s unless changed).
     // Past it the hand-over is skipped: that class's output misses the blocks that passed
-    // meanwhile, and the engine carries on with the next boundary. [any thread]
+    // meanwhile, and the engine carries on with the next boundary. (A call that waits while
+    // the worker progresses, HandOverWait, does not look at it.) [any thread]
     void set_handover_wait_limit_ms(int ms) { handover_wait_limit_ms_.store(ms); }
+    // Raised as an IR preparation goes (each section's spectrum, each class's buffers faulted
+    // in): what a caller waiting for a preparation sees moving. [any thread]
+    std::uint64_t load_progress() const { return load_progress_.value(); }
     // Test seam: runs at the start of every worker pass, under the worker lock. [while suspended]
     void set_worker_pass_hook(std::function<void()> hook);
 
@@ -301,7 +321,10 @@ class fft_conv_worker_thread {
     void adopt_staged_spectra(int k);
     void process_check_and_run_triggered_threaded_block_convolutions();
     enum class WorkerState { unknown, ready, late, stopped };
-    WorkerState wait_for_worker();
+    WorkerState wait_for_worker(const HandOverWait& wait);
+    // The wait of a call that waits while the worker progresses (late: it stood still, or the
+    // caller ended the wait).
+    WorkerState wait_for_progressing_worker(const HandOverWait& wait);
     // The audio thread's side of a threaded class's boundary: with the worker ready, hands the
     // class over (first making up for skipped boundaries); when late, skips it.
     void hand_over(int k);
@@ -339,6 +362,14 @@ class fft_conv_worker_thread {
     std::atomic<std::uint64_t> late_handovers_{0};
     std::atomic<std::uint64_t> skipped_handovers_{0};
     std::atomic<int> handover_wait_limit_ms_{2000};
+    // Raised by the worker at the start of each pass and after each class it computes, and by
+    // the preparations.
+    platform::ProgressCount worker_progress_;
+    platform::ProgressCount load_progress_;
+    // The worker's progress when a progressing wait last gave up on it: until the worker
+    // moves again, later hand-overs wait no longer than a real-time call does. [audio]
+    std::uint64_t stalled_worker_at_ = 0;
+    bool worker_stalled_ = false;
     std::function<void()> worker_pass_hook_;
     platform::Thread worker_;
 };

@@ -1,8 +1,11 @@
 // How a long computation on the IR thread (a file read, a conversion, a pass over a long IR)
 // learns that its result is no longer wanted: its owner is closing and waits for the thread.
 // It asks between its steps, and inside a long step at a grain of a few milliseconds, so that
-// the owner never waits for more than about one step.
+// the owner never waits for more than about one step. Each question also counts as progress for
+// those who wait for the computation's result (an offline render waiting for its IR).
 #pragma once
+
+#include "platform/progress_wait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,18 +20,23 @@ namespace vecops {
 struct Stopped {};
 
 // A view of the owner's running flag: the stop is requested once the flag is false. The
-// default object is never stopped. Cheap to copy; the flag must outlive every copy.
+// default object is never stopped. Cheap to copy; the flag (and the progress count, when
+// given) must outlive every copy.
 class StopRequest {
   public:
     StopRequest() = default;
-    explicit StopRequest(const std::atomic<bool>& running) : running_(&running) {}
+    // `progress`, when given, is raised at every question.
+    explicit StopRequest(const std::atomic<bool>& running, platform::ProgressCount* progress = nullptr)
+        : running_(&running), progress_(progress) {}
     // Test seam: `asked` (when it holds a function) runs at every question, before the flag is
     // read, so that a test can raise the stop at a known point of a computation. It must
     // outlive every copy.
-    StopRequest(const std::atomic<bool>& running, const std::function<void()>& asked)
-        : running_(&running), asked_(&asked) {}
+    StopRequest(const std::atomic<bool>& running, const std::function<void()>& asked,
+                platform::ProgressCount* progress = nullptr)
+        : running_(&running), asked_(&asked), progress_(progress) {}
 
     bool requested() const {
+        if (progress_ != nullptr) progress_->bump();
         if (asked_ != nullptr && *asked_) (*asked_)();
         return running_ != nullptr && !running_->load(std::memory_order_relaxed);
     }
@@ -40,6 +48,7 @@ class StopRequest {
   private:
     const std::atomic<bool>* running_ = nullptr;
     const std::function<void()>* asked_ = nullptr;
+    platform::ProgressCount* progress_ = nullptr;
 };
 
 // Samples per channel a pass over a long IR covers between two questions: the grain of the

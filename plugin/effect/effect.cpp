@@ -484,7 +484,18 @@ void VST_Plugin::configure_input_output_aa(int factor) {
     half_rate_factor = factor;
 }
 
+void VST_Plugin::suspend() {
+    offline_waits_.release();
+    AudioEffectX::suspend();
+}
+
+void VST_Plugin::close() {
+    offline_waits_.close();
+    AudioEffectX::close();
+}
+
 void VST_Plugin::resume() {
+    offline_waits_.rearm();
     silence_buffers();
     AudioEffectX::resume();
 }
@@ -590,6 +601,8 @@ VST_Plugin::~VST_Plugin() {
         if (engine_1a && !engine_1a->get_running()) code(3);
     }
     processing_enabled = false;
+    // A host that deletes without closing first: no offline wait outlasts the IR thread.
+    offline_waits_.close();
     try {
         stop_ir_thread();
         head_fir_a.reset();

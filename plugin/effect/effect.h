@@ -73,6 +73,21 @@
 // prepared from records half stored is heard. A load waits only for another load's store and
 // replay, never for a preparation, the lost-file search or its questions.
 //
+// The audio thread of an offline render is the one that waits (offline_waits_, OfflineWaits):
+// when the host's process level, asked once per call outside every lock, is offline, or its
+// program changes block the audio, the call waits before it takes any lock for a pending
+// change to end (and for the end of the IR thread's pass that ends it, so that the wet mute
+// that end asks for falls on the first sub-block after the wait), and the engine, under the
+// processing and hand-over locks, waits for its worker at each hand-over, for as long as the
+// preparation (its questions, the engine's sections) or the worker (its classes) makes
+// progress: a render does not depend on the machine's speed. A wait ends when the change ends
+// or fails, on suspend or close (which release the waits; resume rearms them), or once the
+// work has stood still for the stall limit (then the block plays with the wet signal muted,
+// or the hand-over is skipped, as a real-time call does at once or after the engine's 2 s
+// bound). The program-change wait holds no lock; the engine's wait holds the processing and
+// hand-over locks, which its worker never takes, so the worker finishes, and an IR hand-over
+// or a load's silencing meanwhile waits for the call.
+//
 // Rate changes (setSampleRate from a host's threads, the editor's rate preference) take effect
 // one after another, each whole: rate_change_lock is held from the choice of the set-up to the
 // store of the new latency in the effect record, so the last change leaves the rates, the
@@ -99,9 +114,10 @@
 // but the chunk buffer's own lock, so the editor's reads and edits (which take only it and
 // vis_data_lock) never wait for a preparation, and a host's thread, the audio thread included,
 // waits at most for a load's record stores.
-// lost_file_mutex is taken alone, outside every other lock. The critical sections are
-// recursive; load_lock and lost_file_mutex are not, and nothing that holds either takes it
-// again.
+// lost_file_mutex is taken alone, outside every other lock; so is the offline waits' signal
+// mutex (the IR thread wakes a waiter after it has released request_flags_lock). The critical
+// sections are recursive; load_lock and lost_file_mutex are not, and nothing that holds either
+// takes it again.
 //
 // The VST layer's editor-opcode lock (AudioEffect) is held by the host's thread through each
 // editor call, also while a file panel waits for the user, and comes before every lock above:
@@ -134,6 +150,7 @@
 #include "plugin/effect_constants.h"
 #include "plugin/host_adaptation.h"
 #include "plugin/ir_export.h"
+#include "plugin/offline_waits.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 #include "plugin/work_buffers.h"
@@ -205,6 +222,11 @@ class VST_Plugin : public AudioEffectX {
     int32 getVendorVersion() override { return plugin::kVendorVersion; }
     int32 getPlugCategory() override { return vst::kPlugCategEffect; }
 
+    // Each ends an offline wait of the audio thread under way (see OfflineWaits); a suspended or
+    // closed effect's calls do not wait until it is resumed (closed: for good).
+    void suspend() override; // [any thread but audio]
+    void close() override;   // [UI] just before deletion
+
     // ---- The effect's own virtual operations (the editor calls several of them).
     virtual void initial_plugin_startup(); // constructor only
     // Prepares IR1 from the raw IR, read from the files first when `reload`. [IR thread]
@@ -265,11 +287,17 @@ class VST_Plugin : public AudioEffectX {
     // Fills the host's outputs with silence when nothing is processed (the error state, a failed
     // rate, no inputs); false when the call is to be processed. [audio, render]
     bool silent_without_processing(float** inputs, float** outputs, int frames);
+    // Whether the host renders offline (its process level, or its program changes block the
+    // audio): a call to the host, made once per audio call with none of the effect's locks held.
+    // [audio, render]
+    bool renders_offline();
     // A host call's processing in the host's channel layout, once the call has asked the host
-    // what it must (none of the effect's locks held); the offline render runs it under the
-    // processing lock. [audio, render]
-    void process_host_layout(float** inputs, float** outputs, int frames);
-    void process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames); // [audio]
+    // what it must (none of the effect's locks held); `offline` as renders_offline() answered.
+    // The offline render runs it under the processing lock. [audio, render]
+    void process_host_layout(float** inputs, float** outputs, int frames, bool offline);
+    // `offline`: the host renders offline (the engine then waits for its worker while it
+    // progresses). [audio]
+    void process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames, bool offline);
     void process_replacing_stepped(float** inputs, float** outputs, int frames,
                                    plugin::AudioCall& call); // [audio]
     // The host call's reads of the current program. [audio]
@@ -277,8 +305,9 @@ class VST_Plugin : public AudioEffectX {
     bool any_delays_active(); // [audio]
     // Host frames of silent input after which the output is silent too. [audio]
     std::int64_t silence_threshold();
-    // In offline editors and offline renders: waits, bounded, while a program change is pending. [audio]
-    void wait_for_pending_program_change();
+    // In an offline render (`offline`): waits while a program change is pending, for as long as
+    // its preparation makes progress. [audio]
+    void wait_for_pending_program_change(bool offline);
     // Clears the path's state under the processing lock, then the delay lines (which the path
     // never runs) after it. [any thread but audio]
     void silence_buffers();
@@ -464,6 +493,8 @@ class VST_Plugin : public AudioEffectX {
     plugin::IrSlotState ir1_, ir2_;
     plugin::ModulatedLines lines_;
     plugin::Requests requests_;
+    // The ends of the audio thread's waits in an offline render, and the preparation's progress.
+    plugin::OfflineWaits offline_waits_;
 
     std::atomic<int> processing_rate{44100}; // read by the IR thread
     plugin::HostKind host;

@@ -16,11 +16,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 using namespace plugin;
 
@@ -51,8 +49,13 @@ void average_into_both(float* a, float* b, int n) {
 void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames) {
     if (frames <= 0 || outputs == nullptr) return;
     if (silent_without_processing(inputs, outputs, frames)) return;
-    wait_for_pending_program_change();
-    process_host_layout(inputs, outputs, frames);
+    const bool offline = renders_offline();
+    wait_for_pending_program_change(offline);
+    process_host_layout(inputs, outputs, frames, offline);
+}
+
+bool VST_Plugin::renders_offline() {
+    return program_change_blocks_audio || getCurrentProcessLevel() == vst::kVstProcessLevelOffline;
 }
 
 bool VST_Plugin::silent_without_processing(float** inputs, float** outputs, int frames) {
@@ -65,11 +68,11 @@ bool VST_Plugin::silent_without_processing(float** inputs, float** outputs, int 
     return true;
 }
 
-void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames) {
+void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames, bool offline) {
     if (silent_without_processing(inputs, outputs, frames)) return;
     switch (channel_format) {
     case kChannelFormatStereo:
-        process_replacing_mono_stereo_formatted(inputs, outputs, frames);
+        process_replacing_mono_stereo_formatted(inputs, outputs, frames, offline);
         return;
     case kChannelFormatMonoMono:
         // Mono in, mono out: the average of the stereo block's two outputs.
@@ -77,7 +80,8 @@ void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames
             const int n = std::min(frames - done, kMaxFrames);
             copy_frames(inputs[0] + done, audio_.mono_in[0], n);
             copy_frames(inputs[0] + done, audio_.mono_in[1], n);
-            process_replacing_mono_stereo_formatted(audio_.mono_in.channels(), audio_.mono_out.channels(), n);
+            process_replacing_mono_stereo_formatted(audio_.mono_in.channels(), audio_.mono_out.channels(), n,
+                                                    offline);
             for (int i = 0; i < n; ++i)
                 outputs[0][done + i] = (audio_.mono_out[0][i] + audio_.mono_out[1][i]) * 0.5f;
             done += n;
@@ -88,7 +92,8 @@ void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames
             const int n = std::min(frames - done, kMaxStep);
             copy_frames(inputs[0] + done, audio_.mono_in[0], n);
             copy_frames(inputs[0] + done, audio_.mono_in[1], n);
-            process_replacing_mono_stereo_formatted(audio_.mono_in.channels(), audio_.mono_out.channels(), n);
+            process_replacing_mono_stereo_formatted(audio_.mono_in.channels(), audio_.mono_out.channels(), n,
+                                                    offline);
             copy_frames(audio_.mono_out[0], outputs[0] + done, n);
             copy_frames(audio_.mono_out[1], outputs[1] + done, n);
             done += n;
@@ -99,15 +104,24 @@ void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames
     }
 }
 
-// Offline editors (and hosts rendering offline) would rather wait for the new IR than play the
-// start of a program dry. The wait is bounded: a failed change or a stopped IR thread must not
-// hang the host; after it the block is processed with the wet signal muted.
-void VST_Plugin::wait_for_pending_program_change() {
-    if (!requests_.program_change_pending.load()) return;
-    if (!program_change_blocks_audio && getCurrentProcessLevel() != vst::kVstProcessLevelOffline) return;
-    const int limit = std::max(0, requests_.program_change_wait_limit_ms.load());
-    for (int waited = 0; requests_.program_change_pending.load() && waited < limit; waited += 100)
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, limit - waited)));
+// Offline editors and hosts rendering offline would rather wait for the new IR than play the
+// start of a program without its reverb, whatever the time its preparation takes on a busy
+// machine. The change ends the wait whether it succeeds or fails (a failed one plays as in real
+// time, its notice shown); so do a suspend or a close, and a preparation that has stood still for
+// the stall limit, after which the block is processed with the wet signal muted. A real-time
+// call never waits: its wet signal stays muted while the change is pending.
+void VST_Plugin::wait_for_pending_program_change(bool offline) {
+    // Pending, then ending: the IR thread raises the second before it lowers the first.
+    const auto ended = [this] {
+        return !requests_.program_change_pending.load() && !requests_.program_change_ending.load();
+    };
+    if (!offline || ended()) return;
+    // The whole pass that ends the change: the wet mute its end asks for then falls on this
+    // call's first sub-block, whatever the machine's speed.
+    offline_waits_.wait(ended, [this] {
+        // The IR thread's steps and pieces, and the engine's part of the preparation.
+        return offline_waits_.preparation_progress().value() + (engine_1a ? engine_1a->load_progress() : 0);
+    });
 }
 
 std::int64_t VST_Plugin::silence_threshold() {
@@ -136,7 +150,8 @@ plugin::AudioCall VST_Plugin::read_call_settings() {
     return call;
 }
 
-void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames) {
+void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames,
+                                                         bool offline) {
     vecops::ScopedDenormalGuard denormals;
     platform::ScopedLock lock(processing_lock);
     const bool silent = block_is_silent(inputs[0], inputs[1], frames);
@@ -147,6 +162,7 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float**
         return;
     }
     AudioCall call = read_call_settings();
+    call.offline = offline;
     try {
         for (int done = 0; done < frames;) {
             const int n = std::min(frames - done, kMaxStep);
@@ -221,9 +237,13 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
                     head_fir_b->process_not_replacing(route.head_b.data(), out, m);
                 });
         }
-        if (engine_1a)
-            contribute(
-                [&](float* const* out) { engine_1a->process_not_replacing(route.engine.data(), out, m); });
+        if (engine_1a) {
+            HandOverWait wait;
+            if (call.offline) wait = {true, offline_waits_.stall_limit(), &offline_waits_.released()};
+            contribute([&](float* const* out) {
+                engine_1a->process_not_replacing(route.engine.data(), out, m, wait);
+            });
+        }
     }
     if (!wet_written) {
         vecops::zero(audio_.wet[0], count);

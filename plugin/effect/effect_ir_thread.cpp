@@ -17,7 +17,8 @@
 
 #include <stdexcept>
 
-WorkerThread_01::WorkerThread_01(VST_Plugin* owner) : owner(owner) {}
+WorkerThread_01::WorkerThread_01(VST_Plugin* owner)
+    : owner(owner), progress(&owner->offline_waits_.preparation_progress()) {}
 
 WorkerThread_01::~WorkerThread_01() {
     if (thread.joinable()) {
@@ -77,11 +78,37 @@ void WorkerThread_01::ThreadEntryPoint() {
     }
 }
 
+namespace {
+
+// The end of a pass (also by an exception): a program change ended in it has ended for good,
+// and an offline render's audio thread waiting for that is woken, once the pass has released
+// its locks.
+class PassEnd {
+  public:
+    PassEnd(std::atomic<bool>& change_ending, plugin::OfflineWaits& waits)
+        : change_ending_(change_ending), waits_(waits) {}
+    ~PassEnd() {
+        change_ending_ = false;
+        waits_.wake();
+    }
+    PassEnd(const PassEnd&) = delete;
+    PassEnd& operator=(const PassEnd&) = delete;
+
+  private:
+    std::atomic<bool>& change_ending_;
+    plugin::OfflineWaits& waits_;
+};
+
+} // namespace
+
 // One pass. The IR is prepared whenever processing is on (an instance without an editor needs
 // its wet signal too); only the lamps and the screen update need the editor.
 void WorkerThread_01::pass() {
     VST_Plugin& effect = *owner;
     plugin::Requests& requests = effect.requests_;
+    PassEnd pass_end(requests.program_change_ending, effect.offline_waits_);
+    // Whether this pass hands an IR over: only a pass that does asks for the wet mute at its end.
+    const unsigned swaps_before = requests.ir_swaps.load();
     // The program loads (begun, and one under way) as an IR1 request was last looked for.
     plugin::LoadsSeen seen;
     auto take_ir1 = [&] {
@@ -94,11 +121,15 @@ void WorkerThread_01::pass() {
         return effect.ir2_.change_request.exchange(false);
     };
     // A program change ends with the first IR prepared from the whole program, also while
-    // requests keep arriving (a host automating an IR parameter keeps this pass going).
+    // requests keep arriving (a host automating an IR parameter keeps this pass going). It is
+    // marked ending before it stops being pending: an offline render that sees it ended waits
+    // for the pass's end.
     auto end_program_change = [&] {
         platform::ScopedLock flags(effect.request_flags_lock);
-        if (requests.current_program_since(seen) && requests.program_change_pending.exchange(false))
-            requests.first_block_after_swap = true;
+        if (!requests.current_program_since(seen) || !requests.program_change_pending.load()) return;
+        requests.program_change_ending = true;
+        requests.program_change_pending = false;
+        requests.first_block_after_swap = true;
     };
     const bool working = effect.processing_enabled;
     auto lamps = [&](bool busy) {
@@ -153,10 +184,15 @@ void WorkerThread_01::pass() {
     }
     // A program load under way, or begun since IR1 requests were last looked for, keeps the
     // change pending: its end wakes this thread, and a later pass prepares its IR and ends the
-    // change.
+    // change. The wet mute after an IR change is asked for by a pass that handed one over or
+    // ends a change, never by one that found nothing to do (loads during a preparation leave
+    // such a pass behind, whose end would mute a sub-block wherever it falls); it is asked for
+    // first, so that an offline render that sees the change end here begins with it.
     platform::ScopedLock flags(effect.request_flags_lock);
-    if (!running || requests.current_program_since(seen)) requests.program_change_pending = false;
-    requests.first_block_after_swap = true;
+    const bool ends_change = !running || requests.current_program_since(seen);
+    if (requests.ir_swaps.load() != swaps_before || (ends_change && requests.program_change_pending.load()))
+        requests.first_block_after_swap = true;
+    if (ends_change) requests.program_change_pending = false;
 }
 
 // ---- IR1 preparation.

@@ -3,6 +3,7 @@
 // screen update and then lets the audio path unmute the wet signal.
 #pragma once
 
+#include "platform/progress_wait.h"
 #include "platform/sync_primitives.h"
 #include "vecops/stop_request.h"
 
@@ -31,11 +32,12 @@ class WorkerThread_01 {
     void join();
     bool get_running() const { return running.load(); }
     // What the preparation asks between its steps: requested once trigger_kill was called.
+    // Each question counts as the preparation's progress for an offline render waiting for it.
     // Valid while this object lives. [IR thread]
-    vecops::StopRequest stop_request() const { return vecops::StopRequest(running); }
+    vecops::StopRequest stop_request() const { return vecops::StopRequest(running, progress); }
     // The same, running `asked` (a test seam, which must outlive the request) at each question.
     vecops::StopRequest stop_request(const std::function<void()>& asked) const {
-        return vecops::StopRequest(running, asked);
+        return vecops::StopRequest(running, asked, progress);
     }
     bool is_finished() const { return finished.load(); }
     // The thread's scheduling priority as created, or -1 when it cannot be read. [owner]
@@ -53,5 +55,7 @@ class WorkerThread_01 {
     std::atomic<bool> finished{false};
     platform::Event event;
     VST_Plugin* owner;
+    // The owner's count of the preparation's progress.
+    platform::ProgressCount* progress;
     platform::Thread thread;
 };

@@ -29,6 +29,9 @@ using DisplayCurves = std::array<std::array<float, kDisplayPoints>, kNumIrChanne
 // gather for the meters. The mix and output gains are read again for each 64-frame sub-block
 // (a write from another thread takes effect at the next one) and converted only on a change.
 struct AudioCall {
+    // The host renders offline (or its program changes block the audio): the engine waits for
+    // its worker at a hand-over for as long as the worker makes progress.
+    bool offline = false;
     bool ir_on = false;
     bool wet_to_mono = false;
     bool output_to_mono = false;
@@ -133,12 +136,15 @@ struct Requests {
     std::atomic<unsigned> program_loads_begun{0};
     std::atomic<bool> program_change_pending{false};
     std::atomic<bool> first_block_after_swap{false};
+    // A program change has ended in the IR thread's pass under way (raised before the pending
+    // change is lowered, lowered at the pass's end): an offline render waits for that end too,
+    // so that the wet mute the end asks for falls on the sub-block after the wait whatever the
+    // machine's speed.
+    std::atomic<bool> program_change_ending{false};
     // IR change requests made by setParameter, setProgram and setSampleRate.
     std::atomic<unsigned> ir_requests_made{0};
     // How often an IR was handed to the engine and FIRs.
     std::atomic<unsigned> ir_swaps{0};
-    // Bound of the audio thread's wait for a pending program change.
-    std::atomic<int> program_change_wait_limit_ms{2000};
 
     // Under request_flags_lock: what a change request is taken with.
     LoadsSeen loads_seen() const { return {program_loads_begun.load(), program_load.load() > 0}; }

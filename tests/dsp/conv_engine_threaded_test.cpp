@@ -6,9 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,115 @@ TEST(ConvEngineThreaded, AWorkerLateBeyondTheLimitIsSkippedAndTheEngineCarriesOn
         EXPECT_TRUE(engine->get_running());
         EXPECT_GE(engine->get_skipped_handovers(), c.fewest_skips);
         EXPECT_LE(engine->get_skipped_handovers(), c.most_skips);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
+        // The last class-length of output depends only on input well after the stuck part.
+        const std::vector<float> x_tail(in[0].end() - 4 * L, in[0].end());
+        const std::vector<float> y_tail(out.end() - 4 * L, out.end());
+        const auto expected = convtest::reference(x_tail, ir[0], 2 * B);
+        double worst = 0;
+        for (std::size_t t = 3 * L; t < 4 * L; ++t)
+            worst = std::max(worst, std::abs(y_tail[t] - expected[t]));
+        EXPECT_LT(worst, convtest::tolerance_for(ir[0]));
+    }
+}
+
+// An offline call waits for a worker however late it is, as long as it moves: each pass here
+// holds on until the audio thread has found it late, then stays well past the real-time bound,
+// and no hand-over is skipped: the output is exact.
+TEST(ConvEngineThreaded, AnOfflineCallWaitsForALateWorkerInsteadOfSkipping) {
+    const int B = 64;
+    auto engine = start_engine(B, 1, 0);
+    const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
+    convtest::load(*engine, ir);
+    ASSERT_TRUE(has_threaded_class(*engine));
+    engine->set_handover_wait_limit_ms(10); // a real-time call skips after 10 ms
+    std::atomic<bool> finished{false};      // the last pass has no hand-over after it
+    // Each pass is found late once: the count a pass waits to pass is the one the last pass saw
+    // (the audio thread may find a pass late before the pass has begun).
+    std::atomic<std::uint64_t> late_seen{0};
+    Engine* const worker_engine = engine.get();
+    engine->set_worker_pass_hook([&finished, &late_seen, worker_engine] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (worker_engine->get_late_handovers() == late_seen && !finished &&
+               std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        late_seen = worker_engine->get_late_handovers();
+        if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    });
+    const Channels in = {convtest::noise(36000 + 2 * B + 40000, 25)};
+    HandOverWait offline;
+    offline.while_progressing = true;
+    const Channels out = convtest::run(*engine, in, {4096}, offline);
+    finished = true;
+    engine->set_worker_pass_hook(nullptr); // after the pass under way: the hook's state is this test's
+    EXPECT_GT(engine->get_late_handovers(), 0u);
+    EXPECT_EQ(engine->get_skipped_handovers(), 0u);
+    EXPECT_LT(convtest::max_error(out[0], in[0], ir[0], 2 * B), convtest::tolerance_for(ir[0]));
+}
+
+// An offline wait still ends without the worker: once the worker has stood still for the stall
+// limit, or when the caller ends the wait (a suspend or close of its owner); the real-time
+// bound, set far beyond the test, is not what ends it. The hand-over is skipped as a late one,
+// the call returns while the worker is still held, and once it is back the engine is exact.
+TEST(ConvEngineThreaded, AnOfflineWaitEndsWhenTheWorkerStandsStillOrTheCallerEndsIt) {
+    const int B = 64;
+    const int L = 16384; // the threaded class
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds stall_limit;
+        bool ended_by_caller;
+    };
+    for (const Case c : {Case{"worker stands still", std::chrono::milliseconds(100), false},
+                         Case{"caller ends the wait", std::chrono::milliseconds(60000), true}}) {
+        SCOPED_TRACE(c.name);
+        auto engine = start_engine(B, 1, 0);
+        const Channels ir = {convtest::sparse_ir(36000, 24, 100, 301)};
+        convtest::load(*engine, ir);
+        engine->set_handover_wait_limit_ms(60000);
+        // The first pass is held; the later ones run at once.
+        std::atomic<bool> release{false}, holding{false}, held{false};
+        engine->set_worker_pass_hook([&] {
+            if (held.exchange(true)) return;
+            holding = true;
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!release && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            holding = false;
+        });
+        std::atomic<bool> ended{false};
+        std::thread ender;
+        if (c.ended_by_caller)
+            ender = std::thread([&] {
+                while (engine->get_late_handovers() == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ended = true;
+            });
+        HandOverWait offline;
+        offline.while_progressing = true;
+        offline.stall_limit = c.stall_limit;
+        offline.ended = &ended;
+        const std::size_t stuck = 3 * L, after = 6 * L;
+        const Channels in = {convtest::noise(stuck + after, 25)};
+        std::vector<float> out(stuck + after);
+        auto run_part = [&](std::size_t from, std::size_t count, const HandOverWait& wait) {
+            for (std::size_t pos = from; pos < from + count; pos += 4096) {
+                const float* x = in[0].data() + pos;
+                float* y = out.data() + pos;
+                engine->process_not_replacing(&x, &y, 4096, wait);
+            }
+        };
+        run_part(0, stuck, offline);
+        EXPECT_TRUE(holding.load()) << "the wait ended while the worker was still held";
+        if (ender.joinable()) ender.join();
+        EXPECT_GE(engine->get_skipped_handovers(), 1u);
+        EXPECT_TRUE(engine->get_running());
+        release = true;
+        HandOverWait waiting;
+        waiting.while_progressing = true;
+        run_part(stuck, after, waiting);
+        engine->set_worker_pass_hook(nullptr);
         for (float v : out)
             ASSERT_TRUE(std::isfinite(v));
         // The last class-length of output depends only on input well after the stuck part.

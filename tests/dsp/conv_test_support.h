@@ -49,8 +49,10 @@ inline double tolerance_for(const std::vector<float>& h) {
     return 2e-6 * sum + 1e-6;
 }
 
-// Feeds the whole input through the engine in calls whose sizes cycle through `sizes`.
-inline Channels run(fft_conv_worker_thread& engine, const Channels& in, const std::vector<int>& sizes) {
+// Feeds the whole input through the engine in calls whose sizes cycle through `sizes`, each
+// waiting at a hand-over as `wait` says.
+inline Channels run(fft_conv_worker_thread& engine, const Channels& in, const std::vector<int>& sizes,
+                    const HandOverWait& wait = {}) {
     const std::size_t total = in[0].size();
     Channels out(in.size(), std::vector<float>(total, 0.0f));
     std::vector<const float*> ins(in.size());
@@ -63,7 +65,7 @@ inline Channels run(fft_conv_worker_thread& engine, const Channels& in, const st
             ins[c] = in[c].data() + pos;
             outs[c] = out[c].data() + pos;
         }
-        engine.process_not_replacing(ins.data(), outs.data(), n);
+        engine.process_not_replacing(ins.data(), outs.data(), n, wait);
         pos += static_cast<std::size_t>(n);
     }
     return out;

@@ -28,19 +28,6 @@ using namespace qvtest;
 
 namespace {
 
-// A decaying pseudo-random IR (no isolated spikes), distinct per seed.
-std::vector<float> noise_ir(int length, unsigned seed) {
-    std::vector<float> x(static_cast<std::size_t>(length));
-    unsigned s = seed * 2654435761u + 1;
-    for (int i = 0; i < length; ++i) {
-        s = s * 1664525u + 1013904223u;
-        const float u = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
-        x[static_cast<std::size_t>(i)] =
-            u * std::exp(-4.0f * static_cast<float>(i) / static_cast<float>(length));
-    }
-    return x;
-}
-
 Channels impulses(std::size_t frames, float left, float right, std::size_t at = 0) {
     Channels in(2, std::vector<float>(frames, 0.0f));
     in[0][at] = left;
@@ -677,7 +664,7 @@ TEST(RoadEffect, OfflineHostsWaitForAPendingChangeToEnd) {
     const std::string a = road.file("a.wav", {noise_ir(500, 13), noise_ir(500, 14)});
     road.load(a, "", 0.0f, 0.5f);
     qvtest::probe(*road.effect).program_change_blocks_audio = true;
-    qvtest::probe(*road.effect).program_change_wait_limit_ms = 20000; // far beyond the test's own time-out
+    qvtest::probe(*road.effect).offline_waits.stall_limit_ms = 20000; // far beyond the test's own time-out
     qvtest::probe(*road.effect).program_change_pending = true;
     // The block starts while the change is pending; the change ends (as the IR thread would end
     // it) only once the audio thread is on its way: a block that did not wait plays muted.
@@ -699,7 +686,7 @@ TEST(RoadEffect, OfflineHostsWaitForAPendingChangeWithinABound) {
     const std::string a = road.file("a.wav", {noise_ir(500, 13), noise_ir(500, 14)});
     road.load(a, "", 0.0f, 0.5f);
     qvtest::probe(*road.effect).program_change_blocks_audio = true;
-    qvtest::probe(*road.effect).program_change_wait_limit_ms = 300;
+    qvtest::probe(*road.effect).offline_waits.stall_limit_ms = 300;
     qvtest::probe(*road.effect).program_change_pending = true; // as if the IR thread had died mid-change
     // The call returns although nothing ends the change (a hang fails by the test's time-out).
     const Channels out = road.run(impulses(512, 1.0f, 1.0f), 512);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -19,13 +20,27 @@
 
 namespace qvtest {
 
+// A decaying pseudo-random IR (no isolated spikes), distinct per seed.
+inline std::vector<float> noise_ir(int length, unsigned seed) {
+    std::vector<float> x(static_cast<std::size_t>(length));
+    unsigned s = seed * 2654435761u + 1;
+    for (int i = 0; i < length; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const float u = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
+        x[static_cast<std::size_t>(i)] =
+            u * std::exp(-4.0f * static_cast<float>(i) / static_cast<float>(length));
+    }
+    return x;
+}
+
 // One effect with its IR thread; each IR1 handed to the engines is kept for comparison.
 class Road {
   public:
-    explicit Road(const std::string& latency, const std::string& srnorm = "0") {
+    explicit Road(const std::string& latency, const std::string& srnorm = "0",
+                  plugin::EditorFactory make_editor = nullptr) {
         fixture.set("Latency", latency);
         fixture.set("SRNorm", srnorm);
-        effect = &fixture.make();
+        effect = &fixture.make(make_editor);
         // Every frame counts: no IR thread pass, whenever it ends, mutes a wet sub-block (the
         // mute is tested on its own).
         qvtest::probe(*effect).wet_mute_after_pass = false;

@@ -31,6 +31,8 @@ intptr fake_host_callback(AEffect* /*effect*/, int32 opcode, int32 /*index*/, in
         ++host.display_updates;
         if (host.on_display_update) host.on_display_update();
         return 0;
+    case vst::audioMasterGetCurrentProcessLevel:
+        return host.process_level.load();
     default:
         return 0;
     }
@@ -43,6 +45,7 @@ void FakeHost::reset() {
     io_changed = 0;
     display_updates = 0;
     on_display_update = nullptr;
+    process_level = 0;
 }
 
 EffectFixture::EffectFixture() : sandbox_(dir_.path()) {

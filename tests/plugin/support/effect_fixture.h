@@ -26,6 +26,8 @@ struct FakeHost {
     std::atomic<int> display_updates{0}; // audioMasterUpdateDisplay calls
     // Runs inside each audioMasterUpdateDisplay call, on the calling thread.
     std::function<void()> on_display_update;
+    // The answer to audioMasterGetCurrentProcessLevel (0: unknown, as a host that does not say).
+    std::atomic<int> process_level{0};
 
     // Back to the answers above, the counts at 0, no hook. [test thread, no effect alive]
     void reset();

@@ -1,0 +1,503 @@
+// What an offline render waits for: a program change's IR preparation and the engine's worker,
+// for as long as the work moves, so that the render is the same on a busy machine as on an idle
+// one; and what ends such a wait (the change, a preparation that stands still, a suspend, a
+// close), while a real-time host keeps its muted wet signal and skipped hand-overs.
+#include "effect_probe.h"
+#include "support/audio_road.h"
+#include "dsp/convolution_engine.h"
+#include "plugin/editor_observer.h"
+#include "plugin/effect/effect_ir_thread.h"
+#include "plugin/ir_preparation.h"
+#include "plugin/parameter_ids.h"
+#include "vst/aeffect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace qvtest;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+// Longer than the 2 s an offline call used to wait at most, for a program change or a worker.
+constexpr milliseconds kPastTheOldBound{2500};
+// Ends of the tests' own holds: a wait that never ends fails the test instead of hanging it.
+constexpr milliseconds kTestLimit{20000};
+constexpr std::chrono::seconds kSafetyRelease{40};
+
+// Holds the next IR preparation of an effect, once armed, at its first step until released
+// (a release ends the hold under way only). While it is `moving` the hold counts the
+// preparation's progress every few milliseconds, as a long step does with its pieces. Made
+// before the effect, so that it outlives the seam that calls it.
+class PreparationHold {
+  public:
+    void attach(VST_Plugin& effect) {
+        progress_ = &qvtest::probe(effect).offline_waits.preparation_progress();
+        qvtest::probe(effect).ir1_step_seam = [this](plugin::Ir1Step step) {
+            if (step == plugin::Ir1Step::reverse && armed_.exchange(false)) hold();
+        };
+    }
+    void arm() { armed_ = true; }
+    void set_moving(bool moving) { moving_ = moving; }
+    // Waits until the `count`th hold has begun.
+    bool wait_until_held(int count = 1) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kTestLimit, [&] { return holds_begun_ >= count; });
+    }
+    bool holding() {
+        std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            ++releases_;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    void hold() {
+        std::unique_lock lock(mutex_);
+        const int releases = releases_;
+        ++holds_begun_;
+        holding_ = true;
+        changed_.notify_all();
+        const auto give_up = Clock::now() + kSafetyRelease;
+        while (releases_ == releases && Clock::now() < give_up) {
+            if (moving_) progress_->bump();
+            changed_.wait_for(lock, milliseconds(5), [&] { return releases_ != releases; });
+        }
+        holding_ = false;
+    }
+
+    std::atomic<bool> armed_{false}, moving_{false};
+    platform::ProgressCount* progress_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int holds_begun_ = 0, releases_ = 0;
+    bool holding_ = false;
+};
+
+// The road's render on a thread of its own, as a host's audio thread.
+class AudioRun {
+  public:
+    AudioRun(Road& road, const Channels& in)
+        : thread_([this, &road, in] {
+              Channels out = road.run(in, 512);
+              {
+                  std::lock_guard lock(mutex_);
+                  out_ = std::move(out);
+                  returned_ = true;
+              }
+              returned_changed_.notify_all();
+          }) {}
+    ~AudioRun() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // true when the render has returned within `limit`.
+    bool returned_within(milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return returned_changed_.wait_for(lock, limit, [&] { return returned_; });
+    }
+    Channels join() {
+        thread_.join();
+        return out_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable returned_changed_;
+    bool returned_ = false;
+    Channels out_;
+    std::thread thread_;
+};
+
+// A program change to the current program: its IR prepared again, the same.
+void reselect(Road& road) {
+    road.effect->setProgram(road.effect->getProgram());
+}
+
+// A program change with nothing held, waited for: afterwards the IR thread prepares nothing
+// until the next request, so the next preparation is the next change's.
+void settle_program_change(Road& road) {
+    const unsigned before = qvtest::probe(*road.effect).ir_swaps.load();
+    reselect(road);
+    wait_until([&] {
+        return qvtest::probe(*road.effect).ir_swaps.load() > before &&
+               !qvtest::probe(*road.effect).program_change_pending.load();
+    });
+}
+
+// The same render twice: equal to the float rounding of the engine's sums (the engine's
+// clock, which orders them, runs on between renders), with the reverb there.
+void expect_same_render(const Channels& out, const Channels& reference) {
+    float peak = 0.0f;
+    for (const auto& channel : reference)
+        for (float v : channel)
+            peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 0.1f) << "the reference has its reverb";
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < out[c].size(); ++i)
+            ASSERT_NEAR(out[c][i], reference[c][i], 1e-5f * peak) << "channel " << c << " frame " << i;
+}
+
+void expect_silent(const Channels& out) {
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < out[c].size(); ++i)
+            ASSERT_EQ(out[c][i], 0.0f) << "channel " << c << " frame " << i;
+}
+
+Channels noise_input(std::size_t frames) {
+    return {random_floats(frames, 63), random_floats(frames, 64)};
+}
+
+// The road's effect wet only on a short IR, its program change settled.
+void load_short_ir(Road& road) {
+    const std::string a = road.file("a.wav", {noise_ir(3000, 61), noise_ir(3000, 62)});
+    road.load(a, "", 0.0f);
+    settle_program_change(road);
+}
+
+} // namespace
+
+// A program change whose preparation outlasts the old bound, moving all the while: an offline
+// render (the host's process level says so) waits for it and renders what it renders when the
+// IR is ready at once; a real-time one goes on at once with the wet signal muted.
+TEST(OfflineWaits, AnOfflineRenderWaitsForAPreparationPastTheOldBound) {
+    struct Row {
+        const char* name;
+        int process_level;
+        bool waits;
+    };
+    for (const Row row : {Row{"offline", vst::kVstProcessLevelOffline, true},
+                          Row{"real time", vst::kVstProcessLevelRealtime, false}}) {
+        SCOPED_TRACE(row.name);
+        PreparationHold hold;
+        Road road("256");
+        hold.attach(*road.effect);
+        load_short_ir(road);
+        fake_host().process_level = row.process_level;
+        const Channels in = noise_input(8192);
+        road.effect->silence_buffers();
+        const Channels reference = road.run(in, 512);
+
+        hold.arm();
+        hold.set_moving(true);
+        reselect(road); // the same program again: its IR prepared anew
+        ASSERT_TRUE(hold.wait_until_held());
+        AudioRun audio(road, in);
+        const bool returned = audio.returned_within(row.waits ? kPastTheOldBound : kTestLimit);
+        hold.release();
+        const Channels out = audio.join();
+        if (row.waits) {
+            EXPECT_FALSE(returned) << "the render went on without the IR";
+            expect_same_render(out, reference);
+        } else {
+            EXPECT_TRUE(returned);
+            expect_silent(out); // wet only, muted while the change is pending
+        }
+    }
+}
+
+// A preparation that moves keeps an offline render waiting past the old bound and past the
+// stall limit (progress, not a total); once it stands still for the stall limit the render goes
+// on with the wet signal muted, the preparation still held. Here the host's program changes
+// block the audio (an offline editor).
+TEST(OfflineWaits, AnOfflineWaitEndsOnceThePreparationStandsStill) {
+    PreparationHold hold;
+    Road road("256");
+    hold.attach(*road.effect);
+    load_short_ir(road);
+    qvtest::probe(*road.effect).program_change_blocks_audio = true;
+    qvtest::probe(*road.effect).offline_waits.stall_limit_ms = 300;
+    hold.arm();
+    hold.set_moving(true);
+    reselect(road);
+    ASSERT_TRUE(hold.wait_until_held());
+    AudioRun audio(road, noise_input(8192));
+    const bool returned_while_moving = audio.returned_within(kPastTheOldBound);
+    hold.set_moving(false);
+    const bool returned = audio.returned_within(kTestLimit);
+    const bool still_held = hold.holding();
+    hold.release();
+    const Channels out = audio.join();
+    EXPECT_FALSE(returned_while_moving) << "the wait ended while the preparation moved";
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(still_held) << "the wait ended only when the preparation came back";
+    expect_silent(out);
+}
+
+// A host that suspends or closes the effect during an offline render's wait for a preparation
+// that is still moving past the old bound: the wait ends there, the render goes on muted.
+TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
+    for (const bool suspend : {true, false}) {
+        SCOPED_TRACE(suspend ? "suspend" : "close");
+        PreparationHold hold;
+        Road road("256");
+        hold.attach(*road.effect);
+        load_short_ir(road);
+        fake_host().process_level = vst::kVstProcessLevelOffline;
+        hold.arm();
+        hold.set_moving(true);
+        reselect(road);
+        ASSERT_TRUE(hold.wait_until_held());
+        AudioRun audio(road, noise_input(8192));
+        const bool returned_before = audio.returned_within(kPastTheOldBound);
+        if (suspend)
+            road.effect->suspend();
+        else
+            road.effect->close();
+        const bool returned = audio.returned_within(kTestLimit);
+        const bool still_held = hold.holding();
+        hold.release();
+        const Channels out = audio.join();
+        EXPECT_FALSE(returned_before) << "the wait ended before the host's call";
+        EXPECT_TRUE(returned);
+        EXPECT_TRUE(still_held) << "the wait ended only when the preparation came back";
+        expect_silent(out);
+        if (suspend) road.effect->resume();
+    }
+}
+
+// The pass that ends a program change asks, at its end, for the wet mute after an IR change:
+// an offline render waits for that end too, so that the mute falls on the first sub-block after
+// the wait (with the change's own) and not wherever the pass happens to end. Here the pass goes
+// on, after the change has ended, with a second preparation (a reload of the same file) that is
+// held.
+TEST(OfflineWaits, AnOfflineRenderWaitsForTheEndOfThePassThatEndsTheChange) {
+    PreparationHold hold;
+    Road road("256");
+    hold.attach(*road.effect);
+    load_short_ir(road);
+    qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
+    fake_host().process_level = vst::kVstProcessLevelOffline;
+    const Channels in = noise_input(8192);
+    road.effect->silence_buffers();
+    qvtest::probe(*road.effect).first_block_after_swap = true; // as after an IR change
+    const Channels reference = road.run(in, 512);
+
+    hold.arm();
+    reselect(road);
+    ASSERT_TRUE(hold.wait_until_held(1));
+    road.effect->setParameter(plugin::kCommandReloadIr1A, 0.0f); // taken by the same pass
+    hold.arm();
+    hold.release();
+    ASSERT_TRUE(hold.wait_until_held(2));
+    wait_until([&] { return !qvtest::probe(*road.effect).program_change_pending.load(); });
+    road.effect->silence_buffers();
+    AudioRun audio(road, in);
+    const bool returned = audio.returned_within(milliseconds(300));
+    hold.release();
+    const Channels out = audio.join();
+    EXPECT_FALSE(returned) << "the render went on while the pass that ended the change was under way";
+    expect_same_render(out, reference);
+}
+
+namespace {
+
+// An editor that only hears the effect: the screen update at the end of an IR thread pass runs
+// `on_pass_end` on the IR thread.
+class PassEndListener : public plugin::EditorObserver {
+  public:
+    std::function<void()> on_pass_end;
+
+    void parameter_changed(int) override {}
+    void lamp_changed(plugin::Lamp, bool) override {}
+    void ir_prepared() override {
+        if (on_pass_end) on_pass_end();
+    }
+    void display_floor_changed(int) override {}
+    void program_selected() override {}
+    void program_names_changed() override {}
+    void delay_notes_changed(plugin::Section) override {}
+    void delay_tempo_changed(plugin::Section, int, float) override {}
+};
+
+PassEndListener* pass_end_listener = nullptr;
+
+plugin::MadeEditor make_pass_end_listener(VST_Plugin&) {
+    return {nullptr, pass_end_listener};
+}
+
+} // namespace
+
+// An IR thread pass that hands no IR over (a wake with nothing to prepare, as the loads of a
+// host that selects its program again during a preparation leave behind) asks for no wet mute:
+// an offline render during which such a pass ends renders as one without it. The pass is held at
+// its end until the render is half done; a second one, held at its end in turn, shows that the
+// first has ended before the render's second half.
+TEST(OfflineWaits, APassThatHandsNoIrOverMutesNothing) {
+    PassEndListener listener;
+    pass_end_listener = &listener;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    int holds = 0, releases = 0;
+    listener.on_pass_end = [&] {
+        std::unique_lock lock(mutex);
+        if (!armed) return;
+        armed = false;
+        const int hold = ++holds;
+        changed.notify_all();
+        changed.wait_for(lock, kSafetyRelease, [&] { return releases >= hold; });
+    };
+    // Arms the hold, wakes the IR thread for a pass with nothing to do, and waits until it is held.
+    const auto hold_next_pass = [&](Road& road) {
+        int before = 0;
+        {
+            std::lock_guard lock(mutex);
+            armed = true;
+            before = holds;
+        }
+        qvtest::probe(*road.effect).ir_thread->trigger_event();
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kTestLimit, [&] { return holds > before; });
+    };
+    const auto release_pass = [&] {
+        {
+            std::lock_guard lock(mutex);
+            ++releases;
+        }
+        changed.notify_all();
+    };
+    {
+        Road road("256", "0", make_pass_end_listener);
+        load_short_ir(road);
+        qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
+        fake_host().process_level = vst::kVstProcessLevelOffline;
+        const Channels in = noise_input(8192);
+        road.effect->silence_buffers();
+        const Channels reference = road.run(in, 512);
+
+        ASSERT_TRUE(hold_next_pass(road));
+        road.effect->silence_buffers();
+        const auto half = static_cast<std::ptrdiff_t>(in[0].size() / 2);
+        const Channels first =
+            road.run({{in[0].begin(), in[0].begin() + half}, {in[1].begin(), in[1].begin() + half}}, 512);
+        release_pass();
+        ASSERT_TRUE(hold_next_pass(road)); // the first pass has ended
+        const Channels second =
+            road.run({{in[0].begin() + half, in[0].end()}, {in[1].begin() + half, in[1].end()}}, 512);
+        release_pass();
+        Channels out = first;
+        for (std::size_t c = 0; c < 2; ++c)
+            out[c].insert(out[c].end(), second[c].begin(), second[c].end());
+        expect_same_render(out, reference);
+    }
+    pass_end_listener = nullptr;
+}
+
+namespace {
+
+// The road's effect on an IR long enough for the engine's worker to compute a class, settled.
+fft_conv_worker_thread& load_long_ir(Road& road) {
+    const std::string a = road.file("long.wav", {noise_ir(60000, 71), noise_ir(60000, 72)});
+    road.load(a, "", 0.0f);
+    settle_program_change(road);
+    fft_conv_worker_thread& engine = *qvtest::probe(*road.effect).engine_1a;
+    bool threaded = false;
+    for (auto [length, sections] : engine.get_layout())
+        threaded = threaded || length > fft_conv_worker_thread::kLongestAudioThreadSection;
+    EXPECT_TRUE(threaded) << "the IR gives the worker a class";
+    return engine;
+}
+
+} // namespace
+
+// A worker whose every pass holds on until the audio thread has found it late, then stays past
+// the real-time bound: an offline render (here an offline editor's) waits at every hand-over and
+// renders what it renders without the hold; a real-time one skips the late hand-overs.
+TEST(OfflineWaits, AnOfflineRenderWaitsForALateWorker) {
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "real time");
+        Road road("256");
+        fft_conv_worker_thread& engine = load_long_ir(road);
+        qvtest::probe(*road.effect).program_change_blocks_audio = offline;
+        const Channels in = noise_input(65536);
+        road.effect->silence_buffers();
+        const Channels reference = road.run(in, 512);
+
+        engine.set_handover_wait_limit_ms(10);
+        std::atomic<bool> finished{false}; // the last pass has no hand-over after it
+        // Each pass is found late once: the count a pass waits to pass is the one the last
+        // pass saw (the audio thread may find a pass late before the pass has begun).
+        const std::uint64_t late_before = engine.get_late_handovers();
+        std::atomic<std::uint64_t> late_seen{late_before};
+        engine.set_worker_pass_hook([&finished, &engine, &late_seen] {
+            const auto give_up = Clock::now() + kSafetyRelease;
+            while (engine.get_late_handovers() == late_seen && !finished && Clock::now() < give_up)
+                std::this_thread::sleep_for(milliseconds(1));
+            late_seen = engine.get_late_handovers();
+            if (!finished) std::this_thread::sleep_for(milliseconds(60));
+        });
+        const std::uint64_t skipped_before = engine.get_skipped_handovers();
+        road.effect->silence_buffers();
+        const Channels out = road.run(in, 512);
+        finished = true;
+        engine.set_worker_pass_hook(nullptr);
+        EXPECT_GT(engine.get_late_handovers(), late_before);
+        if (offline) {
+            EXPECT_EQ(engine.get_skipped_handovers(), skipped_before);
+            expect_same_render(out, reference);
+        } else {
+            EXPECT_GT(engine.get_skipped_handovers(), skipped_before);
+        }
+    }
+}
+
+// A host that suspends or closes the effect while its offline render waits for a worker held
+// for good (the real-time bound set far beyond the test): the wait ends, the hand-over is
+// skipped, and the render returns while the worker is still held.
+TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForTheWorker) {
+    for (const bool suspend : {true, false}) {
+        SCOPED_TRACE(suspend ? "suspend" : "close");
+        Road road("256");
+        fft_conv_worker_thread& engine = load_long_ir(road);
+        fake_host().process_level = vst::kVstProcessLevelOffline;
+        engine.set_handover_wait_limit_ms(600000);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false, release = false;
+        engine.set_worker_pass_hook([&] {
+            std::unique_lock lock(mutex);
+            holding = true;
+            changed.wait_for(lock, kSafetyRelease, [&] { return release; });
+            holding = false;
+        });
+        const std::uint64_t late_before = engine.get_late_handovers();
+        const std::uint64_t skipped_before = engine.get_skipped_handovers();
+        road.effect->silence_buffers();
+        AudioRun audio(road, noise_input(65536));
+        wait_until([&] { return engine.get_late_handovers() > late_before; });
+        if (suspend)
+            road.effect->suspend();
+        else
+            road.effect->close();
+        const bool returned = audio.returned_within(kTestLimit);
+        bool still_held = false;
+        {
+            std::lock_guard lock(mutex);
+            still_held = holding;
+            release = true;
+        }
+        changed.notify_all();
+        audio.join();
+        engine.set_worker_pass_hook(nullptr);
+        EXPECT_TRUE(returned);
+        EXPECT_TRUE(still_held) << "the wait ended only when the worker came back";
+        EXPECT_GT(engine.get_skipped_handovers(), skipped_before);
+        if (suspend) road.effect->resume();
+    }
+}
