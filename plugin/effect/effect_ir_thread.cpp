@@ -130,7 +130,7 @@ void WorkerThread_01::pass() {
             const bool reload = effect.ir1_.reload_request.exchange(false);
             std::string path_a, path_b;
             {
-                platform::ScopedLock records(effect.record_lock);
+                const VST_Plugin::RecordHold records(effect);
                 const VST_Plugin_Program& program = effect.current();
                 path_a.assign(program.ir1_a_path(),
                               strnlen(program.ir1_a_path(), VST_Plugin_Program::kPathSize));

@@ -25,7 +25,7 @@ struct plugin::EffectProbe {
           dry_delay_length(e.audio_.dry_delay_length), ir_swaps(e.requests_.ir_swaps),
           ir1_handover_observer(e.ir1_handover_observer), ir1_step_seam(e.ir1_step_seam),
           ir1_question_seam(e.ir1_question_seam), parameter_store_seam(e.parameter_store_seam),
-          object_apply_seam(e.object_apply_seam),
+          object_apply_seam(e.object_apply_seam), record_hold_seam(e.record_hold_seam),
           program_change_wait_limit_ms(e.requests_.program_change_wait_limit_ms),
           channel_format(e.channel_format), ir_gain_min(e.ir_gain_min), ir_gain_max(e.ir_gain_max),
           program_change_blocks_audio(e.program_change_blocks_audio),
@@ -75,6 +75,7 @@ struct plugin::EffectProbe {
     std::function<void()>& ir1_question_seam;
     std::function<void(int index)>& parameter_store_seam;
     std::function<void(int index)>& object_apply_seam;
+    std::function<void()>& record_hold_seam;
     std::atomic<int>& program_change_wait_limit_ms;
     int& channel_format;
     float& ir_gain_min;
