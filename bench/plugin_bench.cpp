@@ -675,19 +675,23 @@ class ThreadClocks {
     ThreadClocks(const ThreadClocks&) = delete;
     ThreadClocks& operator=(const ThreadClocks&) = delete;
     bool usable() const { return schedstat_ >= 0; }
-    Mark now() const {
+    // The marks before and after a call. The wall clock is read last before the call and first
+    // after it, the run-queue time the other way round: a preemption while the marks are taken
+    // can only take from the blocked time, never add to it.
+    Mark before() const {
         Mark mark;
-        char text[96] = {};
-        if (::pread(schedstat_, text, sizeof text - 1, 0) > 0) {
-            unsigned long long on_cpu = 0, queued = 0;
-            if (std::sscanf(text, "%llu %llu", &on_cpu, &queued) == 2)
-                mark.queued_ns = static_cast<std::int64_t>(queued);
-        }
-        rusage usage{};
-        getrusage(RUSAGE_THREAD, &usage);
-        mark.voluntary_switches = usage.ru_nvcsw;
+        mark.queued_ns = queued_ns();
+        mark.voluntary_switches = voluntary_switches();
         mark.cpu_ns = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
         mark.wall_ns = nanoseconds(CLOCK_MONOTONIC);
+        return mark;
+    }
+    Mark after() const {
+        Mark mark;
+        mark.wall_ns = nanoseconds(CLOCK_MONOTONIC);
+        mark.cpu_ns = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        mark.voluntary_switches = voluntary_switches();
+        mark.queued_ns = queued_ns();
         return mark;
     }
     // From `from` to `to`: the wall time less the CPU and run-queue time.
@@ -696,6 +700,19 @@ class ThreadClocks {
     }
 
   private:
+    std::int64_t queued_ns() const {
+        char text[96] = {};
+        unsigned long long on_cpu = 0, queued = 0;
+        if (::pread(schedstat_, text, sizeof text - 1, 0) > 0 &&
+            std::sscanf(text, "%llu %llu", &on_cpu, &queued) == 2)
+            return static_cast<std::int64_t>(queued);
+        return 0;
+    }
+    static long voluntary_switches() {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    }
     static std::int64_t nanoseconds(clockid_t clock) {
         timespec ts{};
         clock_gettime(clock, &ts);
@@ -798,13 +815,14 @@ void BM_AudioParameterCallsBesideLoads(benchmark::State& state) {
                     std::this_thread::sleep_until(
                         start + std::chrono::nanoseconds(b * kAutomatedBlock * 1000000000LL / kRate));
                 host->processReplacing(host, inputs, outputs, kAutomatedBlock);
-                const auto before_set = clocks.now();
+                const auto before_set = clocks.before();
                 host->setParameter(host, plugin::kGain, 0.25f + 0.5f * static_cast<float>(b % 2));
-                const auto before_get = clocks.now();
+                const auto after_set = clocks.after();
+                const auto before_get = clocks.before();
                 benchmark::DoNotOptimize(host->getParameter(host, plugin::kGain));
-                const auto after = clocks.now();
-                measured(before_set, before_get);
-                measured(before_get, after);
+                const auto after_get = clocks.after();
+                measured(before_set, after_set);
+                measured(before_get, after_get);
             }
         });
         audio.join();
