@@ -3,8 +3,8 @@
 namespace plugin {
 
 // Every access is sequentially consistent: a holder that looks for edits after releasing the
-// lock sees every edit whose thread then found the lock still held (handed_edits' users rely on
-// it; see effect.h).
+// lock sees every edit whose thread then found the lock still held (the record lock's holds in
+// effect_records.cpp rely on it).
 void HandedEdits::push(int index, float value) {
     const auto i = static_cast<std::size_t>(index);
     slots_[i].store(kWaiting | std::bit_cast<std::uint32_t>(value));

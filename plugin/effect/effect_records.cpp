@@ -55,8 +55,11 @@ VST_Plugin::RecordHold::~RecordHold() {
     apply_taken();
     // An edit handed over after the take above found the lock still held and was left to this
     // thread: taken here, unless another thread holds the lock by now, which takes it as it
-    // leaves. (The hand-over is sequentially consistent, and so are a lock's release and a
-    // failed try: the look below after the release sees every edit whose try failed before it.)
+    // leaves. The hand-over is a sequentially consistent write before the editing thread's try,
+    // and the release and the try are atomic read-modify-writes of the mutex word (full
+    // barriers here), so the look below sees every edit whose try failed before the release.
+    // Were a try ever to fail with the lock free, the edit would wait for the next hold of any
+    // thread (getParameter reads it back meanwhile).
     for (;;) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!effect_.handed_edits.any() || !effect_.record_lock.try_lock()) return;
