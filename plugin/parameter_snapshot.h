@@ -30,6 +30,9 @@ class ParameterSnapshot {
     // else its value from before the store. `live` reads the records word by word through their
     // atomic access. [any thread]
     template <typename Live> float read(int index, Live&& live) const;
+    // Runs copy(), which reads record words through their atomic access, while no store is under
+    // way; true when none began meanwhile (the copy is whole), false otherwise. [any thread]
+    template <typename Reads> bool copy_beside_stores(Reads&& copy) const;
 
   private:
     using Copy = std::array<std::atomic<float>, kNumParameterFields>;
@@ -62,6 +65,14 @@ template <typename Live> float ParameterSnapshot::read(int index, Live&& live) c
         std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) == before) return value;
     }
+}
+
+template <typename Reads> bool ParameterSnapshot::copy_beside_stores(Reads&& copy) const {
+    const std::uint64_t before = sequence_.load(std::memory_order_acquire);
+    if (before % 2 != 0) return false;
+    copy();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return sequence_.load(std::memory_order_relaxed) == before;
 }
 
 } // namespace plugin

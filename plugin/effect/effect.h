@@ -106,12 +106,14 @@
 // it applies what it stored (objects, EQ bands, IR requests, the editor), then looks again and
 // takes what came meanwhile if it gets the lock at once (else the new holder takes it), so no
 // edit is left behind. getParameter reads an edit handed over and not yet stored as the value
-// it stores (a host reads its own edit back), else the records word by word; while a hold
-// stores many words or moves the current program (a load's stores and choice, the editor's
-// edits, an edit of the mix) it reads the values from before that hold, taken by its thread
-// (ParameterSnapshot), and reads again only when a hold began or ended meanwhile, never because
-// one is held. The other readers (getParameterDisplay, the program names, getChunk, the editor,
-// the IR thread) take the lock, after the edits handed over before them are stored. Beyond
+// it stores (a host reads its own edit back), else the records word by word; while a bank store
+// is under way (a hold that stores many words or moves the current program: a load's stores
+// and choice, the editor's edits, a path, an edit of the mix) it reads the values from before
+// it, taken by its thread (ParameterSnapshot), and reads again only when a bank store began or
+// ended meanwhile, never because one is held. The IR thread copies the current IR paths without
+// the lock when no bank store comes meanwhile (every store of a path is one), so its passes do
+// not hold the lock against an edit. The other readers (getParameterDisplay, the program names,
+// getChunk, the editor) take the lock, after the edits handed over before them are stored. Beyond
 // record_lock an edit's apply takes only its object's short holds (an EQ band's vis_data_lock,
 // request_flags_lock, a chorus's or delay's own lock, held longer only by a rate change, which
 // stops the audio path too); a Prog#Sel value is a program load.
@@ -364,6 +366,10 @@ class VST_Plugin : public AudioEffectX {
     // not fit its field is not stored (false). [any thread]
     std::string current_path(std::size_t offset);
     bool store_current_path(std::size_t offset, const std::string& path);
+    // The IR1 paths of the current program, copied without the record lock when no bank store
+    // comes meanwhile (so an IR pass never keeps a host's edit from being stored at once), else
+    // under it. [IR thread]
+    void copy_ir1_paths(std::string& path_a, std::string& path_b);
     // The settings of band `band` (channel 0) of an EQ bank into `into`; false without a filter.
     bool copy_band_settings(plugin::Section bank, int band, biquad_filter& into);
     // The IR1 display curves (A-L, A-R, B-L, B-R). [any thread]
@@ -439,6 +445,7 @@ class VST_Plugin : public AudioEffectX {
             bool ir1 = false, ir2 = false;
         };
         void enter(Stores stores);
+        void close_outermost();
         void take_handed_edits();
         void store_edit(int index, float value);
         void apply_taken();
@@ -625,6 +632,9 @@ class VST_Plugin : public AudioEffectX {
     void apply_parameter(int index);
     // getParameter's value of `index` (0..kNumParameterFields-1) as the records hold it now. [any thread]
     float parameter_value(int index);
+    // Stores `path` (shorter than the field) into a path field of `record`, word by word, in a
+    // bank store of the record lock (every store of a path is one). [any thread]
+    void store_path(VST_Plugin_Program& record, std::size_t offset, const std::string& path);
     // Makes one direct FIR; a failure is reported and leaves it absent.
     void make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps);
     void stop_ir_thread();

@@ -191,11 +191,7 @@ void VST_Plugin::create_sequential_bank() {
         // What the editor's next-file control does: the next file of IR1-A's folder.
         const std::string next = render::step_audio_file(r.ir1_a_path(), true);
         if (!next.empty() && next.size() < VST_Plugin_Program::kPathSize) {
-            {
-                const RecordHold records(*this);
-                std::memset(r.ir1_a_path(), 0, VST_Plugin_Program::kPathSize);
-                std::memcpy(r.ir1_a_path(), next.data(), next.size());
-            }
+            store_path(r, VST_Plugin_Program::kIr1APath, next);
             setParameter(kCommandReloadIr1A, 0.0f);
         }
         r.set_parameter(kIROnOff1, ir_on);

@@ -7,12 +7,27 @@
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <utility>
 
 using namespace plugin;
 
 namespace {
+
+// A path field of a record, word by word through its atomic access.
+std::string path_words(const VST_Plugin_Program& record, std::size_t offset) {
+    std::array<char, VST_Plugin_Program::kPathSize> field{};
+    for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
+        const std::int32_t word = record.get_int(offset + i);
+        std::memcpy(field.data() + i, &word, sizeof word);
+    }
+    return std::string(field.data(), strnlen(field.data(), field.size()));
+}
 
 bool reloads_ir1(int index) {
     return index == kCommandReloadIr1A || index == kCommandReloadIr1B;
@@ -46,14 +61,14 @@ void VST_Plugin::RecordHold::enter(Stores stores) {
 VST_Plugin::RecordHold::~RecordHold() {
     if (!owns_) return;
     if (bank_ && --effect_.bank_store_holds == 0) effect_.parameter_snapshot.end_stores();
-    const bool outermost = effect_.record_holds == 1;
-    // Edits handed over during this hold land after it (a load's, in the program it chose).
-    if (outermost) take_handed_edits();
-    --effect_.record_holds;
-    effect_.record_lock.unlock();
-    if (!outermost) return;
+    if (effect_.record_holds > 1) {
+        --effect_.record_holds;
+        effect_.record_lock.unlock();
+        return;
+    }
+    close_outermost();
     apply_taken();
-    // An edit handed over after the take above found the lock still held and was left to this
+    // An edit handed over after the last take found the lock still held and was left to this
     // thread: taken here, unless another thread holds the lock by now, which takes it as it
     // leaves. The hand-over is a sequentially consistent write before the editing thread's try,
     // and the release and the try are atomic read-modify-writes of the mutex word (full
@@ -63,12 +78,17 @@ VST_Plugin::RecordHold::~RecordHold() {
     for (;;) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!effect_.handed_edits.any() || !effect_.record_lock.try_lock()) return;
-        ++effect_.record_holds;
-        take_handed_edits();
-        --effect_.record_holds;
-        effect_.record_lock.unlock();
+        effect_.record_holds = 1;
+        close_outermost();
         apply_taken();
     }
+}
+
+// Edits handed over during this hold land after it (a load's, in the program it chose).
+void VST_Plugin::RecordHold::close_outermost() {
+    take_handed_edits();
+    effect_.record_holds = 0;
+    effect_.record_lock.unlock();
 }
 
 void VST_Plugin::RecordHold::take_handed_edits() {
@@ -142,5 +162,31 @@ void VST_Plugin::RecordHold::apply_taken() {
                                            index < kNumParameterFields ? e.parameter_value(index) : 0.0f);
     } catch (const std::exception& error) {
         e.report(error.what(), ": \nSeen during setParameter");
+    }
+}
+
+void VST_Plugin::copy_ir1_paths(std::string& path_a, std::string& path_b) {
+    // Paths are stored only in bank stores, which move the current program too.
+    const auto copy = [&] {
+        const VST_Plugin_Program& record = current();
+        path_a = path_words(record, VST_Plugin_Program::kIr1APath);
+        path_b = path_words(record, VST_Plugin_Program::kIr1BPath);
+    };
+    if (parameter_snapshot.copy_beside_stores(copy)) return;
+    const RecordHold records(*this);
+    path_a = path_words(current(), VST_Plugin_Program::kIr1APath);
+    path_b = path_words(current(), VST_Plugin_Program::kIr1BPath);
+}
+
+void VST_Plugin::store_path(VST_Plugin_Program& record, std::size_t offset, const std::string& path) {
+    std::array<char, VST_Plugin_Program::kPathSize> field{};
+    std::memcpy(field.data(), path.data(), std::min(path.size(), field.size() - 1));
+    const RecordHold records(*this, RecordHold::Stores::bank);
+    // Word by word through the record's atomic access: readers that hold no lock (a host
+    // copying the bank, the IR thread) see each word old or new, never torn.
+    for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
+        std::int32_t word = 0;
+        std::memcpy(&word, field.data() + i, sizeof word);
+        record.set_int(offset + i, word);
     }
 }

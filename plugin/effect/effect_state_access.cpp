@@ -39,17 +39,8 @@ std::string VST_Plugin::current_path(std::size_t offset) {
 
 bool VST_Plugin::store_current_path(std::size_t offset, const std::string& path) {
     if (path.size() >= VST_Plugin_Program::kPathSize) return false;
-    std::array<char, VST_Plugin_Program::kPathSize> field{};
-    std::memcpy(field.data(), path.data(), path.size());
     const RecordHold records(*this);
-    // Word by word through the record's atomic access: readers that hold no lock (a host
-    // copying the bank) see each word old or new, never torn.
-    VST_Plugin_Program& r = current();
-    for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
-        std::int32_t word = 0;
-        std::memcpy(&word, field.data() + i, sizeof word);
-        r.set_int(offset + i, word);
-    }
+    store_path(current(), offset, path);
     return true;
 }
 

@@ -71,3 +71,18 @@ TEST(ParameterSnapshot, ReadsTheValuesFromBeforeAStoreUnderWay) {
         EXPECT_EQ(snapshot.read(3, read_live), next + 3.0f);
     }
 }
+
+// A copy of other words is whole only when no store began or ended while it was made.
+TEST(ParameterSnapshot, ACopyBesideStoresIsKeptOnlyWhenNoStoreCameMeanwhile) {
+    plugin::ParameterSnapshot snapshot;
+    auto live = [](int) { return 0.0f; };
+    int copies = 0;
+    EXPECT_TRUE(snapshot.copy_beside_stores([&] { ++copies; }));
+    snapshot.begin_stores(live);
+    EXPECT_FALSE(snapshot.copy_beside_stores([&] { ++copies; }));
+    snapshot.end_stores();
+    EXPECT_FALSE(snapshot.copy_beside_stores([&] { snapshot.begin_stores(live); }));
+    snapshot.end_stores();
+    EXPECT_TRUE(snapshot.copy_beside_stores([&] { ++copies; }));
+    EXPECT_EQ(copies, 2);
+}
