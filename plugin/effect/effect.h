@@ -113,10 +113,11 @@
 // ended meanwhile, never because one is held. The IR thread copies the current IR paths without
 // the lock when no bank store comes meanwhile (every store of a path is one), so its passes do
 // not hold the lock against an edit. The other readers (getParameterDisplay, the program names,
-// getChunk, the editor) take the lock, after the edits handed over before them are stored. Beyond
-// record_lock an edit's apply takes only its object's short holds (an EQ band's vis_data_lock,
-// request_flags_lock, a chorus's or delay's own lock, held longer only by a rate change, which
-// stops the audio path too); a Prog#Sel value is a program load.
+// getChunk, the editor) take the lock, after the edits handed over before them are stored.
+// Beyond record_lock an edit's apply takes what its value needs: an EQ band's vis_data_lock and
+// request_flags_lock (short holds, one band at a time in a load's replay), and for a switch that
+// clears what it switches (a stereo delay's, IR1's) the lock of what it clears, which a load's
+// silencing holds while it clears it too; a Prog#Sel value is a program load.
 // lost_file_mutex is taken alone, outside every other lock. The critical sections are
 // recursive; load_lock and lost_file_mutex are not, and nothing that holds either takes it
 // again.
