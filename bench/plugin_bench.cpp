@@ -1,6 +1,7 @@
 // The whole plug-in: CPU per second of stereo audio through a 4-second true-stereo IR at
 // 48 kHz by host block size and latency, the slowest single call, and the time from an IR
-// request until the new IR is heard.
+// request until the new IR is heard; loads, closes, and the audio thread's parameter calls
+// beside a host's loads, chunk reads and renames.
 #include "dsp/convolution_engine.h"
 #include "support/bench_effect.h"
 #include "effect_probe.h"
@@ -20,12 +21,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -648,6 +652,199 @@ BENCHMARK(BM_CloseInsideAWholeIrPass)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// ---- The audio thread's parameter calls beside loads, chunk reads and renames.
+
+// The clocks of the thread that made it, to tell a wait for a lock from work and preemption:
+// the wall time; the thread's time on a CPU (CLOCK_THREAD_CPUTIME_ID, exact at the moment it
+// is read); its time runnable but waiting in the run queue for a CPU (the second field of
+// /proc/thread-self/schedstat, counted as the thread gets a CPU back, so exact whenever the
+// thread itself reads it); and its voluntary context switches (each one a sleep: a futex wait
+// for a lock or an event). Whatever a call's wall time holds beyond its CPU and run-queue time
+// the thread spent asleep, blocked.
+class ThreadClocks {
+  public:
+    struct Mark {
+        std::int64_t wall_ns = 0, cpu_ns = 0, queued_ns = 0;
+        long voluntary_switches = 0;
+    };
+    ThreadClocks() : schedstat_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~ThreadClocks() {
+        if (schedstat_ >= 0) ::close(schedstat_);
+    }
+    ThreadClocks(const ThreadClocks&) = delete;
+    ThreadClocks& operator=(const ThreadClocks&) = delete;
+    bool usable() const { return schedstat_ >= 0; }
+    // The marks before and after a call. The wall clock is read last before the call and first
+    // after it, the run-queue time the other way round: a preemption while the marks are taken
+    // can only take from the blocked time, never add to it.
+    Mark before() const {
+        Mark mark;
+        mark.queued_ns = queued_ns();
+        mark.voluntary_switches = voluntary_switches();
+        mark.cpu_ns = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        mark.wall_ns = nanoseconds(CLOCK_MONOTONIC);
+        return mark;
+    }
+    Mark after() const {
+        Mark mark;
+        mark.wall_ns = nanoseconds(CLOCK_MONOTONIC);
+        mark.cpu_ns = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        mark.voluntary_switches = voluntary_switches();
+        mark.queued_ns = queued_ns();
+        return mark;
+    }
+    // From `from` to `to`: the wall time less the CPU and run-queue time.
+    static std::int64_t blocked_ns(const Mark& from, const Mark& to) {
+        return (to.wall_ns - from.wall_ns) - (to.cpu_ns - from.cpu_ns) - (to.queued_ns - from.queued_ns);
+    }
+
+  private:
+    std::int64_t queued_ns() const {
+        char text[96] = {};
+        unsigned long long on_cpu = 0, queued = 0;
+        if (::pread(schedstat_, text, sizeof text - 1, 0) > 0 &&
+            std::sscanf(text, "%llu %llu", &on_cpu, &queued) == 2)
+            return static_cast<std::int64_t>(queued);
+        return 0;
+    }
+    static long voluntary_switches() {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    }
+    static std::int64_t nanoseconds(clockid_t clock) {
+        timespec ts{};
+        clock_gettime(clock, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+    int schedstat_;
+};
+
+constexpr int kAutomatedBlock = 512;
+constexpr int kAutomatedPacedSeconds = 10;
+constexpr long kAutomatedFlatOutBlocks = 60000;
+constexpr auto kBankLoadPeriod = std::chrono::milliseconds(2);
+constexpr auto kRenamePeriod = std::chrono::milliseconds(1);
+constexpr std::int64_t kBlockedLimitNs = 1'000'000;
+
+// Two banks whose every program is the bench's current one with a gain, a name and a current
+// program of its own bank (3 and 5), so that each load changes every record and moves the
+// current program, and no IR file is ever lost.
+std::array<std::vector<unsigned char>, 2> automation_banks(VST_Plugin& effect) {
+    std::array<std::vector<unsigned char>, 2> banks;
+    for (int b = 0; b < 2; ++b) {
+        banks[static_cast<std::size_t>(b)].resize(48 * VST_Plugin_Program::kSize);
+        for (int p = 0; p < 48; ++p) {
+            VST_Plugin_Program record = effect.copy_of_program(effect.getProgram());
+            record.set_parameter(plugin::kGain,
+                                 0.2f + 0.3f * static_cast<float>(b) + 0.005f * static_cast<float>(p));
+            std::snprintf(record.name(), VST_Plugin_Program::kNameSize, "%c%d", 'A' + b, p);
+            record.set_current_program(b == 0 ? 3 : 5);
+            std::memcpy(banks[static_cast<std::size_t>(b)].data() +
+                            static_cast<std::size_t>(p) * VST_Plugin_Program::kSize,
+                        record.bytes(), VST_Plugin_Program::kSize);
+        }
+    }
+    return banks;
+}
+
+// A host automates Gain from its audio thread: after every 512-frame block it calls
+// setParameter and then getParameter of Gain through the effect record, at the pace of real
+// audio (range(0) = 1) or flat out. Beside it one host thread loads a bank (two in turn) and
+// reads the chunk every 2 ms, and another reads the chunk and renames the program every 1 ms.
+// Reported for the audio thread's parameter calls: the longest time one was blocked (asleep,
+// waiting for a lock: ThreadClocks), how many were blocked over 1 ms, how many slept at all
+// (a voluntary context switch), the longest wall time of one, and the calls made.
+void BM_AudioParameterCallsBesideLoads(benchmark::State& state) {
+    const bool paced = state.range(0) != 0;
+    bench::BenchEffect bench_effect(kLoadLatency, write_short_pair);
+    VST_Plugin& effect = bench_effect.effect();
+    AEffect* host = effect.getAeffect();
+    auto banks = automation_banks(effect);
+    host->dispatcher(host, vst::effSetChunk, 0, static_cast<intptr>(banks[0].size()), banks[0].data(), 0.0f);
+    bench_effect.wait_for_quiet();
+
+    std::int64_t worst_blocked = 0, worst_wall = 0;
+    long calls = 0, over_limit = 0, slept = 0, loads = 0, renames = 0;
+    for (auto _ : state) {
+        std::atomic<bool> automating{true};
+        std::thread loader([&] {
+            const auto start = Clock::now();
+            for (long i = 1; automating.load(); ++i) {
+                auto& bank = banks[static_cast<std::size_t>(i % 2)];
+                host->dispatcher(host, vst::effSetChunk, 0, static_cast<intptr>(bank.size()), bank.data(),
+                                 0.0f);
+                void* data = nullptr;
+                host->dispatcher(host, vst::effGetChunk, 0, 0, &data, 0.0f);
+                ++loads;
+                std::this_thread::sleep_until(start + i * kBankLoadPeriod);
+            }
+        });
+        std::thread renamer([&] {
+            const auto start = Clock::now();
+            for (long i = 1; automating.load(); ++i) {
+                void* data = nullptr;
+                host->dispatcher(host, vst::effGetChunk, 0, 0, &data, 0.0f);
+                char name[24];
+                std::snprintf(name, sizeof name, "Renamed %ld", i % 2);
+                host->dispatcher(host, vst::effSetProgramName, 0, 0, name, 0.0f);
+                ++renames;
+                std::this_thread::sleep_until(start + i * kRenamePeriod);
+            }
+        });
+        std::thread audio([&] {
+            const ThreadClocks clocks;
+            if (!clocks.usable()) return;
+            std::vector<float> in(kAutomatedBlock, 0.1f), out_l(kAutomatedBlock), out_r(kAutomatedBlock);
+            float* inputs[2] = {in.data(), in.data()};
+            float* outputs[2] = {out_l.data(), out_r.data()};
+            const long blocks = paced ? static_cast<long>(kAutomatedPacedSeconds) * kRate / kAutomatedBlock
+                                      : kAutomatedFlatOutBlocks;
+            auto measured = [&](const ThreadClocks::Mark& from, const ThreadClocks::Mark& to) {
+                const std::int64_t blocked = ThreadClocks::blocked_ns(from, to);
+                worst_blocked = std::max(worst_blocked, blocked);
+                worst_wall = std::max(worst_wall, to.wall_ns - from.wall_ns);
+                if (blocked > kBlockedLimitNs) ++over_limit;
+                if (to.voluntary_switches != from.voluntary_switches) ++slept;
+                ++calls;
+            };
+            const auto start = Clock::now();
+            for (long b = 0; b < blocks; ++b) {
+                if (paced)
+                    std::this_thread::sleep_until(
+                        start + std::chrono::nanoseconds(b * kAutomatedBlock * 1000000000LL / kRate));
+                host->processReplacing(host, inputs, outputs, kAutomatedBlock);
+                const auto before_set = clocks.before();
+                host->setParameter(host, plugin::kGain, 0.25f + 0.5f * static_cast<float>(b % 2));
+                const auto after_set = clocks.after();
+                const auto before_get = clocks.before();
+                benchmark::DoNotOptimize(host->getParameter(host, plugin::kGain));
+                const auto after_get = clocks.after();
+                measured(before_set, after_set);
+                measured(before_get, after_get);
+            }
+        });
+        audio.join();
+        automating = false;
+        loader.join();
+        renamer.join();
+    }
+    state.counters["parameter_calls"] = static_cast<double>(calls);
+    state.counters["worst_blocked_us"] = static_cast<double>(worst_blocked) * 1e-3;
+    state.counters["blocked_over_1ms"] = static_cast<double>(over_limit);
+    state.counters["calls_that_slept"] = static_cast<double>(slept);
+    state.counters["worst_call_us"] = static_cast<double>(worst_wall) * 1e-3;
+    state.counters["bank_loads"] = static_cast<double>(loads);
+    state.counters["renames"] = static_cast<double>(renames);
+}
+BENCHMARK(BM_AudioParameterCallsBesideLoads)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("paced")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -322,8 +322,13 @@ void VST_Plugin_Program::reset() {
             set_float(field.offset, field.default_value);
     }
     platform::copy_bounded(name(), kNameSize, "Default");
-    for (std::size_t path : {kIr1APath, kIr1BPath, kIr2APath, kIr2BPath})
-        chars(path)[0] = 0;
+    // Each path's first character, through its word's atomic access: the IR thread copies the
+    // paths word by word without the record lock.
+    for (std::size_t path : {kIr1APath, kIr1BPath, kIr2APath, kIr2BPath}) {
+        std::int32_t word = get_int(path);
+        std::memset(&word, 0, 1);
+        set_int(path, word);
+    }
 }
 
 void VST_Plugin_Program::reset_mixer() {

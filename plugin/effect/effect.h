@@ -15,6 +15,7 @@
 //   effect_offline_render.cpp export, preview and the sequential bank
 //   effect_editor_bridge.cpp  every call into the editor, through its observer (none without one)
 //   effect_state_access.cpp   copies and stores for the neighbours, each under its part's lock
+//   effect_records.cpp        the record lock's holds: edits handed to the holder, bank stores
 //
 // Its editor is made by the factory the plug-in module hands the constructor; the effect knows
 // it only as a plugin::EditorObserver. Its state is private: the editor's adapter and the tools
@@ -45,7 +46,8 @@
 //                     the audio path never runs them (a delay switched on in the program only
 //                     keeps the silence bypass from engaging).
 //   programs          the 48 records (words read and stored atomically: any thread; the names
-//                     and IR paths written and copied under record_lock) and curProgram (atomic,
+//                     and IR paths written and copied under record_lock; a host's edits stored
+//                     by the lock's holder, see record_lock below) and curProgram (atomic,
 //                     changed only by a program load, under load_lock and record_lock).
 //                     Clipboards and the sequential bank: UI thread. getChunk's bytes: the
 //                     thread that asked for them.
@@ -58,9 +60,10 @@
 // take effect one after another: each holds load_lock from its store or its choice of the
 // current program to the end of its replay, so the last is whole. A load's record stores, its
 // choice of the current program and the mix lock's settling are one hold of record_lock, and
-// an edit (setParameter, setProgramName) chooses its record and stores in one hold of it too:
-// the edit lands wholly before the load (in the program loaded over) or after it (in the
-// program the load chose), and getParameter and the program name reads see one whole bank. A
+// an edit (setParameter, setProgramName) chooses its record and stores in one hold of it too
+// (setParameter's in the hold of whichever thread holds the lock, see below): the edit lands
+// wholly before the load (in the program loaded over) or after it (in the program the load
+// chose), and getParameter and the program name reads see one whole bank. A
 // replay applies the program's own values to the objects and raises no IR change of its own
 // (the load raises one when it ends); a host's setParameter meanwhile is an edit like any other
 // and raises its IR change after its store, so every value stored is prepared. A chorus or
@@ -108,12 +111,32 @@
 // step's convolution and by the IR thread only while it switches the FIRs and the engine
 // (their own locks are taken under it); neither takes another of the effect's locks under it.
 // record_lock guards the records' names and IR paths, and orders the records' stores with the
-// choice of the current program: it is taken last, held only while records are copied or
-// written and the current program chosen (microseconds: never through a file read, a
-// preparation, the lost-file repair or an apply to the objects), and nothing is taken under it
-// but the chunk buffer's own lock, so the editor's reads and edits (which take only it and
-// vis_data_lock) never wait for a preparation, and a host's thread, the audio thread included,
-// waits at most for a load's record stores.
+// choice of the current program: it is taken last (through RecordHold), held only while records
+// are copied or written and the current program chosen (microseconds: never through a file
+// read, a preparation, the lost-file repair or an apply to the objects), and nothing is taken
+// under it but the chunk buffer's own lock, so the editor's reads and edits (which take only it
+// and vis_data_lock) never wait for a preparation.
+// setParameter and getParameter never wait for record_lock: a host's thread can be preempted
+// inside the shortest hold, and hosts run their audio thread above their loaders. setParameter
+// hands its edit over (HandedEdits: wait-free, a slot per index) and then tries the lock: when
+// it gets it at once it stores the edit itself, else the holder does. A thread's outermost hold
+// stores the edits handed over as it takes the lock (they land before what it does) and again
+// before it releases it (they land after: a load's, in the program it chose); after releasing
+// it applies what it stored (objects, EQ bands, IR requests, the editor), then looks again and
+// takes what came meanwhile if it gets the lock at once (else the new holder takes it), so no
+// edit is left behind. getParameter reads an edit handed over and not yet stored as the value
+// it stores (a host reads its own edit back), else the records word by word; while a bank store
+// is under way (a hold that stores many words or moves the current program: a load's stores
+// and choice, the editor's edits, a path, an edit of the mix) it reads the values from before
+// it, taken by its thread (ParameterSnapshot), and reads again only when a bank store began or
+// ended meanwhile, never because one is held. The IR thread copies the current IR paths without
+// the lock when no bank store comes meanwhile (every store of a path is one), so its passes do
+// not hold the lock against an edit. The other readers (getParameterDisplay, the program names,
+// getChunk, the editor) take the lock, after the edits handed over before them are stored.
+// Beyond record_lock an edit's apply takes what its value needs: an EQ band's vis_data_lock and
+// request_flags_lock (short holds, one band at a time in a load's replay), and for a switch that
+// clears what it switches (a stereo delay's, IR1's) the lock of what it clears, which a load's
+// silencing holds while it clears it too; a Prog#Sel value is a program load.
 // lost_file_mutex is taken alone, outside every other lock; so is the offline waits' signal
 // mutex (the IR thread wakes a waiter after it has released request_flags_lock). The critical
 // sections are recursive; load_lock and lost_file_mutex are not, and nothing that holds either
@@ -147,10 +170,12 @@
 #include "plugin/chunk_codec.h"
 #include "plugin/editor_observer.h"
 #include "plugin/effect/effect_parts.h"
+#include "plugin/handed_edits.h"
 #include "plugin/effect_constants.h"
 #include "plugin/host_adaptation.h"
 #include "plugin/ir_export.h"
 #include "plugin/offline_waits.h"
+#include "plugin/parameter_snapshot.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 #include "plugin/work_buffers.h"
@@ -158,6 +183,7 @@
 #include "vst/audioeffect.h"
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -402,6 +428,10 @@ class VST_Plugin : public AudioEffectX {
     // not fit its field is not stored (false). [any thread]
     std::string current_path(std::size_t offset);
     bool store_current_path(std::size_t offset, const std::string& path);
+    // The IR1 paths of the current program, copied without the record lock when no bank store
+    // comes meanwhile (so an IR pass never keeps a host's edit from being stored at once), else
+    // under it. [IR thread]
+    void copy_ir1_paths(std::string& path_a, std::string& path_b);
     // The settings of band `band` (channel 0) of an EQ bank into `into`; false without a filter.
     bool copy_band_settings(plugin::Section bank, int band, biquad_filter& into);
     // The IR1 display curves (A-L, A-R, B-L, B-R). [any thread]
@@ -453,6 +483,40 @@ class VST_Plugin : public AudioEffectX {
     friend class plugin::ProgramLoad;
     friend class plugin::RenderStateGuard;
     friend struct plugin::EffectProbe;
+
+    // A hold of record_lock (the rules are at the top of this file). The outermost hold of a
+    // thread stores the edits handed over to the lock's holder as it takes the lock and again
+    // before it releases it, and applies what they change (objects, EQ bands, IR requests, the
+    // editor) after releasing it. A hold whose stores are `bank` (many words, or a move of the
+    // current program) has getParameter read the values from before it meanwhile. [any thread]
+    class RecordHold {
+      public:
+        enum class Stores { words, bank };
+        explicit RecordHold(VST_Plugin& effect, Stores stores = Stores::words);
+        // Takes the lock only when no other thread holds it; owns_lock() tells.
+        RecordHold(VST_Plugin& effect, std::try_to_lock_t);
+        ~RecordHold();
+        RecordHold(const RecordHold&) = delete;
+        RecordHold& operator=(const RecordHold&) = delete;
+        bool owns_lock() const { return owns_; }
+
+      private:
+        // What the edits stored in this hold change beyond their records.
+        struct Taken {
+            std::bitset<plugin::kNumParameterIndices> indices;
+            bool ir1 = false, ir2 = false;
+        };
+        void enter(Stores stores);
+        void close_outermost();
+        void take_handed_edits();
+        void store_edit(int index, float value);
+        void apply_taken();
+
+        VST_Plugin& effect_;
+        bool owns_ = false;
+        bool bank_ = false;
+        Taken taken_;
+    };
 
     // ======== State, by the parts described at the top of this file. The parts with a struct
     // of their own are in effect_parts.h; the rest is the host and set-up, the programs, the
@@ -527,8 +591,16 @@ class VST_Plugin : public AudioEffectX {
     // The records' words against the choice of the current program, and their names and IR
     // paths as wholes: held only while records are copied or written and the current program
     // chosen (and while a chunk is stored or serialised), never through a preparation, so the
-    // editor never waits for one.
+    // editor never waits for one. Taken through RecordHold only; setParameter and getParameter
+    // never wait for it.
     platform::CriticalSection record_lock;
+    // The holder's holds (nested ones count) and its holds of bank stores. [record_lock holder]
+    int record_holds = 0;
+    int bank_store_holds = 0;
+    // Edits handed to record_lock's holder by setParameter, and the values getParameter reads
+    // while a bank is stored.
+    plugin::HandedEdits handed_edits;
+    plugin::ParameterSnapshot parameter_snapshot;
     // Taken by program loads only, one after another; never held through a preparation.
     std::mutex load_lock;
     platform::CriticalSection vis_data_lock;
@@ -577,6 +649,9 @@ class VST_Plugin : public AudioEffectX {
     // Runs where a chorus or delay value read from the current record is about to be applied
     // to its object (an edit's, a replay's).
     std::function<void(int index)> object_apply_seam;
+    // Runs inside the record lock's holds of a chunk load's stores (before its choice of the
+    // current program), of getChunk's copy and of a rename, on the calling thread.
+    std::function<void()> record_hold_seam;
     int channel_format = plugin::kChannelFormatStereo;
     std::atomic<float> program_select_value{0.0f};
     float ir_gain_min = -50.0f, ir_gain_max = 50.0f;
@@ -623,6 +698,11 @@ class VST_Plugin : public AudioEffectX {
     // What a value of the current program does beside its store: the choruses, the delays,
     // the EQ bands, the engine's silencing when IR1 is switched. [any thread]
     void apply_parameter(int index);
+    // getParameter's value of `index` (0..kNumParameterFields-1) as the records hold it now. [any thread]
+    float parameter_value(int index);
+    // Stores `path` (shorter than the field) into a path field of `record`, word by word, in a
+    // bank store of the record lock (every store of a path is one). [any thread]
+    void store_path(VST_Plugin_Program& record, std::size_t offset, const std::string& path);
     // Makes one direct FIR; a failure is reported and leaves it absent.
     void make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps);
     void stop_ir_thread();

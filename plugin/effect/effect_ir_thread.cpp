@@ -155,19 +155,11 @@ void WorkerThread_01::pass() {
         if (running && working) {
             // The reload request first, then the paths: every writer stores a path before it
             // asks for a reload, so a path stored after the copy below leaves its request
-            // for the next preparation. The paths are copied under the record lock: the
-            // editor and the program loads may write them meanwhile, and never wait for this
-            // preparation.
+            // for the next preparation. The paths are copied whole, beside the editor's and
+            // the program loads' stores, which never wait for this preparation.
             const bool reload = effect.ir1_.reload_request.exchange(false);
             std::string path_a, path_b;
-            {
-                platform::ScopedLock records(effect.record_lock);
-                const VST_Plugin_Program& program = effect.current();
-                path_a.assign(program.ir1_a_path(),
-                              strnlen(program.ir1_a_path(), VST_Plugin_Program::kPathSize));
-                path_b.assign(program.ir1_b_path(),
-                              strnlen(program.ir1_b_path(), VST_Plugin_Program::kPathSize));
-            }
+            effect.copy_ir1_paths(path_a, path_b);
             effect.change_ir1_file(path_a.c_str(), path_b.c_str(), reload);
         }
         end_program_change();

@@ -186,7 +186,7 @@ void VST_Plugin::create_sequential_bank() {
         unsigned char copy[VST_Plugin_Program::kSize];
         {
             // The name and the paths with the rest: the host may be reading them.
-            platform::ScopedLock records(record_lock);
+            const RecordHold records(*this, RecordHold::Stores::bank);
             chunk::load_record_bytes(program(p - 1), copy);
             chunk::store_record_bytes(program(p), copy);
         }
@@ -195,11 +195,7 @@ void VST_Plugin::create_sequential_bank() {
         // What the editor's next-file control does: the next file of IR1-A's folder.
         const std::string next = render::step_audio_file(r.ir1_a_path(), true);
         if (!next.empty() && next.size() < VST_Plugin_Program::kPathSize) {
-            {
-                platform::ScopedLock records(record_lock);
-                std::memset(r.ir1_a_path(), 0, VST_Plugin_Program::kPathSize);
-                std::memcpy(r.ir1_a_path(), next.data(), next.size());
-            }
+            store_path(r, VST_Plugin_Program::kIr1APath, next);
             setParameter(kCommandReloadIr1A, 0.0f);
         }
         r.set_parameter(kIROnOff1, ir_on);
@@ -207,7 +203,7 @@ void VST_Plugin::create_sequential_bank() {
         if (stop ||
             std::memcmp(r.ir1_a_path(), program(p - 1).ir1_a_path(), VST_Plugin_Program::kPathSize) == 0) {
             stop = true;
-            platform::ScopedLock records(record_lock);
+            const RecordHold records(*this, RecordHold::Stores::bank);
             r.reset();
         }
     }

@@ -180,65 +180,21 @@ void VST_Plugin::setParameter(int32 index, float value) {
         value = 0.0f;
     try {
         if (parameter_store_seam) parameter_store_seam(index);
-        const bool command = index == kCommandReloadIr1A || index == kCommandReloadIr1B ||
-                             index == kCommandReloadIr2A || index == kCommandReloadIr2B;
-        // A host's or the editor's edit (a program load applies its values without coming
-        // here): its record is chosen and stored in one hold of the record lock, in which a
-        // load stores its records and chooses the current program, so the edit lands wholly in
-        // the program loaded over or in the one chosen. The IR change is decided there, for a
-        // value this edit changed, and raised after the objects are applied: a value that is
-        // stored is prepared.
-        bool ir1 = false, ir2 = false;
-        {
-            platform::ScopedLock records(record_lock);
-            VST_Plugin_Program& record = current();
-            // Word by word: the IR thread and the audio thread read the record meanwhile.
-            const VST_Plugin_Program::Words before = record.words();
-            if (index == kMixLock) {
-                program(0).set_parameter(kMixLock, value);
-            } else if (index == kReverbMix1) {
-                // An edit of the mix is the locked mix too, whether the lock is on or off.
-                record.set_parameter(kReverbMix1, value);
-                program(0).set_float(VST_Plugin_Program::kLockedMix, value);
-            } else if (index == kProgramSelect) {
-                program_select_value = value;
-            } else if (index >= 0 && index < kNumParameterFields && index != kNone) {
-                record.set_parameter(index, value);
-            }
-            if (command || !record.same_words(before)) {
-                switch (parameter_ir_request(index)) {
-                case IrRequest::Ir1:
-                    ir1 = true;
-                    break;
-                case IrRequest::Ir2:
-                    ir2 = true;
-                    break;
-                case IrRequest::Ir1WhenEqOn:
-                    ir1 = record.get_parameter(kIR1Flt) > 0.0f;
-                    break;
-                case IrRequest::Ir2WhenEqOn:
-                    ir2 = record.get_parameter(kIR2Flt) > 0.0f;
-                    break;
-                case IrRequest::None:
-                    break;
-                }
-            }
+        if (index == kProgramSelect) {
+            // Kept beside the records; outside an AU wrapper a program load, ordered with the
+            // others under the load lock.
+            program_select_value = value;
+            if (!host.au_wrapper)
+                if (const auto p = program_from_select_value(value); p && *p != curProgram) setProgram(*p);
+            editor_parameter_changed(index, value);
+            return;
         }
-
-        // Side effects of the row.
-        if (index == kProgramSelect && !host.au_wrapper) {
-            if (const auto p = program_from_select_value(value); p && *p != curProgram) setProgram(*p);
-        }
-        if (index == kCommandReloadIr1A || index == kCommandReloadIr1B) ir1_.reload_request = true;
-        if (index == kCommandReloadIr2A || index == kCommandReloadIr2B) ir2_.reload_request = true;
-        // The objects and the EQ bands before the request: the IR thread copies the bands when
-        // it takes one.
-        apply_parameter(index);
-        if (ir1 || ir2) {
-            raise_ir_change_request(ir1, ir2);
-            if (ir_thread) ir_thread->trigger_event();
-        }
-        editor_parameter_changed(index, value);
+        // Handed to the record lock's holder, which stores it in the current program it chooses
+        // and applies it after leaving the lock: this thread when it takes the lock at once,
+        // else the thread holding it, which this one never waits for (the lock order at the top
+        // of effect.h).
+        handed_edits.push(index, value);
+        const RecordHold hold(*this, std::try_to_lock);
     } catch (const std::exception& e) {
         report(e.what(), ": \nSeen during setParameter");
     }
@@ -289,9 +245,15 @@ void VST_Plugin::apply_parameter(int index) {
 float VST_Plugin::getParameter(int32 index) {
     if (!processing_enabled || static_cast<unsigned>(index) >= static_cast<unsigned>(kNumParameterFields))
         return 0.0f;
-    // Under the record lock, in which a load stores and chooses the current program: a value
-    // of one whole bank, never the new bank's at the old current index.
-    platform::ScopedLock records(record_lock);
+    if (index == kProgramSelect && host.au_wrapper) return program_select_value.load();
+    // Without the record lock: an edit handed over and not yet stored reads back as the value it
+    // stores; while a load stores a bank, the values from before it (one whole bank's either way).
+    if (index != kNone)
+        if (const auto handed = handed_edits.value_of(index)) return *handed;
+    return parameter_snapshot.read(index, [this](int i) { return parameter_value(i); });
+}
+
+float VST_Plugin::parameter_value(int index) {
     const VST_Plugin_Program& record = current();
     const VST_Plugin_Program& first = program(0);
     switch (index) {
@@ -325,8 +287,8 @@ void VST_Plugin::getParameterDisplay(int32 index, char* text) {
     if (index < 0 || index >= kNumParameterFields) return;
     DisplayInputs in;
     {
-        // As getParameter: the current program of one whole bank.
-        platform::ScopedLock records(record_lock);
+        // The current program of one whole bank, with the edits handed over before.
+        const RecordHold records(*this);
         in.value = current().get_parameter(index);
         in.current_program = curProgram;
     }
@@ -469,7 +431,7 @@ void VST_Plugin::update_delay_tempo(Section section, int channel, float tempo) {
     // program load beside the editor's change never takes the tempo into the program it left.
     bool locked_to_host = false;
     {
-        platform::ScopedLock records(record_lock);
+        const RecordHold records(*this);
         locked_to_host = current().get_parameter(lock_index) > 0.0f;
     }
     const float t = locked_to_host ? lines_.host_tempo : tempo;
@@ -480,7 +442,7 @@ void VST_Plugin::update_delay_tempo(Section section, int channel, float tempo) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(held));
     {
-        platform::ScopedLock records(record_lock);
+        const RecordHold records(*this);
         current().set_float(channel == 0 ? n.left_tempo : n.right_tempo, held);
     }
     editor_delay_tempo_views(section, channel, text);

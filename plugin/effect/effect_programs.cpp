@@ -148,7 +148,7 @@ void VST_Plugin::load_program(std::optional<int> index) {
 
 void VST_Plugin::select_program(int index, plugin::ProgramLoad& load) {
     {
-        platform::ScopedLock records(record_lock);
+        const RecordHold records(*this, RecordHold::Stores::bank);
         choose_program(index);
     }
     apply_chosen_program(load);
@@ -213,12 +213,12 @@ void VST_Plugin::replay_program(VST_Plugin_Program& r) {
 }
 
 VST_Plugin::NameField VST_Plugin::copy_program_name(const VST_Plugin_Program& record) {
-    platform::ScopedLock records(record_lock);
+    const RecordHold records(*this);
     return name_words(record);
 }
 
 void VST_Plugin::edit_program_name(VST_Plugin_Program& record, const std::function<void(char* field)>& edit) {
-    platform::ScopedLock records(record_lock);
+    const RecordHold records(*this);
     NameField field = name_words(record);
     edit(field.data());
     for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
@@ -233,8 +233,9 @@ void VST_Plugin::edit_program_name(VST_Plugin_Program& record, const std::functi
 void VST_Plugin::setProgramName(char* name) {
     if (name == nullptr) return;
     {
-        platform::ScopedLock records(record_lock);
+        const RecordHold records(*this);
         edit_program_name(current(), [name](char* field) { copy_name(field, name); });
+        if (record_hold_seam) record_hold_seam();
     }
     editor_update_preset_names();
 }
@@ -242,7 +243,7 @@ void VST_Plugin::setProgramName(char* name) {
 void VST_Plugin::getProgramName(char* name) {
     NameField field;
     {
-        platform::ScopedLock records(record_lock);
+        const RecordHold records(*this);
         field = copy_program_name(current());
     }
     copy_name(name, field.data());
@@ -262,9 +263,10 @@ int32 VST_Plugin::getChunk(void** data, bool isPreset) {
         const auto form = chunk::get_form(isPreset, host.au_wrapper);
         // Under the record lock, which a chunk load holds while it stores: the bytes are one bank,
         // whole, with its names and paths.
-        platform::ScopedLock records(record_lock);
+        const RecordHold records(*this);
         const auto bytes = chunk_buffer.serialise({programs.get(), static_cast<std::size_t>(kNumPrograms)},
                                                   curProgram, form);
+        if (record_hold_seam) record_hold_seam();
         *data = const_cast<unsigned char*>(bytes.data());
         return static_cast<int32>(bytes.size());
     } catch (const std::exception& e) {
@@ -388,7 +390,7 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
             chunk::store_record_bytes(into, record_bytes.data());
         };
         {
-            platform::ScopedLock records(record_lock);
+            const RecordHold records(*this, RecordHold::Stores::bank);
             if (!bank_form) {
                 const int index = curProgram;
                 store(program(index), arrived[0]);
@@ -398,6 +400,7 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
             } else {
                 for (int p = 0; p < kNumPrograms; ++p)
                     store(program(p), arrived[static_cast<std::size_t>(p)]);
+                if (record_hold_seam) record_hold_seam();
                 choose_program(bank::sanitise_current_program(program(0).current_program()));
             }
         }

@@ -12,7 +12,7 @@ using namespace plugin;
 VST_Plugin_Program VST_Plugin::copy_of_program(int index) {
     VST_Plugin_Program copy;
     if (index < 0 || index >= kNumPrograms) return copy;
-    platform::ScopedLock records(record_lock);
+    const RecordHold records(*this);
     copy.assign_words(program(index));
     return copy;
 }
@@ -20,7 +20,7 @@ VST_Plugin_Program VST_Plugin::copy_of_program(int index) {
 void VST_Plugin::edit_program(std::optional<int> index,
                               const std::function<void(VST_Plugin_Program&)>& edit) {
     if (index && (*index < 0 || *index >= kNumPrograms)) return;
-    platform::ScopedLock records(record_lock);
+    const RecordHold records(*this, RecordHold::Stores::bank);
     VST_Plugin_Program& r = index ? program(*index) : current();
     VST_Plugin_Program before;
     before.assign_words(r);
@@ -32,24 +32,15 @@ void VST_Plugin::edit_program(std::optional<int> index,
 }
 
 std::string VST_Plugin::current_path(std::size_t offset) {
-    platform::ScopedLock records(record_lock);
+    const RecordHold records(*this);
     const auto* field = reinterpret_cast<const char*>(current().bytes() + offset);
     return std::string(field, strnlen(field, VST_Plugin_Program::kPathSize));
 }
 
 bool VST_Plugin::store_current_path(std::size_t offset, const std::string& path) {
     if (path.size() >= VST_Plugin_Program::kPathSize) return false;
-    std::array<char, VST_Plugin_Program::kPathSize> field{};
-    std::memcpy(field.data(), path.data(), path.size());
-    platform::ScopedLock records(record_lock);
-    // Word by word through the record's atomic access: readers that hold no lock (a host
-    // copying the bank) see each word old or new, never torn.
-    VST_Plugin_Program& r = current();
-    for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
-        std::int32_t word = 0;
-        std::memcpy(&word, field.data() + i, sizeof word);
-        r.set_int(offset + i, word);
-    }
+    const RecordHold records(*this);
+    store_path(current(), offset, path);
     return true;
 }
 

@@ -407,6 +407,11 @@ struct HostView {
         effect->dispatcher(effect, vst::effGetProgramName, 0, 0, name, 0.0f);
         return name;
     }
+    void rename(const char* name) const {
+        char field[32] = {};
+        std::snprintf(field, sizeof field, "%s", name);
+        effect->dispatcher(effect, vst::effSetProgramName, 0, 0, field, 0.0f);
+    }
 };
 
 // The programs whose records differ between two banks, as "3 5".
@@ -539,6 +544,85 @@ TEST(ChunkEffect, ReadsBesideBankLoadsAreOneWholeBanks) {
     loads.join();
     EXPECT_EQ(odd_gain, "");
     EXPECT_EQ(odd_name, "");
+}
+
+// The host thread held once inside a hold of the record lock by its seam.
+thread_local bool held_in_record_hold = false;
+
+// A host's audio thread sets and reads Gain while another of its threads is held inside the
+// record lock: in a bank load between its stores and its choice of the current program, in
+// getChunk's copy, in a rename. Both calls return while the hold lasts (calls that waited for it
+// would return only after it); the read gives the value set back, another value read is the one
+// from before the held call (never the new bank's program at the old index), and once the hold
+// ends the bank is the serial order "held call, then edit". The held thread's bank and the
+// audio thread's value change from round to round.
+TEST(ChunkEffect, AudioThreadParameterCallsReturnWhileAHostThreadHoldsTheRecordLock) {
+    struct HeldCall {
+        const char* what;
+        void (*call)(const HostView&, std::vector<unsigned char>& bank);
+    };
+    const HeldCall held_calls[] = {
+        {"a bank load's stores",
+         [](const HostView& host, std::vector<unsigned char>& bank) { host.load(bank); }},
+        {"getChunk's copy",
+         [](const HostView& host, std::vector<unsigned char>&) { (void)host.saved_bank(); }},
+        {"a rename", [](const HostView& host, std::vector<unsigned char>&) { host.rename("Held rename"); }},
+    };
+    constexpr int kRounds = 6;
+    for (const HeldCall& held_call : held_calls) {
+        SCOPED_TRACE(held_call.what);
+        EffectFixture fixture;
+        VST_Plugin& effect = fixture.make();
+        const HostView host{effect.getAeffect()};
+        AEffect* audio = host.effect;
+        std::vector<unsigned char> banks[2] = {host_round_bank(effect, 'A', 0.0f, 3, false),
+                                               host_round_bank(effect, 'B', 0.5f, 5, false)};
+        auto probe = qvtest::probe(effect);
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            std::vector<unsigned char>& from = banks[round % 2];
+            std::vector<unsigned char>& to = banks[1 - round % 2];
+            const float edit = round % 2 == 0 ? 0.75f : 0.25f;
+            ASSERT_EQ(host.load(from), 1);
+            held_call.call(host, to);
+            audio->setParameter(audio, plugin::kGain, edit);
+            const std::vector<unsigned char> held_call_then_edit = host.saved_bank();
+
+            ASSERT_EQ(host.load(from), 1);
+            const float other_before = audio->getParameter(audio, plugin::kIRGain1);
+            std::latch held(1), released(1);
+            probe.record_hold_seam = [&] {
+                if (!held_in_record_hold) return;
+                held_in_record_hold = false;
+                held.count_down();
+                released.wait();
+            };
+            std::thread holder([&] {
+                held_in_record_hold = true;
+                held_call.call(host, to);
+            });
+            held.wait();
+            float read_back = -1.0f, other = -1.0f;
+            auto calls = std::async(std::launch::async, [&] {
+                audio->setParameter(audio, plugin::kGain, edit);
+                read_back = audio->getParameter(audio, plugin::kGain);
+                other = audio->getParameter(audio, plugin::kIRGain1);
+            });
+            // A bound only so that calls that wait for the hold end the test instead of hanging it.
+            const bool returned_while_held =
+                calls.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            released.count_down();
+            holder.join();
+            calls.wait();
+            probe.record_hold_seam = nullptr;
+            ASSERT_TRUE(returned_while_held) << "the audio thread's calls waited for the hold";
+            EXPECT_EQ(read_back, edit);
+            EXPECT_EQ(other, other_before);
+            const std::vector<unsigned char> saved = host.saved_bank();
+            EXPECT_EQ(saved, held_call_then_edit) << "programs differing from \"held call, then edit\": "
+                                                  << differing_programs(saved, held_call_then_edit);
+        }
+    }
 }
 
 TEST(ChunkEffect, SetChunkWhileAudioRuns) {

@@ -25,9 +25,9 @@ struct plugin::EffectProbe {
           dry_delay_length(e.audio_.dry_delay_length), ir_swaps(e.requests_.ir_swaps),
           ir1_handover_observer(e.ir1_handover_observer), ir1_step_seam(e.ir1_step_seam),
           ir1_question_seam(e.ir1_question_seam), parameter_store_seam(e.parameter_store_seam),
-          object_apply_seam(e.object_apply_seam), offline_waits(e.offline_waits_),
-          channel_format(e.channel_format), ir_gain_min(e.ir_gain_min), ir_gain_max(e.ir_gain_max),
-          program_change_blocks_audio(e.program_change_blocks_audio),
+          object_apply_seam(e.object_apply_seam), record_hold_seam(e.record_hold_seam),
+          offline_waits(e.offline_waits_), channel_format(e.channel_format), ir_gain_min(e.ir_gain_min),
+          ir_gain_max(e.ir_gain_max), program_change_blocks_audio(e.program_change_blocks_audio),
           wet_mute_after_pass(e.wet_mute_after_pass), ir1_bit_depth(e.ir1_.bit_depth),
           fft_planner(e.fft_planner), ir_thread(e.ir_thread), processing_lock(e.processing_lock),
           host_rate(e.host_rate), rate_change_lock(e.rate_change_lock), record_lock(e.record_lock),
@@ -76,6 +76,7 @@ struct plugin::EffectProbe {
     std::function<void()>& ir1_question_seam;
     std::function<void(int index)>& parameter_store_seam;
     std::function<void(int index)>& object_apply_seam;
+    std::function<void()>& record_hold_seam;
     plugin::OfflineWaits& offline_waits;
     int& channel_format;
     float& ir_gain_min;
