@@ -105,18 +105,21 @@ bool move_to_top(BankList& list, const std::string& path) {
     const Reads reads = read_all(list);
     for (const auto& entry : reads)
         if (!entry) return false;
-    int k = kListSize - 1;
-    for (int n = kListSize - 1; n >= 0; --n)
-        if (*reads[static_cast<std::size_t>(n)] == path) {
-            k = n;
-            break;
-        }
-    Targets targets;
-    for (int j = k; j >= 1; --j) {
-        const std::string& above = *reads[static_cast<std::size_t>(j - 1)];
-        if (!above.empty()) targets[static_cast<std::size_t>(j)] = above;
+    int copy = -1;
+    for (int n = kListSize - 1; n >= 0 && copy < 0; --n)
+        if (*reads[static_cast<std::size_t>(n)] == path) copy = n;
+    // The loaded bank, then every other entry in its order: an empty entry (from an older or
+    // hand-edited file, or a pruned slot) is no entry, so the list closes up over it rather
+    // than leave a bank both above and below it.
+    std::vector<std::string> order{path};
+    for (int n = 0; n < kListSize; ++n) {
+        const std::string& entry = *reads[static_cast<std::size_t>(n)];
+        if (n != copy && !entry.empty()) order.push_back(entry);
     }
-    targets[0] = path;
+    Targets targets;
+    for (int n = 0; n < kListSize; ++n)
+        targets[static_cast<std::size_t>(n)] =
+            static_cast<std::size_t>(n) < order.size() ? order[static_cast<std::size_t>(n)] : std::string();
     return store_changes(list, reads, targets);
 }
 

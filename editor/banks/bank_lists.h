@@ -54,8 +54,9 @@ using MenuTexts = std::array<std::string, kListSize>;
 // The rules below store what they change in one write_all, and nothing when nothing changes.
 
 // A loaded bank goes to the top: a copy already in the list (the one at the highest index)
-// leaves its place, the entries above it move down one (an empty entry is not copied), and a
-// new bank pushes the tenth entry out. A failed read or write ends it quietly; false then.
+// leaves its place, the other entries follow in their order with the empty ones closed up
+// behind them, and a new bank in a full list pushes the tenth entry out. A failed read or
+// write ends it quietly; false then.
 bool move_to_top(BankList& list, const std::string& path);
 
 // Removes entry n (0..9; others do nothing): the later entries move up and the tenth becomes

@@ -52,25 +52,48 @@ std::vector<std::string> names(std::initializer_list<int> numbers) {
 
 const editor::banks::FileExists kAllExist = [](const std::string& p) { return !p.empty(); };
 
+// Each row starts from `before` (a full list of /b/0..9 when empty) and stores in one write.
 TEST(RecentBanks, MoveToTop) {
     struct Case {
         const char* what;
+        std::vector<std::string> before;
         std::string loaded;
         std::vector<std::string> after;
     };
     const Case cases[] = {
-        {"entry 4 moves up, 0..3 move down, 5..9 stay", "/b/4.fxb", names({4, 0, 1, 2, 3, 5, 6, 7, 8, 9})},
+        {"entry 4 moves up, 0..3 move down, 5..9 stay",
+         {},
+         "/b/4.fxb",
+         names({4, 0, 1, 2, 3, 5, 6, 7, 8, 9})},
         {"a new bank pushes entry 9 out",
+         {},
          "/b/new.fxb",
          {"/b/new.fxb", "/b/0.fxb", "/b/1.fxb", "/b/2.fxb", "/b/3.fxb", "/b/4.fxb", "/b/5.fxb", "/b/6.fxb",
           "/b/7.fxb", "/b/8.fxb"}},
-        {"the top entry stays", "/b/0.fxb", names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
+        {"the top entry stays", {}, "/b/0.fxb", names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
+        // An empty entry between two banks is closed up, so no bank is copied past it twice.
+        {"a new bank over a gap", names({0, -1, 2, -1, -1, -1, -1, -1, -1, -1}), "/b/3.fxb",
+         names({3, 0, 2, -1, -1, -1, -1, -1, -1, -1})},
+        {"the bank below the gap", names({0, -1, 2, -1, -1, -1, -1, -1, -1, -1}), "/b/2.fxb",
+         names({2, 0, -1, -1, -1, -1, -1, -1, -1, -1})},
+        {"the bank above the gap", names({0, 1, -1, 2, -1, -1, -1, -1, -1, -1}), "/b/1.fxb",
+         names({1, 0, 2, -1, -1, -1, -1, -1, -1, -1})},
+        {"a new bank keeps the tenth entry when a gap makes room", names({0, -1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         "/b/1.fxb", names({1, 0, 2, 3, 4, 5, 6, 7, 8, 9})},
     };
     for (const Case& c : cases) {
         MemoryList list = full_list();
+        if (!c.before.empty()) list.entries = c.before;
         EXPECT_TRUE(editor::banks::move_to_top(list, c.loaded));
         EXPECT_EQ(list.entries, c.after) << c.what;
+        EXPECT_LE(list.stores, 1) << c.what;
     }
+    // Two loads in turn over a gap: every bank is listed once.
+    MemoryList list;
+    list.entries = names({0, -1, 2, -1, -1, -1, -1, -1, -1, -1});
+    editor::banks::move_to_top(list, "/b/3.fxb");
+    editor::banks::move_to_top(list, "/b/4.fxb");
+    EXPECT_EQ(list.entries, names({4, 3, 0, 2, -1, -1, -1, -1, -1, -1}));
 }
 
 TEST(RecentBanks, BankTwiceInTheListLeavesTheHigherCopy) {
