@@ -78,9 +78,11 @@
 //
 // The audio thread of an offline render is the one that waits (offline_waits_, OfflineWaits):
 // when the host's process level, asked once per call outside every lock, is offline, or its
-// program changes block the audio, the call waits before it takes any lock for a pending
-// change to end (and for the end of the IR thread's pass that ends it, so that the wet mute
-// that end asks for falls on the first sub-block after the wait), and the engine, under the
+// program changes block the audio, the call waits before it takes any lock for the change
+// pending as it began to have its IR (and for the end of the IR thread's pass that ends it,
+// unless that pass goes on to a later request, so that the wet mute that end asks for falls on
+// the first sub-block after the wait; edits and loads that come meanwhile are not waited for,
+// and a call waits at most for the preparation under way and two more), and the engine, under the
 // processing and hand-over locks, waits for its worker at each hand-over, for as long as the
 // preparation (its questions, the engine's sections) or the worker (its classes) makes
 // progress: a render does not depend on the machine's speed. A wait ends when the change ends
@@ -331,8 +333,8 @@ class VST_Plugin : public AudioEffectX {
     bool any_delays_active(); // [audio]
     // Host frames of silent input after which the output is silent too. [audio]
     std::int64_t silence_threshold();
-    // In an offline render (`offline`): waits while a program change is pending, for as long as
-    // its preparation makes progress. [audio]
+    // In an offline render (`offline`): waits for the program change pending as it is called,
+    // for as long as its preparation makes progress. [audio]
     void wait_for_pending_program_change(bool offline);
     // Clears the path's state under the processing lock, then the delay lines (which the path
     // never runs) after it. [any thread but audio]

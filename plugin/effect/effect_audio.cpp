@@ -111,13 +111,15 @@ void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames
 // the stall limit, after which the block is processed with the wet signal muted. A real-time
 // call never waits: its wet signal stays muted while the change is pending.
 void VST_Plugin::wait_for_pending_program_change(bool offline) {
-    // Pending, then ending: the IR thread raises the second before it lowers the first.
-    const auto ended = [this] {
-        return !requests_.program_change_pending.load() && !requests_.program_change_ending.load();
-    };
-    if (!offline || ended()) return;
-    // The whole pass that ends the change: the wet mute its end asks for then falls on this
-    // call's first sub-block, whatever the machine's speed.
+    if (!offline) return;
+    // The change pending now, and no later one: another thread's edits and loads must not
+    // keep this call waiting.
+    const plugin::ChangeWait change = requests_.change_wait();
+    const auto ended = [this, change] { return requests_.change_wait_over(change); };
+    if (ended()) return;
+    // Up to the end of the pass that ends the change (unless it goes on to a later request): the
+    // wet mute its end asks for then falls on this call's first sub-block, whatever the
+    // machine's speed.
     offline_waits_.wait(ended, [this] {
         // The IR thread's steps and pieces, and the engine's part of the preparation.
         return offline_waits_.preparation_progress().value() + (engine_1a ? engine_1a->load_progress() : 0);

@@ -109,12 +109,25 @@ void WorkerThread_01::pass() {
     PassEnd pass_end(requests.program_change_ending, effect.offline_waits_);
     // Whether this pass hands an IR over: only a pass that does asks for the wet mute at its end.
     const unsigned swaps_before = requests.ir_swaps.load();
-    // The program loads (begun, and one under way) as an IR1 request was last looked for.
+    // The program loads (begun, and one under way) as an IR1 request was last looked for, and
+    // the number of the request taken then.
     plugin::LoadsSeen seen;
+    unsigned take = 0;
     auto take_ir1 = [&] {
-        platform::ScopedLock flags(effect.request_flags_lock);
-        seen = requests.loads_seen();
-        return effect.ir1_.change_request.exchange(false);
+        bool taken = false, change_left = false;
+        {
+            platform::ScopedLock flags(effect.request_flags_lock);
+            seen = requests.loads_seen();
+            taken = effect.ir1_.change_request.exchange(false);
+            if (taken) {
+                take = requests.ir1_takes.fetch_add(1) + 1;
+                // A request after the change's own is not waited for: the wait for the change's
+                // end ends here, before this preparation.
+                change_left = requests.program_change_ending.exchange(false);
+            }
+        }
+        if (change_left) effect.offline_waits_.wake();
+        return taken;
     };
     auto take_ir2 = [&] {
         platform::ScopedLock flags(effect.request_flags_lock);
@@ -122,14 +135,20 @@ void WorkerThread_01::pass() {
     };
     // A program change ends with the first IR prepared from the whole program, also while
     // requests keep arriving (a host automating an IR parameter keeps this pass going). It is
-    // marked ending before it stops being pending: an offline render that sees it ended waits
-    // for the pass's end.
-    auto end_program_change = [&] {
-        platform::ScopedLock flags(effect.request_flags_lock);
-        if (!requests.current_program_since(seen) || !requests.program_change_pending.load()) return;
-        requests.program_change_ending = true;
-        requests.program_change_pending = false;
-        requests.first_block_after_swap = true;
+    // marked ending before it stops being pending and before the preparation is counted: an
+    // offline render that sees it ended waits for the pass's end, or for its next request.
+    auto end_preparation = [&] {
+        {
+            platform::ScopedLock flags(effect.request_flags_lock);
+            if (requests.current_program_since(seen) && requests.program_change_pending.load()) {
+                requests.program_change_ending = true;
+                requests.program_change_pending = false;
+                requests.first_block_after_swap = true;
+            }
+            if (!seen.under_way) requests.loads_prepared = seen.begun;
+            requests.ir1_takes_ended = take;
+        }
+        effect.offline_waits_.wake();
     };
     const bool working = effect.processing_enabled;
     auto lamps = [&](bool busy) {
@@ -162,7 +181,7 @@ void WorkerThread_01::pass() {
             effect.copy_ir1_paths(path_a, path_b);
             effect.change_ir1_file(path_a.c_str(), path_b.c_str(), reload);
         }
-        end_program_change();
+        end_preparation();
     }
     if (running) {
         lamps(false);
@@ -184,7 +203,10 @@ void WorkerThread_01::pass() {
     const bool ends_change = !running || requests.current_program_since(seen);
     if (requests.ir_swaps.load() != swaps_before || (ends_change && requests.program_change_pending.load()))
         requests.first_block_after_swap = true;
-    if (ends_change) requests.program_change_pending = false;
+    if (ends_change) {
+        requests.program_change_pending = false;
+        if (!seen.under_way) requests.loads_prepared = seen.begun;
+    }
 }
 
 // ---- IR1 preparation.

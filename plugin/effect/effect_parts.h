@@ -124,6 +124,18 @@ struct LoadsSeen {
     bool under_way = false;
 };
 
+// Where the IR thread stood as an offline call began to wait for a pending program change:
+// the program loads begun and the IR1 requests taken by then.
+struct ChangeWait {
+    unsigned loads = 0;
+    unsigned takes = 0;
+};
+
+// Counts that only rise (and wrap): `count` has come as far as `target`.
+constexpr bool reached(unsigned count, unsigned target) {
+    return static_cast<int>(count - target) >= 0;
+}
+
 // What passes between the threads about programs and IRs: raised and taken under
 // request_flags_lock where effect.h says so, atomics because the audio path reads them
 // without it.
@@ -137,10 +149,16 @@ struct Requests {
     std::atomic<bool> program_change_pending{false};
     std::atomic<bool> first_block_after_swap{false};
     // A program change has ended in the IR thread's pass under way (raised before the pending
-    // change is lowered, lowered at the pass's end): an offline render waits for that end too,
-    // so that the wet mute the end asks for falls on the sub-block after the wait whatever the
-    // machine's speed.
+    // change is lowered; lowered at the pass's end, or as the pass takes a later request): an
+    // offline render waits for that end too, so that the wet mute the end asks for falls on the
+    // sub-block after the wait whatever the machine's speed.
     std::atomic<bool> program_change_ending{false};
+    // IR1 requests taken so far, and the number of the last one whose preparation has ended.
+    std::atomic<unsigned> ir1_takes{0};
+    std::atomic<unsigned> ir1_takes_ended{0};
+    // The program loads begun when the last IR1 request taken with no load under way was
+    // taken, once its preparation has ended: every change those loads made has had its IR.
+    std::atomic<unsigned> loads_prepared{0};
     // IR change requests made by setParameter, setProgram and setSampleRate.
     std::atomic<unsigned> ir_requests_made{0};
     // How often an IR was handed to the engine and FIRs.
@@ -152,6 +170,22 @@ struct Requests {
     // current program when no load was under way then and none has begun since.
     bool current_program_since(LoadsSeen seen) const {
         return !seen.under_way && program_loads_begun.load() == seen.begun;
+    }
+
+    // What an offline call that begins to wait now waits for. [audio, render]
+    ChangeWait change_wait() const { return {program_loads_begun.load(), ir1_takes.load()}; }
+    // Whether the program change pending as `wait` was taken has had its IR: the change has
+    // ended, or a preparation taken after its loads has ended (a later load keeps a change of its
+    // own pending, which the next call waits for), or, whatever the loads do, the second
+    // preparation taken after the wait began. Then the end of the pass that ended the change,
+    // unless that pass has gone on to a later request. Edits and loads that come meanwhile are
+    // prepared after it, and no thread that keeps making them keeps the call waiting. The
+    // served counts are read before the ending flag, which the IR thread raises before it
+    // stores them. [any thread]
+    bool change_wait_over(ChangeWait wait) const {
+        const bool served = !program_change_pending.load() || reached(loads_prepared.load(), wait.loads) ||
+                            reached(ir1_takes_ended.load(), wait.takes + 2);
+        return served && !program_change_ending.load();
     }
 };
 

@@ -271,12 +271,11 @@ TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
     }
 }
 
-// The pass that ends a program change asks, at its end, for the wet mute after an IR change:
-// an offline render waits for that end too, so that the mute falls on the first sub-block after
-// the wait (with the change's own) and not wherever the pass happens to end. Here the pass goes
-// on, after the change has ended, with a second preparation (a reload of the same file) that is
-// held.
-TEST(OfflineWaits, AnOfflineRenderWaitsForTheEndOfThePassThatEndsTheChange) {
+// A program change whose preparation is followed, in the same IR thread pass, by a second one
+// (a reload of the same file, asked for while the first was under way), held: an offline render
+// waits for the change's IR and not for the request after it, and renders as when the change
+// has ended (the wet mute after the change on its first sub-block).
+TEST(OfflineWaits, AnOfflineRenderDoesNotWaitForARequestAfterTheChange) {
     PreparationHold hold;
     Road road("256");
     hold.attach(*road.effect);
@@ -292,16 +291,17 @@ TEST(OfflineWaits, AnOfflineRenderWaitsForTheEndOfThePassThatEndsTheChange) {
     reselect(road);
     ASSERT_TRUE(hold.wait_until_held(1));
     road.effect->setParameter(plugin::kCommandReloadIr1A, 0.0f); // taken by the same pass
+    road.effect->silence_buffers();
     hold.arm();
+    AudioRun audio(road, in); // begins to wait for the change
     hold.release();
     ASSERT_TRUE(hold.wait_until_held(2));
-    wait_until([&] { return !qvtest::probe(*road.effect).program_change_pending.load(); });
-    road.effect->silence_buffers();
-    AudioRun audio(road, in);
-    const bool returned = audio.returned_within(milliseconds(300));
+    const bool returned = audio.returned_within(kTestLimit);
+    const bool reload_held = hold.holding();
     hold.release();
     const Channels out = audio.join();
-    EXPECT_FALSE(returned) << "the render went on while the pass that ended the change was under way";
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(reload_held) << "the render waited for the reload after the change";
     expect_same_render(out, reference);
 }
 
@@ -332,6 +332,59 @@ plugin::MadeEditor make_pass_end_listener(VST_Plugin&) {
 }
 
 } // namespace
+
+// The pass that ends a program change asks, at its end, for the wet mute after an IR change:
+// when it takes no later request, an offline render waits for that end too, so that the mute
+// falls on the first sub-block after the wait (with the change's own) and not wherever the pass
+// happens to end. The pass is held at its end, after the change has ended.
+TEST(OfflineWaits, AnOfflineRenderWaitsForTheEndOfThePassThatEndsTheChange) {
+    PassEndListener listener;
+    pass_end_listener = &listener;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false, held = false, released = false;
+    listener.on_pass_end = [&] {
+        std::unique_lock lock(mutex);
+        if (!armed) return;
+        armed = false;
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, kSafetyRelease, [&] { return released; });
+    };
+    {
+        Road road("256", "0", make_pass_end_listener);
+        load_short_ir(road);
+        qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
+        fake_host().process_level = vst::kVstProcessLevelOffline;
+        const Channels in = noise_input(8192);
+        road.effect->silence_buffers();
+        qvtest::probe(*road.effect).first_block_after_swap = true; // as after an IR change
+        const Channels reference = road.run(in, 512);
+
+        {
+            std::lock_guard lock(mutex);
+            armed = true;
+        }
+        reselect(road);
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, kTestLimit, [&] { return held; }));
+        }
+        ASSERT_FALSE(qvtest::probe(*road.effect).program_change_pending.load()) << "the change has ended";
+        road.effect->silence_buffers();
+        AudioRun audio(road, in);
+        const bool returned = audio.returned_within(milliseconds(300));
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        const Channels out = audio.join();
+        EXPECT_FALSE(returned) << "the render went on while the pass that ended the change was under way";
+        expect_same_render(out, reference);
+    }
+    pass_end_listener = nullptr;
+}
 
 // An IR thread pass that hands no IR over (a wake with nothing to prepare, as the loads of a
 // host that selects its program again during a preparation leave behind) asks for no wet mute:
@@ -499,5 +552,103 @@ TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForTheWorker) {
         EXPECT_TRUE(still_held) << "the wait ended only when the worker came back";
         EXPECT_GT(engine.get_skipped_handovers(), skipped_before);
         if (suspend) road.effect->resume();
+    }
+}
+
+namespace {
+
+// Makes each IR preparation of the effect last a while (a step that sleeps in short pieces,
+// each counted as progress, as a long step counts its pieces), so that a thread that keeps
+// asking for preparations keeps the IR thread busy for as long as it goes on.
+void slow_preparations(VST_Plugin& effect) {
+    platform::ProgressCount* progress = &qvtest::probe(effect).offline_waits.preparation_progress();
+    qvtest::probe(effect).ir1_step_seam = [progress](plugin::Ir1Step step) {
+        if (step != plugin::Ir1Step::reverse) return;
+        for (int piece = 0; piece < 10; ++piece) {
+            std::this_thread::sleep_for(milliseconds(3));
+            progress->bump();
+        }
+    };
+}
+
+} // namespace
+
+// Another host thread keeps asking for IR preparations (Length1 set to two values in turn,
+// program changes, bank loads) all through an offline render that begins with a program change:
+// every call ends once the change pending as it began has its IR, so no call sees more than the
+// hand-overs of the preparation under way, the two after it and one ending as the call begins
+// (before, the first call waited for as long as the other thread went on). In an offline render
+// and with the host's program changes blocking a real-time host's audio.
+TEST(OfflineWaits, AnotherThreadsRequestsDoNotProlongAnOfflineWait) {
+    enum class Storm { length_edits, program_changes, bank_loads };
+    struct Row {
+        const char* name;
+        Storm storm;
+        bool blocks_audio;
+    };
+    constexpr unsigned kMostHandOversInOneCall = 4;
+    // The other thread stops by itself after this many hand-overs (a render that waits for it
+    // all the time fails instead of hanging).
+    constexpr unsigned kStormHandOvers = 150;
+    for (const Row row :
+         {Row{"Length1 edits, offline", Storm::length_edits, false},
+          Row{"Length1 edits, program changes block the audio", Storm::length_edits, true},
+          Row{"program changes, offline", Storm::program_changes, false},
+          Row{"program changes, program changes block the audio", Storm::program_changes, true},
+          Row{"bank loads, offline", Storm::bank_loads, false},
+          Row{"bank loads, program changes block the audio", Storm::bank_loads, true}}) {
+        SCOPED_TRACE(row.name);
+        Road road("256");
+        load_short_ir(road);
+        VST_Plugin& effect = *road.effect;
+        std::vector<unsigned char> bank;
+        if (row.storm == Storm::bank_loads) {
+            void* data = nullptr;
+            const int size = effect.getChunk(&data, false);
+            ASSERT_GT(size, 0);
+            bank.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        }
+        slow_preparations(effect);
+        fake_host().process_level =
+            row.blocks_audio ? vst::kVstProcessLevelRealtime : vst::kVstProcessLevelOffline;
+        qvtest::probe(effect).program_change_blocks_audio = row.blocks_audio;
+        std::atomic<unsigned>& swaps = qvtest::probe(effect).ir_swaps;
+
+        std::atomic<bool> rendering{true};
+        const unsigned storm_end = swaps.load() + kStormHandOvers;
+        std::thread storm([&] {
+            for (bool flip = false; rendering && static_cast<int>(swaps.load() - storm_end) < 0;
+                 flip = !flip) {
+                switch (row.storm) {
+                case Storm::length_edits:
+                    effect.setParameter(plugin::kLength1, flip ? 0.4f : 0.6f);
+                    break;
+                case Storm::program_changes:
+                    effect.setProgram(effect.getProgram());
+                    break;
+                case Storm::bank_loads:
+                    effect.setChunk(bank.data(), static_cast<int>(bank.size()), false);
+                    break;
+                }
+                std::this_thread::sleep_for(milliseconds(5));
+            }
+        });
+        reselect(road);
+        const Channels in = noise_input(8192);
+        Channels out = in;
+        unsigned most = 0;
+        for (std::size_t done = 0; done < in[0].size(); done += 512) {
+            float* inputs[2] = {const_cast<float*>(in[0].data()) + done,
+                                const_cast<float*>(in[1].data()) + done};
+            float* outputs[2] = {out[0].data() + done, out[1].data() + done};
+            const unsigned before = swaps.load();
+            effect.processReplacing(inputs, outputs, 512);
+            most = std::max(most, swaps.load() - before);
+        }
+        const bool storm_went_on =
+            rendering.exchange(false) && static_cast<int>(swaps.load() - storm_end) < 0;
+        storm.join();
+        EXPECT_LE(most, kMostHandOversInOneCall);
+        EXPECT_TRUE(storm_went_on) << "the render lasted as long as the other thread's requests";
     }
 }
