@@ -1,7 +1,7 @@
 // The whole plug-in: CPU per second of stereo audio through a 4-second true-stereo IR at
 // 48 kHz by host block size and latency, the slowest single call, and the time from an IR
-// request until the new IR is heard; loads, closes, and the audio thread's parameter calls
-// beside a host's loads, chunk reads and renames.
+// request until the new IR is heard; loads, closes, the audio thread's parameter calls
+// beside a host's loads, chunk reads and renames, and an offline call beside a host's edits.
 #include "dsp/convolution_engine.h"
 #include "support/bench_effect.h"
 #include "effect_probe.h"
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -399,6 +400,81 @@ void BM_ChunkLoadUnderAutomation(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkLoadUnderAutomation)
     ->Arg(3)
+    ->Arg(60)
+    ->ArgName("ir_seconds")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// ---- An offline render beside a host thread's IR edits.
+
+constexpr auto kEditTime = std::chrono::seconds(15);
+constexpr auto kEditInterval = std::chrono::milliseconds(50);
+
+// A host that renders offline changes program (its IR true stereo, `range(0)` seconds long,
+// latency 1024) and renders 512-frame blocks flat out, while another of its threads sets the
+// stretch ("Length1") to two values in turn every 50 ms for 15 s: the longest audio call,
+// against one preparation of the IR. The render waits for the program change's IR, not for
+// the edits that follow it.
+void BM_OfflineCallBesideEdits(benchmark::State& state) {
+    const double ir_seconds = static_cast<double>(state.range(0));
+    bench::BenchEffect bench_effect(
+        kLoadLatency,
+        [&](const std::string& a, const std::string& b) {
+            irgen::NoiseIr spec;
+            spec.sample_rate = kRate;
+            spec.seconds = ir_seconds;
+            spec.decay_seconds = ir_seconds / 2.0;
+            const auto pair = irgen::true_stereo_pair(spec);
+            irgen::write_audio(a, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.left);
+            irgen::write_audio(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.right);
+        },
+        1.0f, 0.5f, bench::BenchEffect::Render::offline);
+    VST_Plugin& effect = bench_effect.effect();
+    using Clock = std::chrono::steady_clock;
+
+    // One preparation without a file read, as each edit causes.
+    unsigned swaps = effect.ir_swap_count();
+    auto t0 = Clock::now();
+    effect.setParameter(plugin::kLength1, 0.55f);
+    bench_effect.wait_for_swap(swaps);
+    const double preparation = std::chrono::duration<double>(Clock::now() - t0).count();
+
+    std::vector<float> in_l(kAutomationBlock), in_r(kAutomationBlock), out_l(kAutomationBlock),
+        out_r(kAutomationBlock);
+    for (int i = 0; i < kAutomationBlock; ++i) {
+        in_l[static_cast<std::size_t>(i)] = 0.25f * std::sin(0.01f * static_cast<float>(i));
+        in_r[static_cast<std::size_t>(i)] = 0.25f * std::cos(0.013f * static_cast<float>(i));
+    }
+    float* inputs[2] = {in_l.data(), in_r.data()};
+    float* outputs[2] = {out_l.data(), out_r.data()};
+    double longest = 0.0;
+    long calls = 0;
+    for (auto _ : state) {
+        effect.setProgram(effect.getProgram());
+        std::atomic<bool> editing{true};
+        std::thread edits([&] {
+            const auto start = Clock::now();
+            for (long k = 0; Clock::now() - start < kEditTime; ++k) {
+                std::this_thread::sleep_until(start + k * kEditInterval);
+                effect.setParameter(plugin::kLength1, k % 2 ? 0.45f : 0.55f);
+            }
+            editing = false;
+        });
+        while (editing.load()) {
+            t0 = Clock::now();
+            effect.processReplacing(inputs, outputs, kAutomationBlock);
+            longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
+            ++calls;
+        }
+        edits.join();
+        bench_effect.wait_for_quiet();
+    }
+    state.counters["longest_call_ms"] = longest * 1e3;
+    state.counters["calls"] = static_cast<double>(calls);
+    state.counters["preparation_ms"] = preparation * 1e3;
+}
+BENCHMARK(BM_OfflineCallBesideEdits)
     ->Arg(60)
     ->ArgName("ir_seconds")
     ->Unit(benchmark::kMillisecond)

@@ -29,6 +29,12 @@ intptr host_callback(AEffect*, int32 opcode, int32, intptr, void* ptr, float) {
     return 0;
 }
 
+// The same host rendering offline.
+intptr offline_host_callback(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr, float opt) {
+    if (opcode == vst::audioMasterGetCurrentProcessLevel) return vst::kVstProcessLevelOffline;
+    return host_callback(effect, opcode, index, value, ptr, opt);
+}
+
 fs::path fresh_root(int latency) {
     const fs::path root =
         fs::temp_directory_path() / ("qv_bench_" + std::to_string(getpid()) + "_" + std::to_string(latency));
@@ -52,14 +58,14 @@ BenchEffect::RemovedAtEnd::~RemovedAtEnd() {
     fs::remove_all(path, ignored);
 }
 
-BenchEffect::BenchEffect(int latency, const WritePair& write_pair, float mix, float topology)
+BenchEffect::BenchEffect(int latency, const WritePair& write_pair, float mix, float topology, Render render)
     : root_(fresh_root(latency)), sandbox_(root_) {
     sandbox_.set("Latency", std::to_string(latency));
     sandbox_.write_preferences();
     const std::string a = (root_ / "HallL.wav").string(), b = (root_ / "HallR.wav").string();
     write_pair(a, b);
 
-    effect_ = std::make_unique<VST_Plugin>(host_callback);
+    effect_ = std::make_unique<VST_Plugin>(render == Render::offline ? offline_host_callback : host_callback);
     VST_Plugin_Program& r = effect_->current();
     std::snprintf(r.ir1_a_path(), kPathRoom, "%s", a.c_str());
     std::snprintf(r.ir1_b_path(), kPathRoom, "%s", b.c_str());

@@ -23,8 +23,12 @@ class BenchEffect {
     // Writes the pair's files A and B at the two paths it is given.
     using WritePair = std::function<void(const std::string& a, const std::string& b)>;
 
+    // How the host says it renders, when the effect asks.
+    enum class Render { real_time, offline };
+
     // `topology`: the IR1 topology parameter's value (0.5: true stereo, 1: mono to stereo).
-    BenchEffect(int latency, const WritePair& write_pair, float mix = 1.0f, float topology = 0.5f);
+    BenchEffect(int latency, const WritePair& write_pair, float mix = 1.0f, float topology = 0.5f,
+                Render render = Render::real_time);
     BenchEffect(const BenchEffect&) = delete;
     BenchEffect& operator=(const BenchEffect&) = delete;
 
