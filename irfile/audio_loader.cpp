@@ -13,6 +13,7 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace irfile {
@@ -199,11 +200,15 @@ void set_silence_ir(InMemoryIr& ir, int host_rate) {
     }
 }
 
-void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr& ir, int host_rate,
-               const vecops::StopRequest& stop) {
-    if (path_a.empty() && path_b.empty()) return set_silence_ir(ir, host_rate);
-    if (!path_a.empty() && !check_file_path(path_a)) return set_silence_ir(ir, host_rate);
-    if (!path_b.empty() && !check_file_path(path_b)) return set_silence_ir(ir, host_rate);
+IrRead silence(std::string text = {}) {
+    return {IrRead::Outcome::silence, std::move(text)};
+}
+
+IrRead load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr& ir, int host_rate,
+                 const vecops::StopRequest& stop) {
+    if (path_a.empty() && path_b.empty()) return silence();
+    if (!path_a.empty() && !check_file_path(path_a)) return silence();
+    if (!path_b.empty() && !check_file_path(path_b)) return silence();
 
     ir.release();
     PairFile a("IRx-A", "a");
@@ -215,8 +220,7 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
         const std::string text = "File loading error, IR files A and B have different sample rates (" +
                                  std::to_string(a.info().samplerate) + " Hz and " +
                                  std::to_string(b.info().samplerate) + " Hz). Setting silent IR.";
-        MessageBoxA(nullptr, text.c_str(), kLoaderCaption, 0);
-        return set_silence_ir(ir, host_rate);
+        return silence(text);
     }
     if (a.open()) ir.sample_rate = a.info().samplerate;
     if (b.open()) ir.sample_rate = b.info().samplerate;
@@ -295,18 +299,45 @@ void load_pair(const std::string& path_a, const std::string& path_b, InMemoryIr&
     zero_non_finite(ir.channel_array().data(), ir.buffer_length, kIrChannels, stop);
     const double converted = std::trunc(static_cast<double>(ratio * static_cast<float>(file_frames)));
     ir.ir_length = static_cast<int>(std::min<double>(converted, ir.buffer_length));
+    return {};
+}
+
+void set_default_ir_after_notice(const char* text, InMemoryIr& ir, int host_rate) {
+    MessageBoxA(nullptr, text, kLoaderCaption, 0);
+    create_default_ir(host_rate, ir);
 }
 
 } // namespace
 
+IrRead read_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
+                                               InMemoryIr& ir, int host_rate,
+                                               const vecops::StopRequest& stop) {
+    try {
+        return load_pair(path_a, path_b, ir, host_rate, stop);
+    } catch (const std::runtime_error& error) {
+        return {IrRead::Outcome::failed, error.what()};
+    }
+}
+
 void load_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
                                              InMemoryIr& ir, int host_rate, void* /*owner*/,
                                              const vecops::StopRequest& stop) {
-    try {
-        load_pair(path_a, path_b, ir, host_rate, stop);
-    } catch (const std::runtime_error& error) {
-        MessageBoxA(nullptr, error.what(), kLoaderCaption, 0);
-        create_default_ir(host_rate, ir);
+    const IrRead read = read_libsndfile_into_unallocated_memory(path_a, path_b, ir, host_rate, stop);
+    switch (read.outcome) {
+    case IrRead::Outcome::loaded:
+        return;
+    case IrRead::Outcome::silence:
+        if (!read.text.empty()) MessageBoxA(nullptr, read.text.c_str(), kLoaderCaption, 0);
+        // Even the silence IR's fallback may fail to allocate: reported as any other failure.
+        try {
+            set_silence_ir(ir, host_rate);
+        } catch (const std::runtime_error& error) {
+            set_default_ir_after_notice(error.what(), ir, host_rate);
+        }
+        return;
+    case IrRead::Outcome::failed:
+        set_default_ir_after_notice(read.text.c_str(), ir, host_rate);
+        return;
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "irfile/in_memory_ir.h"
+#include "irfile/ir_read.h"
 #include "vecops/stop_request.h"
 
 #include <string>
@@ -27,5 +28,13 @@ inline constexpr const char* kLoaderCaption = "Pallisandrex: Quorvellane Vesk";
 void load_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
                                              InMemoryIr& ir, int host_rate, void* owner = nullptr,
                                              const vecops::StopRequest& stop = {});
+
+// The same read without the notices and fallbacks: `ir` holds the loaded IR when the read says
+// so, else whatever the read left of it (its channels perhaps released, the rate and depth read
+// so far). A silence has a text only when the two files' rates differ; a failure's text is the
+// notice the loader shows for it. vecops::Stopped as above. [any thread that may block]
+IrRead read_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
+                                               InMemoryIr& ir, int host_rate,
+                                               const vecops::StopRequest& stop = {});
 
 } // namespace irfile

@@ -185,19 +185,27 @@ std::uint64_t zep_reorder_draw(double seed, std::uint64_t k) {
     return z ^ (z >> 31);
 }
 
+IrRead read_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr& ir, int host_rate,
+                                               float rate_normalisation, const vecops::StopRequest& stop) {
+    try {
+        load_zep(path, ir, host_rate, rate_normalisation, stop);
+        return {};
+    } catch (const ZepFailure& failure) {
+        return {IrRead::Outcome::failed, failure.text, !failure.shown};
+    }
+}
+
 bool load_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr& ir, int host_rate,
                                              float rate_normalisation, void* /*owner*/,
                                              const vecops::StopRequest& stop) {
     const bool allocated_on_entry = ir.allocated();
-    try {
-        load_zep(path, ir, host_rate, rate_normalisation, stop);
-        return true;
-    } catch (const ZepFailure& failure) {
-        if (failure.shown) MessageBoxA(nullptr, failure.text.c_str(), kZepCaption, 0);
-        // An IR the caller still held (only ever a default filter IR) is left as it is.
-        if (!allocated_on_entry) set_default_filter_ir(ir);
-        return false;
-    }
+    const IrRead read =
+        read_binary_zep_into_unallocated_memory(path, ir, host_rate, rate_normalisation, stop);
+    if (read.outcome == IrRead::Outcome::loaded) return true;
+    if (!read.quiet) MessageBoxA(nullptr, read.text.c_str(), kZepCaption, 0);
+    // An IR the caller still held (only ever a default filter IR) is left as it is.
+    if (!allocated_on_entry) set_default_filter_ir(ir);
+    return false;
 }
 
 } // namespace irfile

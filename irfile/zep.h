@@ -6,6 +6,7 @@
 #pragma once
 
 #include "irfile/in_memory_ir.h"
+#include "irfile/ir_read.h"
 #include "vecops/stop_request.h"
 
 #include <cstdint>
@@ -70,5 +71,12 @@ template <typename T> void scramble_multichannel(T* const* channels, int frames,
 bool load_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr& ir, int host_rate,
                                              float rate_normalisation, void* owner = nullptr,
                                              const vecops::StopRequest& stop = {});
+
+// The same read without the notices and the default filter IR: `ir` holds the filter when the
+// read loaded it, else whatever the read left of it. A failure the loader does not show is
+// `quiet`. vecops::Stopped as above. [any thread that may block]
+IrRead read_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr& ir, int host_rate,
+                                               float rate_normalisation,
+                                               const vecops::StopRequest& stop = {});
 
 } // namespace irfile

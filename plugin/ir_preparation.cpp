@@ -199,4 +199,18 @@ RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b
     };
 }
 
+std::string why_ir1_files_unusable(const std::string& path_a, const std::string& path_b, int rate) {
+    const bool zep = check_filename_extension(path_a, ".zep");
+    // A ZEP filter holds all four channels: the loader never opens file B beside it.
+    const std::string no_file;
+    const std::string& b = zep ? no_file : path_b;
+    for (const std::string* path : {&path_a, &b})
+        if (!path->empty() && !check_file_path(*path)) return why_unreadable(*path);
+    irfile::InMemoryIr ir;
+    const irfile::IrRead read =
+        zep ? irfile::read_binary_zep_into_unallocated_memory(path_a, ir, rate, 0.0f)
+            : irfile::read_libsndfile_into_unallocated_memory(path_a, path_b, ir, rate);
+    return read.text; // "" once loaded, and for a pair that names no file
+}
+
 } // namespace plugin

@@ -1,9 +1,11 @@
 // The host tool's process command through the built bundle: its output WAV is the input
 // convolved with the IR file, as a double-precision convolution computes it; under a file-size
-// limit the write fails as the plug-in's own do, and the tool says so and lives.
+// limit the write fails as the plug-in's own do, and the tool says so and lives; an IR the
+// plug-in could not use ends the run before anything is rendered.
 #include "platform/process.h"
 #include "support/channel_wav.h"
 #include "test_support.h"
+#include "tools/irgen/irgen.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +55,10 @@ struct Ending {
     std::string errors;
 };
 
-// Runs the program with the file-size limit (`ulimit -f`) at `limit` bytes and the limit's
-// signal at its default action, which ends the process; its standard error through a pipe
-// (which the limit does not cover). The limit is the child's only.
-Ending run_under_file_size_limit(const std::vector<std::string>& args, rlim_t limit) {
+// Runs the program with its standard error through a pipe and, unless `limit` is infinite, the
+// file-size limit (`ulimit -f`) at `limit` bytes and the limit's signal at its default action,
+// which ends the process (the pipe is not covered). The limit is the child's only.
+Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit = RLIM_INFINITY) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -70,11 +72,13 @@ Ending run_under_file_size_limit(const std::vector<std::string>& args, rlim_t li
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(errors[1], STDERR_FILENO);
-        ::signal(SIGXFSZ, SIG_DFL);
-        rlimit size{};
-        ::getrlimit(RLIMIT_FSIZE, &size);
-        size.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &size);
+        if (limit != RLIM_INFINITY) {
+            ::signal(SIGXFSZ, SIG_DFL);
+            rlimit size{};
+            ::getrlimit(RLIMIT_FSIZE, &size);
+            size.rlim_cur = limit;
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -142,7 +146,7 @@ TEST(RoadHostTool, ProcessUnderAFileSizeLimitFailsAsOnAFullDisk) {
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files))
             ++entries_before;
 
-        const Ending ending = run_under_file_size_limit(process_into(out.string()), kLimitBytes);
+        const Ending ending = run_capturing_errors(process_into(out.string()), kLimitBytes);
         EXPECT_EQ(ending.signal, 0) << "ended by signal " << ending.signal << "\n" << ending.errors;
         ASSERT_TRUE(ending.exited) << ending.errors;
         EXPECT_EQ(ending.exit_code, 1) << ending.errors;
@@ -225,4 +229,70 @@ TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
     }
     EXPECT_GT(peak, 0.1);
     EXPECT_LT(worst, 1e-4 * peak);
+}
+
+// An IR handed over with `ir` that the plug-in could not use (it would play its default IR or
+// silence) ends the run with the file and the reason on standard error and exit code 1, before
+// `process`: a script sees the failure, and an earlier render at OUT stays as it was.
+TEST(RoadHostTool, AnUnusableIrEndsTheRunBeforeItRenders) {
+    qvtest::TempDir dir;
+    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const std::filesystem::path files = dir.path() / "files";
+    const std::string in_path = (files / "in.wav").string();
+    std::filesystem::create_directories(files);
+    write_wav(in_path, {noise(4000, 3, 0.0f), noise(4000, 4, 0.0f)}, 44100);
+    const auto file = [&](const char* name) { return (files / name).string(); };
+
+    const std::string text = dir.write("files/text.wav", "Not audio, whatever its name says.\n").string();
+    std::filesystem::create_directory(file("folder.wav"));
+    // A frame count far under the longest IR's, but at 8 kHz it lasts longer than 240 s.
+    constexpr int kLowRate = 8000;
+    constexpr long kBeyondLongestSeconds = 241;
+    irgen::write_ramps(file("long.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, kLowRate, 1,
+                       kBeyondLongestSeconds * kLowRate);
+    constexpr std::size_t kPartOfAZepHeader = 16;
+    irgen::write_bytes(file("short.zep"), std::vector<unsigned char>(kPartOfAZepHeader, 0));
+    write_wav(file("a44.wav"), {noise(500, 5, 5.0f)}, 44100);
+    write_wav(file("b48.wav"), {noise(500, 6, 5.0f)}, 48000);
+
+    struct Row {
+        const char* name;
+        std::string a, b; // b "-" for none
+        const char* reason;
+    };
+    std::vector<Row> rows = {
+        {"missing", file("missing.wav"), "-", "not found: "},
+        {"text named .wav", text, "-", "unrecognised format"},
+        {"folder", file("folder.wav"), "-", "is not a regular file: "},
+        {"longer than the longest IR", file("long.wav"), "-", "larger than the longest impulse response"},
+        {"ZEP without its whole header", file("short.zep"), "-", "header incomplete"},
+        {"A and B at different rates", file("a44.wav"), file("b48.wav"), "different sample rates"},
+    };
+    // Permissions do not keep root from reading.
+    if (::geteuid() != 0) {
+        const std::string locked = dir.write("files/locked.wav", file_bytes(file("a44.wav"))).string();
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        rows.push_back({"unreadable", locked, "-", "general file system error"});
+    }
+
+    const std::string kept = "an earlier render, kept whole";
+    const std::string out = file("out.wav");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(out, std::ios::binary | std::ios::trunc) << kept;
+        const Ending ending = run_capturing_errors({tool_path(), "--bundle", bundle_path(), "--rate", "44100",
+                                                    "ir", row.a, row.b, "process", in_path, out});
+        ASSERT_TRUE(ending.exited) << "ended by signal " << ending.signal << "\n" << ending.errors;
+        EXPECT_EQ(ending.exit_code, 1) << ending.errors;
+        const std::string named = row.b == "-" ? "file " + row.a : "files " + row.a + " and " + row.b;
+        EXPECT_NE(ending.errors.find("qvhost: cannot use IR " + named + ": "), std::string::npos)
+            << ending.errors;
+        EXPECT_NE(ending.errors.find(row.reason), std::string::npos) << ending.errors;
+        // Compared whole, but a render is not printed byte by byte.
+        const std::string after = file_bytes(out);
+        EXPECT_TRUE(after == kept) << "OUT was replaced by " << after.size() << " bytes";
+    }
 }

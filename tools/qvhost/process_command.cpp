@@ -1,6 +1,7 @@
 #include "tools/qvhost/process_command.h"
 
 #include "irfile/wav_writer.h"
+#include "plugin/ir_preparation.h"
 #include "plugin/plugin_programs.h"
 
 #include <sndfile.h>
@@ -31,6 +32,15 @@ struct SndFileCloser {
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
 } // namespace
+
+void require_usable_ir_files(const HostedPlugin& plugin, const std::string& path_a,
+                             const std::string& path_b) {
+    const std::string reason =
+        plugin::why_ir1_files_unusable(path_a, path_b, static_cast<int>(plugin.options().sample_rate));
+    if (reason.empty()) return;
+    const std::string files = path_b.empty() ? "file " + path_a : "files " + path_a + " and " + path_b;
+    throw std::runtime_error("cannot use IR " + files + ": " + reason);
+}
 
 void set_program0_ir_files(HostedPlugin& plugin, const std::string& path_a, const std::string& path_b) {
     std::vector<unsigned char> bank = plugin.get_chunk(false);

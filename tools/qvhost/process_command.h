@@ -1,5 +1,6 @@
 // qvhost's offline processing: a WAV file through the plug-in into another WAV file, and the
-// IR files of program 0 set the way a host restoring a project sets them (a bank chunk).
+// IR files of program 0 set the way a host restoring a project sets them (a bank chunk), once
+// the plug-in's own readers have found them usable.
 #pragma once
 
 #include "tools/qvhost/hosted_plugin.h"
@@ -7,6 +8,12 @@
 #include <string>
 
 namespace qvhost {
+
+// Throws std::runtime_error naming the file (both, for a pair) and the reason when the plug-in
+// could not use the IR file pair and would play its default IR or silence instead, as its own
+// readers judge the files at the host's sample rate. An empty path_b names no file B.
+void require_usable_ir_files(const HostedPlugin& plugin, const std::string& path_a,
+                             const std::string& path_b);
 
 // Writes the two paths into program 0's IR1-A and IR1-B fields of the plug-in's bank chunk and
 // hands the chunk back, with program 0 current. An empty path_b clears IR1-B. Throws

@@ -36,7 +36,8 @@ const char* const kUsage =
     "  load-program FILE    hand FILE to the plug-in as the current program's chunk\n"
     "  load-fxb FILE        hand the 48 programs of the FXB bank FILE to the plug-in\n"
     "  save-fxb FILE        write the plug-in's bank chunk as an FXB bank FILE\n"
-    "  ir FILE_A FILE_B     program 0's IR files, handed over in a bank chunk (FILE_B \"-\": none)\n"
+    "  ir FILE_A FILE_B     program 0's IR files, handed over in a bank chunk (FILE_B \"-\": none);\n"
+    "                       files the plug-in could not use end the run with an error\n"
     "  process IN OUT       IN.wav through the plug-in into OUT.wav (32-bit float) at IN's rate\n"
     "                       in blocks of --block frames, latency removed, plus --tail seconds\n"
     "  snapshot FILE.png    open the editor in a window of the X display (DISPLAY; xvfb-run\n"
@@ -223,7 +224,11 @@ int run(int argc, char** argv) {
         } else if (command == "ir") {
             const std::string a = argument();
             const std::string b = argument();
-            qvhost::set_program0_ir_files(plugin, a, b == "-" ? "" : b);
+            const std::string path_b = b == "-" ? "" : b;
+            // Checked first: the plug-in would fall back to its default IR or silence with no more
+            // than a notice, and the render would look like a good one.
+            qvhost::require_usable_ir_files(plugin, a, path_b);
+            qvhost::set_program0_ir_files(plugin, a, path_b);
             std::cout << "program 0: IR1-A " << a << (b == "-" ? "" : ", IR1-B " + b) << "\n";
         } else if (command == "process") {
             const std::string in = argument();
