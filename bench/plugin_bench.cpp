@@ -340,30 +340,40 @@ BENCHMARK(BM_IrLoadAgainstItsFloor)->Unit(benchmark::kMillisecond)->Iterations(5
 constexpr int kAutomationBlock = 512;
 constexpr auto kAutomatedTime = std::chrono::seconds(8);
 
+// Writes a true-stereo noise pair `seconds` long at 48 kHz, decaying over half of it.
+bench::BenchEffect::WritePair noise_pair(double seconds) {
+    return [seconds](const std::string& a, const std::string& b) {
+        irgen::NoiseIr spec;
+        spec.sample_rate = kRate;
+        spec.seconds = seconds;
+        spec.decay_seconds = seconds / 2.0;
+        const auto pair = irgen::true_stereo_pair(spec);
+        irgen::write_audio(a, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.left);
+        irgen::write_audio(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.right);
+    };
+}
+
+// Seconds of one preparation without a file read (a stretch edit), until its IR is handed over.
+double one_preparation(bench::BenchEffect& bench_effect) {
+    VST_Plugin& effect = bench_effect.effect();
+    const unsigned swaps = effect.ir_swap_count();
+    const auto start = std::chrono::steady_clock::now();
+    effect.setParameter(plugin::kLength1, 0.55f);
+    bench_effect.wait_for_swap(swaps);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // A host thread automates the stretch ("Length1", which prepares the IR again) once per
 // 512-frame block at real-time pace for a few seconds, while another loads the bank chunk
 // again and again: the slowest load, against the length of one preparation of the IR
 // (true stereo, `range(0)` seconds long, latency 1024).
 void BM_ChunkLoadUnderAutomation(benchmark::State& state) {
     const double ir_seconds = static_cast<double>(state.range(0));
-    bench::BenchEffect bench_effect(kLoadLatency, [&](const std::string& a, const std::string& b) {
-        irgen::NoiseIr spec;
-        spec.sample_rate = kRate;
-        spec.seconds = ir_seconds;
-        spec.decay_seconds = ir_seconds / 2.0;
-        const auto pair = irgen::true_stereo_pair(spec);
-        irgen::write_audio(a, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.left);
-        irgen::write_audio(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.right);
-    });
+    bench::BenchEffect bench_effect(kLoadLatency, noise_pair(ir_seconds));
     VST_Plugin& effect = bench_effect.effect();
     using Clock = std::chrono::steady_clock;
-
-    // One preparation without a file read, as the automation causes each.
-    unsigned swaps = effect.ir_swap_count();
-    auto t0 = Clock::now();
-    effect.setParameter(plugin::kLength1, 0.55f);
-    bench_effect.wait_for_swap(swaps);
-    const double preparation = std::chrono::duration<double>(Clock::now() - t0).count();
+    // As the automation causes each.
+    const double preparation = one_preparation(bench_effect);
 
     void* data = nullptr;
     const int size = effect.getChunk(&data, false);
@@ -383,14 +393,14 @@ void BM_ChunkLoadUnderAutomation(benchmark::State& state) {
             automating = false;
         });
         while (automating.load()) {
-            t0 = Clock::now();
+            const auto t0 = Clock::now();
             effect.setChunk(const_cast<unsigned char*>(bank.data()), size, false);
             slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - t0).count());
             ++loads;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         automation.join();
-        swaps = effect.ir_swap_count();
+        const unsigned swaps = effect.ir_swap_count();
         effect.setParameter(plugin::kLength1, 0.5f);
         bench_effect.wait_for_swap(swaps);
     }
@@ -418,27 +428,12 @@ constexpr auto kEditInterval = std::chrono::milliseconds(50);
 // the edits that follow it.
 void BM_OfflineCallBesideEdits(benchmark::State& state) {
     const double ir_seconds = static_cast<double>(state.range(0));
-    bench::BenchEffect bench_effect(
-        kLoadLatency,
-        [&](const std::string& a, const std::string& b) {
-            irgen::NoiseIr spec;
-            spec.sample_rate = kRate;
-            spec.seconds = ir_seconds;
-            spec.decay_seconds = ir_seconds / 2.0;
-            const auto pair = irgen::true_stereo_pair(spec);
-            irgen::write_audio(a, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.left);
-            irgen::write_audio(b, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 2, pair.right);
-        },
-        1.0f, 0.5f, bench::BenchEffect::Render::offline);
+    bench::BenchEffect bench_effect(kLoadLatency, noise_pair(ir_seconds), 1.0f, 0.5f,
+                                    bench::BenchEffect::Render::offline);
     VST_Plugin& effect = bench_effect.effect();
     using Clock = std::chrono::steady_clock;
-
-    // One preparation without a file read, as each edit causes.
-    unsigned swaps = effect.ir_swap_count();
-    auto t0 = Clock::now();
-    effect.setParameter(plugin::kLength1, 0.55f);
-    bench_effect.wait_for_swap(swaps);
-    const double preparation = std::chrono::duration<double>(Clock::now() - t0).count();
+    // As each edit causes.
+    const double preparation = one_preparation(bench_effect);
 
     std::vector<float> in_l(kAutomationBlock), in_r(kAutomationBlock), out_l(kAutomationBlock),
         out_r(kAutomationBlock);
@@ -462,7 +457,7 @@ void BM_OfflineCallBesideEdits(benchmark::State& state) {
             editing = false;
         });
         while (editing.load()) {
-            t0 = Clock::now();
+            const auto t0 = Clock::now();
             effect.processReplacing(inputs, outputs, kAutomationBlock);
             longest = std::max(longest, std::chrono::duration<double>(Clock::now() - t0).count());
             ++calls;

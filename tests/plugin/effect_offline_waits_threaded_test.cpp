@@ -170,6 +170,17 @@ void load_short_ir(Road& road) {
     settle_program_change(road);
 }
 
+// From here on the road's host renders offline, and its effect mutes the wet signal after an
+// IR change as it does live: the render of `in` as it comes after a change, the wet mute on its
+// first sub-block.
+Channels render_after_a_change(Road& road, const Channels& in) {
+    qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
+    fake_host().process_level = vst::kVstProcessLevelOffline;
+    road.effect->silence_buffers();
+    qvtest::probe(*road.effect).first_block_after_swap = true;
+    return road.run(in, 512);
+}
+
 } // namespace
 
 // A program change whose preparation outlasts the old bound, moving all the while: an offline
@@ -280,12 +291,8 @@ TEST(OfflineWaits, AnOfflineRenderDoesNotWaitForARequestAfterTheChange) {
     Road road("256");
     hold.attach(*road.effect);
     load_short_ir(road);
-    qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
-    fake_host().process_level = vst::kVstProcessLevelOffline;
     const Channels in = noise_input(8192);
-    road.effect->silence_buffers();
-    qvtest::probe(*road.effect).first_block_after_swap = true; // as after an IR change
-    const Channels reference = road.run(in, 512);
+    const Channels reference = render_after_a_change(road, in);
 
     hold.arm();
     reselect(road);
@@ -354,12 +361,8 @@ TEST(OfflineWaits, AnOfflineRenderWaitsForTheEndOfThePassThatEndsTheChange) {
     {
         Road road("256", "0", make_pass_end_listener);
         load_short_ir(road);
-        qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
-        fake_host().process_level = vst::kVstProcessLevelOffline;
         const Channels in = noise_input(8192);
-        road.effect->silence_buffers();
-        qvtest::probe(*road.effect).first_block_after_swap = true; // as after an IR change
-        const Channels reference = road.run(in, 512);
+        const Channels reference = render_after_a_change(road, in);
 
         {
             std::lock_guard lock(mutex);

@@ -105,6 +105,18 @@ std::string file_bytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The tool's runs keep their preferences, factory bank and plans in `dir`, and their files in
+// its "files" folder, which is returned. The tool's leaks at exit are not the test's concern.
+std::filesystem::path tool_folders(const qvtest::TempDir& dir) {
+    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const std::filesystem::path files = dir.path() / "files";
+    std::filesystem::create_directories(files);
+    return files;
+}
+
 } // namespace
 
 // `qvhost process` under `ulimit -f 4`, as a batch renderer runs it: the output WAV (tens of
@@ -114,12 +126,7 @@ std::string file_bytes(const std::filesystem::path& path) {
 TEST(RoadHostTool, ProcessUnderAFileSizeLimitFailsAsOnAFullDisk) {
     constexpr rlim_t kLimitBytes = 4 * 1024;
     qvtest::TempDir dir;
-    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    const std::filesystem::path files = dir.path() / "files";
-    std::filesystem::create_directories(files);
+    const std::filesystem::path files = tool_folders(dir);
     const std::string ir_path = (files / "ir.wav").string();
     const std::string in_path = (files / "in.wav").string();
     write_wav(ir_path, {noise(2000, 1, 5.0f), noise(2000, 2, 5.0f)}, 44100);
@@ -236,13 +243,8 @@ TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
 // `process`: a script sees the failure, and an earlier render at OUT stays as it was.
 TEST(RoadHostTool, AnUnusableIrEndsTheRunBeforeItRenders) {
     qvtest::TempDir dir;
-    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    const std::filesystem::path files = dir.path() / "files";
+    const std::filesystem::path files = tool_folders(dir);
     const std::string in_path = (files / "in.wav").string();
-    std::filesystem::create_directories(files);
     write_wav(in_path, {noise(4000, 3, 0.0f), noise(4000, 4, 0.0f)}, 44100);
     const auto file = [&](const char* name) { return (files / name).string(); };
 
