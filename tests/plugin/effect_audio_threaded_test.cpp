@@ -659,13 +659,24 @@ TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {
     EXPECT_TRUE(qvtest::probe(*road.effect).first_block_after_swap.load());
 }
 
+namespace {
+
+// A program change pending as a load leaves it (its load counted as begun), which nothing ends
+// but the test: no IR thread pass has been asked for.
+void raise_pending_change(VST_Plugin& effect) {
+    qvtest::probe(effect).program_loads_begun.fetch_add(1);
+    qvtest::probe(effect).program_change_pending = true;
+}
+
+} // namespace
+
 TEST(RoadEffect, OfflineHostsWaitForAPendingChangeToEnd) {
     Road road("256");
     const std::string a = road.file("a.wav", {noise_ir(500, 13), noise_ir(500, 14)});
     road.load(a, "", 0.0f, 0.5f);
     qvtest::probe(*road.effect).program_change_blocks_audio = true;
     qvtest::probe(*road.effect).offline_waits.stall_limit_ms = 20000; // far beyond the test's own time-out
-    qvtest::probe(*road.effect).program_change_pending = true;
+    raise_pending_change(*road.effect);
     // The block starts while the change is pending; the change ends (as the IR thread would end
     // it) only once the audio thread is on its way: a block that did not wait plays muted.
     std::latch entering(1);
@@ -687,7 +698,7 @@ TEST(RoadEffect, OfflineHostsWaitForAPendingChangeWithinABound) {
     road.load(a, "", 0.0f, 0.5f);
     qvtest::probe(*road.effect).program_change_blocks_audio = true;
     qvtest::probe(*road.effect).offline_waits.stall_limit_ms = 300;
-    qvtest::probe(*road.effect).program_change_pending = true; // as if the IR thread had died mid-change
+    raise_pending_change(*road.effect); // as if the IR thread had died mid-change
     // The call returns although nothing ends the change (a hang fails by the test's time-out).
     const Channels out = road.run(impulses(512, 1.0f, 1.0f), 512);
     EXPECT_EQ(out[0][256], 1.0f) << "the dry signal still plays";

@@ -8,7 +8,8 @@ struct plugin::EffectProbe {
     explicit EffectProbe(VST_Plugin& e)
         : programs(e.programs), plugin_ir_folder(e.plugin_ir_folder),
           processing_enabled(e.processing_enabled), sample_rate_failed(e.sample_rate_failed),
-          program_load(e.requests_.program_load), processing_rate(e.processing_rate), host(e.host),
+          program_load(e.requests_.program_load), program_loads_begun(e.requests_.program_loads_begun),
+          processing_rate(e.processing_rate), host(e.host),
           program_change_pending(e.requests_.program_change_pending),
           first_block_after_swap(e.requests_.first_block_after_swap),
           ir_requests_made(e.requests_.ir_requests_made), ir1_length(e.ir1_.length),
@@ -39,6 +40,7 @@ struct plugin::EffectProbe {
     std::atomic<bool>& processing_enabled;
     std::atomic<bool>& sample_rate_failed;
     std::atomic<int>& program_load;
+    std::atomic<unsigned>& program_loads_begun;
     std::atomic<int>& processing_rate;
     plugin::HostKind& host;
     std::atomic<bool>& program_change_pending;
