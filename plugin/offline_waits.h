@@ -48,6 +48,7 @@ class OfflineWaits {
         if (ended() || released_.load()) return;
         if (stalled_.load() && progress() == stalled_at_.load()) return;
         stalled_.store(false);
+        waits_begun_.fetch_add(1);
         const bool came = signal_.wait_while_progressing([&] { return released_.load() || ended(); },
                                                          progress, stall_limit(), kSlice);
         if (!came) {
@@ -55,6 +56,10 @@ class OfflineWaits {
             stalled_.store(true);
         }
     }
+
+    // How many waits have begun to sleep, each after it read what it waits for (a host's other
+    // threads may change that from then on). [any thread]
+    unsigned waits_begun() const { return waits_begun_.load(); }
 
     // How long work may stand still before a wait ends (a test seam shortens it). [any thread]
     std::atomic<int> stall_limit_ms{static_cast<int>(platform::kStallLimit.count())};
@@ -71,6 +76,7 @@ class OfflineWaits {
     // runs the audio path too).
     std::atomic<std::uint64_t> stalled_at_{0};
     std::atomic<bool> stalled_{false};
+    std::atomic<unsigned> waits_begun_{0};
 };
 
 } // namespace plugin

@@ -490,8 +490,15 @@ void VST_Plugin::suspend() {
 }
 
 void VST_Plugin::close() {
-    offline_waits_.close();
+    end_audio_calls();
     AudioEffectX::close();
+}
+
+// The host frees the effect once effClose returns: an audio call whose wait the close ends must
+// have left it by then (a close from inside the call itself cannot wait for it).
+void VST_Plugin::end_audio_calls() {
+    offline_waits_.close();
+    audio_calls_.wait_until_left();
 }
 
 void VST_Plugin::resume() {
@@ -602,7 +609,7 @@ VST_Plugin::~VST_Plugin() {
     }
     processing_enabled = false;
     // A host that deletes without closing first: no offline wait outlasts the IR thread.
-    offline_waits_.close();
+    end_audio_calls();
     try {
         stop_ir_thread();
         head_fir_a.reset();

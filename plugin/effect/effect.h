@@ -82,16 +82,19 @@
 // pending as it began to have its IR (and for the end of the IR thread's pass that ends it,
 // unless that pass goes on to a later request, so that the wet mute that end asks for falls on
 // the first sub-block after the wait; edits and loads that come meanwhile are not waited for,
-// and a call waits at most for the preparation under way and two more), and the engine, under the
-// processing and hand-over locks, waits for its worker at each hand-over, for as long as the
-// preparation (its questions, the engine's sections) or the worker (its classes) makes
-// progress: a render does not depend on the machine's speed. A wait ends when the change ends
-// or fails, on suspend or close (which release the waits; resume rearms them), or once the
-// work has stood still for the stall limit (then the block plays with the wet signal muted,
-// or the hand-over is skipped, as a real-time call does at once or after the engine's 2 s
-// bound). The program-change wait holds no lock; the engine's wait holds the processing and
-// hand-over locks, which its worker never takes, so the worker finishes, and an IR hand-over
-// or a load's silencing meanwhile waits for the call.
+// and a call waits at most for the preparation under way and two more; a call whose wait was
+// served plays the IR last handed over, whatever another thread has loaded since), and the
+// engine, under the processing and hand-over locks, waits for its worker at each hand-over,
+// for as long as the preparation (its questions, the engine's sections) or the worker (its
+// classes) makes progress: a render does not depend on the machine's speed. A wait ends when
+// the change ends or fails, on suspend or close (which release the waits; resume rearms them),
+// or once the work has stood still for the stall limit (then the block plays with the wet
+// signal muted while a change is pending, or the hand-over is skipped, as a real-time call
+// does at once or after the engine's 2 s bound). A close returns once the audio call it
+// released has left the effect (audio_calls_: the call only counts itself, atomically). The
+// program-change wait holds no lock; the engine's wait holds the processing and hand-over
+// locks, which its worker never takes, so the worker finishes, and an IR hand-over or a load's
+// silencing meanwhile waits for the call.
 //
 // Rate changes (setSampleRate from a host's threads, the editor's rate preference) take effect
 // one after another, each whole: rate_change_lock is held from the choice of the set-up to the
@@ -165,6 +168,7 @@
 #pragma once
 
 #include "irfile/in_memory_ir.h"
+#include "platform/calls_in_flight.h"
 #include "platform/module_statics.h"
 #include "platform/notice_queue.h"
 #include "platform/sync_primitives.h"
@@ -251,7 +255,8 @@ class VST_Plugin : public AudioEffectX {
     int32 getPlugCategory() override { return vst::kPlugCategEffect; }
 
     // Each ends an offline wait of the audio thread under way (see OfflineWaits); a suspended or
-    // closed effect's calls do not wait until it is resumed (closed: for good).
+    // closed effect's calls do not wait until it is resumed (closed: for good). A close returns
+    // once the host's audio calls under way on other threads have left the effect.
     void suspend() override; // [any thread but audio]
     void close() override;   // [UI] just before deletion
 
@@ -319,13 +324,17 @@ class VST_Plugin : public AudioEffectX {
     // audio): a call to the host, made once per audio call with none of the effect's locks held.
     // [audio, render]
     bool renders_offline();
+    // What a call asks and waits for before it takes any lock: renders_offline(), then
+    // wait_for_pending_program_change(). [audio, render]
+    plugin::CallStart begin_call();
     // A host call's processing in the host's channel layout, once the call has asked the host
-    // what it must (none of the effect's locks held); `offline` as renders_offline() answered.
-    // The offline render runs it under the processing lock. [audio, render]
-    void process_host_layout(float** inputs, float** outputs, int frames, bool offline);
-    // `offline`: the host renders offline (the engine then waits for its worker while it
-    // progresses). [audio]
-    void process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames, bool offline);
+    // what it must (none of the effect's locks held) and waited as begin_call() did. The offline
+    // render runs it under the processing lock. [audio, render]
+    void process_host_layout(float** inputs, float** outputs, int frames, plugin::CallStart start);
+    // `start.offline`: the host renders offline (the engine then waits for its worker while it
+    // progresses); `start.wait_served`: the call plays the IR last handed over. [audio]
+    void process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames,
+                                                 plugin::CallStart start);
     void process_replacing_stepped(float** inputs, float** outputs, int frames,
                                    plugin::AudioCall& call); // [audio]
     // The host call's reads of the current program. [audio]
@@ -334,8 +343,9 @@ class VST_Plugin : public AudioEffectX {
     // Host frames of silent input after which the output is silent too. [audio]
     std::int64_t silence_threshold();
     // In an offline render (`offline`): waits for the program change pending as it is called,
-    // for as long as its preparation makes progress. [audio]
-    void wait_for_pending_program_change(bool offline);
+    // for as long as its preparation makes progress. true when the wait was served (CallStart);
+    // false for a real-time call. [audio]
+    bool wait_for_pending_program_change(bool offline);
     // Clears the path's state under the processing lock, then the delay lines (which the path
     // never runs) after it. [any thread but audio]
     void silence_buffers();
@@ -561,6 +571,9 @@ class VST_Plugin : public AudioEffectX {
     plugin::Requests requests_;
     // The ends of the audio thread's waits in an offline render, and the preparation's progress.
     plugin::OfflineWaits offline_waits_;
+    // The host's audio calls under way: a close that releases their waits lets them leave
+    // before it returns, so that nothing they use is freed under them.
+    platform::CallsInFlight audio_calls_;
 
     std::atomic<int> processing_rate{44100}; // read by the IR thread
     plugin::HostKind host;
@@ -708,6 +721,9 @@ class VST_Plugin : public AudioEffectX {
     // Makes one direct FIR; a failure is reported and leaves it absent.
     void make_direct_fir(std::unique_ptr<direct_fir>& fir, int taps);
     void stop_ir_thread();
+    // Ends the offline waits for good, then waits until no audio call of another thread is
+    // under way. [any thread but audio: close, destructor]
+    void end_audio_calls();
     void read_ir_gain_range();
     void append_folder(const std::string& folder);
 };

@@ -47,11 +47,15 @@ void average_into_both(float* a, float* b, int n) {
 } // namespace
 
 void VST_Plugin::processReplacing(float** inputs, float** outputs, int32 frames) {
+    const platform::CallsInFlight::Scope in_flight(audio_calls_);
     if (frames <= 0 || outputs == nullptr) return;
     if (silent_without_processing(inputs, outputs, frames)) return;
+    process_host_layout(inputs, outputs, frames, begin_call());
+}
+
+plugin::CallStart VST_Plugin::begin_call() {
     const bool offline = renders_offline();
-    wait_for_pending_program_change(offline);
-    process_host_layout(inputs, outputs, frames, offline);
+    return {offline, wait_for_pending_program_change(offline)};
 }
 
 bool VST_Plugin::renders_offline() {
@@ -68,11 +72,11 @@ bool VST_Plugin::silent_without_processing(float** inputs, float** outputs, int 
     return true;
 }
 
-void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames, bool offline) {
+void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames, plugin::CallStart start) {
     if (silent_without_processing(inputs, outputs, frames)) return;
     switch (channel_format) {
     case kChannelFormatStereo:
-        process_replacing_mono_stereo_formatted(inputs, outputs, frames, offline);
+        process_replacing_mono_stereo_formatted(inputs, outputs, frames, start);
         return;
     case kChannelFormatMonoMono:
         // Mono in, mono out: the average of the stereo block's two outputs.
@@ -81,7 +85,7 @@ void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames
             copy_frames(inputs[0] + done, audio_.mono_in[0], n);
             copy_frames(inputs[0] + done, audio_.mono_in[1], n);
             process_replacing_mono_stereo_formatted(audio_.mono_in.channels(), audio_.mono_out.channels(), n,
-                                                    offline);
+                                                    start);
             for (int i = 0; i < n; ++i)
                 outputs[0][done + i] = (audio_.mono_out[0][i] + audio_.mono_out[1][i]) * 0.5f;
             done += n;
@@ -93,7 +97,7 @@ void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames
             copy_frames(inputs[0] + done, audio_.mono_in[0], n);
             copy_frames(inputs[0] + done, audio_.mono_in[1], n);
             process_replacing_mono_stereo_formatted(audio_.mono_in.channels(), audio_.mono_out.channels(), n,
-                                                    offline);
+                                                    start);
             copy_frames(audio_.mono_out[0], outputs[0] + done, n);
             copy_frames(audio_.mono_out[1], outputs[1] + done, n);
             done += n;
@@ -110,13 +114,12 @@ void VST_Plugin::process_host_layout(float** inputs, float** outputs, int frames
 // time, its notice shown); so do a suspend or a close, and a preparation that has stood still for
 // the stall limit, after which the block is processed with the wet signal muted. A real-time
 // call never waits: its wet signal stays muted while the change is pending.
-void VST_Plugin::wait_for_pending_program_change(bool offline) {
-    if (!offline) return;
+bool VST_Plugin::wait_for_pending_program_change(bool offline) {
+    if (!offline) return false;
     // The change pending now, and no later one: another thread's edits and loads must not
     // keep this call waiting.
     const plugin::ChangeWait change = requests_.change_wait();
     const auto ended = [this, change] { return requests_.change_wait_over(change); };
-    if (ended()) return;
     // Up to the end of the pass that ends the change (unless it goes on to a later request): the
     // wet mute its end asks for then falls on this call's first sub-block, whatever the
     // machine's speed.
@@ -124,6 +127,8 @@ void VST_Plugin::wait_for_pending_program_change(bool offline) {
         // The IR thread's steps and pieces, and the engine's part of the preparation.
         return offline_waits_.preparation_progress().value() + (engine_1a ? engine_1a->load_progress() : 0);
     });
+    // Served unless a suspend, a close or the stall limit ended the wait first.
+    return !offline_waits_.released().load() && requests_.change_wait_served(change);
 }
 
 std::int64_t VST_Plugin::silence_threshold() {
@@ -153,7 +158,7 @@ plugin::AudioCall VST_Plugin::read_call_settings() {
 }
 
 void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float** outputs, int frames,
-                                                         bool offline) {
+                                                         plugin::CallStart start) {
     vecops::ScopedDenormalGuard denormals;
     platform::ScopedLock lock(processing_lock);
     const bool silent = block_is_silent(inputs[0], inputs[1], frames);
@@ -164,7 +169,8 @@ void VST_Plugin::process_replacing_mono_stereo_formatted(float** inputs, float**
         return;
     }
     AudioCall call = read_call_settings();
-    call.offline = offline;
+    call.offline = start.offline;
+    call.wait_served = start.wait_served;
     try {
         for (int done = 0; done < frames;) {
             const int n = std::min(frames - done, kMaxStep);
@@ -221,7 +227,11 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
         }
         wet_written = true;
     };
-    if (call.ir_on && !requests_.program_change_pending.load() && m > 0) {
+    // A call whose wait was served plays the IR last handed over whatever another thread has
+    // loaded since: the input of its blocks reaches the convolution, and the next call waits for
+    // that load's IR.
+    const auto change_pending = [&] { return !call.wait_served && requests_.program_change_pending.load(); };
+    if (call.ir_on && !change_pending() && m > 0) {
         // The IR thread hands an IR over under this lock, so the FIRs, the engine and the
         // routing (the topology of the IR they hold) change together, between two steps. Only
         // mono to stereo needs a buffer of its own for its input (beside the dry signal's two).
@@ -283,7 +293,7 @@ void VST_Plugin::process_replacing_stepped(float** inputs, float** outputs, int 
             call.mix = mix_gains(effective_mix(inputs_now[0], inputs_now[1], inputs_now[2]), inputs_now[3]);
         }
         float wet_gain = call.mix.wet;
-        if (requests_.program_change_pending.load())
+        if (change_pending())
             wet_gain = 0.0f;
         else if (requests_.first_block_after_swap.exchange(false) && wet_mute_after_pass)
             wet_gain = 0.0f;

@@ -98,8 +98,7 @@ render::Length VST_Plugin::render_length() {
 void VST_Plugin::render_pass(float** inputs, float** outputs, int frames) {
     // As a host's call waits for a pending program change, asking the host how it renders:
     // before the lock, never under it.
-    const bool offline = renders_offline();
-    wait_for_pending_program_change(offline);
+    const plugin::CallStart start = begin_call();
     // The lock next: the live audio thread never hears the forced mix or the moved counters.
     platform::ScopedLock lock(processing_lock);
     RenderStateGuard saved(*this);
@@ -107,7 +106,7 @@ void VST_Plugin::render_pass(float** inputs, float** outputs, int frames) {
     // The mute after an IR swap protects live audio from a click; here it would cut the
     // response's first sub-block.
     requests_.first_block_after_swap = false;
-    process_host_layout(inputs, outputs, frames, offline);
+    process_host_layout(inputs, outputs, frames, start);
 }
 
 std::string VST_Plugin::get_audio_file_name() {

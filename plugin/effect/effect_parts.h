@@ -32,6 +32,8 @@ struct AudioCall {
     // The host renders offline (or its program changes block the audio): the engine waits for
     // its worker at a hand-over for as long as the worker makes progress.
     bool offline = false;
+    // The call's wait for the program change pending as it began was served (CallStart).
+    bool wait_served = false;
     bool ir_on = false;
     bool wet_to_mono = false;
     bool output_to_mono = false;
@@ -42,6 +44,17 @@ struct AudioCall {
     // Sums of squares of the output at the processing rate, and their frames.
     float meter_sum[2] = {0.0f, 0.0f};
     int meter_frames = 0;
+};
+
+// How a host call begins, before it takes any lock: whether the host renders offline, and
+// whether the call's wait for the program change pending as it began was served (that change
+// has had its IR, or the call has waited for as many preparations as one call waits for). A
+// served call plays the IR last handed over, its reverb whole: a change another thread begins
+// meanwhile is the next call's to wait for. A wait that the stall limit, a suspend or a close
+// ended, and every real-time call, keep the wet signal muted while a change is pending.
+struct CallStart {
+    bool offline = false;
+    bool wait_served = false;
 };
 
 // The IR gain factor, converted again only when the value or the gain range changes.
@@ -183,9 +196,13 @@ struct Requests {
     // served counts are read before the ending flag, which the IR thread raises before it
     // stores them. [any thread]
     bool change_wait_over(ChangeWait wait) const {
-        const bool served = !program_change_pending.load() || reached(loads_prepared.load(), wait.loads) ||
-                            reached(ir1_takes_ended.load(), wait.takes + 2);
-        return served && !program_change_ending.load();
+        return change_wait_served(wait) && !program_change_ending.load();
+    }
+    // The first half of the above: the change pending as `wait` was taken has had its IR, or
+    // the call has waited for as many preparations as one call waits for. [any thread]
+    bool change_wait_served(ChangeWait wait) const {
+        return !program_change_pending.load() || reached(loads_prepared.load(), wait.loads) ||
+               reached(ir1_takes_ended.load(), wait.takes + 2);
     }
 };
 

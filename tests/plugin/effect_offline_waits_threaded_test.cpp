@@ -37,12 +37,14 @@ constexpr milliseconds kTestLimit{20000};
 constexpr std::chrono::seconds kSafetyRelease{40};
 
 // Holds the next IR preparation of an effect, once armed, at its first step until released
-// (a release ends the hold under way only). While it is `moving` the hold counts the
+// (a release ends the hold under way only) or until the IR thread is asked to stop, as a closing
+// effect asks a preparation at its next step. While it is `moving` the hold counts the
 // preparation's progress every few milliseconds, as a long step does with its pieces. Made
 // before the effect, so that it outlives the seam that calls it.
 class PreparationHold {
   public:
     void attach(VST_Plugin& effect) {
+        thread_ = qvtest::probe(effect).ir_thread.get();
         progress_ = &qvtest::probe(effect).offline_waits.preparation_progress();
         qvtest::probe(effect).ir1_step_seam = [this](plugin::Ir1Step step) {
             if (step == plugin::Ir1Step::reverse && armed_.exchange(false)) hold();
@@ -58,6 +60,11 @@ class PreparationHold {
     bool holding() {
         std::lock_guard lock(mutex_);
         return holding_;
+    }
+    // Whether a hold ended because the IR thread was asked to stop.
+    bool stopped() {
+        std::lock_guard lock(mutex_);
+        return stopped_;
     }
     void release() {
         {
@@ -76,6 +83,10 @@ class PreparationHold {
         changed_.notify_all();
         const auto give_up = Clock::now() + kSafetyRelease;
         while (releases_ == releases && Clock::now() < give_up) {
+            if (!thread_->get_running()) {
+                stopped_ = true;
+                break;
+            }
             if (moving_) progress_->bump();
             changed_.wait_for(lock, milliseconds(5), [&] { return releases_ != releases; });
         }
@@ -83,19 +94,21 @@ class PreparationHold {
     }
 
     std::atomic<bool> armed_{false}, moving_{false};
+    const WorkerThread_01* thread_ = nullptr;
     platform::ProgressCount* progress_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
     int holds_begun_ = 0, releases_ = 0;
-    bool holding_ = false;
+    bool holding_ = false, stopped_ = false;
 };
 
-// The road's render on a thread of its own, as a host's audio thread.
+// The road's render on a thread of its own, as a host's audio thread, in calls of `block`
+// frames.
 class AudioRun {
   public:
-    AudioRun(Road& road, const Channels& in)
-        : thread_([this, &road, in] {
-              Channels out = road.run(in, 512);
+    AudioRun(Road& road, const Channels& in, int block = 512)
+        : thread_([this, &road, in, block] {
+              Channels out = road.run(in, block);
               {
                   std::lock_guard lock(mutex_);
                   out_ = std::move(out);
@@ -171,14 +184,27 @@ void load_short_ir(Road& road) {
 }
 
 // From here on the road's host renders offline, and its effect mutes the wet signal after an
-// IR change as it does live: the render of `in` as it comes after a change, the wet mute on its
-// first sub-block.
-Channels render_after_a_change(Road& road, const Channels& in) {
+// IR change as it does live: the next render begins as it does after a change, the wet mute on
+// its first sub-block.
+void begin_render_after_a_change(Road& road) {
     qvtest::probe(*road.effect).wet_mute_after_pass = true; // the mute the road leaves out
     fake_host().process_level = vst::kVstProcessLevelOffline;
     road.effect->silence_buffers();
     qvtest::probe(*road.effect).first_block_after_swap = true;
+}
+
+// The render of `in` as it comes after a change.
+Channels render_after_a_change(Road& road, const Channels& in) {
+    begin_render_after_a_change(road);
     return road.run(in, 512);
+}
+
+// Noise for the first half, then silence in which its reverb plays out.
+Channels burst_input(std::size_t frames) {
+    Channels in = noise_input(frames);
+    for (auto& channel : in)
+        std::fill(channel.begin() + static_cast<std::ptrdiff_t>(frames / 2), channel.end(), 0.0f);
+    return in;
 }
 
 } // namespace
@@ -251,7 +277,9 @@ TEST(OfflineWaits, AnOfflineWaitEndsOnceThePreparationStandsStill) {
 }
 
 // A host that suspends or closes the effect during an offline render's wait for a preparation
-// that is still moving past the old bound: the wait ends there, the render goes on muted.
+// that is still moving past the old bound: the wait ends there, the render goes on muted. The
+// close is the host's effClose, which frees the effect as it returns: the call it released has
+// left the effect by then (the render is one call; the host makes none after the close).
 TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
     for (const bool suspend : {true, false}) {
         SCOPED_TRACE(suspend ? "suspend" : "close");
@@ -264,19 +292,25 @@ TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
         hold.set_moving(true);
         reselect(road);
         ASSERT_TRUE(hold.wait_until_held());
-        AudioRun audio(road, noise_input(8192));
+        AudioRun audio(road, noise_input(8192), 8192);
         const bool returned_before = audio.returned_within(kPastTheOldBound);
-        if (suspend)
+        bool returned = false, came_back = false;
+        if (suspend) {
             road.effect->suspend();
-        else
-            road.effect->close();
-        const bool returned = audio.returned_within(kTestLimit);
-        const bool still_held = hold.holding();
-        hold.release();
+            returned = audio.returned_within(kTestLimit);
+            came_back = !hold.holding();
+            hold.release();
+        } else {
+            AEffect* record = road.effect->getAeffect();
+            road.fixture.release(); // the record's effClose frees the effect
+            EXPECT_EQ(record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f), 1);
+            returned = audio.returned_within(kTestLimit);
+            came_back = !hold.stopped(); // held until the effect, closing, stopped it
+        }
         const Channels out = audio.join();
         EXPECT_FALSE(returned_before) << "the wait ended before the host's call";
         EXPECT_TRUE(returned);
-        EXPECT_TRUE(still_held) << "the wait ended only when the preparation came back";
+        EXPECT_FALSE(came_back) << "the wait ended only when the preparation came back";
         expect_silent(out);
         if (suspend) road.effect->resume();
     }
@@ -309,6 +343,39 @@ TEST(OfflineWaits, AnOfflineRenderDoesNotWaitForARequestAfterTheChange) {
     const Channels out = audio.join();
     EXPECT_TRUE(returned);
     EXPECT_TRUE(reload_held) << "the render waited for the reload after the change";
+    expect_same_render(out, reference);
+}
+
+// A host thread selects the program again (as a control surface that re-sends it does) while an
+// offline call waits for a program change: the call waits for that change's IR and then plays
+// it, the reverb of all its input there, rather than playing dry for the later change; that
+// change is the next call's to wait for. Its preparation is held until the render has
+// returned, so that nothing of it is heard in the render.
+TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysItsReverbWhateverAnotherThreadLoads) {
+    PreparationHold hold;
+    Road road("256");
+    hold.attach(*road.effect);
+    load_short_ir(road);
+    const Channels in = burst_input(8192);
+    const Channels reference = render_after_a_change(road, in);
+
+    hold.arm();
+    reselect(road); // the change the render waits for
+    ASSERT_TRUE(hold.wait_until_held(1));
+    begin_render_after_a_change(road);
+    const plugin::OfflineWaits& waits = qvtest::probe(*road.effect).offline_waits;
+    const unsigned waits_before = waits.waits_begun();
+    AudioRun audio(road, in, 8192);
+    wait_until([&] { return waits.waits_begun() != waits_before; });
+    hold.arm();
+    reselect(road); // the other thread's, after the call began to wait
+    hold.release();
+    const bool returned = audio.returned_within(kTestLimit);
+    const bool later_change_held = hold.wait_until_held(2);
+    hold.release();
+    const Channels out = audio.join();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(later_change_held);
     expect_same_render(out, reference);
 }
 
@@ -580,8 +647,10 @@ void slow_preparations(VST_Plugin& effect) {
 // program changes, bank loads) all through an offline render that begins with a program change:
 // every call ends once the change pending as it began has its IR, so no call sees more than the
 // hand-overs of the preparation under way, the two after it and one ending as the call begins
-// (before, the first call waited for as long as the other thread went on). In an offline render
-// and with the host's program changes blocking a real-time host's audio.
+// (before, the first call waited for as long as the other thread went on). Every call plays the
+// IR last handed over once its wait is served, so no block is dry, though a change of the other
+// thread is pending nearly all the time. In an offline render and with the host's program
+// changes blocking a real-time host's audio.
 TEST(OfflineWaits, AnotherThreadsRequestsDoNotProlongAnOfflineWait) {
     enum class Storm { length_edits, program_changes, bank_loads };
     struct Row {
@@ -640,6 +709,7 @@ TEST(OfflineWaits, AnotherThreadsRequestsDoNotProlongAnOfflineWait) {
         const Channels in = noise_input(8192);
         Channels out = in;
         unsigned most = 0;
+        int dry_blocks = 0; // wet only: a block without its reverb is silent
         for (std::size_t done = 0; done < in[0].size(); done += 512) {
             float* inputs[2] = {const_cast<float*>(in[0].data()) + done,
                                 const_cast<float*>(in[1].data()) + done};
@@ -647,11 +717,16 @@ TEST(OfflineWaits, AnotherThreadsRequestsDoNotProlongAnOfflineWait) {
             const unsigned before = swaps.load();
             effect.processReplacing(inputs, outputs, 512);
             most = std::max(most, swaps.load() - before);
+            const auto silent = [](float v) { return v == 0.0f; };
+            if (std::all_of(outputs[0], outputs[0] + 512, silent) &&
+                std::all_of(outputs[1], outputs[1] + 512, silent))
+                ++dry_blocks;
         }
         const bool storm_went_on =
             rendering.exchange(false) && static_cast<int>(swaps.load() - storm_end) < 0;
         storm.join();
         EXPECT_LE(most, kMostHandOversInOneCall);
+        EXPECT_EQ(dry_blocks, 0);
         EXPECT_TRUE(storm_went_on) << "the render lasted as long as the other thread's requests";
     }
 }
