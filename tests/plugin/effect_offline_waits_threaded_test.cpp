@@ -316,21 +316,40 @@ TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
     }
 }
 
+namespace {
+
+// A road on a short IR whose preparations a hold can keep, and its render of `in` after a
+// change as the reference.
+struct HeldChangeRoad {
+    explicit HeldChangeRoad(const Channels& in) {
+        hold.attach(*road.effect);
+        load_short_ir(road);
+        reference = render_after_a_change(road, in);
+    }
+    // The program selected again, its preparation held: false when no hold began.
+    bool begin_held_change() {
+        hold.arm();
+        reselect(road);
+        return hold.wait_until_held(1);
+    }
+
+    PreparationHold hold; // made first: it outlives the effect whose seam calls it
+    Road road{"256"};
+    Channels reference;
+};
+
+} // namespace
+
 // A program change whose preparation is followed, in the same IR thread pass, by a second one
 // (a reload of the same file, asked for while the first was under way), held: an offline render
 // waits for the change's IR and not for the request after it, and renders as when the change
 // has ended (the wet mute after the change on its first sub-block).
 TEST(OfflineWaits, AnOfflineRenderDoesNotWaitForARequestAfterTheChange) {
-    PreparationHold hold;
-    Road road("256");
-    hold.attach(*road.effect);
-    load_short_ir(road);
     const Channels in = noise_input(8192);
-    const Channels reference = render_after_a_change(road, in);
-
-    hold.arm();
-    reselect(road);
-    ASSERT_TRUE(hold.wait_until_held(1));
+    HeldChangeRoad held(in);
+    PreparationHold& hold = held.hold;
+    Road& road = held.road;
+    ASSERT_TRUE(held.begin_held_change());
     road.effect->setParameter(plugin::kCommandReloadIr1A, 0.0f); // taken by the same pass
     road.effect->silence_buffers();
     hold.arm();
@@ -343,7 +362,7 @@ TEST(OfflineWaits, AnOfflineRenderDoesNotWaitForARequestAfterTheChange) {
     const Channels out = audio.join();
     EXPECT_TRUE(returned);
     EXPECT_TRUE(reload_held) << "the render waited for the reload after the change";
-    expect_same_render(out, reference);
+    expect_same_render(out, held.reference);
 }
 
 // A host thread selects the program again (as a control surface that re-sends it does) while an
@@ -352,16 +371,11 @@ TEST(OfflineWaits, AnOfflineRenderDoesNotWaitForARequestAfterTheChange) {
 // change is the next call's to wait for. Its preparation is held until the render has
 // returned, so that nothing of it is heard in the render.
 TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysItsReverbWhateverAnotherThreadLoads) {
-    PreparationHold hold;
-    Road road("256");
-    hold.attach(*road.effect);
-    load_short_ir(road);
     const Channels in = burst_input(8192);
-    const Channels reference = render_after_a_change(road, in);
-
-    hold.arm();
-    reselect(road); // the change the render waits for
-    ASSERT_TRUE(hold.wait_until_held(1));
+    HeldChangeRoad held(in);
+    PreparationHold& hold = held.hold;
+    Road& road = held.road;
+    ASSERT_TRUE(held.begin_held_change()); // the change the render waits for
     begin_render_after_a_change(road);
     const plugin::OfflineWaits& waits = qvtest::probe(*road.effect).offline_waits;
     const unsigned waits_before = waits.waits_begun();
@@ -376,7 +390,7 @@ TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysItsReverbWhateverAnotherThreadLoa
     const Channels out = audio.join();
     EXPECT_TRUE(returned);
     EXPECT_TRUE(later_change_held);
-    expect_same_render(out, reference);
+    expect_same_render(out, held.reference);
 }
 
 namespace {
