@@ -158,16 +158,12 @@ void run_command(qvhost::HostedPlugin& plugin, const qvhost::Command& command, d
         plugin.set_parameter(command.number, command.value);
         break;
     case CommandKind::save_bank:
-        save_chunk(plugin, arguments[0], false);
+    case CommandKind::save_program:
+        save_chunk(plugin, arguments[0], command.kind == CommandKind::save_program);
         break;
     case CommandKind::load_bank:
-        load_chunk(plugin, arguments[0], false);
-        break;
-    case CommandKind::save_program:
-        save_chunk(plugin, arguments[0], true);
-        break;
     case CommandKind::load_program:
-        load_chunk(plugin, arguments[0], true);
+        load_chunk(plugin, arguments[0], command.kind == CommandKind::load_program);
         break;
     case CommandKind::load_fxb:
         qvhost::load_fxb(plugin, arguments[0]);
