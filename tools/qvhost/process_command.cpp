@@ -3,6 +3,7 @@
 #include "irfile/wav_writer.h"
 #include "plugin/ir_preparation.h"
 #include "plugin/plugin_programs.h"
+#include "platform/paths.h"
 
 #include <sndfile.h>
 
@@ -40,6 +41,22 @@ std::vector<unsigned char> bank_chunk(HostedPlugin& plugin) {
     return bank;
 }
 
+// The paths program 0 holds in the plug-in's bank chunk.
+IrFilePair program0_ir_files(HostedPlugin& plugin) {
+    const std::vector<unsigned char> bank = bank_chunk(plugin);
+    return {read_path(bank.data(), VST_Plugin_Program::kIr1APath),
+            read_path(bank.data(), VST_Plugin_Program::kIr1BPath)};
+}
+
+// Throws std::runtime_error naming the files and the reason when the plug-in could not use
+// the `held` pair and would play its default IR or silence instead, as its own readers judge
+// them (at their own rate: no verdict depends on the rate converted to).
+void require_usable_ir_files(const IrFilePair& held, const IrFilePair& given) {
+    const std::string reason = plugin::why_ir1_files_unusable(held.a, held.b);
+    if (!reason.empty())
+        throw std::runtime_error("cannot use IR " + ir_files_text(held, given) + ": " + reason);
+}
+
 struct SndFileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
@@ -61,12 +78,6 @@ std::string ir_files_text(const IrFilePair& held, const IrFilePair& given) {
     return held.b.empty() ? "file " + a : "files " + a + " and " + named(held.b, given.b);
 }
 
-void require_usable_ir_files(const IrFilePair& held, const IrFilePair& given) {
-    const std::string reason = plugin::why_ir1_files_unusable(held.a, held.b);
-    if (!reason.empty())
-        throw std::runtime_error("cannot use IR " + ir_files_text(held, given) + ": " + reason);
-}
-
 void set_program0_ir_files(HostedPlugin& plugin, const std::string& path_a, const std::string& path_b) {
     std::vector<unsigned char> bank = bank_chunk(plugin);
     unsigned char* first = bank.data();
@@ -81,10 +92,17 @@ void set_program0_ir_files(HostedPlugin& plugin, const std::string& path_a, cons
     plugin.dispatch(vst::effSetProgram, 0, 0);
 }
 
-IrFilePair program0_ir_files(HostedPlugin& plugin) {
-    const std::vector<unsigned char> bank = bank_chunk(plugin);
-    return {read_path(bank.data(), VST_Plugin_Program::kIr1APath),
-            read_path(bank.data(), VST_Plugin_Program::kIr1BPath)};
+IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& given) {
+    const auto present = [](const std::string& path) { return path.empty() || check_file_path(path); };
+    // Files that are where their paths say are judged before the hand-over (the repair leaves
+    // them alone): the plug-in's IR thread reads them as soon as it has the chunk, and libsndfile
+    // keeps the reason of a failed open in one variable for the whole process.
+    const bool all_present = present(given.a) && present(given.b);
+    if (all_present) require_usable_ir_files(given, given);
+    set_program0_ir_files(plugin, given.a, given.b);
+    const IrFilePair held = program0_ir_files(plugin);
+    if (!all_present || held.a != given.a || held.b != given.b) require_usable_ir_files(held, given);
+    return held;
 }
 
 ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,

@@ -23,20 +23,17 @@ struct IrFilePair {
     std::string b;
 };
 
-// The paths program 0 holds in the plug-in's bank chunk: after set_program0_ir_files, those
-// its lost-file repair put in place of files that were not where the paths said. Throws
-// std::runtime_error when the chunk is no bank.
-IrFilePair program0_ir_files(HostedPlugin& plugin);
-
 // "file A" or "files A and B" as `held`, each held path that is not the one `given` for it
 // followed by "(found for GIVEN)".
 std::string ir_files_text(const IrFilePair& held, const IrFilePair& given);
 
-// Throws std::runtime_error naming the files (ir_files_text) and the reason when the plug-in
-// could not use the `held` pair and would play its default IR or silence instead, as its own
-// readers judge the files (at their own rate: no verdict depends on the rate the plug-in
-// converts to, and nothing is converted twice).
-void require_usable_ir_files(const IrFilePair& held, const IrFilePair& given);
+// The `ir` command: hands the `given` pair (an empty b: none) to program 0 with
+// set_program0_ir_files and returns the pair program 0 then holds, after the plug-in's
+// lost-file repair put found files in place of paths that name none. Throws
+// std::runtime_error naming the files and the reason when the plug-in could not use the pair
+// it holds, as its own readers judge them (at the files' own rate: no verdict depends on the
+// rate converted to, and nothing is converted twice).
+IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& given);
 
 struct ProcessReport {
     long input_frames = 0;

@@ -174,14 +174,10 @@ void run_command(qvhost::HostedPlugin& plugin, const qvhost::Command& command, d
         std::cout << "saved bank " << arguments[0] << "\n";
         break;
     case CommandKind::ir: {
+        // Checked, since the plug-in would fall back to its default IR or silence with no more
+        // than a notice, and the render would look like a good one.
         const qvhost::IrFilePair given{arguments[0], arguments[1] == "-" ? "" : arguments[1]};
-        // Handed over first, as a host restoring a project does: the plug-in's lost-file repair
-        // may put a moved file in place of a path. The files it then holds are judged before any
-        // render, since it would fall back to its default IR or silence with no more than a
-        // notice, and the render would look like a good one.
-        qvhost::set_program0_ir_files(plugin, given.a, given.b);
-        const qvhost::IrFilePair held = qvhost::program0_ir_files(plugin);
-        qvhost::require_usable_ir_files(held, given);
+        const qvhost::IrFilePair held = qvhost::set_usable_program0_ir_files(plugin, given);
         std::cout << "program 0: IR " << qvhost::ir_files_text(held, given) << "\n";
         break;
     }
