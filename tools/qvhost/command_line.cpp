@@ -21,7 +21,7 @@ struct CommandForm {
     int arguments;
 };
 
-constexpr CommandForm kForms[] = {
+constexpr CommandForm kCommands[] = {
     {"info", CommandKind::info, 0},
     {"programs", CommandKind::programs, 0},
     {"params", CommandKind::params, 0},
@@ -75,39 +75,50 @@ double number_within(const std::string& what, const std::string& wanted, const s
     return *value;
 }
 
-constexpr const char* kValueOptions[] = {"--bundle", "--rate", "--block", "--vendor", "--product", "--tail"};
-
-void read_option(CommandLine& line, const std::string& option, const std::string& text) {
-    if (option == "--bundle") {
-        line.bundle = text;
-    } else if (option == "--rate") {
-        // As the plug-in takes a host's rate: above 0 and below its limit.
-        const std::string wanted = "a rate in Hz above 0 and below " +
-                                   std::to_string(static_cast<long>(plugin::kMaxSampleRateExclusive));
-        const auto value = finite_number(text);
-        const float rate = value ? static_cast<float>(*value) : 0.0f;
-        if (!(rate > 0.0f && rate < plugin::kMaxSampleRateExclusive)) refuse(option, wanted, text);
-        line.options.sample_rate = rate;
-    } else if (option == "--block") {
-        line.options.block_size = whole_number_from(
-            option, "a whole number of frames from 1 to " + std::to_string(INT_MAX), text, 1, INT_MAX);
-    } else if (option == "--vendor") {
-        line.options.vendor = text;
-    } else if (option == "--product") {
-        line.options.product = text;
-    } else if (option == "--tail") {
-        const std::string wanted =
-            "seconds from 0 to " + std::to_string(static_cast<long>(kLongestTailSeconds));
-        line.tail_seconds = number_within(option, wanted, text, 0.0, kLongestTailSeconds);
-    }
+void read_rate(CommandLine& line, const std::string& option, const std::string& text) {
+    // As the plug-in takes a host's rate: above 0 and below its limit.
+    const auto value = finite_number(text);
+    const float rate = value ? static_cast<float>(*value) : 0.0f;
+    if (!(rate > 0.0f && rate < plugin::kMaxSampleRateExclusive))
+        refuse(option,
+               "a rate in Hz above 0 and below " +
+                   std::to_string(static_cast<long>(plugin::kMaxSampleRateExclusive)),
+               text);
+    line.options.sample_rate = rate;
 }
+
+void read_block(CommandLine& line, const std::string& option, const std::string& text) {
+    line.options.block_size = whole_number_from(
+        option, "a whole number of frames from 1 to " + std::to_string(INT_MAX), text, 1, INT_MAX);
+}
+
+void read_tail(CommandLine& line, const std::string& option, const std::string& text) {
+    const std::string wanted = "seconds from 0 to " + std::to_string(static_cast<long>(kLongestTailSeconds));
+    line.tail_seconds = number_within(option, wanted, text, 0.0, kLongestTailSeconds);
+}
+
+// Every option but --help takes a value.
+struct OptionForm {
+    const char* name;
+    void (*read)(CommandLine& line, const std::string& option, const std::string& text);
+};
+
+constexpr OptionForm kOptions[] = {
+    {"--bundle", [](CommandLine& line, const std::string&, const std::string& text) { line.bundle = text; }},
+    {"--rate", read_rate},
+    {"--block", read_block},
+    {"--vendor",
+     [](CommandLine& line, const std::string&, const std::string& text) { line.options.vendor = text; }},
+    {"--product",
+     [](CommandLine& line, const std::string&, const std::string& text) { line.options.product = text; }},
+    {"--tail", read_tail},
+};
 
 Command read_command(const std::vector<std::string>& words, std::size_t& at) {
     const std::string& name = words[at];
-    const CommandForm* form = nullptr;
-    for (const CommandForm& candidate : kForms)
-        if (name == candidate.name) form = &candidate;
-    if (!form) throw UsageError("unknown command " + name);
+    const auto form = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                   [&](const CommandForm& candidate) { return name == candidate.name; });
+    if (form == std::end(kCommands)) throw UsageError("unknown command " + name);
     if (words.size() - at - 1 < static_cast<std::size_t>(form->arguments))
         throw UsageError(name + " needs " + (form->arguments == 1 ? "an argument" : "two arguments"));
     Command command;
@@ -148,10 +159,11 @@ CommandLine read_command_line(const std::vector<std::string>& args, const std::s
             line.help = true;
             return line;
         }
-        if (std::find(std::begin(kValueOptions), std::end(kValueOptions), option) == std::end(kValueOptions))
-            throw UsageError("unknown option " + option);
+        const auto form = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                       [&](const OptionForm& candidate) { return option == candidate.name; });
+        if (form == std::end(kOptions)) throw UsageError("unknown option " + option);
         if (at + 1 >= args.size()) throw UsageError(option + " needs a value");
-        read_option(line, option, args[++at]);
+        form->read(line, option, args[++at]);
     }
     while (at < args.size())
         line.commands.push_back(read_command(args, at));
