@@ -254,11 +254,12 @@ IrRead load_pair(const std::string& path_a, const std::string& path_b, InMemoryI
         if (file->open() && beyond_longest_ir(file->info().frames, rate))
             fail(open_text(*file, kBeyondTheLongestIr));
 
+    const int target_rate = host_rate == kFilesOwnRate ? rate : host_rate;
     // The file plus half a second at the higher of the two rates, half as much again, and
     // 65,536 floats more.
     const std::int64_t padded =
         frames + static_cast<std::int64_t>(std::trunc(static_cast<float>(rate) * 0.5f));
-    const float ratio = static_cast<float>(host_rate) / static_cast<float>(rate);
+    const float ratio = static_cast<float>(target_rate) / static_cast<float>(rate);
     const double stretched = static_cast<double>(static_cast<float>(padded) * ratio);
     const auto longest =
         static_cast<std::int64_t>(std::trunc(std::max(static_cast<double>(padded), stretched)));
@@ -286,14 +287,14 @@ IrRead load_pair(const std::string& path_a, const std::string& path_b, InMemoryI
     }
 
     const int file_frames = static_cast<int>(frames);
-    if (rate != host_rate) {
+    if (rate != target_rate) {
         // Both files share the rate and the span converted: their channels are converted in one
         // pass, which computes each output's filter once for all of them.
         auto channels = ir.channel_array();
         const int first = a.open() ? 0 : 2;
         const int count = a.open() && b.open() ? kIrChannels : 2;
         int length = file_frames;
-        vecops::resample_audio_file_into_preallocated_memory(channels.data() + first, rate, host_rate,
+        vecops::resample_audio_file_into_preallocated_memory(channels.data() + first, rate, target_rate,
                                                              ir.buffer_length, length, count, stop);
     }
     zero_non_finite(ir.channel_array().data(), ir.buffer_length, kIrChannels, stop);

@@ -32,7 +32,8 @@ void load_libsndfile_into_unallocated_memory(const std::string& path_a, const st
 // The same read without the notices and fallbacks: `ir` holds the loaded IR when the read says
 // so, else whatever the read left of it (its channels perhaps released, the rate and depth read
 // so far). A silence has a text only when the two files' rates differ; a failure's text is the
-// notice the loader shows for it. vecops::Stopped as above. [any thread that may block]
+// notice the loader shows for it. A `host_rate` of kFilesOwnRate reads at the files' own rate,
+// converting nothing. vecops::Stopped as above. [any thread that may block]
 IrRead read_libsndfile_into_unallocated_memory(const std::string& path_a, const std::string& path_b,
                                                InMemoryIr& ir, int host_rate,
                                                const vecops::StopRequest& stop = {});

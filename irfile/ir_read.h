@@ -7,6 +7,10 @@
 
 namespace irfile {
 
+// The rate a notice-free read converts to when it only judges the files: each file's own, so
+// nothing is converted.
+inline constexpr int kFilesOwnRate = 0;
+
 struct IrRead {
     enum class Outcome {
         loaded,  // the IR holds the files

@@ -94,6 +94,7 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
         fail("File loading error (zep parse error: unsupported sample rate). Setting default IR.", true);
     const int rate = static_cast<int>(rate_field);
     ir.sample_rate = rate;
+    const int target_rate = host_rate == kFilesOwnRate ? rate : host_rate;
     if (!(bits_field >= 64.0 && bits_field < 65.0))
         fail("File loading error (zep parse error: bit depth not supported). Setting default IR.", true);
     if (!(count_field >= 0.0))
@@ -111,10 +112,10 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
     if (frames == 0)
         fail("File loading error (the ZEP file " + path + " holds no values). Setting default IR.", true);
 
-    const float ratio = static_cast<float>(host_rate) / static_cast<float>(rate);
+    const float ratio = static_cast<float>(target_rate) / static_cast<float>(rate);
     const double stretched = static_cast<double>(ratio * static_cast<float>(frames));
     const auto longest = static_cast<int>(std::trunc(std::max(static_cast<double>(frames), stretched)));
-    const int buffer_length = std::max({2 * std::max(longest, kMinIrLength), host_rate, rate});
+    const int buffer_length = std::max({2 * std::max(longest, kMinIrLength), target_rate, rate});
 
     if (ir.allocated())
         fail("File loading error (zep parse error 5.1: expected free memory). Setting default IR.", true);
@@ -135,11 +136,11 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
     stop.check();
     unscramble_multichannel(channels.data(), frames, zep_reorder_seed(values));
 
-    if (rate != host_rate) {
+    if (rate != target_rate) {
         int buffer = ir.buffer_length;
         int length = std::max(kMinIrLength, frames);
-        vecops::resample_audio_file_into_preallocated_memory(channels.data(), rate, host_rate, buffer, length,
-                                                             4, stop);
+        vecops::resample_audio_file_into_preallocated_memory(channels.data(), rate, target_rate, buffer,
+                                                             length, 4, stop);
     }
     stop.check();
     // Counted at the host rate, so that upsampling keeps the tail.
@@ -149,7 +150,8 @@ void load_zep(const std::string& path, InMemoryIr& ir, int host_rate, float rate
 
     if (rate_normalisation < 1.0f) {
         const float gain = static_cast<float>(
-            static_cast<double>(static_cast<float>(rate) / static_cast<float>(host_rate)) * (44100.0 / rate));
+            static_cast<double>(static_cast<float>(rate) / static_cast<float>(target_rate)) *
+            (44100.0 / rate));
         multichannel_gain(channels.data(), kIrChannels, ir.buffer_length, gain, stop);
     }
     zero_non_finite(channels.data(), ir.buffer_length, kIrChannels, stop);

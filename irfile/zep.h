@@ -74,7 +74,8 @@ bool load_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr
 
 // The same read without the notices and the default filter IR: `ir` holds the filter when the
 // read loaded it, else whatever the read left of it. A failure the loader does not show is
-// `quiet`. vecops::Stopped as above. [any thread that may block]
+// `quiet`. A `host_rate` of kFilesOwnRate reads at the file's own rate, converting nothing.
+// vecops::Stopped as above. [any thread that may block]
 IrRead read_binary_zep_into_unallocated_memory(const std::string& path, InMemoryIr& ir, int host_rate,
                                                float rate_normalisation,
                                                const vecops::StopRequest& stop = {});

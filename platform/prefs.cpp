@@ -58,7 +58,8 @@ void CheckPrefs() {
     platform::PrefsWriteLock lock(file);
     if (lock.timed_out()) return;
     CXmlIO current(file);
-    if (current.load_result() == CXmlIO::Load::Unreadable) return; // the readers say so, value by value
+    const CXmlIO::Load current_load = current.load_result();
+    if (current_load == CXmlIO::Load::Unreadable) return; // the readers say so, value by value
 
     const std::string bundle = GetCurrentBundlePathName();
     if (bundle.empty()) return;
@@ -67,7 +68,14 @@ void CheckPrefs() {
         const platform::FileBytes defaults = platform::read_whole_file(defaults_path);
         if (defaults.state != platform::FileBytes::State::Read) return;
         // The bytes only: a read-only resource must not make the user's file read-only.
-        current.Replace(defaults.bytes);
+        const bool replaced = current.Replace(defaults.bytes);
+        // A missing or empty file is a first start: nothing of the user's is set aside.
+        if (current_load != CXmlIO::Load::Unparsable) return;
+        const std::string text =
+            "The preferences file " + file + " could not be read as XML: " +
+            (replaced ? "it was kept as " + file + ".bad and replaced by the defaults."
+                      : "the defaults are used, but the file cannot be replaced; it was left as it was.");
+        MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
         return;
     }
     // A file that lost settings (cut short, edited by hand, written by an older version) gets

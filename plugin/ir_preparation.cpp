@@ -199,7 +199,7 @@ RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b
     };
 }
 
-std::string why_ir1_files_unusable(const std::string& path_a, const std::string& path_b, int rate) {
+std::string why_ir1_files_unusable(const std::string& path_a, const std::string& path_b) {
     const bool zep = check_filename_extension(path_a, ".zep");
     // A ZEP filter holds all four channels: the loader never opens file B beside it.
     const std::string no_file;
@@ -208,8 +208,8 @@ std::string why_ir1_files_unusable(const std::string& path_a, const std::string&
         if (!path->empty() && !check_file_path(*path)) return why_unreadable(*path);
     irfile::InMemoryIr ir;
     const irfile::IrRead read =
-        zep ? irfile::read_binary_zep_into_unallocated_memory(path_a, ir, rate, 0.0f)
-            : irfile::read_libsndfile_into_unallocated_memory(path_a, path_b, ir, rate);
+        zep ? irfile::read_binary_zep_into_unallocated_memory(path_a, ir, irfile::kFilesOwnRate, 0.0f)
+            : irfile::read_libsndfile_into_unallocated_memory(path_a, path_b, ir, irfile::kFilesOwnRate);
     return read.text; // "" once loaded, and for a pair that names no file
 }
 

@@ -99,10 +99,11 @@ RawIrLoader ir1_file_loader(const std::string& path_a, const std::string& path_b
                             MissingFileNotices* told = nullptr, const vecops::StopRequest& stop = {});
 
 // Why the IR1 file pair cannot be used, read as ir1_file_loader reads it (ZEP by file A's
-// extension) at `rate` but without a notice: a given path that is no readable file in the
-// words of the missing-file notice ("not found: PATH"), else the reader's failure text, or the
-// text of the silence the pair gives (rates that differ). "" when the pair loads, or names no
-// file. [any thread that may block]
-std::string why_ir1_files_unusable(const std::string& path_a, const std::string& path_b, int rate);
+// extension) but at the files' own rate, converting nothing (no verdict depends on the rate
+// converted to), and without a notice: a given path that is no readable file in the words of
+// the missing-file notice ("not found: PATH"), else the reader's failure text, or the text of
+// the silence the pair gives (rates that differ). "" when the pair loads, or names no file.
+// [any thread that may block]
+std::string why_ir1_files_unusable(const std::string& path_a, const std::string& path_b);
 
 } // namespace plugin

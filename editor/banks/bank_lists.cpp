@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -105,17 +106,14 @@ bool move_to_top(BankList& list, const std::string& path) {
     const Reads reads = read_all(list);
     for (const auto& entry : reads)
         if (!entry) return false;
-    int copy = -1;
-    for (int n = kListSize - 1; n >= 0 && copy < 0; --n)
-        if (*reads[static_cast<std::size_t>(n)] == path) copy = n;
     // The loaded bank, then every other entry in its order: an empty entry (from an older or
     // hand-edited file, or a pruned slot) is no entry, so the list closes up over it rather
-    // than leave a bank both above and below it.
+    // than leave a bank both above and below it. A bank an older file lists twice keeps only
+    // its first place, so the menu shows every bank once.
     std::vector<std::string> order{path};
-    for (int n = 0; n < kListSize; ++n) {
-        const std::string& entry = *reads[static_cast<std::size_t>(n)];
-        if (n != copy && !entry.empty()) order.push_back(entry);
-    }
+    for (const auto& entry : reads)
+        if (!entry->empty() && std::find(order.begin(), order.end(), *entry) == order.end())
+            order.push_back(*entry);
     Targets targets;
     for (int n = 0; n < kListSize; ++n)
         targets[static_cast<std::size_t>(n)] =

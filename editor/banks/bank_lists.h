@@ -53,10 +53,10 @@ using MenuTexts = std::array<std::string, kListSize>;
 
 // The rules below store what they change in one write_all, and nothing when nothing changes.
 
-// A loaded bank goes to the top: a copy already in the list (the one at the highest index)
-// leaves its place, the other entries follow in their order with the empty ones closed up
-// behind them, and a new bank in a full list pushes the tenth entry out. A failed read or
-// write ends it quietly; false then.
+// A loaded bank goes to the top: every copy already in the list leaves its place, the other
+// entries follow in their order with the empty ones closed up behind them and a bank listed
+// twice kept at its first place only, and a new bank in a full list pushes the tenth entry out.
+// A failed read or write ends it quietly; false then.
 bool move_to_top(BankList& list, const std::string& path);
 
 // Removes entry n (0..9; others do nothing): the later entries move up and the tenth becomes

@@ -80,6 +80,11 @@ TEST(RecentBanks, MoveToTop) {
          names({1, 0, 2, -1, -1, -1, -1, -1, -1, -1})},
         {"a new bank keeps the tenth entry when a gap makes room", names({0, -1, 2, 3, 4, 5, 6, 7, 8, 9}),
          "/b/1.fxb", names({1, 0, 2, 3, 4, 5, 6, 7, 8, 9})},
+        // An older file may list a bank twice: once loaded, it is listed once, at the top.
+        {"a bank listed twice is listed once", names({0, 1, 7, 3, 4, 5, 6, 7, 8, 9}), "/b/7.fxb",
+         names({7, 0, 1, 3, 4, 5, 6, 8, 9, -1})},
+        {"another bank listed twice is listed once", names({0, 1, 0, -1, -1, -1, -1, -1, -1, -1}), "/b/2.fxb",
+         names({2, 0, 1, -1, -1, -1, -1, -1, -1, -1})},
     };
     for (const Case& c : cases) {
         MemoryList list = full_list();
@@ -94,15 +99,6 @@ TEST(RecentBanks, MoveToTop) {
     editor::banks::move_to_top(list, "/b/3.fxb");
     editor::banks::move_to_top(list, "/b/4.fxb");
     EXPECT_EQ(list.entries, names({4, 3, 0, 2, -1, -1, -1, -1, -1, -1}));
-}
-
-TEST(RecentBanks, BankTwiceInTheListLeavesTheHigherCopy) {
-    MemoryList list = full_list();
-    list.entries[2] = "/b/7.fxb";
-    editor::banks::move_to_top(list, "/b/7.fxb");
-    EXPECT_EQ(list.entries,
-              (std::vector<std::string>{"/b/7.fxb", "/b/0.fxb", "/b/1.fxb", "/b/7.fxb", "/b/3.fxb",
-                                        "/b/4.fxb", "/b/5.fxb", "/b/6.fxb", "/b/8.fxb", "/b/9.fxb"}));
 }
 
 TEST(RecentBanks, ShortListGrowsWithoutCopyingEmptyEntries) {

@@ -352,6 +352,22 @@ TEST_F(LoaderTest, ConvertsToTheHostRateKeepingTheShape) {
     EXPECT_EQ(got.ir.channel(2)[1000], 0.0f); // B's channels untouched
 }
 
+// A read that only judges the files (the host tool's) takes them at their own rate: nothing is
+// converted, and the IR holds the file's frames as they are.
+TEST_F(LoaderTest, AReadAtTheFilesOwnRateConvertsNothing) {
+    const long frames = 2000;
+    qvtest::ScopedScriptedSink sink;
+    InMemoryIr ir;
+    const irfile::IrRead read = irfile::read_libsndfile_into_unallocated_memory(
+        ramps("a.wav", 2, frames, 24000), "", ir, irfile::kFilesOwnRate);
+    EXPECT_EQ(read.outcome, irfile::IrRead::Outcome::loaded) << read.text;
+    EXPECT_TRUE(sink->messages().empty());
+    EXPECT_EQ(ir.sample_rate, 24000);
+    EXPECT_EQ(ir.ir_length, frames);
+    for (long j = 0; j < frames; j += 97)
+        ASSERT_EQ(ir.channel(1)[j], irgen::ramp_sample(1, j, frames)) << j;
+}
+
 TEST_F(LoaderTest, NonFiniteSamplesAreLoadedAsZero) {
     std::vector<float> samples = {0.5f, std::numeric_limits<float>::quiet_NaN(),
                                   std::numeric_limits<float>::infinity(),

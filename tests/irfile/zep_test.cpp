@@ -107,6 +107,24 @@ TEST_F(ZepTest, LengthsAfterConversion) {
     }
 }
 
+// A read that only judges the filter (the host tool's) takes it at its own rate: nothing is
+// converted, and the IR holds the filter's values as stored.
+TEST_F(ZepTest, AReadAtTheFilesOwnRateConvertsNothing) {
+    const int frames = 30000;
+    const auto values = filter_values(frames);
+    qvtest::ScopedScriptedSink sink;
+    irfile::InMemoryIr ir;
+    const irfile::IrRead read = irfile::read_binary_zep_into_unallocated_memory(
+        write(irgen::zep_image(96000, values)), ir, irfile::kFilesOwnRate, 1.0f);
+    EXPECT_EQ(read.outcome, irfile::IrRead::Outcome::loaded) << read.text;
+    EXPECT_TRUE(sink->messages().empty());
+    EXPECT_EQ(ir.sample_rate, 96000);
+    EXPECT_EQ(ir.ir_length, frames);
+    for (int i = 0; i < frames; i += 97)
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(ir.channel(c)[i], static_cast<float>(values[i * 4 + c])) << c << " " << i;
+}
+
 TEST_F(ZepTest, RateNormalisationLevelsBy44100OverTheHostRate) {
     const auto values = filter_values(100);
     const ZepLoad got = load(write(irgen::zep_image(88200, values)), 88200, 0.0f);

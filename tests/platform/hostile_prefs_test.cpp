@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -134,38 +135,65 @@ TEST_F(HostilePrefs, ManyReadsShareOneParse) {
 }
 
 // Settings missing from a file that has a root: restored from the default file in one save,
-// with a notice naming the file; the user's own values and root stay.
+// with a notice naming the file; the user's own values and root stay. A file that does not
+// parse (a hand edit that broke it) is replaced by the default file and kept as ".bad", with a
+// notice naming both; a missing or empty file (a first start) is replaced without a word.
 TEST_F(HostilePrefs, MissingSettingsAreRestoredAndNamed) {
     home.install_bundle_defaults();
+    const std::string file = home.file().string();
+    // The switch a user was told to set, with the end tag abbreviated as "</...>".
+    std::string broken_by_hand = registry_file({{element("Latency"), "256"}});
+    broken_by_hand.insert(broken_by_hand.find("</Registry>"),
+                          "    <" + element("ProgramChangeBlocksAudio") + ">1</...>\n");
     struct Case {
         const char* name;
-        std::string bytes;
-        std::string kept_latency;
+        std::optional<std::string> bytes; // nullopt: no file
+        bool replaced;                    // by the default file, else completed
+        std::string latency;              // as read after the repair
+        std::vector<std::string> said;    // in the one notice; none when empty
     };
     const std::vector<Case> cases = {
-        {"empty root", "<Registry/>", "0"},
-        {"no Latency", registry_file({{element("WetLock"), "0"}}), "0"},
-        {"another root", "<Other>" + qvtest::value_line(element("Latency"), "256") + "</Other>", "256"},
+        {"unparsable", broken_by_hand, true, "0", {file + " could not be read", "kept as " + file + ".bad"}},
+        {"missing", std::nullopt, true, "0", {}},
+        {"empty", "", true, "0", {}},
+        {"empty root", "<Registry/>", false, "0", {file, "written back"}},
+        {"no Latency", registry_file({{element("WetLock"), "0"}}), false, "0", {file, "written back"}},
+        {"another root",
+         "<Other>" + qvtest::value_line(element("Latency"), "256") + "</Other>",
+         false,
+         "256",
+         {file, "written back"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        home.write(c.bytes);
+        fs::remove(file);
+        fs::remove(file + ".bad");
+        if (c.bytes) home.write(*c.bytes);
         qvtest::ScopedScriptedSink sink;
         CheckPrefs();
         const auto messages = sink->messages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].text.find(home.file().string()), std::string::npos);
-        EXPECT_NE(messages[0].text.find("written back"), std::string::npos);
-        EXPECT_EQ(extract_data_from_registry_string("Latency"), c.kept_latency);
-        for (const auto& [name, text] : default_settings()) {
-            if (setting_absence_has_meaning(name)) // left absent: the editor's own fallback
-                EXPECT_THROW(extract_data_from_registry_string(name), std::runtime_error) << name;
-            else
-                EXPECT_NO_THROW(extract_data_from_registry_string(name)) << name;
+        ASSERT_EQ(messages.size(), c.said.empty() ? 0u : 1u);
+        for (const std::string& part : c.said)
+            EXPECT_NE(messages[0].text.find(part), std::string::npos) << messages[0].text;
+        EXPECT_EQ(extract_data_from_registry_string("Latency"), c.latency);
+        if (c.replaced) {
+            // The user's unparsable bytes are kept whole beside it; nothing else is kept.
+            EXPECT_EQ(home.read(), default_file());
+            EXPECT_EQ(fs::exists(file + ".bad"), !c.said.empty());
+            if (!c.said.empty()) {
+                EXPECT_EQ(qvtest::slurp(file + ".bad"), *c.bytes);
+            }
+        } else {
+            for (const auto& [name, text] : default_settings()) {
+                if (setting_absence_has_meaning(name)) // left absent: the editor's own fallback
+                    EXPECT_THROW(extract_data_from_registry_string(name), std::runtime_error) << name;
+                else
+                    EXPECT_NO_THROW(extract_data_from_registry_string(name)) << name;
+            }
         }
         const auto parses = CXmlIO::parse_count();
         CheckPrefs(); // complete now: nothing more to do or say
-        EXPECT_EQ(sink->messages().size(), 1u);
+        EXPECT_EQ(sink->messages().size(), messages.size());
         EXPECT_GE(CXmlIO::parse_count(), parses);
     }
     EXPECT_NE(home.read().find("<Other>"), std::string::npos);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -112,6 +113,9 @@ std::filesystem::path tool_folders(const qvtest::TempDir& dir) {
     setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    // The plug-in asks for a lost IR file in a panel where a display is set.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     const std::filesystem::path files = dir.path() / "files";
     std::filesystem::create_directories(files);
     return files;
@@ -297,4 +301,118 @@ TEST(RoadHostTool, AnUnusableIrEndsTheRunBeforeItRenders) {
         const std::string after = file_bytes(out);
         EXPECT_TRUE(after == kept) << "OUT was replaced by " << after.size() << " bytes";
     }
+}
+
+namespace {
+
+// What a folder holds: each regular file's bytes and each link's target, by name.
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        contents[name] = entry.is_symlink()
+                             ? "link to " + std::filesystem::read_symlink(entry.path()).string()
+                             : file_bytes(entry.path());
+    }
+    return contents;
+}
+
+} // namespace
+
+// A line the tool cannot carry out ends it before anything runs: a bad option, a value no
+// parameter takes, a parameter or program the plug-in does not have, an unknown or cut-short
+// command anywhere in the line end it with exit code 2 and a message naming the argument; an
+// OUT that is IN (by its name, a symbolic or a hard link) ends it with exit code 1 before the
+// render. Every file stays as it was, an earlier render at OUT and IN among them.
+TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
+    qvtest::TempDir dir;
+    const std::filesystem::path files = tool_folders(dir);
+    const std::string ir = (files / "ir.wav").string();
+    const std::string in = (files / "in.wav").string();
+    const std::string out = (files / "out.wav").string();
+    const std::string symbolic = (files / "symbolic.wav").string();
+    const std::string hard = (files / "hard.wav").string();
+    write_wav(ir, {noise(500, 1, 5.0f), noise(500, 2, 5.0f)}, 44100);
+    write_wav(in, {noise(4000, 3, 0.0f), noise(4000, 4, 0.0f)}, 44100);
+    std::ofstream(out, std::ios::binary) << "an earlier render, kept whole";
+    std::filesystem::create_symlink(in, symbolic);
+    std::filesystem::create_hard_link(in, hard);
+    const std::string too_long = (files / std::string(300, 'x')).string();
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> line; // after --bundle
+        int exit_code;
+        std::string said;
+    };
+    const std::vector<std::string> render = {"ir", ir, "-", "process", in, out};
+    const auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
+        before.insert(before.end(), render.begin(), render.end());
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    };
+    const std::vector<Row> rows = {
+        {"a bad value after process", with({}, {"set", "1", "x"}), 2,
+         "set 1 takes a value from 0 to 1, not \"x\""},
+        {"50 for 50 %", with({"set", "1", "50"}, {}), 2, "set 1 takes a value from 0 to 1, not \"50\""},
+        {"a value below 0", with({"set", "1", "-0.5"}, {}), 2, "not \"-0.5\""},
+        {"NaN", with({"set", "1", "nan"}, {}), 2, "not \"nan\""},
+        {"a parameter past the last", with({"set", "101", "0.5"}, {}), 2,
+         "set 101: the plug-in's parameters are 0 to 100"},
+        {"a program past the last", with({"program", "99"}, {}), 2,
+         "program 99: the plug-in's programs are 0 to 47"},
+        {"no frames in a block", with({"--block", "0"}, {}), 2, "--block takes a whole number"},
+        {"a negative tail", with({"--tail", "-1"}, {}), 2, "--tail takes seconds from 0"},
+        {"no rate", with({"--rate", "0"}, {}), 2, "--rate takes a rate in Hz above 0"},
+        {"an infinite rate", with({"--rate", "inf"}, {}), 2, "--rate takes a rate in Hz above 0"},
+        {"an unknown command last", with({}, {"render"}), 2, "unknown command render"},
+        {"a command cut short", with({}, {"process", in}), 2, "process needs two arguments"},
+        {"an IR path longer than its field", with({}, {"ir", too_long, "-"}), 2,
+         "path longer than its 299-byte field"},
+        {"OUT is IN", {"ir", ir, "-", "process", in, in}, 1, "cannot write " + in + ": it is the input file"},
+        {"OUT is a symbolic link to IN", {"ir", ir, "-", "process", in, symbolic}, 1, "it is the input file"},
+        {"OUT is a hard link to IN", {"ir", ir, "-", "process", in, hard}, 1, "it is the input file"},
+    };
+    const auto before = folder_contents(files);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {tool_path(), "--bundle", bundle_path()};
+        args.insert(args.end(), row.line.begin(), row.line.end());
+        const Ending ending = run_capturing_errors(args);
+        ASSERT_TRUE(ending.exited) << "ended by signal " << ending.signal << "\n" << ending.errors;
+        EXPECT_EQ(ending.exit_code, row.exit_code) << ending.errors;
+        EXPECT_EQ(ending.errors.find("usage: qvhost") != std::string::npos, row.exit_code == 2)
+            << ending.errors;
+        EXPECT_NE(ending.errors.find(row.said), std::string::npos) << ending.errors;
+        EXPECT_TRUE(folder_contents(files) == before) << "a file was written, replaced or added";
+    }
+}
+
+// An IR path that no longer names a file, whose file the plug-in's lost-file repair finds in
+// the factory folder of its preferences folder, is judged as the plug-in holds it: the render
+// is the one the file's own path gives.
+TEST(RoadHostTool, AMovedIrThePlugInFindsRendersAsItsOwnPath) {
+    qvtest::TempDir dir;
+    const std::filesystem::path files = tool_folders(dir);
+    const std::filesystem::path factory = dir.path() / "config/Pallisandrex/Quorvellane Vesk/Presets/Factory";
+    std::filesystem::create_directories(factory);
+    const std::string found = (factory / "Hall.wav").string();
+    write_wav(found, {noise(800, 1, 5.0f), noise(800, 2, 5.0f)}, 44100);
+    const std::string in = (files / "in.wav").string();
+    write_wav(in, {noise(4000, 3, 0.0f), noise(4000, 4, 0.0f)}, 44100);
+
+    // Compared as samples: libsndfile stamps the time of writing into a float file's header.
+    const auto render = [&](const std::string& ir_path, const std::string& out) {
+        const Ending ending = run_capturing_errors({tool_path(), "--bundle", bundle_path(), "--tail", "0.05",
+                                                    "ir", ir_path, "-", "process", in, out});
+        EXPECT_TRUE(ending.exited && ending.exit_code == 0) << ending.errors;
+        int rate = 0;
+        return read_wav(out, rate);
+    };
+    const Channels moved = render((files / "old place/Hall.wav").string(), (files / "moved.wav").string());
+    const Channels real = render(found, (files / "real.wav").string());
+    ASSERT_EQ(real.size(), 2u);
+    EXPECT_GT(real[0].size(), 4000u);
+    EXPECT_TRUE(moved == real) << "the moved IR rendered " << (moved.empty() ? 0 : moved[0].size())
+                               << " frames";
 }

@@ -3,11 +3,13 @@
 #include "irfile/wav_writer.h"
 #include "plugin/ir_preparation.h"
 #include "plugin/plugin_programs.h"
+#include "platform/paths.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -19,11 +21,40 @@ namespace {
 constexpr std::size_t kRecord = VST_Plugin_Program::kSize;
 
 void write_path(unsigned char* record, std::size_t offset, const std::string& path) {
-    if (path.size() >= VST_Plugin_Program::kPathSize)
-        throw std::runtime_error("path longer than its " + std::to_string(VST_Plugin_Program::kPathSize - 1) +
-                                 "-byte field: " + path);
+    if (const std::string refusal = ir_path_field_refusal(path); !refusal.empty())
+        throw std::runtime_error(refusal);
     std::memset(record + offset, 0, VST_Plugin_Program::kPathSize);
     std::memcpy(record + offset, path.data(), path.size());
+}
+
+std::string read_path(const unsigned char* record, std::size_t offset) {
+    const auto* field = reinterpret_cast<const char*>(record + offset);
+    return {field, strnlen(field, VST_Plugin_Program::kPathSize)};
+}
+
+// The bank chunk, checked to hold whole records.
+std::vector<unsigned char> bank_chunk(HostedPlugin& plugin) {
+    std::vector<unsigned char> bank = plugin.get_chunk(false);
+    if (bank.size() < kRecord || bank.size() % kRecord != 0)
+        throw std::runtime_error("the plug-in's bank chunk has an unexpected size: " +
+                                 std::to_string(bank.size()));
+    return bank;
+}
+
+// The paths program 0 holds in the plug-in's bank chunk.
+IrFilePair program0_ir_files(HostedPlugin& plugin) {
+    const std::vector<unsigned char> bank = bank_chunk(plugin);
+    return {read_path(bank.data(), VST_Plugin_Program::kIr1APath),
+            read_path(bank.data(), VST_Plugin_Program::kIr1BPath)};
+}
+
+// Throws std::runtime_error naming the files and the reason when the plug-in could not use
+// the `held` pair and would play its default IR or silence instead, as its own readers judge
+// them (at their own rate: no verdict depends on the rate converted to).
+void require_usable_ir_files(const IrFilePair& held, const IrFilePair& given) {
+    const std::string reason = plugin::why_ir1_files_unusable(held.a, held.b);
+    if (!reason.empty())
+        throw std::runtime_error("cannot use IR " + ir_files_text(held, given) + ": " + reason);
 }
 
 struct SndFileCloser {
@@ -33,20 +64,22 @@ using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
 } // namespace
 
-void require_usable_ir_files(const HostedPlugin& plugin, const std::string& path_a,
-                             const std::string& path_b) {
-    const std::string reason =
-        plugin::why_ir1_files_unusable(path_a, path_b, static_cast<int>(plugin.options().sample_rate));
-    if (reason.empty()) return;
-    const std::string files = path_b.empty() ? "file " + path_a : "files " + path_a + " and " + path_b;
-    throw std::runtime_error("cannot use IR " + files + ": " + reason);
+std::string ir_path_field_refusal(const std::string& path) {
+    if (path.size() < VST_Plugin_Program::kPathSize) return {};
+    return "path longer than its " + std::to_string(VST_Plugin_Program::kPathSize - 1) +
+           "-byte field: " + path;
+}
+
+std::string ir_files_text(const IrFilePair& held, const IrFilePair& given) {
+    const auto named = [](const std::string& path, const std::string& given_path) {
+        return path == given_path ? path : path + " (found for " + given_path + ")";
+    };
+    const std::string a = named(held.a, given.a);
+    return held.b.empty() ? "file " + a : "files " + a + " and " + named(held.b, given.b);
 }
 
 void set_program0_ir_files(HostedPlugin& plugin, const std::string& path_a, const std::string& path_b) {
-    std::vector<unsigned char> bank = plugin.get_chunk(false);
-    if (bank.size() < kRecord || bank.size() % kRecord != 0)
-        throw std::runtime_error("the plug-in's bank chunk has an unexpected size: " +
-                                 std::to_string(bank.size()));
+    std::vector<unsigned char> bank = bank_chunk(plugin);
     unsigned char* first = bank.data();
     write_path(first, VST_Plugin_Program::kIr1APath, path_a);
     write_path(first, VST_Plugin_Program::kIr1BPath, path_b);
@@ -59,8 +92,26 @@ void set_program0_ir_files(HostedPlugin& plugin, const std::string& path_a, cons
     plugin.dispatch(vst::effSetProgram, 0, 0);
 }
 
+IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& given) {
+    const auto present = [](const std::string& path) { return path.empty() || check_file_path(path); };
+    // Files that are where their paths say are judged before the hand-over (the repair leaves
+    // them alone): the plug-in's IR thread reads them as soon as it has the chunk, and libsndfile
+    // keeps the reason of a failed open in one variable for the whole process.
+    const bool all_present = present(given.a) && present(given.b);
+    if (all_present) require_usable_ir_files(given, given);
+    set_program0_ir_files(plugin, given.a, given.b);
+    const IrFilePair held = program0_ir_files(plugin);
+    if (!all_present || held.a != given.a || held.b != given.b) require_usable_ir_files(held, given);
+    return held;
+}
+
 ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
                           double tail_seconds) {
+    // The render replaces OUT only when whole, but IN would be gone with it.
+    std::error_code unknown;
+    if (std::filesystem::equivalent(input, output, unknown))
+        throw std::runtime_error("cannot write " + output + ": it is the input file " + input +
+                                 "; choose another output file");
     SF_INFO in_info{};
     SndFile in(sf_open(input.c_str(), SFM_READ, &in_info));
     if (!in) throw std::runtime_error("cannot read " + input + ": " + sf_strerror(nullptr));

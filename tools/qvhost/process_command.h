@@ -1,6 +1,6 @@
 // qvhost's offline processing: a WAV file through the plug-in into another WAV file, and the
-// IR files of program 0 set the way a host restoring a project sets them (a bank chunk), once
-// the plug-in's own readers have found them usable.
+// IR files of program 0 set the way a host restoring a project sets them (a bank chunk), then
+// judged by the plug-in's own readers as the plug-in holds them.
 #pragma once
 
 #include "tools/qvhost/hosted_plugin.h"
@@ -9,16 +9,31 @@
 
 namespace qvhost {
 
-// Throws std::runtime_error naming the file (both, for a pair) and the reason when the plug-in
-// could not use the IR file pair and would play its default IR or silence instead, as its own
-// readers judge the files at the host's sample rate. An empty path_b names no file B.
-void require_usable_ir_files(const HostedPlugin& plugin, const std::string& path_a,
-                             const std::string& path_b);
+// The text that refuses a path too long for its IR path field (299 bytes), "" for one that fits.
+std::string ir_path_field_refusal(const std::string& path);
 
 // Writes the two paths into program 0's IR1-A and IR1-B fields of the plug-in's bank chunk and
 // hands the chunk back, with program 0 current. An empty path_b clears IR1-B. Throws
 // std::runtime_error when a path does not fit its field or the plug-in refuses the chunk.
 void set_program0_ir_files(HostedPlugin& plugin, const std::string& path_a, const std::string& path_b);
+
+// Program 0's IR1-A and IR1-B paths ("" for none).
+struct IrFilePair {
+    std::string a;
+    std::string b;
+};
+
+// "file A" or "files A and B" as `held`, each held path that is not the one `given` for it
+// followed by "(found for GIVEN)".
+std::string ir_files_text(const IrFilePair& held, const IrFilePair& given);
+
+// The `ir` command: hands the `given` pair (an empty b: none) to program 0 with
+// set_program0_ir_files and returns the pair program 0 then holds, after the plug-in's
+// lost-file repair put found files in place of paths that name none. Throws
+// std::runtime_error naming the files and the reason when the plug-in could not use the pair
+// it holds, as its own readers judge them (at the files' own rate: no verdict depends on the
+// rate converted to, and nothing is converted twice).
+IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& given);
 
 struct ProcessReport {
     long input_frames = 0;
@@ -33,8 +48,9 @@ struct ProcessReport {
 // blocks of the host's block size at the file's rate as an offline host would (process level
 // offline), followed by `tail_seconds` of silence, drops the first `initialDelay` frames so the
 // output lines up with the input, and writes `output` as a 32-bit float WAV with the input's
-// channel count (a mono input gets the average of the two outputs). Throws std::runtime_error;
-// a write that fails (a full disk, the file-size limit) leaves no partial file and an existing
+// channel count (a mono input gets the average of the two outputs). Throws std::runtime_error,
+// before anything is read, when `output` is `input` (the same file, by any name or link); a
+// write that fails (a full disk, the file-size limit) leaves no partial file and an existing
 // `output` as it was.
 ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
                           double tail_seconds);
