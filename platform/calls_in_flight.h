@@ -48,6 +48,7 @@ class CallsInFlight {
     std::atomic<int> count_{0};
     // The thread of the call last begun, while it is under way (the host's audio thread).
     std::atomic<std::thread::id> thread_{};
+    static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the audio thread takes no lock here");
 };
 
 } // namespace platform

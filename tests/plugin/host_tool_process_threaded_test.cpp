@@ -322,8 +322,8 @@ std::map<std::string, std::string> folder_contents(const std::filesystem::path& 
 // A line the tool cannot carry out ends it before anything runs: a bad option, a value no
 // parameter takes, a parameter or program the plug-in does not have, an unknown or cut-short
 // command anywhere in the line end it with exit code 2 and a message naming the argument; an
-// OUT that is IN (by its name, a symbolic or a hard link) ends it with exit code 1 before the
-// render. Every file stays as it was, an earlier render at OUT and IN among them.
+// OUT that is IN (by its name, a symbolic or a hard link) ends it with exit code 1 before any
+// command writes a file. Every file stays as it was, an earlier render at OUT and IN among them.
 TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     qvtest::TempDir dir;
     const std::filesystem::path files = tool_folders(dir);
@@ -372,6 +372,10 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         {"OUT is IN", {"ir", ir, "-", "process", in, in}, 1, "cannot write " + in + ": it is the input file"},
         {"OUT is a symbolic link to IN", {"ir", ir, "-", "process", in, symbolic}, 1, "it is the input file"},
         {"OUT is a hard link to IN", {"ir", ir, "-", "process", in, hard}, 1, "it is the input file"},
+        {"OUT is IN after a command that writes",
+         {"save-fxb", (files / "bank.fxb").string(), "ir", ir, "-", "process", in, in},
+         1,
+         "it is the input file"},
     };
     const auto before = folder_contents(files);
     for (const Row& row : rows) {

@@ -105,13 +105,17 @@ IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& 
     return held;
 }
 
-ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
-                          double tail_seconds) {
+void refuse_output_that_is_input(const std::string& input, const std::string& output) {
     // The render replaces OUT only when whole, but IN would be gone with it.
     std::error_code unknown;
     if (std::filesystem::equivalent(input, output, unknown))
         throw std::runtime_error("cannot write " + output + ": it is the input file " + input +
                                  "; choose another output file");
+}
+
+ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
+                          double tail_seconds) {
+    refuse_output_that_is_input(input, output);
     SF_INFO in_info{};
     SndFile in(sf_open(input.c_str(), SFM_READ, &in_info));
     if (!in) throw std::runtime_error("cannot read " + input + ": " + sf_strerror(nullptr));

@@ -52,6 +52,9 @@ struct ProcessReport {
 // before anything is read, when `output` is `input` (the same file, by any name or link); a
 // write that fails (a full disk, the file-size limit) leaves no partial file and an existing
 // `output` as it was.
+// Throws std::runtime_error when `output` is `input`: the same file, by any name or link.
+void refuse_output_that_is_input(const std::string& input, const std::string& output);
+
 ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
                           double tail_seconds);
 

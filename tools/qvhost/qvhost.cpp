@@ -209,6 +209,10 @@ int run(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    // An OUT that is IN ends the run before any command writes a file.
+    for (const qvhost::Command& command : line.commands)
+        if (command.kind == qvhost::CommandKind::process)
+            qvhost::refuse_output_that_is_input(command.arguments[0], command.arguments[1]);
     qvhost::HostedPlugin plugin(line.bundle, line.options);
     qvhost::check_numbers(line, plugin.record());
     plugin.resume();
