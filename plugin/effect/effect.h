@@ -72,9 +72,12 @@
 //
 // No caller waits for an IR preparation: a program load stores the records and raises the
 // requests while the IR thread may be preparing from them; the change stays pending (the wet
-// signal muted) until an IR prepared from the whole program is handed over, so nothing
-// prepared from records half stored is heard. A load waits only for another load's store and
-// replay, never for a preparation, the lost-file search or its questions.
+// signal muted) until an IR prepared from the whole program is handed over. A preparation
+// copies what it reads of the current program (paths, settings, EQ fields) together as it
+// begins, beside no bank store, so every IR handed over is one program's as stored, never half
+// of one and half of another, and a load meanwhile is the next preparation's. A load waits
+// only for another load's store and replay, never for a preparation, the lost-file search or
+// its questions.
 //
 // The audio thread of an offline render is the one that waits (offline_waits_, OfflineWaits):
 // when the host's process level, asked once per call outside every lock, is offline, or its
@@ -91,7 +94,8 @@
 // or once the work has stood still for the stall limit (then the block plays with the wet
 // signal muted while a change is pending, or the hand-over is skipped, as a real-time call
 // does at once or after the engine's 2 s bound). A close returns once the audio call it
-// released has left the effect (audio_calls_: the call only counts itself, atomically). The
+// released has left the effect (audio_calls_: the call counts itself and notes its thread,
+// atomically, and a close from inside an audio call waits for every other thread's). The
 // program-change wait holds no lock; the engine's wait holds the processing and hand-over
 // locks, which its worker never takes, so the worker finishes, and an IR hand-over or a load's
 // silencing meanwhile waits for the call.
@@ -134,9 +138,9 @@
 // is under way (a hold that stores many words or moves the current program: a load's stores
 // and choice, the editor's edits, a path, an edit of the mix) it reads the values from before
 // it, taken by its thread (ParameterSnapshot), and reads again only when a bank store began or
-// ended meanwhile, never because one is held. The IR thread copies the current IR paths without
-// the lock when no bank store comes meanwhile (every store of a path is one), so its passes do
-// not hold the lock against an edit. The other readers (getParameterDisplay, the program names,
+// ended meanwhile, never because one is held. The IR thread copies what a preparation reads of
+// the current program without the lock when no bank store comes meanwhile (every store of a
+// path and every load is one), so its passes do not hold the lock against an edit. The other readers (getParameterDisplay, the program names,
 // getChunk, the editor) take the lock, after the edits handed over before them are stored.
 // Beyond record_lock an edit's apply takes what its value needs: an EQ band's vis_data_lock and
 // request_flags_lock (short holds, one band at a time in a load's replay), and for a switch that
@@ -179,6 +183,7 @@
 #include "plugin/handed_edits.h"
 #include "plugin/effect_constants.h"
 #include "plugin/host_adaptation.h"
+#include "plugin/ir1_records.h"
 #include "plugin/ir_export.h"
 #include "plugin/offline_waits.h"
 #include "plugin/parameter_snapshot.h"
@@ -262,8 +267,9 @@ class VST_Plugin : public AudioEffectX {
 
     // ---- The effect's own virtual operations (the editor calls several of them).
     virtual void initial_plugin_startup(); // constructor only
-    // Prepares IR1 from the raw IR, read from the files first when `reload`. [IR thread]
-    virtual void change_ir1_file(const char* path_a, const char* path_b, bool reload);
+    // Prepares IR1 from the raw IR as `records` say, read from their files first when `reload`
+    // or when the raw IR was read from other files. [IR thread]
+    virtual void change_ir1_file(const plugin::Ir1Records& records, bool reload);
     virtual void change_ir2_file(const char* path_a, const char* path_b); // [IR thread]
     virtual void update_master_filter_coeffs(int band);                   // [any thread]
     virtual void update_ir1_filter_coeffs(int band);                      // [any thread]
@@ -361,6 +367,7 @@ class VST_Plugin : public AudioEffectX {
     // The EQ pass over IR1 during its preparation (eq on); vecops::Stopped ends it once `stop`
     // is requested. [IR thread]
     void process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count,
+                                            const plugin::Ir1Records& records,
                                             const vecops::StopRequest& stop = {});
     // View coefficients of the bands at a position along the IR. [any thread]
     void update_ir1_filter_view_coeffs(float position, int length);
@@ -440,10 +447,12 @@ class VST_Plugin : public AudioEffectX {
     // not fit its field is not stored (false). [any thread]
     std::string current_path(std::size_t offset);
     bool store_current_path(std::size_t offset, const std::string& path);
-    // The IR1 paths of the current program, copied without the record lock when no bank store
-    // comes meanwhile (so an IR pass never keeps a host's edit from being stored at once), else
-    // under it. [IR thread]
-    void copy_ir1_paths(std::string& path_a, std::string& path_b);
+    // What an IR1 preparation reads of the current program (paths, settings, EQ fields), copied
+    // together: without the record lock when no bank store comes meanwhile (so an IR pass never
+    // keeps a host's edit from being stored at once), else under it. A program load stores its
+    // records and chooses the current program in one bank store, so the copy is one program's
+    // as stored. [IR thread]
+    plugin::Ir1Records copy_ir1_records();
     // The settings of band `band` (channel 0) of an EQ bank into `into`; false without a filter.
     bool copy_band_settings(plugin::Section bank, int band, biquad_filter& into);
     // The IR1 display curves (A-L, A-R, B-L, B-R). [any thread]

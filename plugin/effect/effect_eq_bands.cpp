@@ -4,6 +4,7 @@
 
 #include "dsp/biquad_filter.h"
 #include "dsp/value_mappings.h"
+#include "plugin/ir1_records.h"
 #include "plugin/plugin_programs.h"
 
 #include <cmath>
@@ -24,18 +25,8 @@ void VST_Plugin::configure_ir_band(BandBank& bank, int band, int band_base, int 
     // the program is read under it too, so a configuration that began before a load switched
     // the program cannot overwrite the load's own.
     platform::ScopedLock vis(vis_data_lock);
-    VST_Plugin_Program& r = current();
-    const int b = band_base + kIrBandStride * band;
-    const int s = sweep_base + kIrSweepStride * band;
-    f->set_freq_fs(static_cast<float>(processing_rate));
-    f->set_freq_max_f0(max_f0());
-    f->set_unity_range_toggle(r.get_parameter(b + kBandOn));
-    f->set_unity_range_freq_f0(r.get_parameter(b + kBandFreq));
-    f->set_unity_range_gain_db(r.get_parameter(b + kBandGain));
-    f->set_unity_range_q(r.get_parameter(b + kBandQ));
-    f->set_unity_range_mode(r.get_parameter(b + kBandMode));
-    f->set_unity_range_freq_f0_end(r.get_parameter(s + kSweepFreqTarget));
-    f->set_unity_range_gain_db_end(r.get_parameter(s + kSweepGainTarget));
+    configure_ir_band_filter(*f, read_ir_band_fields(current(), band, band_base, sweep_base),
+                             static_cast<float>(processing_rate), max_f0());
 }
 
 void VST_Plugin::update_ir1_filter_coeffs(int band) {

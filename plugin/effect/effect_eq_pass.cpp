@@ -4,6 +4,7 @@
 
 #include "dsp/biquad_filter.h"
 #include "plugin/eq_sweep_maths.h"
+#include "plugin/ir1_records.h"
 #include "plugin/plugin_programs.h"
 
 using namespace plugin;
@@ -18,54 +19,49 @@ EqBankView bank_view(const BandBank& bank) {
     return view;
 }
 
-// Sweep fields and curve switches of the IR1 or IR2 bands, from the record itself: the IR thread
-// must not go through the host's getParameter, which answers 0 while processing is off.
-EqBankFields sweep_fields(const VST_Plugin_Program& record, int sweep_base, int freq_curve_base,
-                          int gain_curve_base) {
-    EqBankFields fields;
-    for (int b = 0; b < 5; ++b) {
-        const int i = sweep_base + kIrSweepStride * b;
-        fields[static_cast<std::size_t>(b)] = {
-            record.get_parameter(i + kSweepFreqStart), record.get_parameter(i + kSweepFreqEnd),
-            record.get_parameter(i + kSweepGainStart), record.get_parameter(i + kSweepGainEnd),
-            record.get_parameter(freq_curve_base + b), record.get_parameter(gain_curve_base + b)};
-    }
-    return fields;
-}
-
 } // namespace
 
 void VST_Plugin::process_ir1_biquad_filters_inplace(float** channels, int length, int channel_count,
+                                                    const Ir1Records& records,
                                                     const vecops::StopRequest& stop) {
-    // The bands' settings are written by other threads under the vis data lock: the pass works on
-    // a copy taken under it, so a setting changed meanwhile waits for the next preparation.
+    // The pass works on copies of the bank's filters, configured from the records the
+    // preparation read: the bank itself follows the current program, which another thread may
+    // have moved on since, and its settings are written by other threads under the vis data lock.
     BandBank pass;
-    const EqBankFields fields = sweep_fields(current(), kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
     {
         platform::ScopedLock vis(vis_data_lock);
         for (std::size_t b = 0; b < 5; ++b)
             for (std::size_t c = 0; c < 4; ++c) {
                 pass[b][c] = std::make_unique<biquad_filter_upsampling>();
-                if (ir1_.bands[b][0]) pass[b][c]->copy_settings(ir1_.bands[b][0].get());
+                if (ir1_.bands[b][0]) {
+                    pass[b][c]->copy_settings(ir1_.bands[b][0].get());
+                    pass[b][c]->set_mode_restrict(ir1_.bands[b][0]->get_mode_restrict());
+                }
             }
     }
-    // Asked before every block of the pass: also whether to stop.
-    run_eq_pass(bank_view(pass), fields, channels, length, channel_count, static_cast<int>(host_rate), [&] {
-        stop.check();
-        return current().get_parameter(kIR1Flt) > 0.0f;
-    });
+    const float rate = static_cast<float>(processing_rate);
+    const float highest = max_f0();
+    for (std::size_t b = 0; b < 5; ++b)
+        for (std::size_t c = 0; c < 4; ++c)
+            configure_ir_band_filter(*pass[b][c], records.bands[b], rate, highest);
+    // Asked before every block of the pass: whether to stop.
+    run_eq_pass(bank_view(pass), records.sweeps, channels, length, channel_count, static_cast<int>(host_rate),
+                [&] {
+                    stop.check();
+                    return true;
+                });
 }
 
 void VST_Plugin::update_ir1_filter_view_coeffs(float position, int length) {
     if (length < 1) return;
-    const EqBankFields fields = sweep_fields(current(), kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
+    const EqBankFields fields = read_sweep_fields(current(), kIR1Fq1to, kEQ1Frq1S, kEQ1Gn1S);
     platform::ScopedLock vis(vis_data_lock);
     compute_view_coefficients(bank_view(ir1_.bands), fields, position, length);
 }
 
 void VST_Plugin::update_ir2_filter_view_coeffs(float position, int length) {
     if (length < 1) return;
-    const EqBankFields fields = sweep_fields(current(), kIR2Fq1to, kEQ2Frq1S, kEQ2Gn1S);
+    const EqBankFields fields = read_sweep_fields(current(), kIR2Fq1to, kEQ2Frq1S, kEQ2Gn1S);
     platform::ScopedLock vis(vis_data_lock);
     compute_view_coefficients(bank_view(ir2_.bands), fields, position, length);
 }

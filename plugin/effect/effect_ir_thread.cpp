@@ -172,14 +172,14 @@ void WorkerThread_01::pass() {
     if (running) lamps(true);
     while (running && take_ir1()) {
         if (running && working) {
-            // The reload request first, then the paths: every writer stores a path before it
-            // asks for a reload, so a path stored after the copy below leaves its request
-            // for the next preparation. The paths are copied whole, beside the editor's and
-            // the program loads' stores, which never wait for this preparation.
+            // The reload request first, then the records: every writer stores a path before it
+            // asks for a reload, so a path stored after the copy below leaves its request for
+            // the next preparation. The records are copied whole, one program's (paths,
+            // settings and EQ fields together), beside the editor's and the program loads'
+            // stores, which never wait for this preparation; nothing later in it reads the
+            // program, so a load meanwhile is the next preparation's.
             const bool reload = effect.ir1_.reload_request.exchange(false);
-            std::string path_a, path_b;
-            effect.copy_ir1_paths(path_a, path_b);
-            effect.change_ir1_file(path_a.c_str(), path_b.c_str(), reload);
+            effect.change_ir1_file(effect.copy_ir1_records(), reload);
         }
         end_preparation();
     }
@@ -229,33 +229,9 @@ void allocate_work_copy(irfile::InMemoryIr& work, int floats, const vecops::Stop
     }
 }
 
-plugin::Ir1PreparationSettings ir1_settings(const VST_Plugin_Program& r) {
-    plugin::Ir1PreparationSettings s;
-    s.topology = r.get_parameter(plugin::kIRTplgy1);
-    s.normalise = r.get_parameter(plugin::kIRNorm1);
-    s.stretch = r.get_parameter(plugin::kLength1);
-    s.crop_start = r.get_parameter(plugin::kCropStrt1);
-    s.crop_end = r.get_parameter(plugin::kCropEnd1);
-    s.reverse = r.get_parameter(plugin::kIRRev1);
-    s.pre_delay = r.get_parameter(plugin::kPreDelay1);
-    s.attack = r.get_parameter(plugin::kAttack1);
-    s.decay = r.get_parameter(plugin::kDecay1);
-    s.sustain = r.get_parameter(plugin::kSustain1);
-    s.hold = r.get_parameter(plugin::kHold1);
-    s.release = r.get_parameter(plugin::kRelease1);
-    s.attack_shape = r.get_parameter(plugin::kAtk1Shp);
-    s.decay_shape = r.get_parameter(plugin::kDec1Shp);
-    s.release_shape = r.get_parameter(plugin::kRel1Shp);
-    s.attack_invert = r.get_parameter(plugin::kAtk1ShpI);
-    s.decay_invert = r.get_parameter(plugin::kDec1ShpI);
-    s.release_invert = r.get_parameter(plugin::kRel1ShpI);
-    s.eq_on = r.get_parameter(plugin::kIR1Flt);
-    return s;
-}
-
 } // namespace
 
-void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool reload) {
+void VST_Plugin::change_ir1_file(const plugin::Ir1Records& records, bool reload) {
     // Asked between the steps (load, conversion, work copy, each step of the preparation, the
     // EQ pass, the hand-over) and within the long ones: a closing effect waits for about one
     // step, never for the whole preparation.
@@ -264,15 +240,18 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
     try {
         const int rate = processing_rate;
         irfile::InMemoryIr& raw = ir1_.raw;
-        if (!reload) {
+        // The raw IR is read from the records' own files: a program load may have stored other
+        // paths before its reload request.
+        if (!reload && records.path_a == ir1_.raw_path_a && records.path_b == ir1_.raw_path_b) {
             raw.ir_length = ir1_.raw_length;
         } else {
             raw.release();
             ir1_.raw_length = 0;
+            ir1_.raw_path_a = records.path_a;
+            ir1_.raw_path_b = records.path_b;
             plugin::load_raw_ir_with_retries(raw,
-                                             plugin::ir1_file_loader(path_a ? path_a : "",
-                                                                     path_b ? path_b : "", rate, owner_handle,
-                                                                     &ir1_.missing_files, stop),
+                                             plugin::ir1_file_loader(records.path_a, records.path_b, rate,
+                                                                     owner_handle, &ir1_.missing_files, stop),
                                              [&stop] {
                                                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
                                                  stop.check();
@@ -302,14 +281,14 @@ void VST_Plugin::change_ir1_file(const char* path_a, const char* path_b, bool re
         auto channels = work.channel_array();
 
         plugin::Ir1PreparationHooks hooks;
-        hooks.equalise = [this, &stop](float* const* ch, int length, int n) {
-            process_ir1_biquad_filters_inplace(const_cast<float**>(ch), length, n, stop);
+        hooks.equalise = [this, &records, &stop](float* const* ch, int length, int n) {
+            process_ir1_biquad_filters_inplace(const_cast<float**>(ch), length, n, records, stop);
         };
         hooks.display = [this, &stop](float* const* ch, int length, int n) {
             update_ir1_display(ch, length, n, stop);
         };
         hooks.step = ir1_step_seam;
-        const plugin::Ir1PreparationSettings settings = ir1_settings(current());
+        const plugin::Ir1PreparationSettings& settings = records.settings;
         const auto result = plugin::prepare_ir1(channels.data(), work.buffer_length, raw.ir_length, rate,
                                                 ir_scale, settings, hooks, stop);
         ir1_.length = result.length;

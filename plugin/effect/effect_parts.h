@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
 
 class biquad_filter_upsampling;
 class chorus;
@@ -89,10 +90,12 @@ struct AudioPathState {
 // settings under vis_data_lock from any thread); the lengths, gains and requests are atomics
 // any thread may read.
 struct IrSlotState {
-    // The file pair as loaded (four channels, null until loaded), and its lengths.
+    // The file pair as loaded (four channels, null until loaded), its lengths and the paths it
+    // was read from.
     irfile::InMemoryIr raw;
     int buffer_length = 0;
     int raw_length = 0;
+    std::string raw_path_a, raw_path_b;
     // The prepared IR: length in samples at the processing rate, envelope and full lengths.
     std::atomic<int> length{0};
     std::atomic<int> length_ms{0};

@@ -172,8 +172,8 @@ void VST_Plugin::choose_program(int index) {
 }
 
 void VST_Plugin::apply_chosen_program(plugin::ProgramLoad& load) {
-    // The IR thread prepares whatever the records hold when it takes a request: until this
-    // program's requests are raised, whatever it prepares keeps the change pending, so the
+    // The IR thread prepares from the records as it copies them when it takes a request: until
+    // this program's requests are raised, whatever it prepares keeps the change pending, so the
     // audio never starts on the IR of a program half applied. Only a load moves the current
     // program, and this one holds the load lock.
     VST_Plugin_Program& r = current();
@@ -378,7 +378,8 @@ int32 VST_Plugin::setChunk(void* data, int32 byteSize, bool isPreset) {
 
         // Stored word by word (an audio block beside this call reads whole values) as one
         // program load with the selection that applies it: the wet signal stays muted, and an
-        // IR the IR thread prepares meanwhile, from records half stored, is never heard. No
+        // IR the IR thread prepares meanwhile is the records' from before or after the stores,
+        // never half of each (it copies them beside no bank store). No
         // lock is held here that a preparation holds, so a load never waits for one; another
         // load waits for this one's store and replay. The stores and the choice of the current
         // program are one hold of the record lock: a host's edit meanwhile lands in the bank

@@ -19,16 +19,6 @@ using namespace plugin;
 
 namespace {
 
-// A path field of a record, word by word through its atomic access.
-std::string path_words(const VST_Plugin_Program& record, std::size_t offset) {
-    std::array<char, VST_Plugin_Program::kPathSize> field{};
-    for (std::size_t i = 0; i < field.size(); i += sizeof(std::int32_t)) {
-        const std::int32_t word = record.get_int(offset + i);
-        std::memcpy(field.data() + i, &word, sizeof word);
-    }
-    return std::string(field.data(), strnlen(field.data(), field.size()));
-}
-
 bool reloads_ir1(int index) {
     return index == kCommandReloadIr1A || index == kCommandReloadIr1B;
 }
@@ -165,17 +155,12 @@ void VST_Plugin::RecordHold::apply_taken() {
     }
 }
 
-void VST_Plugin::copy_ir1_paths(std::string& path_a, std::string& path_b) {
-    // Paths are stored only in bank stores, which move the current program too.
-    const auto copy = [&] {
-        const VST_Plugin_Program& record = current();
-        path_a = path_words(record, VST_Plugin_Program::kIr1APath);
-        path_b = path_words(record, VST_Plugin_Program::kIr1BPath);
-    };
-    if (parameter_snapshot.copy_beside_stores(copy)) return;
-    const RecordHold records(*this);
-    path_a = path_words(current(), VST_Plugin_Program::kIr1APath);
-    path_b = path_words(current(), VST_Plugin_Program::kIr1BPath);
+plugin::Ir1Records VST_Plugin::copy_ir1_records() {
+    plugin::Ir1Records records;
+    if (parameter_snapshot.copy_beside_stores([&] { records = plugin::read_ir1_records(current()); }))
+        return records;
+    const RecordHold hold(*this);
+    return plugin::read_ir1_records(current());
 }
 
 void VST_Plugin::store_path(VST_Plugin_Program& record, std::size_t offset, const std::string& path) {

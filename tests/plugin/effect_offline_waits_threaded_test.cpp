@@ -36,21 +36,42 @@ constexpr milliseconds kPastTheOldBound{2500};
 constexpr milliseconds kTestLimit{20000};
 constexpr std::chrono::seconds kSafetyRelease{40};
 
-// Holds the next IR preparation of an effect, once armed, at its first step until released
-// (a release ends the hold under way only) or until the IR thread is asked to stop, as a closing
-// effect asks a preparation at its next step. While it is `moving` the hold counts the
-// preparation's progress every few milliseconds, as a long step does with its pieces. Made
-// before the effect, so that it outlives the seam that calls it.
+// Holds the next IR preparation of an effect, once armed, at its first step (or at its first
+// question whether to stop, which comes while its files are read) until released (a release
+// ends the hold under way only) or until the IR thread is asked to stop, as a closing effect
+// asks a preparation at its next step. While it is `moving` the hold counts the preparation's
+// progress every few milliseconds, as a long step does with its pieces. Made before the effect,
+// so that it outlives the seam that calls it.
 class PreparationHold {
   public:
-    void attach(VST_Plugin& effect) {
+    enum class Where { first_step, file_read };
+    void attach(VST_Plugin& effect, Where where = Where::first_step) {
         thread_ = qvtest::probe(effect).ir_thread.get();
         progress_ = &qvtest::probe(effect).offline_waits.preparation_progress();
+        if (where == Where::file_read) {
+            qvtest::probe(effect).ir1_question_seam = [this] {
+                const std::atomic<unsigned>* swaps = swaps_.load();
+                if (armed_.load() && (swaps == nullptr || swaps->load() != swaps_at_arm_.load()) &&
+                    armed_.exchange(false))
+                    hold();
+            };
+            return;
+        }
         qvtest::probe(effect).ir1_step_seam = [this](plugin::Ir1Step step) {
             if (step == plugin::Ir1Step::reverse && armed_.exchange(false)) hold();
         };
     }
-    void arm() { armed_ = true; }
+    void arm() {
+        swaps_ = nullptr;
+        armed_ = true;
+    }
+    // Arms the hold for a preparation after the one under way has handed its IR over (`swaps`
+    // counts the hand-overs): the questions that one still asks pass.
+    void arm_after_hand_over(const std::atomic<unsigned>& swaps) {
+        swaps_at_arm_ = swaps.load();
+        swaps_ = &swaps;
+        armed_ = true;
+    }
     void set_moving(bool moving) { moving_ = moving; }
     // Waits until the `count`th hold has begun.
     bool wait_until_held(int count = 1) {
@@ -94,6 +115,8 @@ class PreparationHold {
     }
 
     std::atomic<bool> armed_{false}, moving_{false};
+    std::atomic<const std::atomic<unsigned>*> swaps_{nullptr};
+    std::atomic<unsigned> swaps_at_arm_{0};
     const WorkerThread_01* thread_ = nullptr;
     platform::ProgressCount* progress_ = nullptr;
     std::mutex mutex_;
@@ -316,6 +339,55 @@ TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
     }
 }
 
+// A host whose audio thread A closes the effect from inside its own audio call (from the host
+// callback in which the call asks for the process level) after its audio thread B made a call
+// that waits for a program change: whether B's call has left or still waits, the close waits for
+// B's call and not for A's own, and returns. The effect is closed, not freed: A's call goes on.
+TEST(OfflineWaits, ACloseFromInsideAnAudioCallReturnsWhateverAnotherAudioThreadDid) {
+    for (const bool other_left : {true, false}) {
+        SCOPED_TRACE(other_left ? "the other thread's call has left" : "the other thread's call still waits");
+        PreparationHold hold;
+        Road road("256");
+        hold.attach(*road.effect);
+        load_short_ir(road);
+        fake_host().process_level = vst::kVstProcessLevelOffline;
+        hold.arm();
+        hold.set_moving(true);
+        reselect(road);
+        ASSERT_TRUE(hold.wait_until_held());
+
+        std::atomic<std::thread::id> closing_thread{};
+        std::atomic<bool> inside{false}, close_now{false}, closed{false};
+        fake_host().on_process_level = [&] {
+            if (std::this_thread::get_id() != closing_thread.load() || inside.exchange(true)) return;
+            wait_until([&] { return close_now.load(); });
+            road.effect->close();
+            closed = true;
+        };
+        const Channels in = noise_input(512);
+        std::thread a([&] {
+            closing_thread = std::this_thread::get_id();
+            road.run(in, 512);
+        });
+        wait_until([&] { return inside.load(); });
+        const plugin::OfflineWaits& waits = qvtest::probe(*road.effect).offline_waits;
+        const unsigned waits_before = waits.waits_begun();
+        AudioRun b(road, in); // waits for the held change
+        wait_until([&] { return waits.waits_begun() != waits_before; });
+        if (other_left) {
+            hold.release();
+            EXPECT_TRUE(b.returned_within(kTestLimit));
+        }
+        close_now = true;
+        run_or_end_on_hang([&] { a.join(); }, std::chrono::seconds(20), "a close from inside an audio call");
+        EXPECT_TRUE(closed.load());
+        EXPECT_TRUE(b.returned_within(kTestLimit));
+        hold.release();
+        b.join();
+        fake_host().on_process_level = nullptr;
+    }
+}
+
 namespace {
 
 // A road on a short IR whose preparations a hold can keep, and its render of `in` after a
@@ -391,6 +463,91 @@ TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysItsReverbWhateverAnotherThreadLoa
     EXPECT_TRUE(returned);
     EXPECT_TRUE(later_change_held);
     expect_same_render(out, held.reference);
+}
+
+namespace {
+
+// Program 0 on the short IR with the IR EQ on, and program 1 on another file with other IR
+// settings (pre-delay, stretch, EQ band) and the same mix and gains, each settled; program 0
+// current. Returns the bank chunk and the program chunk taken while program 1 was current.
+struct TwoPrograms {
+    std::vector<unsigned char> bank_with_program_1, program_1;
+};
+
+std::vector<unsigned char> chunk_bytes(VST_Plugin& effect, bool preset) {
+    void* data = nullptr;
+    const int32 size = effect.getChunk(&data, preset);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return {bytes, bytes + size};
+}
+
+TwoPrograms set_up_two_programs(Road& road) {
+    VST_Plugin& effect = *road.effect;
+    const auto eq_band = [&](float gain) {
+        effect.setParameter(plugin::kIR1Flt, 1.0f);
+        effect.setParameter(plugin::ir1_band(0, plugin::kBandOn), 1.0f);
+        effect.setParameter(plugin::ir1_band(0, plugin::kBandGain), gain);
+    };
+    load_short_ir(road);
+    eq_band(0.8f);
+    settle_program_change(road);
+    effect.setProgram(1);
+    road.load(road.file("b.wav", {noise_ir(5000, 71), noise_ir(5000, 72)}), "", 0.0f);
+    effect.setParameter(plugin::kPreDelay1, 0.006f); // 3 ms
+    effect.setParameter(plugin::kLength1, 0.6f);
+    eq_band(0.2f);
+    settle_program_change(road);
+    TwoPrograms chunks{chunk_bytes(effect, false), chunk_bytes(effect, true)};
+    effect.setProgram(0);
+    settle_program_change(road);
+    return chunks;
+}
+
+} // namespace
+
+// While an offline call waits for program 0's change, another host thread loads program 1 (by
+// selecting it, by a bank chunk that selects it, or by a program chunk stored over program 0).
+// The IR the call waited for is prepared from program 0's records as they were when its
+// preparation began, paths, settings and EQ together: the call plays program 0, never program
+// 0's file shaped by program 1's settings. The later load's preparation is held until the
+// render has returned, so that nothing of it is heard.
+TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysTheProgramItWaitedForWhicheverAnotherThreadLoads) {
+    enum class Load { select, bank_chunk, program_chunk };
+    for (const Load load : {Load::select, Load::bank_chunk, Load::program_chunk}) {
+        SCOPED_TRACE(load == Load::select       ? "select"
+                     : load == Load::bank_chunk ? "bank chunk"
+                                                : "program chunk");
+        const Channels in = burst_input(8192);
+        PreparationHold hold;
+        Road road("256");
+        hold.attach(*road.effect, PreparationHold::Where::file_read);
+        TwoPrograms chunks = set_up_two_programs(road);
+        const Channels reference = render_after_a_change(road, in);
+
+        hold.arm();
+        reselect(road); // the change the render waits for, held as its files are read
+        ASSERT_TRUE(hold.wait_until_held(1));
+        begin_render_after_a_change(road);
+        const plugin::OfflineWaits& waits = qvtest::probe(*road.effect).offline_waits;
+        const unsigned waits_before = waits.waits_begun();
+        AudioRun audio(road, in, 8192);
+        wait_until([&] { return waits.waits_begun() != waits_before; });
+        hold.arm_after_hand_over(qvtest::probe(*road.effect).ir_swaps);
+        if (load == Load::select) road.effect->setProgram(1);
+        if (load == Load::bank_chunk)
+            road.effect->setChunk(chunks.bank_with_program_1.data(),
+                                  static_cast<int32>(chunks.bank_with_program_1.size()), false);
+        if (load == Load::program_chunk)
+            road.effect->setChunk(chunks.program_1.data(), static_cast<int32>(chunks.program_1.size()), true);
+        hold.release();
+        const bool returned = audio.returned_within(kTestLimit);
+        const bool later_change_held = hold.wait_until_held(2);
+        hold.release();
+        const Channels out = audio.join();
+        EXPECT_TRUE(returned);
+        EXPECT_TRUE(later_change_held);
+        expect_same_render(out, reference);
+    }
 }
 
 namespace {

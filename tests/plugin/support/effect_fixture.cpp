@@ -32,6 +32,7 @@ intptr fake_host_callback(AEffect* /*effect*/, int32 opcode, int32 /*index*/, in
         if (host.on_display_update) host.on_display_update();
         return 0;
     case vst::audioMasterGetCurrentProcessLevel:
+        if (host.on_process_level) host.on_process_level();
         return host.process_level.load();
     default:
         return 0;
@@ -46,6 +47,7 @@ void FakeHost::reset() {
     display_updates = 0;
     on_display_update = nullptr;
     process_level = 0;
+    on_process_level = nullptr;
 }
 
 EffectFixture::EffectFixture() : sandbox_(dir_.path()) {

@@ -28,6 +28,9 @@ struct FakeHost {
     std::function<void()> on_display_update;
     // The answer to audioMasterGetCurrentProcessLevel (0: unknown, as a host that does not say).
     std::atomic<int> process_level{0};
+    // Runs inside each audioMasterGetCurrentProcessLevel call, on the calling thread (set while
+    // no effect calls the host).
+    std::function<void()> on_process_level;
 
     // Back to the answers above, the counts at 0, no hook. [test thread, no effect alive]
     void reset();
