@@ -113,6 +113,8 @@ void WorkerThread_01::pass() {
     // the number of the request taken then.
     plugin::LoadsSeen seen;
     unsigned take = 0;
+    // The hand-overs as the request was taken: whether its preparation handed an IR over.
+    unsigned swaps_at_take = swaps_before;
     auto take_ir1 = [&] {
         bool taken = false, change_left = false;
         {
@@ -120,6 +122,7 @@ void WorkerThread_01::pass() {
             seen = requests.loads_seen();
             taken = effect.ir1_.change_request.exchange(false);
             if (taken) {
+                swaps_at_take = requests.ir_swaps.load();
                 take = requests.ir1_takes.fetch_add(1) + 1;
                 // A request after the change's own is not waited for: the wait for the change's
                 // end ends here, before this preparation.
@@ -143,6 +146,11 @@ void WorkerThread_01::pass() {
             if (requests.current_program_since(seen) && requests.program_change_pending.load()) {
                 requests.program_change_ending = true;
                 requests.program_change_pending = false;
+                requests.first_block_after_swap = true;
+            } else if (!requests.current_program_since(seen) && requests.ir_swaps.load() != swaps_at_take) {
+                // A load has begun since the take, so the pass goes on to its request, and an
+                // offline call this IR served plays it before the pass ends: its wet mute is
+                // asked for here. (Nothing else takes it while that load's change is pending.)
                 requests.first_block_after_swap = true;
             }
             if (!seen.under_way) requests.loads_prepared = seen.begun;

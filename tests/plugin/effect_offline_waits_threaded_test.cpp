@@ -508,9 +508,10 @@ TwoPrograms set_up_two_programs(Road& road) {
 // While an offline call waits for program 0's change, another host thread loads program 1 (by
 // selecting it, by a bank chunk that selects it, or by a program chunk stored over program 0).
 // The IR the call waited for is prepared from program 0's records as they were when its
-// preparation began, paths, settings and EQ together: the call plays program 0, never program
-// 0's file shaped by program 1's settings. The later load's preparation is held until the
-// render has returned, so that nothing of it is heard.
+// preparation began, paths, settings and EQ together: the call plays program 0 as its own
+// render after a change does, the wet mute after the hand-over included, never program 0's
+// file shaped by program 1's settings. The later load's preparation is held until the render
+// has returned, so that nothing of it is heard.
 TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysTheProgramItWaitedForWhicheverAnotherThreadLoads) {
     enum class Load { select, bank_chunk, program_chunk };
     for (const Load load : {Load::select, Load::bank_chunk, Load::program_chunk}) {
@@ -519,7 +520,7 @@ TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysTheProgramItWaitedForWhicheverAno
                                                 : "program chunk");
         const Channels in = burst_input(8192);
         PreparationHold hold;
-        Road road("256");
+        Road road("0"); // zero latency: the wet mute after the hand-over is heard
         hold.attach(*road.effect, PreparationHold::Where::file_read);
         TwoPrograms chunks = set_up_two_programs(road);
         const Channels reference = render_after_a_change(road, in);
@@ -528,6 +529,9 @@ TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysTheProgramItWaitedForWhicheverAno
         reselect(road); // the change the render waits for, held as its files are read
         ASSERT_TRUE(hold.wait_until_held(1));
         begin_render_after_a_change(road);
+        // The wet mute on the call's first sub-block is the held preparation's to ask for, as
+        // it hands its IR over: the pass goes on to the other thread's load meanwhile.
+        qvtest::probe(*road.effect).first_block_after_swap = false;
         const plugin::OfflineWaits& waits = qvtest::probe(*road.effect).offline_waits;
         const unsigned waits_before = waits.waits_begun();
         AudioRun audio(road, in, 8192);
