@@ -135,6 +135,16 @@ TEST(IrPrepOrder, NormalisedPeakIsOneAndStretchResamples) {
     EXPECT_EQ(r.full_length_ms, static_cast<int>(std::ceil(2.0f * 1.472f * 1000.0)));
     EXPECT_NEAR(longer.peak_index(0, r.length), 147, 1);
     EXPECT_EQ(longer.peak_index(2, 2000), 100);
+
+    // Cropped, then stretched: the length that plays (and its whole milliseconds) is the cropped
+    // part's 1,531 samples stretched; the full length stays the whole IR's, stretched.
+    Work cropped(8000, 2000, 100);
+    auto cropped_channels = cropped.ir.channel_array();
+    stretched.crop_end = 0.875f; // 0.765625 of the IR
+    const auto rc = prepare_ir1(cropped_channels.data(), 8000, 2000, kRate, 1.0f, stretched);
+    EXPECT_EQ(rc.length, static_cast<int>(1472.0 / 1000.0 * (1531 + 128 * 2)));
+    EXPECT_EQ(rc.length_ms, 2630);
+    EXPECT_EQ(rc.full_length_ms, r.full_length_ms);
 }
 
 TEST(IrPrepOrder, EqualiserRunsOnlyWhenOnAndBeforeTheDisplay) {
