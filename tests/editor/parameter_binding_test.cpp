@@ -46,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BindingCase{"CropEnd", plugin::kCropEnd1, 1.0f, 2000, 0, 498, 2000.0f},
                       BindingCase{"Attack", plugin::kAttack1, 0.5f, 0, 1000, 500, 250.0f},
                       BindingCase{"Release", plugin::kRelease1, 0.5f, 0, 1000, 504, 250.0f},
+                      // Cropped and stretched: 3 s as stretched before the crop, 1 s that plays.
+                      BindingCase{"DecayCropped", plugin::kDecay1, 0.375f, 3000, 1000, 501, 140.625f},
+                      BindingCase{"HoldCropped", plugin::kHold1, 0.75f, 3000, 1000, 503, 562.5f},
                       BindingCase{"Sustain", plugin::kSustain1, 0.3f, 0, 0, 502, 0.3f},
                       BindingCase{"GainMiddleIs0dB", plugin::kIRGain1, 0.5f, 0, 0, 505, 0.0f},
                       BindingCase{"SweepStart", plugin::kIR1Fq1st, 0.5f, 0, 2000, 524, 500.0f},

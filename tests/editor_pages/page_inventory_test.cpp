@@ -64,9 +64,14 @@ class Pages : public ::testing::Test {
 };
 
 TEST_F(Pages, IrPageInventory) {
-    engine.parameters = {{11, 0.2f}, {8, 0.5f}, {9, 1.0f}, {7, 0.0f}, {4, 0.5f}, {1, 0.75f},
-                         {14, 0.5f}, {6, 0.5f}, {5, 1.0f}, {3, 1.0f}, {79, 0.0f}};
+    engine.parameters = {{11, 0.2f}, {8, 0.5f},   {9, 1.0f},    {7, 0.0f},  {4, 0.5f},
+                         {1, 0.75f}, {14, 0.5f},  {6, 0.5f},    {5, 1.0f},  {3, 1.0f},
+                         {79, 0.0f}, {12, 0.25f}, {13, 0.375f}, {15, 0.5f}, {16, 0.625f}};
     engine.topology = 0.5f;
+    // An IR cropped and stretched: 4 s as stretched before the crop, 2 s that play. The crop
+    // fields go over the first, the envelope's over the second.
+    engine.full_length = 4000.0f;
+    engine.length = 2000.0f;
     Page page;
     editor::pages::IrPageControls controls;
     editor::pages::build_ir_page(page.container, context, controls);
@@ -119,8 +124,9 @@ TEST_F(Pages, IrPageInventory) {
     expect_inventory(page.container, rows, "IR page");
 
     // What the fields, menus and labels show.
-    const std::pair<long, const char*> texts[] = {{496, "0.100s"}, {497, "1.000s"},  {498, "4.000s"},
-                                                  {499, "50%"},    {502, "-6.0 dB"}, {505, "0.0 dB"}};
+    const std::pair<long, const char*> texts[] = {
+        {496, "0.100s"}, {497, "1.000s"},  {498, "4.000s"}, {499, "50%"},    {500, "0.125s"},
+        {501, "0.281s"}, {502, "-6.0 dB"}, {503, "0.500s"}, {504, "0.781s"}, {505, "0.0 dB"}};
     for (const auto& [tag, text] : texts)
         EXPECT_EQ(shown_text(first_with_tag(page.container, tag)), text) << tag;
     EXPECT_EQ(shown_text(controls.mix_display), "-6.0:0dB");

@@ -260,31 +260,48 @@ TEST_F(LoaderTest, AStopEndsTheLoadWithoutANotice) {
 }
 
 // Channel routing: A fills channels 0-1, B channels 2-3; a quad A gives its first two
-// channels, a quad B its last two.
+// channels, a quad B its last two. Files of different lengths: the IR lasts as long as the
+// longer, and the shorter file's channels are silent after its own frames.
 TEST_F(LoaderTest, RoutesMonoStereoAndQuadFilesIntoTheirChannels) {
-    constexpr long frames = 300;
     struct Case {
         int a_channels, b_channels;
         int expect[4]; // the source channel of each IR channel (-1: silent)
+        long a_frames = 300, b_frames = 300;
     };
+    // The last four: B longer, B shorter, B longer than a buffer sized for A would hold, and A
+    // longer by as much.
     const Case cases[] = {
-        {1, 0, {0, 0, -1, -1}}, {2, 0, {0, 1, -1, -1}}, {4, 0, {0, 1, -1, -1}}, {1, 1, {0, 0, 0, 0}},
-        {2, 2, {0, 1, 0, 1}},   {4, 4, {0, 1, 2, 3}},   {0, 2, {-1, -1, 0, 1}}, {2, 4, {0, 1, 2, 3}},
+        {1, 0, {0, 0, -1, -1}},
+        {2, 0, {0, 1, -1, -1}},
+        {4, 0, {0, 1, -1, -1}},
+        {1, 1, {0, 0, 0, 0}},
+        {2, 2, {0, 1, 0, 1}},
+        {4, 4, {0, 1, 2, 3}},
+        {0, 2, {-1, -1, 0, 1}},
+        {2, 4, {0, 1, 2, 3}},
+        {2, 2, {0, 1, 0, 1}, 300, 700},
+        {4, 1, {0, 1, 0, 0}, 700, 300},
+        {1, 4, {0, 0, 2, 3}, 300, 120000},
+        {2, 2, {0, 1, 0, 1}, 120000, 300},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "A " << c.a_channels << " B " << c.b_channels);
-        const std::string a = c.a_channels ? ramps("a.wav", c.a_channels, frames) : "";
-        const std::string b = c.b_channels ? ramps("b.wav", c.b_channels, frames) : "";
+        SCOPED_TRACE(testing::Message() << "A " << c.a_channels << " x " << c.a_frames << ", B "
+                                        << c.b_channels << " x " << c.b_frames);
+        const std::string a = c.a_channels ? ramps("a.wav", c.a_channels, c.a_frames) : "";
+        const std::string b = c.b_channels ? ramps("b.wav", c.b_channels, c.b_frames) : "";
         const Loaded got = load(a, b, 48000);
         ASSERT_TRUE(got.texts.empty());
-        EXPECT_EQ(got.ir.ir_length, frames); // same rate: no conversion
+        const long a_frames = c.a_channels ? c.a_frames : 0, b_frames = c.b_channels ? c.b_frames : 0;
+        EXPECT_EQ(got.ir.ir_length, std::max(a_frames, b_frames)); // same rate: no conversion
         EXPECT_EQ(got.ir.sample_rate, 48000);
-        for (int ch = 0; ch < 4; ++ch)
-            for (long i = 0; i < frames + 10; ++i) {
+        for (int ch = 0; ch < 4; ++ch) {
+            const long frames = ch < 2 ? a_frames : b_frames;
+            for (long i = 0; i < std::max(a_frames, b_frames) + 10; ++i) {
                 const float want =
                     c.expect[ch] < 0 || i >= frames ? 0.0f : irgen::ramp_sample(c.expect[ch], i, frames);
                 ASSERT_EQ(got.ir.channel(ch)[i], want) << "channel " << ch << " frame " << i;
             }
+        }
     }
 }
 
@@ -323,16 +340,21 @@ TEST_F(LoaderTest, BufferAndIrLengthsAtTheHostRate) {
     struct Case {
         long frames;
         int file_rate, host_rate, buffer_length, ir_length;
+        long b_frames = 0; // a file B of this length, none for 0
     };
     const Case cases[] = {
         {44100, 44100, 96000, 281536, 96000},
         {44100, 44100, 44100, 164761, 44100},
         {96000, 96000, 44100, 281536, 44100},
+        // Sized and converted for the longer file of a pair.
+        {44100, 44100, 96000, 353536, 144000, 66150},
+        {66150, 44100, 96000, 353536, 144000, 44100},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.file_rate << " -> " << c.host_rate);
+        SCOPED_TRACE(testing::Message() << c.file_rate << " -> " << c.host_rate << ", B " << c.b_frames);
         const std::string a = ramps("a.wav", 1, c.frames, c.file_rate);
-        const Loaded got = load(a, "", c.host_rate);
+        const std::string b = c.b_frames > 0 ? ramps("b.wav", 2, c.b_frames, c.file_rate) : "";
+        const Loaded got = load(a, b, c.host_rate);
         ASSERT_TRUE(got.texts.empty());
         EXPECT_EQ(got.ir.buffer_length, c.buffer_length);
         EXPECT_EQ(got.ir.ir_length, c.ir_length);
@@ -350,6 +372,21 @@ TEST_F(LoaderTest, ConvertsToTheHostRateKeepingTheShape) {
     for (long j = 400; j < 3600; j += 97)
         EXPECT_NEAR(got.ir.channel(0)[j], 0.98f * 0.125f * (j / 2.0f + 1) / frames, 2e-4) << j;
     EXPECT_EQ(got.ir.channel(2)[1000], 0.0f); // B's channels untouched
+
+    // With a stereo B half as long again, both files are converted over the longer's length:
+    // B's ramps reach the end of the IR in channels 2 and 3, and A's channel is silent once past
+    // its own frames and the filter's 128 input samples.
+    const long b_frames = 3000;
+    const Loaded pair = load(ramps("a.wav", 1, frames, 24000), ramps("b.wav", 2, b_frames, 24000), 48000);
+    ASSERT_TRUE(pair.texts.empty());
+    EXPECT_EQ(pair.ir.ir_length, 2 * b_frames);
+    for (long j = 400; j < 2 * b_frames - 400; j += 97) {
+        EXPECT_NEAR(pair.ir.channel(2)[j], 0.98f * 0.125f * (j / 2.0f + 1) / b_frames, 2e-4) << j;
+        EXPECT_NEAR(pair.ir.channel(3)[j], -0.98f * 0.25f * (j / 2.0f + 1) / b_frames, 2e-4) << j;
+    }
+    for (long j = 2 * (frames + 128); j < 2 * b_frames + 100; ++j)
+        ASSERT_EQ(pair.ir.channel(0)[j], 0.0f) << j;
+    EXPECT_NEAR(pair.ir.channel(0)[1000], 0.98f * 0.125f * (1000 / 2.0f + 1) / frames, 2e-4);
 }
 
 // A read that only judges the files (the host tool's) takes them at their own rate: nothing is

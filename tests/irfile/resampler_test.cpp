@@ -65,6 +65,54 @@ TEST(Resampler, ASineKeepsItsFrequencyAndAmplitudeTimesTheGain) {
     }
 }
 
+// The level in dB of full scale of the sine at `hz` in x[first..last): a Hann-windowed DFT at
+// that one frequency, so that the section's ends leak nothing into it.
+double sine_level_db(const std::vector<float>& x, int first, int last, double hz, int rate) {
+    const int n = last - first;
+    double re = 0.0, im = 0.0, window_sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / n);
+        const double phase = 2 * M_PI * hz * (first + i) / rate;
+        re += w * x[first + i] * std::cos(phase);
+        im -= w * x[first + i] * std::sin(phase);
+        window_sum += w;
+    }
+    const double amplitude = 2.0 * std::hypot(re, im) / window_sum;
+    return 20.0 * std::log10(std::max(amplitude, 1e-30));
+}
+
+// Converting down, the filter cuts below the target's Nyquist frequency: a tone the target
+// cannot hold is removed, not folded back as an alias at target - tone. A cut-off left at the
+// source's rate lets them through at -19 dB or louder (today they measure -112 to -126 dB).
+TEST(Resampler, ConvertingDownAToneAboveTheTargetsNyquistLeavesNoAlias) {
+    struct Case {
+        int from, to;
+        double tone_hz;
+    };
+    constexpr double kAliasBelowDb = -90.0;
+    for (const Case c : {Case{96000, 44100, 30000.0}, Case{96000, 48000, 30000.0},
+                         Case{48000, 44100, 23000.0}, Case{88200, 44100, 24000.0}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << ", tone " << c.tone_hz << " Hz");
+        const int n = c.from / 4; // a quarter of a second
+        const auto converted = [&](double hz) {
+            Buffers b(1, 2 * n);
+            for (int i = 0; i < n; ++i)
+                b.storage[0][i] = static_cast<float>(std::sin(2 * M_PI * hz * i / c.from));
+            int length = n;
+            vecops::resample_audio_file_into_preallocated_memory(b.pointers.data(), c.from, c.to, 2 * n,
+                                                                 length, 1);
+            return b.storage[0];
+        };
+        // Away from both ends.
+        const int out_n = static_cast<int>(static_cast<long>(n) * c.to / c.from);
+        const int first = out_n / 4, last = out_n * 3 / 4;
+        // The measure sees a tone the target holds: 1 kHz comes out at the gain.
+        EXPECT_NEAR(sine_level_db(converted(1000.0), first, last, 1000.0, c.to), 20.0 * std::log10(0.98),
+                    0.01);
+        EXPECT_LT(sine_level_db(converted(c.tone_hz), first, last, c.to - c.tone_hz, c.to), kAliasBelowDb);
+    }
+}
+
 TEST(Resampler, AnImpulseLandsAtItsPositionTimesTheRatio) {
     struct Case {
         int from, to, at;

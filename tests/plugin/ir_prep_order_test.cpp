@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -134,6 +135,16 @@ TEST(IrPrepOrder, NormalisedPeakIsOneAndStretchResamples) {
     EXPECT_EQ(r.full_length_ms, static_cast<int>(std::ceil(2.0f * 1.472f * 1000.0)));
     EXPECT_NEAR(longer.peak_index(0, r.length), 147, 1);
     EXPECT_EQ(longer.peak_index(2, 2000), 100);
+
+    // Cropped, then stretched: the length that plays (and its whole milliseconds) is the cropped
+    // part's 1,531 samples stretched; the full length stays the whole IR's, stretched.
+    Work cropped(8000, 2000, 100);
+    auto cropped_channels = cropped.ir.channel_array();
+    stretched.crop_end = 0.875f; // 0.765625 of the IR
+    const auto rc = prepare_ir1(cropped_channels.data(), 8000, 2000, kRate, 1.0f, stretched);
+    EXPECT_EQ(rc.length, static_cast<int>(1472.0 / 1000.0 * (1531 + 128 * 2)));
+    EXPECT_EQ(rc.length_ms, 2630);
+    EXPECT_EQ(rc.full_length_ms, r.full_length_ms);
 }
 
 TEST(IrPrepOrder, EqualiserRunsOnlyWhenOnAndBeforeTheDisplay) {
@@ -157,6 +168,111 @@ TEST(IrPrepOrder, EqualiserRunsOnlyWhenOnAndBeforeTheDisplay) {
     EXPECT_EQ(ir_channel_count(0.0f), 2);
     EXPECT_EQ(ir_channel_count(1.0f), 2);
     EXPECT_EQ(ir_channel_count(0.99f), 4);
+}
+
+namespace {
+
+// The envelope's factor at each sample, from its definition: stage lengths in samples, the
+// sustain level S, and per curve (attack, decay, release) its shape value and inversion.
+struct EnvelopeDefinition {
+    std::array<int, 4> samples; // attack A, decay D, hold H, release R
+    double sustain;
+    std::array<float, 3> shape_values;
+    std::array<float, 3> inversions;
+
+    // The last sample of stage k (attack, decay, hold, release): A, A + D, A + D + H, ...
+    int stage_end(int k) const { return std::accumulate(samples.begin(), samples.begin() + k + 1, 0); }
+    // The curve's base: 1 - s(v) with s(v) = (cos(v pi + pi) / 2 + 1/2)^0.15, kept inside
+    // (0, 1), and its reciprocal when inverted.
+    double base(int curve) const {
+        const double s = std::pow(std::cos(shape_values[curve] * M_PI + M_PI) * 0.5 + 0.5, 0.15);
+        double b = std::max(0.00001, 1.0 - s);
+        if (b >= 1.0) b = 0.99999;
+        return inversions[curve] > 0.0f ? 1.0 / b : b;
+    }
+    // The rise from 0 to 1 over t in 0..1 of curve k: straight for shape 0, else bent by its base.
+    double rise(int curve, double t) const {
+        if (shape_values[curve] == 0.0f) return t;
+        const double b = curve == 0 ? 1.0 / base(0) : base(curve);
+        return (std::pow(b, t) - 1.0) / (b - 1.0);
+    }
+    double factor(int i) const {
+        const double attack = samples[0], decay = samples[1], release = samples[3];
+        if (i <= stage_end(0)) // the linear attack counts from 1: its last sample (i = A) overshoots
+            return shape_values[0] == 0.0f ? (i + 1.0) / attack : rise(0, i / attack);
+        if (i <= stage_end(1)) return 1.0 - (1.0 - sustain) * rise(1, (i - stage_end(0)) / decay);
+        if (i <= stage_end(2)) return sustain;
+        if (i <= stage_end(3)) return sustain - sustain * rise(2, (i - stage_end(2)) / release);
+        return 0.0;
+    }
+};
+
+} // namespace
+
+// The envelope's settings reach the IR as set: each stage length is its value squared times the
+// IR length, each shape bends its own stage and each inversion its own curve, mid-stage as at
+// the ends. The IR is a constant per channel, so each sample shows the envelope's factor.
+TEST(IrPrepOrder, EnvelopeSettingsTable) {
+    constexpr int kLength = 2000;
+    struct Row {
+        const char* what;
+        std::array<float, 5> values;   // Attack1, Decay1, Sustain1, Hold1, Release1
+        std::array<float, 3> shapes;   // attack, decay, release
+        std::array<float, 3> inverted; // attack, decay, release
+        std::array<int, 4> samples;    // attack, decay, hold, release: trunc(value x value x 2,000)
+    };
+    // Values whose squares are exact in single precision, so that the lengths are too.
+    constexpr std::array<float, 5> kOrdered{0.25f, 0.375f, 0.5f, 0.5f, 0.625f},
+        kShuffled{0.375f, 0.5f, 0.4f, 0.25f, 0.625f}, kDecayShort{0.5f, 0.25f, 0.25f, 0.375f, 0.625f};
+    constexpr std::array<float, 3> kLinear{0, 0, 0}, kShapes{0.3f, 0.6f, 0.9f}, kNone{0, 0, 0};
+    const Row rows[] = {
+        {"linear stages of their own lengths", kOrdered, kLinear, kNone, {125, 281, 500, 781}},
+        {"each stage its own shape", kShuffled, kShapes, kNone, {281, 500, 125, 781}},
+        {"the shapes the other way round", kShuffled, {0.9f, 0.3f, 0.6f}, kNone, {281, 500, 125, 781}},
+        {"attack inverted", kShuffled, kShapes, {1, 0, 0}, {281, 500, 125, 781}},
+        {"decay inverted", kShuffled, kShapes, {0, 1, 0}, {281, 500, 125, 781}},
+        {"release inverted", kShuffled, kShapes, {0, 0, 1}, {281, 500, 125, 781}},
+        {"one stage shaped, linear around it", kDecayShort, {0, 0.5f, 0}, kNone, {500, 125, 281, 781}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Ir1PreparationSettings s; // parallel stereo, nothing stretched or cropped
+        s.attack = row.values[0];
+        s.decay = row.values[1];
+        s.sustain = row.values[2];
+        s.hold = row.values[3];
+        s.release = row.values[4];
+        s.attack_shape = row.shapes[0];
+        s.decay_shape = row.shapes[1];
+        s.release_shape = row.shapes[2];
+        s.attack_invert = row.inverted[0];
+        s.decay_invert = row.inverted[1];
+        s.release_invert = row.inverted[2];
+        irfile::InMemoryIr ir;
+        ir.allocate(2 * kLength);
+        for (int c = 0; c < 2; ++c)
+            std::fill(ir.channel(c), ir.channel(c) + kLength, 0.25f * static_cast<float>(c + 1));
+        auto channels = ir.channel_array();
+        ASSERT_EQ(prepare_ir1(channels.data(), 2 * kLength, kLength, kRate, 1.0f, s).length, kLength);
+
+        const EnvelopeDefinition envelope{row.samples, row.values[2], row.shapes, row.inverted};
+        // The largest error within each stage (and in the silence after), and where it lies.
+        const char* stage_names[] = {"attack", "decay", "hold", "release", "silence"};
+        for (int c = 0; c < 2; ++c) {
+            const auto factor_at = [&](int i) { return ir.channel(c)[i] / (0.25 * (c + 1)); };
+            for (int stage = 0, first = 0; stage < 5; ++stage) {
+                const int last = stage < 4 ? envelope.stage_end(stage) : kLength - 1;
+                int worst = first;
+                for (int i = first; i <= last; ++i)
+                    if (std::abs(factor_at(i) - envelope.factor(i)) >
+                        std::abs(factor_at(worst) - envelope.factor(worst)))
+                        worst = i;
+                EXPECT_NEAR(factor_at(worst), envelope.factor(worst), 1e-5)
+                    << "channel " << c << ", " << stage_names[stage] << ", sample " << worst;
+                first = last + 1;
+            }
+        }
+    }
 }
 
 namespace {
