@@ -166,14 +166,20 @@ TEST_F(DesktopHelper, NoticeCarriesUntrustedPathAsOneRepairedArgument) {
 }
 
 // kdialog's message box has no time-out: the notice stops it when its time is up (zenity
-// closes itself after --timeout), and one still showing when the sink goes is stopped then.
+// closes itself after --timeout), also a program deaf to SIGTERM, and one still showing when
+// the sink goes is stopped then.
 TEST_F(DesktopHelper, KdialogNoticeIsStoppedWhenItsTimeIsUp) {
-    // A kdialog that stays until it is stopped, as its box does while nobody presses OK.
+    // Stand-ins that stay until they are stopped, as kdialog's box does while nobody presses OK.
     const std::string pid_file = dir.str() + "/shown.pid";
-    const std::string stays = dir.str() + "/stays.sh";
-    std::ofstream(stays) << "#!/bin/sh\necho $$ > '" << pid_file << ".tmp'\n/bin/mv '" << pid_file
-                         << ".tmp' '" << pid_file << "'\nexec /bin/sleep 60\n";
-    ASSERT_EQ(chmod(stays.c_str(), 0755), 0);
+    const auto staying = [&](const std::string& name, const std::string& before) {
+        const std::string path = dir.str() + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n"
+                            << before << "echo $$ > '" << pid_file << ".tmp'\n/bin/mv '" << pid_file
+                            << ".tmp' '" << pid_file << "'\nexec /bin/sleep 60\n";
+        EXPECT_EQ(chmod(path.c_str(), 0755), 0);
+        return path;
+    };
+    const std::string stays = staying("stays.sh", ""), deaf = staying("deaf.sh", "trap '' TERM\n");
     const auto shown_pid = [&] {
         qvtest::wait_until([&] { return std::filesystem::exists(pid_file); });
         pid_t pid = 0;
@@ -184,10 +190,13 @@ TEST_F(DesktopHelper, KdialogNoticeIsStoppedWhenItsTimeIsUp) {
     // Stopped and collected: no process, not even one that has ended, has the pid.
     const auto gone = [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
 
-    auto sink = sink_shown_by("kdialog", stays, std::chrono::seconds(1));
-    sink->notice("Error", "Cannot find file: /x.wav");
-    const pid_t timed_out = shown_pid();
-    qvtest::wait_until([&] { return gone(timed_out); });
+    for (const std::string& program : {stays, deaf}) {
+        SCOPED_TRACE(program);
+        auto sink = sink_shown_by("kdialog", program, std::chrono::seconds(1));
+        sink->notice("Error", "Cannot find file: /x.wav");
+        const pid_t timed_out = shown_pid();
+        qvtest::wait_until([&] { return gone(timed_out); });
+    }
 
     auto lasting = sink_shown_by("kdialog", stays, std::chrono::seconds(600));
     lasting->notice("Error", "Cannot find file: /y.wav");
