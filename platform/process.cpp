@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
@@ -24,6 +25,8 @@ constexpr size_t kMaxOutput = 64 * 1024;
 constexpr std::chrono::seconds kEndingTime{1};
 // How often a signalled program is looked at until it has ended.
 constexpr std::chrono::milliseconds kEndingPoll{20};
+// What stops a program whose time is up, one after the other: a request, then the end.
+constexpr int kStopSignals[] = {SIGTERM, SIGKILL};
 
 class FileActions {
   public:
@@ -127,9 +130,8 @@ bool TimedPrograms::tend(Running& program, Clock::time_point now) {
     // Still running, and not collected by anyone: the pid is still this program's.
     const bool ending_now = closing_ && program.signals_sent == 0;
     if (now < program.next_step && !ending_now) return false;
-    if (program.signals_sent == 2) return true; // cannot die: left to the system
-    kill(program.pid, program.signals_sent == 0 ? SIGTERM : SIGKILL);
-    ++program.signals_sent;
+    if (program.signals_sent == std::size(kStopSignals)) return true; // cannot die: left to the system
+    kill(program.pid, kStopSignals[program.signals_sent++]);
     program.next_step = now + kEndingTime;
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -48,7 +49,7 @@ class TimedPrograms {
     struct Running {
         pid_t pid;
         Clock::time_point next_step; // when its time is up, or when to look again once signalled
-        int signals_sent = 0;
+        std::size_t signals_sent = 0;
     };
 
     void run();
