@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
@@ -134,6 +135,36 @@ bool replace_file_atomically(const std::string& path, const std::string& bytes) 
     if (path.empty()) return false;
     AtomicFileReplacement replacement(path);
     return replacement.write(bytes.data(), bytes.size()) && replacement.commit();
+}
+
+NewName write_new_file(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return NewName::Failed;
+    // O_EXCL: the name is taken by this open or not at all, and a link there is never followed.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? NewName::Taken : NewName::Failed;
+    bool ok = write_within_size_limit(fd, bytes.data(), bytes.size(), 0) == bytes.size();
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) return NewName::Made;
+    ::unlink(path.c_str());
+    return NewName::Failed;
+}
+
+NewName add_new_name(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty()) return NewName::Failed;
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return NewName::Made;
+    if (errno == EEXIST) return NewName::Taken;
+    // No hard link here (a filesystem without them, a link to another one): the file moves.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return NewName::Moved;
+    if (errno == EEXIST) return NewName::Taken;
+    if (errno != EINVAL && errno != ENOSYS) return NewName::Failed;
+    // A filesystem that cannot refuse to replace in the rename itself: looked at first (the
+    // callers' write lock keeps other writers out meanwhile).
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return NewName::Taken;
+    if (errno != ENOENT) return NewName::Failed;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? NewName::Moved : NewName::Failed;
 }
 
 } // namespace platform

@@ -47,4 +47,24 @@ class AtomicFileReplacement {
 // [any thread, never the audio thread]
 bool replace_file_atomically(const std::string& path, const std::string& bytes);
 
+// What became of giving something a name that must be new.
+enum class NewName {
+    Made,   // the name holds the new file, or a second name of the file
+    Moved,  // (add_new_name) the file itself went to the name: its old name is free
+    Taken,  // something is already there (a file, a folder, a link, even a dangling one): nothing
+            // was changed, and another name may be tried
+    Failed, // anything else (no folder, a full disk, no permission): nothing was changed
+};
+
+// Writes the bytes as a new file at the path, flushed to the disk (0666 less the creation
+// mask). Never replaces anything at the path nor writes through a link there, so that two
+// writers never take one name; a write that fails part-way removes what it wrote.
+// [any thread, never the audio thread]
+NewName write_new_file(const std::string& path, const std::string& bytes);
+
+// Gives the file at `from` (the file itself where `from` is a symbolic link) the new name `to`
+// as a hard link; where the filesystem has none, `from` itself is renamed to `to` (Moved).
+// Never replaces anything at `to`. [any thread, never the audio thread]
+NewName add_new_name(const std::string& from, const std::string& to);
+
 } // namespace platform

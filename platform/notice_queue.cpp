@@ -23,12 +23,15 @@
 
 namespace {
 
+// kdialog's answer to a question: the tag of the chosen line of its list.
+constexpr const char* kKdialogYes = "yes";
+
 // Notices go to stderr and, where a display can show them, to zenity without waiting;
 // questions ask through zenity and wait, else answer No.
 class DesktopSink final : public platform::MessageSink {
   public:
-    DesktopSink(std::string program, bool need_display)
-        : program_(std::move(program)), need_display_(need_display) {}
+    DesktopSink(std::string program, bool need_display, std::chrono::seconds notice_time)
+        : program_(std::move(program)), need_display_(need_display), notice_time_(notice_time) {}
 
     ~DesktopSink() override {
         std::lock_guard lock(mutex_);
@@ -48,10 +51,14 @@ class DesktopSink final : public platform::MessageSink {
             }
             return;
         }
-        const pid_t pid = platform::start_program(
-            kdialog(helper) ? std::vector<std::string>{helper, "--title", c, "--msgbox", t}
-                            : std::vector<std::string>{helper, "--info", "--no-markup", "--timeout=5",
-                                                       "--title=" + c, "--text=" + t});
+        if (kdialog(helper)) {
+            // Its message box has no time-out: stopped when the notice's time is up.
+            timed_notices_.start({helper, "--title", c, "--msgbox", t}, notice_time_);
+            return;
+        }
+        const pid_t pid = platform::start_program({helper, "--info", "--no-markup",
+                                                   "--timeout=" + std::to_string(notice_time_.count()),
+                                                   "--title=" + c, "--text=" + t});
         if (pid > 0) {
             std::lock_guard lock(mutex_);
             children_.push_back(pid);
@@ -69,11 +76,19 @@ class DesktopSink final : public platform::MessageSink {
             say_not_shown();
             return false;
         }
-        const auto result = platform::run_program(
-            kdialog(helper) ? std::vector<std::string>{helper, "--title", c, "--yesno", t}
-                            : std::vector<std::string>{helper, "--question", "--no-markup",
-                                                       "--default-cancel", "--ok-label=Yes",
-                                                       "--cancel-label=No", "--title=" + c, "--text=" + t});
+        if (kdialog(helper)) {
+            // Its yes/no boxes always make "Yes" the default button: the two answers are offered
+            // as a list with "No" chosen, so that Return answers No as the default button would.
+            const auto result = platform::run_program(
+                {helper, "--title", c, "--radiolist", t, kKdialogYes, "Yes", "off", "no", "No", "on"});
+            std::string_view chosen = result.output;
+            if (chosen.ends_with('\n')) chosen.remove_suffix(1);
+            // Only a known "Yes" counts: Cancel, a closed window or a failed run answer No.
+            return result.exited && result.exit_code == 0 && chosen == kKdialogYes;
+        }
+        const auto result =
+            platform::run_program({helper, "--question", "--no-markup", "--default-cancel", "--ok-label=Yes",
+                                   "--cancel-label=No", "--title=" + c, "--text=" + t});
         // Only a known "Yes" counts: a helper that could not run or report answers No.
         return result.exited && result.exit_code == 0;
     }
@@ -106,8 +121,10 @@ class DesktopSink final : public platform::MessageSink {
 
     const std::string program_;
     const bool need_display_;
+    const std::chrono::seconds notice_time_;
     std::mutex mutex_;
     std::vector<pid_t> children_;
+    platform::TimedPrograms timed_notices_;
 };
 
 // Fixed-size notice queue: producers copy into preallocated slots, a dispatcher thread
@@ -235,7 +252,8 @@ class NoticeQueue {
     unsigned long untold_drops_ = 0;
 
     std::mutex sink_mutex_;
-    std::shared_ptr<platform::MessageSink> default_sink_ = std::make_shared<DesktopSink>("zenity", true);
+    std::shared_ptr<platform::MessageSink> default_sink_ =
+        std::make_shared<DesktopSink>("zenity", true, platform::kNoticeTime);
     std::shared_ptr<platform::MessageSink> sink_ = default_sink_;
     std::shared_ptr<platform::DesktopFallback> fallback_;
     std::thread thread_;
@@ -288,8 +306,9 @@ std::shared_ptr<DesktopFallback> desktop_fallback() {
     return notice_queue().fallback();
 }
 
-std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool need_display) {
-    return std::make_shared<DesktopSink>(std::move(program), need_display);
+std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool need_display,
+                                                       std::chrono::seconds notice_time) {
+    return std::make_shared<DesktopSink>(std::move(program), need_display, notice_time);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // into a fixed queue and reach a sink on a thread of their own; questions block their caller.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,10 +15,16 @@ namespace platform {
 
 // The caption of the product's message boxes.
 inline constexpr const char* kCaption = "Pallisandrex: Quorvellane Vesk";
+// How long a notice stays on the desktop when nobody closes it.
+inline constexpr std::chrono::seconds kNoticeTime{5};
 
 // Where message boxes go. The default sink writes notices to stderr and, when a display is
 // set, shows them without blocking through zenity, else kdialog, else the installed desktop
-// fallback; its questions ask the same way, else answer No. Tests install a scripted sink.
+// fallback; its questions ask the same way, else answer No. A question offers "No" as its
+// default and counts only a known "Yes" (kdialog's yes/no boxes cannot default to No: it asks
+// with a list of the two answers, "No" chosen); a notice closes itself after kNoticeTime (a
+// kdialog notice, which has no time-out of its own, is stopped then, or when the sink goes).
+// Tests install a scripted sink.
 class MessageSink {
   public:
     virtual ~MessageSink() = default;
@@ -29,8 +36,10 @@ class MessageSink {
 void set_message_sink(std::shared_ptr<MessageSink> sink);
 std::shared_ptr<MessageSink> default_message_sink();
 // The default sink's kind with another program in zenity's place; without need_display it
-// runs the program even where no display is set (tests use a stand-in program).
-std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool need_display);
+// runs the program even where no display is set (tests use a stand-in program, and a shorter
+// notice time).
+std::shared_ptr<MessageSink> make_desktop_message_sink(std::string program, bool need_display,
+                                                       std::chrono::seconds notice_time = kNoticeTime);
 
 // Notices are queued without allocating and delivered by a thread of their own, so that the
 // audio thread never waits on a display. Starts that thread ahead of the first notice.

@@ -73,7 +73,7 @@ void CheckPrefs() {
         if (current_load != CXmlIO::Load::Unparsable) return;
         const std::string text =
             "The preferences file " + file + " could not be read as XML: " +
-            (replaced ? "it was kept as " + file + ".bad and replaced by the defaults."
+            (replaced ? "it was kept as " + current.kept_copy() + " and replaced by the defaults."
                       : "the defaults are used, but the file cannot be replaced; it was left as it was.");
         MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
         return;

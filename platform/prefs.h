@@ -19,10 +19,11 @@ int CreateDirectory(std::string path);
 // Creates the preferences folder and, when the preferences file has no root element (missing,
 // empty, not XML, nested too deep or too large), replaces it with a byte copy of the bundle's
 // "Resources/QuorvellaneVesk.xml"; an unparsable file is kept as "QuorvellaneVesk.xml.bad"
-// first, and one notice names the file and the kept copy (a missing or empty file, a first
-// start, is replaced without a word). A file with a root that lacks settings of the default
-// file gets them appended (one save, one notice naming the file). Failures are ignored: the
-// readers then fall back to the defaults value by value (platform/settings.h).
+// first (a later one as ".bad.1", ".bad.2", ...: CXmlIO::kept_copy_name), and one notice names
+// the file and the copy made (a missing or empty file, a first start, is replaced without a
+// word). A file with a root that lacks settings of the default file gets them appended (one
+// save, one notice naming the file). Failures are ignored: the readers then fall back to the
+// defaults value by value (platform/settings.h).
 // [any thread, never the audio thread]
 void CheckPrefs();
 

@@ -1,8 +1,11 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
@@ -15,6 +18,15 @@ namespace {
 
 // The most a helper's answer may be; the rest is read and dropped so the child never blocks.
 constexpr size_t kMaxOutput = 64 * 1024;
+
+// How long a program asked to end may take before the next, stronger signal; after SIGKILL,
+// how long it may take to be collected before it is no longer watched (a program that cannot
+// die, stuck in the kernel, must not hold up the plug-in's shut-down).
+constexpr std::chrono::seconds kEndingTime{1};
+// How often a signalled program is looked at until it has ended.
+constexpr std::chrono::milliseconds kEndingPoll{20};
+// What stops a program whose time is up, one after the other: a request, then the end.
+constexpr int kStopSignals[] = {SIGTERM, SIGKILL};
 
 class FileActions {
   public:
@@ -88,6 +100,58 @@ ProgramResult run_program(const std::vector<std::string>& args) {
 
 pid_t start_program(const std::vector<std::string>& args) {
     return spawn(args, -1);
+}
+
+TimedPrograms::~TimedPrograms() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+bool TimedPrograms::start(const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+    std::lock_guard lock(mutex_);
+    if (closing_) return false;
+    // The watcher first: a program is never started without one to stop it.
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    const pid_t pid = start_program(args);
+    if (pid <= 0) return false;
+    running_.push_back({pid, Clock::now() + limit});
+    wake_.notify_all();
+    return true;
+}
+
+bool TimedPrograms::tend(Running& program, Clock::time_point now) {
+    // Ended (collected now), or no longer this process's child to collect (a host that collects
+    // its children itself): nothing more to do.
+    if (waitpid(program.pid, nullptr, WNOHANG) != 0) return true;
+    // Still running, and not collected by anyone: the pid is still this program's.
+    const bool ending_now = closing_ && program.signals_sent == 0;
+    if (now < program.next_step && !ending_now) return false;
+    if (program.signals_sent == std::size(kStopSignals)) return true; // cannot die: left to the system
+    kill(program.pid, kStopSignals[program.signals_sent++]);
+    program.next_step = now + kEndingTime;
+    return false;
+}
+
+void TimedPrograms::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto now = Clock::now();
+        std::erase_if(running_, [&](Running& program) { return tend(program, now); });
+        if (running_.empty()) {
+            if (closing_) return;
+            wake_.wait(lock, [this] { return closing_ || !running_.empty(); });
+            continue;
+        }
+        auto next = Clock::time_point::max();
+        for (const Running& program : running_)
+            next = std::min(next, program.signals_sent == 0 ? program.next_step
+                                                            : std::min(program.next_step, now + kEndingPoll));
+        wake_.wait_until(lock, next);
+    }
 }
 
 bool find_in_path(const char* program) {

@@ -6,7 +6,6 @@
 #include <tinyxml.h>
 
 #include <atomic>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -233,22 +232,40 @@ bool CXmlIO::Replace(const std::string& bytes) {
     return save(bytes);
 }
 
+std::string CXmlIO::kept_copy_name(const std::string& path, int index) {
+    return path + ".bad" + (index == 0 ? std::string() : "." + std::to_string(index));
+}
+
 bool CXmlIO::save(const std::string& bytes) {
-    // Settings the user cannot read back are still theirs: kept before anything replaces them.
-    if (load_ == Load::Unparsable) {
-        const std::string bad = path_ + ".bad";
-        if (oversized_) {
-            // Too large to copy: the file itself becomes the ".bad" one (a second name first,
-            // so that a failure below leaves it where it was).
-            ::unlink(bad.c_str());
-            if (::link(path_.c_str(), bad.c_str()) != 0 && std::rename(path_.c_str(), bad.c_str()) != 0)
-                return false;
-        } else if (!platform::replace_file_atomically(bad, unparsable_bytes_)) {
-            return false;
-        }
-        unparsable_bytes_.clear();
-        oversized_ = false;
-        load_ = Load::Missing;
+    kept_copy_.clear();
+    if (load_ != Load::Unparsable) return platform::replace_file_atomically(path_, bytes);
+
+    // Settings the user cannot read back are still theirs: kept before anything replaces them,
+    // under the first free name, so that a copy kept earlier stays as it is.
+    std::string kept;
+    platform::NewName made = platform::NewName::Taken;
+    for (int index = 0; index < kKeptCopies && made == platform::NewName::Taken; ++index) {
+        kept = kept_copy_name(path_, index);
+        // Too large to copy: the file itself gets the name (a second name first, so that a
+        // failure below leaves it where it was).
+        made = oversized_ ? platform::add_new_name(path_, kept)
+                          : platform::write_new_file(kept, unparsable_bytes_);
     }
-    return platform::replace_file_atomically(path_, bytes);
+    // Every name taken, or the copy failed: the file stays as it is, unreplaced.
+    if (made == platform::NewName::Taken || made == platform::NewName::Failed) return false;
+
+    if (!platform::replace_file_atomically(path_, bytes)) {
+        // The file stays in its place (a moved one goes back): the copy is not needed, and the
+        // next save keeps it anew.
+        if (made == platform::NewName::Made)
+            ::unlink(kept.c_str());
+        else
+            platform::add_new_name(kept, path_);
+        return false;
+    }
+    unparsable_bytes_.clear();
+    oversized_ = false;
+    load_ = Load::Missing;
+    kept_copy_ = std::move(kept);
+    return true;
 }

@@ -28,7 +28,7 @@ class CXmlIO {
         Parsed,     // a document with a root element
         Unparsable, // bytes that are no XML document with an element, nest deeper than
                     // kMaxDepth or exceed platform::kMaxPreferencesBytes: every value is absent,
-                    // and a write keeps the old file as "<file>.bad" before replacing it
+                    // and a write keeps the old file under a kept-copy name before replacing it
         Unreadable, // cannot be read (a folder, FIFO or device, no permission): absent, and
                     // writes fail
     };
@@ -36,6 +36,13 @@ class CXmlIO {
     // No preferences file nests deeper than a few levels; TinyXML parses and prints
     // recursively, so a deeper one is refused before it is parsed.
     static constexpr int kMaxDepth = 32;
+
+    // An unparsable file is kept under the first free one of kKeptCopies names:
+    // kept_copy_name(path, 0) = "<file>.bad", then "<file>.bad.1" up to "<file>.bad.999".
+    // A name already taken (by a copy kept earlier, a folder, a link) is never replaced; when
+    // every name is taken the file is not replaced either, and the write fails.
+    static constexpr int kKeptCopies = 1000;
+    static std::string kept_copy_name(const std::string& path, int index);
 
     // Loads the preferences file (platform::preferences_file_path()).
     CXmlIO();
@@ -59,7 +66,7 @@ class CXmlIO {
     // for the disk). false, with the file as it was, when any name cannot make an element
     // name, the file cannot be read or the save fails.
     bool SetValues(const std::string& key, const std::vector<std::pair<std::string, std::string>>& values);
-    // Replaces the file with these bytes, keeping an unparsable one as "<file>.bad" first.
+    // Replaces the file with these bytes, keeping an unparsable one under a kept-copy name first.
     bool Replace(const std::string& bytes);
     // Appends a copy of every value element of `defaults` whose name this document's root
     // lacks, in the defaults' order, and saves once when any was added. The names added go to
@@ -72,6 +79,9 @@ class CXmlIO {
     std::map<std::string, std::string> values() const;
 
     Load load_result() const { return load_; }
+    // The path of the copy the last successful write kept of an unparsable file; "" when it
+    // kept none.
+    const std::string& kept_copy() const { return kept_copy_; }
     bool has_root() const;
 
     // key + ":" + value name, every backslash turned into a colon.
@@ -93,5 +103,6 @@ class CXmlIO {
     std::string path_;
     Load load_ = Load::Missing;
     std::string unparsable_bytes_;
-    bool oversized_ = false; // Unparsable because too large: kept by renaming, never read whole
+    bool oversized_ = false; // Unparsable because too large: kept by a link or a rename, never read whole
+    std::string kept_copy_;
 };

@@ -68,6 +68,8 @@ TEST_F(HostilePrefs, DeeplyNestedFileIsRefusedBeforeParsing) {
     for (int depth : {10'000, 100'000}) {
         SCOPED_TRACE(depth);
         const std::string deep = nested(depth);
+        for (const auto& name : home.kept_copies())
+            fs::remove(home.folder() / name);
         home.write(deep);
         CheckPrefs();
         EXPECT_EQ(home.read(), default_file());
@@ -81,15 +83,100 @@ TEST_F(HostilePrefs, DeeplyNestedFileIsRefusedBeforeParsing) {
     EXPECT_EQ(extract_data_from_registry_latency(), 256);
 }
 
-// A file far larger than any preferences file is renamed to ".bad", never read whole.
+// A file far larger than any preferences file is renamed to ".bad", never read whole; a second
+// one becomes ".bad.1", and the first stays as it was.
 TEST_F(HostilePrefs, OversizedFileIsSetAsideUnread) {
     home.install_bundle_defaults();
-    home.write(registry_file({{element("Latency"), "512"}}));
-    ASSERT_EQ(::truncate(home.file().c_str(), 64 << 20), 0); // sparse: no disk space
+    const std::string file = home.file().string();
+    const struct {
+        off_t size;
+        const char* kept;
+    } rounds[] = {{off_t{64} << 20, ".bad"}, {off_t{65} << 20, ".bad.1"}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.kept);
+        home.write(registry_file({{element("Latency"), "512"}}));
+        ASSERT_EQ(::truncate(file.c_str(), round.size), 0); // sparse: no disk space
+        CheckPrefs();
+        EXPECT_EQ(home.read(), default_file());
+        expect_defaults_read();
+        EXPECT_EQ(fs::file_size(file + round.kept), static_cast<std::uintmax_t>(round.size));
+    }
+    EXPECT_EQ(fs::file_size(file + ".bad"), std::uintmax_t{64} << 20);
+    EXPECT_EQ(home.kept_copies().size(), 2u);
+}
+
+// Each unparsable file a user leaves is kept under a name of its own, byte for byte: ".bad",
+// then ".bad.1", then ".bad.2". A copy kept earlier is never replaced, and the notice names
+// the copy it made.
+TEST_F(HostilePrefs, SuccessiveUnparsableFilesAreEachKept) {
+    home.install_bundle_defaults();
+    const std::string file = home.file().string();
+    const struct {
+        std::string bytes;
+        const char* kept;
+    } files[] = {
+        {"<Registry><unclosed>", ".bad"},
+        {std::string("<Registry>\r\n<a>1</b>\r\n\0\xff\r", 25), ".bad.1"}, // line ends as written
+        {nested(100'000), ".bad.2"},
+    };
+    for (const auto& broken : files) {
+        SCOPED_TRACE(broken.kept);
+        home.write(broken.bytes);
+        qvtest::ScopedScriptedSink sink;
+        CheckPrefs();
+        EXPECT_EQ(home.read(), default_file());
+        const auto messages = sink->messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find("kept as " + file + broken.kept + " and replaced by the defaults."),
+                  std::string::npos)
+            << messages[0].text;
+        expect_defaults_read();
+    }
+    for (const auto& broken : files)
+        EXPECT_EQ(qvtest::slurp(file + broken.kept), broken.bytes) << broken.kept;
+    EXPECT_EQ(home.kept_copies().size(), 3u);
+}
+
+// With ".bad" to ".bad.999" all taken, nothing of the user's is replaced: neither a kept copy
+// nor the file, which stays as it is (the notice says so, and a write fails); a freed name is
+// taken by the next repair.
+TEST_F(HostilePrefs, FileStaysWhenEveryKeptCopyNameIsTaken) {
+    home.install_bundle_defaults();
+    const std::string file = home.file().string();
+    home.write("");
+    std::ofstream(file + ".bad") << "copy 0";
+    for (int i = 1; i < 1000; ++i)
+        std::ofstream(file + ".bad." + std::to_string(i)) << "copy " << i;
+    const std::string broken = "<Registry><unclosed>";
+    for (const bool oversized : {false, true}) {
+        SCOPED_TRACE(oversized ? "oversized" : "unparsable");
+        home.write(broken);
+        if (oversized) {
+            ASSERT_EQ(::truncate(file.c_str(), 64 << 20), 0);
+        }
+        const std::uintmax_t size = fs::file_size(file);
+        {
+            qvtest::ScopedScriptedSink sink;
+            CheckPrefs();
+            const auto messages = sink->messages();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].text.find("cannot be replaced; it was left as it was."), std::string::npos)
+                << messages[0].text;
+            EXPECT_THROW(set_wet_lock_in_registry(1), std::runtime_error);
+        }
+        EXPECT_EQ(fs::file_size(file), size);
+        if (!oversized) {
+            EXPECT_EQ(home.read(), broken);
+        }
+        EXPECT_EQ(home.kept_copies().size(), 1000u);
+        EXPECT_EQ(qvtest::slurp(file + ".bad"), "copy 0");
+        EXPECT_EQ(qvtest::slurp(file + ".bad.999"), "copy 999");
+    }
+    fs::remove(file + ".bad.500");
     CheckPrefs();
     EXPECT_EQ(home.read(), default_file());
-    expect_defaults_read();
-    EXPECT_EQ(fs::file_size(home.file().string() + ".bad"), std::uintmax_t{64} << 20);
+    EXPECT_EQ(fs::file_size(file + ".bad.500"), std::uintmax_t{64} << 20);
+    EXPECT_EQ(qvtest::slurp(file + ".bad.501"), "copy 501");
 }
 
 // A FIFO in the file's place, or a link to a device, is never opened in a way that blocks
@@ -252,6 +339,8 @@ TEST_F(HostilePrefsDeathTest, RepairOnAFullDiskLeavesNoPartialFile) {
     CheckPrefs(); // room again: the next start completes the repair
     EXPECT_EQ(home.read(), default_file());
     EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad"), "<Registry><unclosed>");
+    // The failed repair took its copy back: one file replaced, one copy.
+    EXPECT_EQ(home.kept_copies(), std::vector<std::string>{"QuorvellaneVesk.xml.bad"});
 }
 
 // A few hundred deterministic mutations of the default preferences file: every construction's

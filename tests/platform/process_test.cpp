@@ -3,9 +3,18 @@
 #include "platform/text_sanitise.h"
 #include "test_support.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -63,31 +72,138 @@ TEST(TextSanitise, RepairsInvalidUtf8AndDropsControls) {
         EXPECT_EQ(platform::sanitise_text(c.in), c.out) << c.in;
 }
 
-TEST(DesktopSink, QuestionsAnswerYesOnlyOnSuccess) {
-    qvtest::TempDir dir;
-    qvtest::FakeProgram yes(dir, "", 0), no(dir, "", 1);
-    EXPECT_TRUE(
-        platform::make_desktop_message_sink(yes.path(), false)->question("Caption", "Overwrite file?"));
-    const std::vector<std::string> expected{
+// The desktop the default sink meets: a display, and in PATH only the helper a case names (a
+// stand-in that records its arguments) and the tools the stand-in runs.
+class DesktopHelper : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("DISPLAY", ":77", 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+    }
+
+    // The sink the plug-in makes, on a PATH whose only helper is `program` under the name
+    // `helper` ("zenity" or "kdialog").
+    std::shared_ptr<platform::MessageSink>
+    sink_shown_by(const std::string& helper, const std::string& program,
+                  std::chrono::seconds notice_time = platform::kNoticeTime) {
+        const auto& bin = *bins_.emplace_back(std::make_unique<qvtest::TempDir>());
+        for (const std::string tool : {"mv", "cat"})
+            EXPECT_EQ(symlink(("/bin/" + tool).c_str(), (bin.str() + "/" + tool).c_str()), 0);
+        EXPECT_EQ(symlink(program.c_str(), (bin.str() + "/" + helper).c_str()), 0);
+        setenv("PATH", bin.str().c_str(), 1);
+        return platform::make_desktop_message_sink("zenity", true, notice_time);
+    }
+
+    qvtest::TempDir dir; // the stand-ins
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::unique_ptr<qvtest::TempDir>> bins_;
+};
+
+// A question offers "No" as its default and answers Yes only for a known "Yes". kdialog's
+// yes/no boxes make "Yes" their default button, so it offers the two answers as a list with
+// "No" chosen.
+TEST_F(DesktopHelper, QuestionsDefaultToNoAndAnswerYesOnlyForAKnownYes) {
+    const std::vector<std::string> zenity{
         "--question",        "--no-markup",     "--default-cancel",      "--ok-label=Yes",
         "--cancel-label=No", "--title=Caption", "--text=Overwrite file?"};
-    EXPECT_EQ(yes.arguments(), expected);
-    EXPECT_FALSE(
-        platform::make_desktop_message_sink(no.path(), false)->question("Caption", "Overwrite file?"));
+    const std::vector<std::string> kdialog{
+        "--title", "Caption", "--radiolist", "Overwrite file?", "yes", "Yes", "off", "no", "No", "on"};
+    const struct {
+        const char* helper;
+        std::string answer;
+        int exit_code;
+        bool yes;
+    } cases[] = {
+        {"zenity", "", 0, true},            // Yes
+        {"zenity", "", 1, false},           // No, or the window closed
+        {"kdialog", "yes\n", 0, true},      // "Yes" chosen, then OK
+        {"kdialog", "no\n", 0, false},      // OK on the default
+        {"kdialog", "", 1, false},          // Cancel, Escape or the window closed
+        {"kdialog", "yes\n", 1, false},     // an answer without OK
+        {"kdialog", "", 0, false},          // OK without an answer
+        {"kdialog", "yes\nno\n", 0, false}, // more than one answer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.helper) + " " + c.answer + " " + std::to_string(c.exit_code));
+        qvtest::FakeProgram fake(dir, c.answer, c.exit_code);
+        EXPECT_EQ(sink_shown_by(c.helper, fake.path())->question("Caption", "Overwrite file?"), c.yes);
+        EXPECT_EQ(fake.arguments(), std::string(c.helper) == "zenity" ? zenity : kdialog);
+    }
     EXPECT_FALSE(platform::make_desktop_message_sink(dir.str() + "/missing", false)->question("C", "T"));
 }
 
-TEST(DesktopSink, NoticeCarriesUntrustedPathAsOneRepairedArgument) {
-    qvtest::TempDir dir;
-    qvtest::FakeProgram fake(dir, "", 0);
-    auto sink = platform::make_desktop_message_sink(fake.path(), false);
-    sink->notice("Error", "Cannot find file: /x/$(touch PWNED)/<b>\xFF\n.wav");
-    // The notice does not wait for the program; give it a moment to record.
-    for (int i = 0; i < 500 && !fake.ran(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::vector<std::string> expected{"--info", "--no-markup", "--timeout=5", "--title=Error",
-                                            "--text=Cannot find file: /x/$(touch PWNED)/<b>?\n.wav"};
-    EXPECT_EQ(fake.arguments(), expected);
+TEST_F(DesktopHelper, NoticeCarriesUntrustedPathAsOneRepairedArgument) {
+    const std::string shown = "Cannot find file: /x/$(touch PWNED)/<b>?\n.wav";
+    const struct {
+        const char* helper;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"zenity", {"--info", "--no-markup", "--timeout=5", "--title=Error", "--text=" + shown}},
+        {"kdialog", {"--title", "Error", "--msgbox", shown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.helper);
+        qvtest::FakeProgram fake(dir, "", 0);
+        auto sink = sink_shown_by(c.helper, fake.path());
+        sink->notice("Error", "Cannot find file: /x/$(touch PWNED)/<b>\xFF\n.wav");
+        // The notice does not wait for the program.
+        qvtest::wait_until([&] { return fake.ran(); });
+        EXPECT_EQ(fake.arguments(), c.arguments);
+    }
+}
+
+// kdialog's message box has no time-out: the notice stops it when its time is up (zenity
+// closes itself after --timeout), also a program deaf to SIGTERM, and one still showing when
+// the sink goes is stopped then.
+TEST_F(DesktopHelper, KdialogNoticeIsStoppedWhenItsTimeIsUp) {
+    // Stand-ins that stay until they are stopped, as kdialog's box does while nobody presses OK.
+    const std::string pid_file = dir.str() + "/shown.pid";
+    const auto staying = [&](const std::string& name, const std::string& before) {
+        const std::string path = dir.str() + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n"
+                            << before << "echo $$ > '" << pid_file << ".tmp'\n/bin/mv '" << pid_file
+                            << ".tmp' '" << pid_file << "'\nexec /bin/sleep 60\n";
+        EXPECT_EQ(chmod(path.c_str(), 0755), 0);
+        return path;
+    };
+    const std::string stays = staying("stays.sh", ""), deaf = staying("deaf.sh", "trap '' TERM\n");
+    const auto shown_pid = [&] {
+        qvtest::wait_until([&] { return std::filesystem::exists(pid_file); });
+        pid_t pid = 0;
+        std::ifstream(pid_file) >> pid;
+        std::filesystem::remove(pid_file);
+        return pid;
+    };
+    // Stopped and collected: no process, not even one that has ended, has the pid.
+    const auto gone = [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+
+    for (const std::string& program : {stays, deaf}) {
+        SCOPED_TRACE(program);
+        auto sink = sink_shown_by("kdialog", program, std::chrono::seconds(1));
+        sink->notice("Error", "Cannot find file: /x.wav");
+        const pid_t timed_out = shown_pid();
+        qvtest::wait_until([&] { return gone(timed_out); });
+    }
+
+    auto lasting = sink_shown_by("kdialog", stays, std::chrono::seconds(600));
+    lasting->notice("Error", "Cannot find file: /y.wav");
+    const pid_t showing = shown_pid();
+    EXPECT_FALSE(gone(showing));
+    lasting.reset();
+    EXPECT_TRUE(gone(showing));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/prefs.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,6 +86,20 @@ class PrefsHome {
         std::ofstream(file(), std::ios::binary) << bytes;
     }
     std::string read() const { return slurp(file()); }
+
+    // The names of the copies kept of unparsable files ("QuorvellaneVesk.xml.bad",
+    // "QuorvellaneVesk.xml.bad.1", ...) in the folder now, sorted.
+    std::vector<std::string> kept_copies() const {
+        std::vector<std::string> names;
+        const std::string prefix = file().filename().string() + ".bad";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     // Places the project's default preferences file in the bundle.
     std::filesystem::path install_bundle_defaults() {

@@ -174,12 +174,15 @@ TEST_F(SettingsStore, UnparsableFileIsKeptAsBad) {
     EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad"), broken);
     EXPECT_EQ(home.read(), registry_file({{element("Latency"), "0"}, {element("WetLock"), "1"}}));
 
-    // A missing .bad place (here a folder in its way) stops the write: nothing is lost.
+    // A name already taken (here by a folder in the way of ".bad") is left alone: the next free
+    // name keeps the file. (With every name taken the write stops: hostile_prefs_test.cpp.)
     home.write("not xml at all");
     fs::remove(home.file().string() + ".bad");
     fs::create_directory(home.file().string() + ".bad");
-    EXPECT_THROW(set_wet_lock_in_registry(0), std::runtime_error);
-    EXPECT_EQ(home.read(), "not xml at all");
+    set_wet_lock_in_registry(0);
+    EXPECT_TRUE(fs::is_directory(home.file().string() + ".bad"));
+    EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad.1"), "not xml at all");
+    EXPECT_EQ(home.read(), registry_file({{element("WetLock"), "0"}}));
 }
 
 TEST_F(SettingsStore, EmptyFileIsReplacedWithoutBad) {
