@@ -233,7 +233,9 @@ bool CXmlIO::Replace(const std::string& bytes) {
 }
 
 std::string CXmlIO::kept_copy_name(const std::string& path, int index) {
-    return path + ".bad" + (index == 0 ? std::string() : "." + std::to_string(index));
+    std::string name = path + ".bad";
+    if (index != 0) name.append(".").append(std::to_string(index));
+    return name;
 }
 
 bool CXmlIO::save(const std::string& bytes) {

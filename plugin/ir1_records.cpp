@@ -80,7 +80,8 @@ EqBankFields read_sweep_fields(const VST_Plugin_Program& record, int sweep_base,
     return fields;
 }
 
-void configure_ir_band_filter(biquad_filter& f, const IrBandFields& fields, float rate, float max_f0) {
+void configure_ir_band_filter(biquad_filter_upsampling& f, const IrBandFields& fields, float rate,
+                              float max_f0) {
     // The rate and the highest frequency first: the frequencies are limited by them.
     f.set_freq_fs(rate);
     f.set_freq_max_f0(max_f0);

@@ -12,7 +12,7 @@
 #include <string>
 
 class VST_Plugin_Program;
-class biquad_filter;
+class biquad_filter_upsampling;
 
 namespace plugin {
 
@@ -45,6 +45,7 @@ EqBankFields read_sweep_fields(const VST_Plugin_Program& record, int sweep_base,
 
 // Configures `filter` from `fields` at processing rate `rate`, its frequencies up to `max_f0`;
 // the filter keeps its mode restriction. [the filter's owner]
-void configure_ir_band_filter(biquad_filter& filter, const IrBandFields& fields, float rate, float max_f0);
+void configure_ir_band_filter(biquad_filter_upsampling& filter, const IrBandFields& fields, float rate,
+                              float max_f0);
 
 } // namespace plugin

@@ -802,3 +802,57 @@ TEST(RoadEffect, MixdownPreviewBesideAPreparationSharesOnlyTheShownCurves) {
         for (float height : curve)
             ASSERT_TRUE(std::isfinite(height));
 }
+
+namespace {
+
+// The magnitude of x's spectrum at `hz` (a single-bin DFT).
+double magnitude_at(const std::vector<float>& x, double hz, double rate) {
+    const double w = 2.0 * 3.14159265358979323846 * hz / rate;
+    double re = 0.0, im = 0.0;
+    for (std::size_t n = 0; n < x.size(); ++n) {
+        re += x[n] * std::cos(w * static_cast<double>(n));
+        im -= x[n] * std::sin(w * static_cast<double>(n));
+    }
+    return std::hypot(re, im);
+}
+
+} // namespace
+
+// The IR EQ through the effect's own preparation: a peaking band of the program, its sweep
+// targets at its own values, shapes the IR the IR thread hands over, at the frequency and gain
+// the stored values map to (f0 = ((10^((10^x - 1) / 9) - 1) / 9) x 22050 Hz; +20 dB at the top
+// of the gain range).
+TEST(RoadEffect, TheIrEqPeaksThePreparedIrWhereItsBandIsSet) {
+    Road road("256");
+    constexpr double kRate = 48000.0;
+    // An impulse, kept to its full length by a last sample that is not zero.
+    std::vector<float> impulse(8192, 0.0f);
+    impulse.front() = 1.0f;
+    impulse.back() = 1e-7f;
+    VST_Plugin& effect = *road.effect;
+    effect.setParameter(plugin::kIRNorm1, 0.0f); // prepared with the load below
+    road.load(road.file("impulse.wav", {impulse, impulse}), "", 0.0f);
+    constexpr int kBand = 2; // a band that peaks in every mode
+    constexpr float kFreq = 0.5f, kGain = 1.0f, kQ = 0.5f;
+    effect.setParameter(plugin::ir1_band(kBand, plugin::kBandOn), 1.0f);
+    effect.setParameter(plugin::ir1_band(kBand, plugin::kBandFreq), kFreq);
+    effect.setParameter(plugin::ir1_band(kBand, plugin::kBandGain), kGain);
+    effect.setParameter(plugin::ir1_band(kBand, plugin::kBandQ), kQ);
+    effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepFreqTarget), kFreq);
+    effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepGainTarget), kGain);
+    // With the EQ off, the band's settings ask for no preparation: the next one has them all.
+    const unsigned before = qvtest::probe(effect).ir_swaps.load();
+    effect.setParameter(plugin::kIR1Flt, 1.0f);
+    wait_until([&] { return qvtest::probe(effect).ir_swaps.load() > before; });
+
+    const std::vector<float> ir = road.ir(0);
+    const double f0 = (std::pow(10.0, (std::pow(10.0, kFreq) - 1.0) / 9.0) - 1.0) / 9.0 * 22050.0;
+    double peak_hz = 0.0, peak = 0.0;
+    for (double hz = f0 / 2.0; hz <= 2.0 * f0; hz *= 1.005) {
+        const double m = magnitude_at(ir, hz, kRate);
+        if (m > peak) peak = m, peak_hz = hz;
+    }
+    EXPECT_NEAR(peak_hz / f0, 1.0, 0.02) << "the band peaks at " << peak_hz << " Hz, set to " << f0 << " Hz";
+    const double gain_db = 20.0 * std::log10(peak / magnitude_at(ir, 50.0, kRate));
+    EXPECT_NEAR(gain_db, 20.0, 0.5);
+}
