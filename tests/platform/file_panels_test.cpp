@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -61,27 +60,14 @@ TEST_F(FilePanels, HeadlessDefaultCancelsAtOnce) {
 // A desktop with a display but without zenity: PATH holds only what the test puts there.
 class NoZenity : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("PATH", bin.str().c_str(), 1);
-        setenv("DISPLAY", ":77", 1);
-        platform::set_file_panel_backend(nullptr);
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
+    void SetUp() override { platform::set_file_panel_backend(nullptr); }
     qvtest::TempDir bin;
     qvtest::ScopedScriptedSink sink;
 
   private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    // As they were, once the test ends.
+    const qvtest::ScopedEnvironment path_{"PATH", bin.str().c_str()};
+    const qvtest::ScopedEnvironment display_{"DISPLAY", ":77"};
 };
 
 TEST_F(NoZenity, APanelWithoutAnyHelperSaysWhichToolIsMissing) {

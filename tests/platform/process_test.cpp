@@ -11,7 +11,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -76,22 +75,6 @@ TEST(TextSanitise, RepairsInvalidUtf8AndDropsControls) {
 // stand-in that records its arguments) and the tools the stand-in runs.
 class DesktopHelper : public ::testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* name : {"PATH", "DISPLAY", "WAYLAND_DISPLAY"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("DISPLAY", ":77", 1);
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
-
     // The sink the plug-in makes, on a PATH whose only helper is `program` under the name
     // `helper` ("zenity" or "kdialog").
     std::shared_ptr<platform::MessageSink>
@@ -108,7 +91,10 @@ class DesktopHelper : public ::testing::Test {
     qvtest::TempDir dir; // the stand-ins
 
   private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    // As they were, once the test ends (each case sets PATH).
+    const qvtest::ScopedEnvironment path_{"PATH", std::getenv("PATH")};
+    const qvtest::ScopedEnvironment display_{"DISPLAY", ":77"};
+    const qvtest::ScopedEnvironment wayland_display_{"WAYLAND_DISPLAY", nullptr};
     std::vector<std::unique_ptr<qvtest::TempDir>> bins_;
 };
 

@@ -299,6 +299,28 @@ TEST(OfflineWaits, AnOfflineWaitEndsOnceThePreparationStandsStill) {
     expect_silent(out);
 }
 
+namespace {
+
+// A road on a short IR whose host renders offline, and a program change whose preparation is
+// held, moving, as the test begins.
+struct MovingHeldChange {
+    MovingHeldChange() {
+        hold.attach(*road.effect);
+        load_short_ir(road);
+        fake_host().process_level = vst::kVstProcessLevelOffline;
+        hold.arm();
+        hold.set_moving(true);
+        reselect(road);
+        held = hold.wait_until_held();
+    }
+
+    PreparationHold hold; // made first: it outlives the effect whose seam calls it
+    Road road{"256"};
+    bool held = false;
+};
+
+} // namespace
+
 // A host that suspends or closes the effect during an offline render's wait for a preparation
 // that is still moving past the old bound: the wait ends there, the render goes on muted. The
 // close is the host's effClose, which frees the effect as it returns: the call it released has
@@ -306,15 +328,10 @@ TEST(OfflineWaits, AnOfflineWaitEndsOnceThePreparationStandsStill) {
 TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
     for (const bool suspend : {true, false}) {
         SCOPED_TRACE(suspend ? "suspend" : "close");
-        PreparationHold hold;
-        Road road("256");
-        hold.attach(*road.effect);
-        load_short_ir(road);
-        fake_host().process_level = vst::kVstProcessLevelOffline;
-        hold.arm();
-        hold.set_moving(true);
-        reselect(road);
-        ASSERT_TRUE(hold.wait_until_held());
+        MovingHeldChange change;
+        ASSERT_TRUE(change.held);
+        PreparationHold& hold = change.hold;
+        Road& road = change.road;
         AudioRun audio(road, noise_input(8192), 8192);
         const bool returned_before = audio.returned_within(kPastTheOldBound);
         bool returned = false, came_back = false;
@@ -346,15 +363,10 @@ TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
 TEST(OfflineWaits, ACloseFromInsideAnAudioCallReturnsWhateverAnotherAudioThreadDid) {
     for (const bool other_left : {true, false}) {
         SCOPED_TRACE(other_left ? "the other thread's call has left" : "the other thread's call still waits");
-        PreparationHold hold;
-        Road road("256");
-        hold.attach(*road.effect);
-        load_short_ir(road);
-        fake_host().process_level = vst::kVstProcessLevelOffline;
-        hold.arm();
-        hold.set_moving(true);
-        reselect(road);
-        ASSERT_TRUE(hold.wait_until_held());
+        MovingHeldChange change;
+        ASSERT_TRUE(change.held);
+        PreparationHold& hold = change.hold;
+        Road& road = change.road;
 
         std::atomic<std::thread::id> closing_thread{};
         std::atomic<bool> inside{false}, close_now{false}, closed{false};
