@@ -1,3 +1,4 @@
+// The IR1 preparation's reads of a program record, and the configuration of an IR EQ band from them.
 #include "plugin/ir1_records.h"
 
 #include "dsp/biquad_filter.h"
