@@ -661,9 +661,11 @@ TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {
 
 namespace {
 
-// A program change pending as a load leaves it (its load counted as begun), which nothing ends
-// but the test: no IR thread pass has been asked for.
+// A program change pending while its load is under way (counted as begun, not yet ended), which
+// nothing ends but the test: no IR thread pass has been asked for, and a pass the road's own
+// load left behind ends no change while a load is under way.
 void raise_pending_change(VST_Plugin& effect) {
+    qvtest::probe(effect).program_load.fetch_add(1);
     qvtest::probe(effect).program_loads_begun.fetch_add(1);
     qvtest::probe(effect).program_change_pending = true;
 }
@@ -829,21 +831,25 @@ TEST(RoadEffect, TheIrEqPeaksThePreparedIrWhereItsBandIsSet) {
     std::vector<float> impulse(8192, 0.0f);
     impulse.front() = 1.0f;
     impulse.back() = 1e-7f;
-    VST_Plugin& effect = *road.effect;
-    effect.setParameter(plugin::kIRNorm1, 0.0f); // prepared with the load below
     road.load(road.file("impulse.wav", {impulse, impulse}), "", 0.0f);
+    VST_Plugin& effect = *road.effect;
     constexpr int kBand = 2; // a band that peaks in every mode
     constexpr float kFreq = 0.5f, kGain = 1.0f, kQ = 0.5f;
+    effect.setParameter(plugin::kIRNorm1, 0.0f);
+    effect.setParameter(plugin::kIR1Flt, 1.0f);
     effect.setParameter(plugin::ir1_band(kBand, plugin::kBandOn), 1.0f);
     effect.setParameter(plugin::ir1_band(kBand, plugin::kBandFreq), kFreq);
     effect.setParameter(plugin::ir1_band(kBand, plugin::kBandGain), kGain);
     effect.setParameter(plugin::ir1_band(kBand, plugin::kBandQ), kQ);
     effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepFreqTarget), kFreq);
     effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepGainTarget), kGain);
-    // With the EQ off, the band's settings ask for no preparation: the next one has them all.
+    // The program selected again: the IR handed over last is prepared from all of the above.
     const unsigned before = qvtest::probe(effect).ir_swaps.load();
-    effect.setParameter(plugin::kIR1Flt, 1.0f);
-    wait_until([&] { return qvtest::probe(effect).ir_swaps.load() > before; });
+    effect.setProgram(effect.getProgram());
+    wait_until([&] {
+        return qvtest::probe(effect).ir_swaps.load() > before &&
+               !qvtest::probe(effect).program_change_pending.load();
+    });
 
     const std::vector<float> ir = road.ir(0);
     const double f0 = (std::pow(10.0, (std::pow(10.0, kFreq) - 1.0) / 9.0) - 1.0) / 9.0 * 22050.0;

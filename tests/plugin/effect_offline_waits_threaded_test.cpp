@@ -504,6 +504,7 @@ TwoPrograms set_up_two_programs(Road& road) {
     eq_band(0.8f);
     settle_program_change(road);
     effect.setProgram(1);
+    settle_program_change(road); // no preparation reads the paths the road writes next
     road.load(road.file("b.wav", {noise_ir(5000, 71), noise_ir(5000, 72)}), "", 0.0f);
     effect.setParameter(plugin::kPreDelay1, 0.006f); // 3 ms
     effect.setParameter(plugin::kLength1, 0.6f);
