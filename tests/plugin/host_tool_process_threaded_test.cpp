@@ -513,9 +513,10 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          1,
          "cannot read " + file("folder") + ": not a regular file"},
     };
-    const auto before = folder_contents(files);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // Each row's own: a row that wrote does not fail those after it.
+        const auto before = folder_contents(files);
         std::vector<std::string> args = {tool_path(), "--bundle", bundle_path()};
         args.insert(args.end(), row.line.begin(), row.line.end());
         const Ending ending = run_capturing_errors(args);
