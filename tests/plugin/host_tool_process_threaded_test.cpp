@@ -377,9 +377,13 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     // Written by no row: a file a command would write first.
     const std::string bank = file("bank.fxb");
     const std::string not_yet = file("new.wav");
-    // Read by the rows, never written.
-    const std::string loaded = dir.write("files/loaded.fxb", "a bank the line loads").string();
-    const std::string chunk = dir.write("files/chunk.bin", "a chunk the line loads").string();
+    // Read by the rows, never written: a bank and a bank chunk the tool saves, so that a line
+    // could load them and go on.
+    const std::string loaded = file("loaded.fxb");
+    const std::string chunk = file("chunk.bin");
+    const Ending saved = run_capturing_errors(
+        {tool_path(), "--bundle", bundle_path(), "save-fxb", loaded, "save-bank", chunk});
+    ASSERT_TRUE(saved.exited && saved.exit_code == 0) << saved.errors;
     const std::string fifo = file("fifo.wav");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directory(file("folder"));
