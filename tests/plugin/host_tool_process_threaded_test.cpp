@@ -346,6 +346,20 @@ std::map<std::string, std::string> folder_contents(const std::filesystem::path& 
     return contents;
 }
 
+// Puts back what a line changed in the folder: removes what it added and writes the bytes back
+// into the regular files it replaced, so that one line's writes do not hide the next one's.
+void restore_folder(const std::filesystem::path& folder, const std::map<std::string, std::string>& contents) {
+    for (const auto& [name, now] : folder_contents(folder)) {
+        const std::filesystem::path path = folder / name;
+        const auto was = contents.find(name);
+        if (was == contents.end())
+            std::filesystem::remove_all(path);
+        else if (was->second != now &&
+                 std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << was->second;
+    }
+}
+
 } // namespace
 
 // A line the tool cannot carry out ends it before anything runs: a bad option, an option
@@ -521,10 +535,9 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          1,
          "cannot read " + file("folder") + ": not a regular file"},
     };
+    const auto before = folder_contents(files);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        // Each row's own: a row that wrote does not fail those after it.
-        const auto before = folder_contents(files);
         std::vector<std::string> args = {tool_path(), "--bundle", bundle_path()};
         args.insert(args.end(), row.line.begin(), row.line.end());
         const Ending ending = run_capturing_errors(args);
@@ -534,6 +547,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
             << ending.errors;
         EXPECT_NE(ending.errors.find(row.said), std::string::npos) << ending.errors;
         EXPECT_TRUE(folder_contents(files) == before) << "a file was written, replaced or added";
+        restore_folder(files, before);
     }
 }
 
