@@ -42,6 +42,7 @@ void refuse_writing_over(const std::string& output, const std::string& role, con
 }
 
 void refuse_unwritable_output(const std::string& output) {
+    if (output.empty()) throw std::runtime_error("cannot write \"\": no file is named");
     struct stat info {};
     if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         throw std::runtime_error("cannot write " + output +
