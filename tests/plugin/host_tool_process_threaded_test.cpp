@@ -186,8 +186,8 @@ TEST(RoadHostTool, ProcessUnderAFileSizeLimitFailsAsOnAFullDisk) {
     }
 }
 
-// In blocks of any size a host uses, the largest --block takes among them (the whole input in
-// one block).
+// The render is the convolution in blocks of 300 frames and in the largest block --block takes
+// (the whole input in one block).
 TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
     qvtest::TempDir dir;
     // The plug-in in the tool's process keeps its preferences and library in the test's folder.
