@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -56,9 +58,15 @@ struct Ending {
     std::string errors;
 };
 
+// Far longer than any run here takes, even under a sanitizer: a tool that still runs by then
+// waits on something (a FIFO it opened) and is ended by the alarm's signal, failing the test
+// instead of hanging it.
+constexpr unsigned kHangingAfterSeconds = 60;
+
 // Runs the program with its standard error through a pipe and, unless `limit` is infinite, the
 // file-size limit (`ulimit -f`) at `limit` bytes and the limit's signal at its default action,
-// which ends the process (the pipe is not covered). The limit is the child's only.
+// which ends the process (the pipe is not covered). The limit is the child's only. A run still
+// going after kHangingAfterSeconds is ended by SIGALRM.
 Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit = RLIM_INFINITY) {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -73,6 +81,9 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(errors[1], STDERR_FILENO);
+        // An alarm outlives exec.
+        ::signal(SIGALRM, SIG_DFL);
+        ::alarm(kHangingAfterSeconds);
         if (limit != RLIM_INFINITY) {
             ::signal(SIGXFSZ, SIG_DFL);
             rlimit size{};
@@ -98,6 +109,8 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
     ending.exited = WIFEXITED(status);
     ending.exit_code = ending.exited ? WEXITSTATUS(status) : -1;
     ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (ending.signal == SIGALRM)
+        ending.errors += "\n(still running after " + std::to_string(kHangingAfterSeconds) + " s: it waits)";
     return ending;
 }
 
@@ -173,6 +186,8 @@ TEST(RoadHostTool, ProcessUnderAFileSizeLimitFailsAsOnAFullDisk) {
     }
 }
 
+// The render is the convolution in blocks of 300 frames and in the largest block --block takes
+// (the whole input in one block).
 TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
     qvtest::TempDir dir;
     // The plug-in in the tool's process keeps its preferences and library in the test's folder.
@@ -189,57 +204,67 @@ TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
     const std::string out_path = (dir.path() / "out.wav").string();
     write_wav(ir_path, ir, rate);
     write_wav(in_path, in, rate);
-
-    // Neutral preparation: no normalisation, stretch, crop, envelope or EQ; wet only at unity.
-    std::vector<std::string> args = {std::string(QV_BINARY_DIR) + "/tools/qvhost/qvhost",
-                                     "--bundle",
-                                     std::string(QV_BINARY_DIR) + "/QuorvellaneVesk.vst",
-                                     "--rate",
-                                     "44100",
-                                     "--block",
-                                     "300",
-                                     "--tail",
-                                     "0.1",
-                                     "ir",
-                                     ir_path,
-                                     "-"};
-    const std::pair<int, const char*> values[] = {
-        {79, "0"}, {0, "0.5"}, {1, "1"},  {3, "1"},  {4, "0"},  {5, "0"},  {6, "0.5"}, {7, "0.5"}, {8, "0"},
-        {9, "1"},  {10, "0"},  {11, "0"}, {12, "0"}, {13, "0"}, {14, "1"}, {15, "1"},  {16, "0"},  {23, "0"}};
-    for (const auto& [index, value] : values) {
-        args.push_back("set");
-        args.push_back(std::to_string(index));
-        args.push_back(value);
-    }
-    args.push_back("process");
-    args.push_back(in_path);
-    args.push_back(out_path);
-    const platform::ProgramResult result = platform::run_program(args);
-    ASSERT_TRUE(result.exited);
-    ASSERT_EQ(result.exit_code, 0) << result.output;
-
-    int out_rate = 0;
-    const Channels out = read_wav(out_path, out_rate);
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out_rate, rate);
-    ASSERT_EQ(out[0].size(), 9000u + 4410u);
-    double worst = 0.0, peak = 0.0;
-    for (std::size_t c = 0; c < 2; ++c) {
-        for (std::size_t n = 0; n < out[c].size(); ++n) {
+    constexpr std::size_t kOutputFrames = 9000 + 4410;
+    std::vector<std::vector<double>> expected(2, std::vector<double>(kOutputFrames));
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t n = 0; n < kOutputFrames; ++n) {
             double y = 0.0;
             for (std::size_t k = 0; k < ir[c].size() && k <= n; ++k)
                 if (n - k < in[c].size()) y += static_cast<double>(in[c][n - k]) * ir[c][k];
-            if (n < 64) {
-                // The first sub-block after the IR swap of the program change is muted.
-                ASSERT_EQ(out[c][n], 0.0f) << n;
-                continue;
-            }
-            worst = std::max(worst, std::abs(y - out[c][n]));
-            peak = std::max(peak, std::abs(y));
+            expected[c][n] = y;
         }
+
+    for (const char* block : {"300", "65536"}) {
+        SCOPED_TRACE(std::string("blocks of ") + block);
+        // Neutral preparation: no normalisation, stretch, crop, envelope or EQ; wet only at unity.
+        std::vector<std::string> args = {std::string(QV_BINARY_DIR) + "/tools/qvhost/qvhost",
+                                         "--bundle",
+                                         std::string(QV_BINARY_DIR) + "/QuorvellaneVesk.vst",
+                                         "--rate",
+                                         "44100",
+                                         "--block",
+                                         block,
+                                         "--tail",
+                                         "0.1",
+                                         "ir",
+                                         ir_path,
+                                         "-"};
+        const std::pair<int, const char*> values[] = {{79, "0"}, {0, "0.5"}, {1, "1"},   {3, "1"},  {4, "0"},
+                                                      {5, "0"},  {6, "0.5"}, {7, "0.5"}, {8, "0"},  {9, "1"},
+                                                      {10, "0"}, {11, "0"},  {12, "0"},  {13, "0"}, {14, "1"},
+                                                      {15, "1"}, {16, "0"},  {23, "0"}};
+        for (const auto& [index, value] : values) {
+            args.push_back("set");
+            args.push_back(std::to_string(index));
+            args.push_back(value);
+        }
+        args.push_back("process");
+        args.push_back(in_path);
+        args.push_back(out_path);
+        const platform::ProgramResult result = platform::run_program(args);
+        ASSERT_TRUE(result.exited);
+        ASSERT_EQ(result.exit_code, 0) << result.output;
+
+        int out_rate = 0;
+        const Channels out = read_wav(out_path, out_rate);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out_rate, rate);
+        ASSERT_EQ(out[0].size(), kOutputFrames);
+        double worst = 0.0, peak = 0.0;
+        for (std::size_t c = 0; c < 2; ++c) {
+            for (std::size_t n = 0; n < out[c].size(); ++n) {
+                if (n < 64) {
+                    // The first sub-block after the IR swap of the program change is muted.
+                    ASSERT_EQ(out[c][n], 0.0f) << n;
+                    continue;
+                }
+                worst = std::max(worst, std::abs(expected[c][n] - out[c][n]));
+                peak = std::max(peak, std::abs(expected[c][n]));
+            }
+        }
+        EXPECT_GT(peak, 0.1);
+        EXPECT_LT(worst, 1e-4 * peak);
     }
-    EXPECT_GT(peak, 0.1);
-    EXPECT_LT(worst, 1e-4 * peak);
 }
 
 // An IR handed over with `ir` that the plug-in could not use (it would play its default IR or
@@ -305,39 +330,86 @@ TEST(RoadHostTool, AnUnusableIrEndsTheRunBeforeItRenders) {
 
 namespace {
 
-// What a folder holds: each regular file's bytes and each link's target, by name.
+// What a folder holds: each regular file's bytes, each link's target, and what the other
+// entries are (a FIFO is never opened), by name.
 std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        contents[name] = entry.is_symlink()
-                             ? "link to " + std::filesystem::read_symlink(entry.path()).string()
-                             : file_bytes(entry.path());
+        if (entry.is_symlink())
+            contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            contents[name] = file_bytes(entry.path());
+        else
+            contents[name] = entry.is_directory() ? "a folder" : "a FIFO";
     }
     return contents;
 }
 
+// Puts back what a line changed in the folder: removes what it added and writes the bytes back
+// into the regular files it replaced, so that one line's writes do not hide the next one's.
+void restore_folder(const std::filesystem::path& folder, const std::map<std::string, std::string>& contents) {
+    for (const auto& [name, now] : folder_contents(folder)) {
+        const std::filesystem::path path = folder / name;
+        const auto was = contents.find(name);
+        if (was == contents.end())
+            std::filesystem::remove_all(path);
+        else if (was->second != now &&
+                 std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << was->second;
+    }
+}
+
 } // namespace
 
-// A line the tool cannot carry out ends it before anything runs: a bad option, a value no
-// parameter takes, a parameter or program the plug-in does not have, an unknown or cut-short
-// command anywhere in the line end it with exit code 2 and a message naming the argument; an
-// OUT that is IN (by its name, a symbolic or a hard link) ends it with exit code 1 before any
-// command writes a file. Every file stays as it was, an earlier render at OUT and IN among them.
+// A line the tool cannot carry out ends it before anything runs: a bad option, an option
+// among the commands, a value no parameter takes, a parameter or program the plug-in does not
+// have, an unknown or cut-short command anywhere in the line, a block larger than a host's, a
+// render beyond a WAV file end it with exit code 2 and a message naming the argument. A line
+// that would write a file it reads, wherever in the line (OUT that is IN by its name, a
+// symbolic or a hard link; an IR or load-* file; a file a later command reads, not there yet),
+// or write into a folder that is missing, or read a FIFO, a folder or nothing where it needs a
+// file, ends with exit code 1 before any command writes a file, and without waiting on the FIFO.
+// Every file stays as it was, an earlier render at OUT and IN among them.
 TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     qvtest::TempDir dir;
     const std::filesystem::path files = tool_folders(dir);
-    const std::string ir = (files / "ir.wav").string();
-    const std::string in = (files / "in.wav").string();
-    const std::string out = (files / "out.wav").string();
-    const std::string symbolic = (files / "symbolic.wav").string();
-    const std::string hard = (files / "hard.wav").string();
+    const auto file = [&](const char* name) { return (files / name).string(); };
+    const std::string ir = file("ir.wav");
+    const std::string ir_b = file("ir_b.wav");
+    const std::string in = file("in.wav");
+    const std::string out = file("out.wav");
+    const std::string symbolic = file("symbolic.wav");
+    const std::string hard = file("hard.wav");
     write_wav(ir, {noise(500, 1, 5.0f), noise(500, 2, 5.0f)}, 44100);
+    write_wav(ir_b, {noise(500, 5, 5.0f), noise(500, 6, 5.0f)}, 44100);
     write_wav(in, {noise(4000, 3, 0.0f), noise(4000, 4, 0.0f)}, 44100);
     std::ofstream(out, std::ios::binary) << "an earlier render, kept whole";
     std::filesystem::create_symlink(in, symbolic);
     std::filesystem::create_hard_link(in, hard);
     const std::string too_long = (files / std::string(300, 'x')).string();
+    // Written by no row: a file a command would write first.
+    const std::string bank = file("bank.fxb");
+    const std::string not_yet = file("new.wav");
+    // Read by the rows, never written: a bank and a bank chunk the tool saves, so that a line
+    // could load them and go on.
+    const std::string loaded = file("loaded.fxb");
+    const std::string chunk = file("chunk.bin");
+    const Ending saved = run_capturing_errors(
+        {tool_path(), "--bundle", bundle_path(), "save-fxb", loaded, "save-bank", chunk});
+    ASSERT_TRUE(saved.exited && saved.exit_code == 0) << saved.errors;
+    const std::string fifo = file("fifo.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(file("folder"));
+    std::filesystem::create_directory_symlink(files, file("linked"));
+    // The line is refused before the tool loads its library: any file stands for one.
+    const std::string library = dir.write("files/plugin.so", "a library the line loads").string();
+    // A page snapshot-pages writes for the prefix "page".
+    const std::string page = dir.write("files/page-settings.png", file_bytes(in)).string();
+    // 1 s at 192 kHz: with 2800 s of tail, 537,792,000 frames of 8 bytes, past a WAV's 4 GiB.
+    const std::string high_rate = file("in192.wav");
+    constexpr int kHighRate = 192000;
+    write_wav(high_rate, {noise(kHighRate, 7, 0.0f), noise(kHighRate, 8, 0.0f)}, kHighRate);
 
     struct Row {
         const char* name;
@@ -362,20 +434,110 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         {"a program past the last", with({"program", "99"}, {}), 2,
          "program 99: the plug-in's programs are 0 to 47"},
         {"no frames in a block", with({"--block", "0"}, {}), 2, "--block takes a whole number"},
+        {"a block larger than a host's", with({"--block", "65537"}, {}), 2,
+         "--block takes a whole number of frames from 1 to 65536, not \"65537\""},
+        {"the largest int as a block", with({"--block", "2147483647"}, {}), 2, "not \"2147483647\""},
         {"a negative tail", with({"--tail", "-1"}, {}), 2, "--tail takes seconds from 0"},
         {"no rate", with({"--rate", "0"}, {}), 2, "--rate takes a rate in Hz above 0"},
         {"an infinite rate", with({"--rate", "inf"}, {}), 2, "--rate takes a rate in Hz above 0"},
+        {"an option after the commands", with({}, {"--tail", "1"}), 2,
+         "option --tail after a command: options go before the commands"},
         {"an unknown command last", with({}, {"render"}), 2, "unknown command render"},
         {"a command cut short", with({}, {"process", in}), 2, "process needs two arguments"},
+        {"ir without its file B",
+         {"ir", ir, "process", in, out},
+         2,
+         "ir takes two files, IR_A and IR_B (IR_B \"-\" for none), not the command \"process\""},
+        {"ir without its file B, last", with({}, {"ir", ir}), 2, "ir takes two files, IR_A and IR_B"},
         {"an IR path longer than its field", with({}, {"ir", too_long, "-"}), 2,
          "path longer than its 299-byte field"},
+        {"a render beyond a WAV file",
+         {"--tail", "2800", "save-fxb", bank, "process", high_rate, out},
+         2,
+         "--tail 2800: " + high_rate +
+             " (192000 frames at 192000 Hz) with the tail makes 537792000 frames, "
+             "more than a WAV file holds (4 GiB"},
         {"OUT is IN", {"ir", ir, "-", "process", in, in}, 1, "cannot write " + in + ": it is the input file"},
+        {"OUT is IN through . and ..",
+         {"process", in, file("folder/.././in.wav")},
+         1,
+         "it is the input file"},
         {"OUT is a symbolic link to IN", {"ir", ir, "-", "process", in, symbolic}, 1, "it is the input file"},
         {"OUT is a hard link to IN", {"ir", ir, "-", "process", in, hard}, 1, "it is the input file"},
         {"OUT is IN after a command that writes",
-         {"save-fxb", (files / "bank.fxb").string(), "ir", ir, "-", "process", in, in},
+         {"save-fxb", bank, "ir", ir, "-", "process", in, in},
          1,
          "it is the input file"},
+        {"OUT is IR file A",
+         {"save-fxb", bank, "ir", ir, "-", "process", in, ir},
+         1,
+         "cannot write " + ir + ": it is IR file A " + ir + ", which the line reads"},
+        {"OUT is IR file B", {"ir", ir, ir_b, "process", in, ir_b}, 1, "it is IR file B " + ir_b},
+        {"OUT is the bank load-fxb reads",
+         {"load-fxb", loaded, "process", in, loaded},
+         1,
+         "it is load-fxb's file " + loaded},
+        {"save-fxb over the bank load-fxb reads",
+         {"load-fxb", loaded, "save-fxb", file("./loaded.fxb")},
+         1,
+         "it is load-fxb's file"},
+        {"save-bank over the file a later load-bank reads",
+         {"save-bank", chunk, "load-bank", chunk},
+         1,
+         "it is load-bank's file"},
+        {"a snapshot page over IN",
+         {"process", page, out, "snapshot-pages", file("page")},
+         1,
+         "cannot write " + page + ": it is the input file"},
+        {"OUT is the plug-in's library",
+         {"--bundle", library, "process", in, library},
+         1,
+         "it is the plug-in's library"},
+        {"a new OUT a later command reads",
+         {"save-fxb", bank, "process", in, not_yet, "process", not_yet, not_yet},
+         1,
+         "cannot write " + not_yet + ": it is the input file " + not_yet},
+        {"a new OUT a later command reads through a linked folder",
+         {"save-fxb", bank, "process", in, not_yet, "process", file("linked/new.wav"), out},
+         1,
+         "cannot write " + not_yet + ": it is the input file"},
+        {"a new OUT a later ir reads",
+         {"save-fxb", bank, "process", in, not_yet, "ir", not_yet, "-"},
+         1,
+         "cannot write " + not_yet + ": it is IR file A " + not_yet},
+        {"OUT's folder missing",
+         {"save-fxb", bank, "process", in, file("no folder/out.wav")},
+         1,
+         "cannot write " + file("no folder/out.wav") + ": there is no folder"},
+        {"OUT named by nothing",
+         {"save-fxb", bank, "process", in, ""},
+         1,
+         "cannot write \"\": no file is named"},
+        {"OUT is a folder",
+         {"save-fxb", bank, "process", in, file("folder")},
+         1,
+         "a folder, FIFO or device is in its place"},
+        {"IN missing",
+         {"save-fxb", bank, "process", file("missing.wav"), out},
+         1,
+         "cannot read " + file("missing.wav") + ": not found"},
+        {"IN is a FIFO",
+         {"save-fxb", bank, "process", fifo, out},
+         1,
+         "cannot read " + fifo + ": not a regular file (a folder, FIFO or device)"},
+        {"IR file A is a FIFO",
+         {"save-fxb", bank, "ir", fifo, "-", "process", in, out},
+         1,
+         "cannot use IR file " + fifo + ": is not a regular file"},
+        {"IR file B is a FIFO",
+         {"save-fxb", bank, "ir", ir, fifo, "process", in, out},
+         1,
+         "cannot use IR file " + fifo + ": is not a regular file"},
+        {"load-bank reads a FIFO", {"save-fxb", bank, "load-bank", fifo}, 1, "cannot read " + fifo},
+        {"load-fxb reads a folder",
+         {"save-fxb", bank, "load-fxb", file("folder")},
+         1,
+         "cannot read " + file("folder") + ": not a regular file"},
     };
     const auto before = folder_contents(files);
     for (const Row& row : rows) {
@@ -389,7 +551,58 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
             << ending.errors;
         EXPECT_NE(ending.errors.find(row.said), std::string::npos) << ending.errors;
         EXPECT_TRUE(folder_contents(files) == before) << "a file was written, replaced or added";
+        restore_folder(files, before);
     }
+}
+
+// A WAV file cut short (a copy that stopped, a full disk) is rendered for the frames it holds,
+// as the plug-in plays an IR file cut short: the render is the whole file's, up to the cut.
+TEST(RoadHostTool, AnInputCutShortRendersTheFramesItHolds) {
+    qvtest::TempDir dir;
+    const std::filesystem::path files = tool_folders(dir);
+    constexpr std::size_t kFrames = 4000;
+    constexpr std::size_t kHeld = 1500;
+    constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+    const std::string whole = (files / "whole.wav").string();
+    const std::string cut = (files / "cut.wav").string();
+    write_wav(whole, {noise(kFrames, 3, 0.0f), noise(kFrames, 4, 0.0f)}, 44100);
+    // The samples come last in the file, after the header.
+    const std::uintmax_t header = std::filesystem::file_size(whole) - kFrames * kFrameBytes;
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, header + kHeld * kFrameBytes);
+
+    const auto render = [&](const std::string& in, const std::string& out) {
+        const Ending ending =
+            run_capturing_errors({tool_path(), "--bundle", bundle_path(), "--tail", "0", "process", in, out});
+        EXPECT_TRUE(ending.exited && ending.exit_code == 0) << ending.errors;
+        int rate = 0;
+        return read_wav(out, rate);
+    };
+    const Channels from_whole = render(whole, (files / "from whole.wav").string());
+    const Channels from_cut = render(cut, (files / "from cut.wav").string());
+    ASSERT_EQ(from_whole.size(), 2u);
+    ASSERT_EQ(from_cut.size(), 2u);
+    ASSERT_EQ(from_cut[0].size(), kHeld);
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_TRUE(std::equal(from_cut[c].begin(), from_cut[c].end(), from_whole[c].begin())) << c;
+}
+
+// A value within its range is taken however small: 1e-310, below the smallest normal double,
+// comes back from the number reader with a range error, and is still a value from 0 to 1 (and
+// seconds of tail from 0).
+TEST(RoadHostTool, AValueTooSmallForANormalDoubleIsTaken) {
+    qvtest::TempDir dir;
+    tool_folders(dir);
+    const platform::ProgramResult result =
+        platform::run_program({tool_path(), "--bundle", bundle_path(), "--tail", "1e-310", "set", "1", "1",
+                               "set", "1", "1e-310", "params"});
+    ASSERT_TRUE(result.exited);
+    ASSERT_EQ(result.exit_code, 0) << result.output;
+    const std::size_t line = result.output.find("\n1\t");
+    ASSERT_NE(line, std::string::npos) << result.output;
+    const std::string parameter =
+        result.output.substr(line + 1, result.output.find('\n', line + 1) - line - 1);
+    EXPECT_NE(parameter.find("\t0.000000\t"), std::string::npos) << parameter;
 }
 
 // An IR path that no longer names a file, whose file the plug-in's lost-file repair finds in

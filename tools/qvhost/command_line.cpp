@@ -1,6 +1,8 @@
 #include "tools/qvhost/command_line.h"
 
 #include "plugin/host_adaptation.h"
+#include "tools/qvhost/editor_window.h"
+#include "tools/qvhost/file_rules.h"
 #include "tools/qvhost/process_command.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 
 namespace qvhost {
 
@@ -55,9 +58,9 @@ std::optional<long> whole_number(const std::string& text) {
 // NaN and the infinities are no number here.
 std::optional<double> finite_number(const std::string& text) {
     char* end = nullptr;
-    errno = 0;
+    // A value too small for a double (1e-310) comes back finite with ERANGE: it is a number.
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end || errno || !std::isfinite(value)) return std::nullopt;
+    if (text.empty() || *end || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -88,8 +91,9 @@ void read_rate(CommandLine& line, const std::string& option, const std::string& 
 }
 
 void read_block(CommandLine& line, const std::string& option, const std::string& text) {
-    line.options.block_size = whole_number_from(
-        option, "a whole number of frames from 1 to " + std::to_string(INT_MAX), text, 1, INT_MAX);
+    line.options.block_size =
+        whole_number_from(option, "a whole number of frames from 1 to " + std::to_string(kLargestBlockFrames),
+                          text, 1, kLargestBlockFrames);
 }
 
 void read_tail(CommandLine& line, const std::string& option, const std::string& text) {
@@ -114,13 +118,35 @@ constexpr OptionForm kOptions[] = {
     {"--tail", read_tail},
 };
 
-Command read_command(const std::vector<std::string>& words, std::size_t& at) {
-    const std::string& name = words[at];
+const CommandForm* command_form(const std::string& name) {
     const auto form = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandForm& candidate) { return name == candidate.name; });
-    if (form == std::end(kCommands)) throw UsageError("unknown command " + name);
-    if (words.size() - at - 1 < static_cast<std::size_t>(form->arguments))
+    return form == std::end(kCommands) ? nullptr : form;
+}
+
+bool is_option(const std::string& word) {
+    return word == "--help" || std::any_of(std::begin(kOptions), std::end(kOptions),
+                                           [&](const OptionForm& option) { return word == option.name; });
+}
+
+// `ir` is most often cut short by a forgotten B, which would take the next command's name.
+constexpr const char* kIrArguments = "two files, IR_A and IR_B (IR_B \"-\" for none)";
+
+Command read_command(const std::vector<std::string>& words, std::size_t& at) {
+    const std::string& name = words[at];
+    const CommandForm* form = command_form(name);
+    if (form == nullptr && is_option(name))
+        throw UsageError("option " + name + " after a command: options go before the commands");
+    if (form == nullptr) throw UsageError("unknown command " + name);
+    if (form->kind == CommandKind::ir)
+        for (std::size_t i = at + 1; i < std::min(words.size(), at + 3); ++i)
+            if (command_form(words[i]) != nullptr)
+                throw UsageError("ir takes " + std::string(kIrArguments) + ", not the command \"" + words[i] +
+                                 "\"");
+    if (words.size() - at - 1 < static_cast<std::size_t>(form->arguments)) {
+        if (form->kind == CommandKind::ir) throw UsageError("ir takes " + std::string(kIrArguments));
         throw UsageError(name + " needs " + (form->arguments == 1 ? "an argument" : "two arguments"));
+    }
     Command command;
     command.kind = form->kind;
     command.arguments.assign(words.begin() + static_cast<std::ptrdiff_t>(at + 1),
@@ -145,6 +171,91 @@ Command read_command(const std::vector<std::string>& words, std::size_t& at) {
         break;
     }
     return command;
+}
+
+// A file the line reads: how it is read, and what it is to the line, as a refusal names it.
+enum class ReadAs { library, input, ir, chunk };
+
+struct ReadFile {
+    std::string path;
+    std::string role;
+    ReadAs read_as;
+};
+
+struct LineFiles {
+    std::vector<ReadFile> reads;
+    std::vector<std::string> writes;
+};
+
+const char* command_name(CommandKind kind) {
+    const auto form = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                   [&](const CommandForm& candidate) { return kind == candidate.kind; });
+    return form->name;
+}
+
+LineFiles files_of(const CommandLine& line) {
+    LineFiles files;
+    // Loaded before any command runs, and read again while the plug-in lives.
+    files.reads.push_back(
+        {HostedPlugin::library_path(line.bundle), "the plug-in's library", ReadAs::library});
+    for (const Command& command : line.commands) {
+        const std::vector<std::string>& arguments = command.arguments;
+        switch (command.kind) {
+        case CommandKind::process:
+            files.reads.push_back({arguments[0], "the input file", ReadAs::input});
+            files.writes.push_back(arguments[1]);
+            break;
+        case CommandKind::ir:
+            files.reads.push_back({arguments[0], "IR file A", ReadAs::ir});
+            if (arguments[1] != "-") files.reads.push_back({arguments[1], "IR file B", ReadAs::ir});
+            break;
+        case CommandKind::load_bank:
+        case CommandKind::load_program:
+        case CommandKind::load_fxb:
+            files.reads.push_back(
+                {arguments[0], std::string(command_name(command.kind)) + "'s file", ReadAs::chunk});
+            break;
+        case CommandKind::save_bank:
+        case CommandKind::save_program:
+        case CommandKind::save_fxb:
+        case CommandKind::snapshot:
+            files.writes.push_back(arguments[0]);
+            break;
+        case CommandKind::snapshot_pages:
+            for (const std::string& page : editor_page_files(arguments[0]))
+                files.writes.push_back(page);
+            break;
+        default:
+            break;
+        }
+    }
+    return files;
+}
+
+// Something at the path that is no regular file: the plug-in would refuse it, and its search
+// for moved files would look for another in its place.
+bool names_no_regular_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+void check_read_file(const ReadFile& read, const CommandLine& line) {
+    switch (read.read_as) {
+    case ReadAs::input: {
+        const std::string refusal =
+            wav_size_refusal(render_shape(read.path, line.tail_seconds), read.path, line.tail_seconds);
+        if (!refusal.empty()) throw UsageError(refusal);
+        break;
+    }
+    case ReadAs::ir:
+        if (names_no_regular_file(read.path)) require_usable_ir_files({read.path, ""}, {read.path, ""});
+        break;
+    case ReadAs::chunk:
+        open_regular_file(read.path);
+        break;
+    case ReadAs::library: // loading it says what is wrong
+        break;
+    }
 }
 
 } // namespace
@@ -180,6 +291,17 @@ void check_numbers(const CommandLine& line, const vst::AEffect& record) {
             throw UsageError("set " + command.arguments[0] + ": the plug-in's parameters are 0 to " +
                              std::to_string(record.numParams - 1) + " (params lists them)");
     }
+}
+
+void check_files(const CommandLine& line) {
+    const LineFiles files = files_of(line);
+    for (const std::string& written : files.writes) {
+        for (const ReadFile& read : files.reads)
+            refuse_writing_over(written, read.role, read.path);
+        refuse_unwritable_output(written);
+    }
+    for (const ReadFile& read : files.reads)
+        check_read_file(read, line);
 }
 
 } // namespace qvhost

@@ -53,13 +53,28 @@ struct CommandLine {
 // short enough that the frames of a render at any rate stay far within their counts.
 inline constexpr double kLongestTailSeconds = 3600.0;
 
+// The largest --block: far above the 8192 frames of the largest buffers hosts commonly offer,
+// so that any host's block can be tried, while the buffers of a block stay small (a block of
+// INT_MAX frames asked for gigabytes).
+inline constexpr int kLargestBlockFrames = 65536;
+
 // Reads the line (the program's arguments without its name): options first, then commands,
 // "list" when none is given. Throws UsageError naming the argument for an unknown option or
-// command, a missing argument, a number that is not one or out of its range (--rate above 0
-// and below the plug-in's highest rate, --block at least 1, --tail 0 to kLongestTailSeconds,
-// program and parameter numbers from 0, set's value 0 to 1, all finite) or an IR path longer
-// than its field.
+// command (an option among the commands, or a command where ir's files belong, said as such),
+// a missing argument, a number that is not one or out of its range (--rate above 0 and below
+// the plug-in's highest rate, --block 1 to kLargestBlockFrames, --tail 0 to
+// kLongestTailSeconds, program and parameter numbers from 0, set's value 0 to 1, all finite) or
+// an IR path longer than its field.
 CommandLine read_command_line(const std::vector<std::string>& args, const std::string& default_bundle);
+
+// The files the line reads and writes, before anything runs. Throws std::runtime_error when a
+// file it writes (OUT, a save-* or snapshot file) is one it reads (IN, an IR file, a load-*
+// file, the plug-in's library), wherever in the line the two are (same_file); when a folder a
+// file is written into is missing or not writable, or a file written is a folder, FIFO or
+// device; when IN or a load-* file is not a regular file, or IN not audio; when an IR file is
+// something other than a regular file (missing is left to the plug-in's search for moved
+// files). Throws UsageError when a render makes more than a WAV file holds.
+void check_files(const CommandLine& line);
 
 // The program and parameter numbers against those the loaded plug-in has. Throws UsageError.
 void check_numbers(const CommandLine& line, const vst::AEffect& record);

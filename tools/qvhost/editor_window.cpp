@@ -130,28 +130,44 @@ void snapshot_editor(HostedPlugin& plugin, const std::string& path) {
     if (!window.write_png(path)) throw std::runtime_error("cannot write " + path);
 }
 
+namespace {
+
+// Where the editor's tabs sit: three main tabs of 90 pixels centred over 599 pixels from x 12,
+// y 7; two lower tabs likewise from y 407 (tabs 18 pixels high).
+struct EditorTab {
+    int x, y;
+    const char* name;
+    bool lower;
+};
+constexpr EditorTab kEditorTabs[] = {{221, 16, "ir-edit", false},
+                                     {311, 16, "ir-eq", false},
+                                     {401, 16, "settings", false},
+                                     {266, 416, "browser", true},
+                                     {356, 416, "presets", true}};
+
+std::string page_file(const std::string& prefix, const EditorTab& tab) {
+    return prefix + "-" + tab.name + ".png";
+}
+
+} // namespace
+
+std::vector<std::string> editor_page_files(const std::string& prefix) {
+    std::vector<std::string> files;
+    for (const EditorTab& tab : kEditorTabs)
+        files.push_back(page_file(prefix, tab));
+    return files;
+}
+
 std::vector<std::string> snapshot_editor_pages(HostedPlugin& plugin, const std::string& prefix) {
-    // Where the editor's tabs sit: three main tabs of 90 pixels centred over 599 pixels from
-    // x 12, y 7; two lower tabs likewise from y 407 (tabs 18 pixels high).
-    struct Tab {
-        int x, y;
-        const char* name;
-        bool lower;
-    };
-    static constexpr Tab kTabs[] = {{221, 16, "ir-edit", false},
-                                    {311, 16, "ir-eq", false},
-                                    {401, 16, "settings", false},
-                                    {266, 416, "browser", true},
-                                    {356, 416, "presets", true}};
     constexpr int kPaneShownHeight = 731;
     EditorWindow window(plugin);
     window.idle(kSettleIdles);
     std::vector<std::string> written;
-    for (const Tab& tab : kTabs) {
+    for (const EditorTab& tab : kEditorTabs) {
         if (tab.lower && window.height() < kPaneShownHeight) continue;
         window.click(tab.x, tab.y);
         window.idle(kSettleIdles);
-        const std::string path = prefix + "-" + tab.name + ".png";
+        const std::string path = page_file(prefix, tab);
         if (!window.write_png(path)) throw std::runtime_error("cannot write " + path);
         written.push_back(path);
     }

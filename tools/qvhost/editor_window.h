@@ -49,5 +49,7 @@ void snapshot_editor(HostedPlugin& plugin, const std::string& path);
 // lower pane shown, its tabs (-browser.png, -presets.png), each chosen by a click on its tab.
 // Returns the files written.
 std::vector<std::string> snapshot_editor_pages(HostedPlugin& plugin, const std::string& prefix);
+// Every file snapshot_editor_pages may write for PREFIX (the lower pane's pages among them).
+std::vector<std::string> editor_page_files(const std::string& prefix);
 
 } // namespace qvhost

@@ -1,16 +1,18 @@
 #include "tools/qvhost/process_command.h"
 
+#include "irfile/descriptor_io.h"
 #include "irfile/wav_writer.h"
 #include "plugin/ir_preparation.h"
 #include "plugin/plugin_programs.h"
 #include "platform/paths.h"
+#include "tools/qvhost/file_rules.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -48,21 +50,56 @@ IrFilePair program0_ir_files(HostedPlugin& plugin) {
             read_path(bank.data(), VST_Plugin_Program::kIr1BPath)};
 }
 
-// Throws std::runtime_error naming the files and the reason when the plug-in could not use
-// the `held` pair and would play its default IR or silence instead, as its own readers judge
-// them (at their own rate: no verdict depends on the rate converted to).
-void require_usable_ir_files(const IrFilePair& held, const IrFilePair& given) {
-    const std::string reason = plugin::why_ir1_files_unusable(held.a, held.b);
-    if (!reason.empty())
-        throw std::runtime_error("cannot use IR " + ir_files_text(held, given) + ": " + reason);
-}
-
 struct SndFileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
+// Room for the chunks libsndfile writes before the samples of a float WAV file (format, fact
+// and PEAK: under 100 bytes for two channels), kept generous.
+constexpr std::uint64_t kWavHeaderRoomBytes = 1024;
+// A WAV file's RIFF and data chunks count their bytes in 32 bits.
+constexpr std::uint64_t kWavLargestChunkBytes = 0xFFFFFFFFu;
+constexpr std::uint64_t kBytesPerFloatSample = 4;
+
+// IN opened as process reads it: through a regular file's descriptor, its header read.
+class InputAudio {
+  public:
+    explicit InputAudio(const std::string& path) : file_(open_regular_file(path)) {
+        audio_.reset(irfile::open_descriptor(stream_, file_.descriptor(), SFM_READ, info_));
+        if (!audio_) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
+        if (info_.channels < 1 || info_.frames < 0 || info_.samplerate <= 0)
+            throw std::runtime_error("not a usable audio file: " + path);
+    }
+
+    const SF_INFO& info() const { return info_; }
+    SNDFILE* audio() const { return audio_.get(); }
+
+  private:
+    platform::ReadableFile file_;
+    irfile::descriptor_file stream_;
+    SF_INFO info_{};
+    SndFile audio_; // closed before the descriptor it reads
+};
+
+RenderShape shape_of(const SF_INFO& info, double tail_seconds) {
+    RenderShape shape;
+    shape.input_frames = static_cast<long>(info.frames);
+    shape.input_channels = info.channels;
+    shape.sample_rate = info.samplerate;
+    shape.output_frames =
+        shape.input_frames + static_cast<long>(std::max(0.0, tail_seconds) * info.samplerate);
+    shape.output_channels = std::min(info.channels, 2);
+    return shape;
+}
+
 } // namespace
+
+void require_usable_ir_files(const IrFilePair& held, const IrFilePair& given) {
+    const std::string reason = plugin::why_ir1_files_unusable(held.a, held.b);
+    if (!reason.empty())
+        throw std::runtime_error("cannot use IR " + ir_files_text(held, given) + ": " + reason);
+}
 
 std::string ir_path_field_refusal(const std::string& path) {
     if (path.size() < VST_Plugin_Program::kPathSize) return {};
@@ -105,46 +142,61 @@ IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& 
     return held;
 }
 
-void refuse_output_that_is_input(const std::string& input, const std::string& output) {
-    // The render replaces OUT only when whole, but IN would be gone with it.
-    std::error_code unknown;
-    if (std::filesystem::equivalent(input, output, unknown))
-        throw std::runtime_error("cannot write " + output + ": it is the input file " + input +
-                                 "; choose another output file");
+RenderShape render_shape(const std::string& input, double tail_seconds) {
+    return shape_of(InputAudio(input).info(), tail_seconds);
+}
+
+long longest_wav_frames(int channels) {
+    const std::uint64_t frame_bytes =
+        kBytesPerFloatSample * static_cast<std::uint64_t>(std::max(1, channels));
+    return static_cast<long>((kWavLargestChunkBytes - kWavHeaderRoomBytes) / frame_bytes);
+}
+
+std::string wav_size_refusal(const RenderShape& shape, const std::string& input, double tail_seconds) {
+    const long longest = longest_wav_frames(shape.output_channels);
+    if (shape.output_frames <= longest) return {};
+    std::ostringstream text;
+    text << "--tail " << tail_seconds << ": " << input << " (" << shape.input_frames << " frames at "
+         << shape.sample_rate << " Hz) with the tail makes " << shape.output_frames
+         << " frames, more than a WAV file holds (4 GiB: " << longest << " frames of "
+         << shape.output_channels << (shape.output_channels == 1 ? " channel" : " channels")
+         << " in 32-bit float); choose a shorter --tail or split the input";
+    return text.str();
 }
 
 ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
                           double tail_seconds) {
-    refuse_output_that_is_input(input, output);
-    SF_INFO in_info{};
-    SndFile in(sf_open(input.c_str(), SFM_READ, &in_info));
-    if (!in) throw std::runtime_error("cannot read " + input + ": " + sf_strerror(nullptr));
-    if (in_info.channels < 1 || in_info.frames < 0 || in_info.samplerate <= 0)
-        throw std::runtime_error("not a usable audio file: " + input);
-    std::vector<float> interleaved(static_cast<std::size_t>(in_info.frames) *
-                                   static_cast<std::size_t>(in_info.channels));
-    if (sf_readf_float(in.get(), interleaved.data(), in_info.frames) != in_info.frames)
-        throw std::runtime_error("cannot read the samples of " + input);
-    in.reset();
+    refuse_writing_over(output, "the input file", input);
+    RenderShape shape;
+    std::vector<float> interleaved;
+    {
+        const InputAudio in(input);
+        shape = shape_of(in.info(), tail_seconds);
+        if (const std::string refusal = wav_size_refusal(shape, input, tail_seconds); !refusal.empty())
+            throw std::runtime_error(refusal);
+        interleaved.resize(static_cast<std::size_t>(shape.input_frames) *
+                           static_cast<std::size_t>(shape.input_channels));
+        if (sf_readf_float(in.audio(), interleaved.data(), shape.input_frames) != shape.input_frames)
+            throw std::runtime_error("cannot read the samples of " + input);
+    }
 
     ProcessReport report;
-    report.input_frames = static_cast<long>(in_info.frames);
-    report.channels = std::min(in_info.channels, 2);
-    report.sample_rate = in_info.samplerate;
+    report.input_frames = shape.input_frames;
+    report.channels = shape.output_channels;
+    report.sample_rate = shape.sample_rate;
 
     // An offline host runs at the file's rate and says it is rendering offline, so the plug-in
     // may wait for a pending IR instead of playing the start dry.
     plugin.set_process_level(vst::kVstProcessLevelOffline);
-    if (static_cast<float>(in_info.samplerate) != plugin.options().sample_rate)
-        plugin.set_sample_rate(static_cast<float>(in_info.samplerate));
+    if (static_cast<float>(shape.sample_rate) != plugin.options().sample_rate)
+        plugin.set_sample_rate(static_cast<float>(shape.sample_rate));
     // Selecting the program again, as a host does before a render, makes the IR follow every
     // parameter set so far; the offline plug-in waits for it at the first block.
     plugin.dispatch(vst::effSetProgram, 0, plugin.dispatch(vst::effGetProgram));
     const int block = std::max(1, static_cast<int>(plugin.options().block_size));
     report.block_size = block;
     report.latency = std::max(0, static_cast<int>(plugin.record().initialDelay));
-    const long tail = static_cast<long>(std::max(0.0, tail_seconds) * in_info.samplerate);
-    report.output_frames = report.input_frames + tail;
+    report.output_frames = shape.output_frames;
     const long total = report.output_frames + report.latency;
 
     std::vector<float> in_l(static_cast<std::size_t>(block)), in_r(in_l.size()), out_l(in_l.size()),
@@ -158,9 +210,9 @@ ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const 
             float l = 0.0f, r = 0.0f;
             if (frame < report.input_frames) {
                 const std::size_t base =
-                    static_cast<std::size_t>(frame) * static_cast<std::size_t>(in_info.channels);
+                    static_cast<std::size_t>(frame) * static_cast<std::size_t>(shape.input_channels);
                 l = interleaved[base];
-                r = in_info.channels > 1 ? interleaved[base + 1] : l;
+                r = shape.input_channels > 1 ? interleaved[base + 1] : l;
             }
             in_l[static_cast<std::size_t>(i)] = l;
             in_r[static_cast<std::size_t>(i)] = r;
@@ -187,7 +239,7 @@ ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const 
     // file-size limit (a render farm's `ulimit -f` fails the write as a full disk does, where a
     // plain write would end the tool by the limit's signal), renamed over it only when whole.
     try {
-        irfile::write_libsndfile_to_file(output, result.data(), report.output_frames, in_info.samplerate,
+        irfile::write_libsndfile_to_file(output, result.data(), report.output_frames, shape.sample_rate,
                                          report.channels);
     } catch (const std::runtime_error& e) {
         throw std::runtime_error("cannot write " + output + ": " + e.what());

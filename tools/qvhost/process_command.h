@@ -35,6 +35,34 @@ std::string ir_files_text(const IrFilePair& held, const IrFilePair& given);
 // rate converted to, and nothing is converted twice).
 IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& given);
 
+// Throws std::runtime_error naming the files and the reason when the plug-in could not use the
+// `held` pair and would play its default IR or silence instead, as its own readers judge them
+// (at their own rate: no verdict depends on the rate converted to). A FIFO or device is judged
+// without being opened for a read that waits.
+void require_usable_ir_files(const IrFilePair& held, const IrFilePair& given);
+
+// The frames a render of IN makes: IN's own, at its rate, and the output's, with the tail.
+struct RenderShape {
+    long input_frames = 0;
+    int input_channels = 0;
+    int sample_rate = 0;
+    long output_frames = 0;
+    int output_channels = 0; // IN's, two at most
+};
+
+// IN's header, read as process reads it (a WAV cut short counts the frames it holds), and the
+// output it makes followed by `tail_seconds`. Throws std::runtime_error "cannot read IN: ..."
+// for an IN that is not a regular file or not audio.
+RenderShape render_shape(const std::string& input, double tail_seconds);
+
+// The most frames a 32-bit float WAV file of `channels` channels holds: its size fields count
+// 32 bits of bytes, and a file beyond them would say it is shorter than it is.
+long longest_wav_frames(int channels);
+
+// The text that refuses a render whose output a WAV file cannot hold, naming the limit; "" for
+// one that fits.
+std::string wav_size_refusal(const RenderShape& shape, const std::string& input, double tail_seconds);
+
 struct ProcessReport {
     long input_frames = 0;
     long output_frames = 0;
@@ -49,12 +77,9 @@ struct ProcessReport {
 // offline), followed by `tail_seconds` of silence, drops the first `initialDelay` frames so the
 // output lines up with the input, and writes `output` as a 32-bit float WAV with the input's
 // channel count (a mono input gets the average of the two outputs). Throws std::runtime_error,
-// before anything is read, when `output` is `input` (the same file, by any name or link); a
-// write that fails (a full disk, the file-size limit) leaves no partial file and an existing
-// `output` as it was.
-// Throws std::runtime_error when `output` is `input`: the same file, by any name or link.
-void refuse_output_that_is_input(const std::string& input, const std::string& output);
-
+// before anything is read, when `output` is `input` (same_file), when `input` is no regular
+// file, or when the output is more than a WAV file holds; a write that fails (a full disk, the
+// file-size limit) leaves no partial file and an existing `output` as it was.
 ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
                           double tail_seconds);
 

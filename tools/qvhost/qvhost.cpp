@@ -5,15 +5,14 @@
 #include "tools/qvhost/bank_commands.h"
 #include "tools/qvhost/command_line.h"
 #include "tools/qvhost/editor_window.h"
+#include "tools/qvhost/file_rules.h"
 #include "tools/qvhost/process_command.h"
 
 #include "platform/atomic_file.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,8 +23,9 @@ const char* const kUsage =
     "usage: qvhost [--bundle PATH] [--rate HZ] [--block FRAMES] [--vendor TEXT] [--product TEXT]\n"
     "              [--tail SECONDS] [COMMAND...]\n"
     "PATH is a .vst bundle folder or its .so (default: ~/.vst/QuorvellaneVesk.vst). HZ is above 0\n"
-    "and below 192001, FRAMES 1 or more, SECONDS 0 to 3600.\n"
-    "Commands, run in order on one plug-in instance once the whole line is checked (default: list):\n"
+    "and below 192001, FRAMES 1 to 65536, SECONDS 0 to 3600. Options go before the commands.\n"
+    "Commands, run in order on one plug-in instance once the whole line is checked (default: list);\n"
+    "no command writes a file the line reads:\n"
     "  info                 identity, flags and I/O\n"
     "  programs             the program names\n"
     "  params               every parameter: index, name, value, display, label\n"
@@ -109,9 +109,10 @@ void print_params(qvhost::HostedPlugin& plugin) {
 }
 
 std::vector<unsigned char> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    platform::ReadableFile file = qvhost::open_regular_file(path);
+    std::string bytes;
+    if (!file.read_all(bytes)) throw std::runtime_error("cannot read " + path);
+    return {bytes.begin(), bytes.end()};
 }
 
 // Through a temporary file: a failed save leaves an existing file whole.
@@ -209,10 +210,9 @@ int run(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    // An OUT that is IN ends the run before any command writes a file.
-    for (const qvhost::Command& command : line.commands)
-        if (command.kind == qvhost::CommandKind::process)
-            qvhost::refuse_output_that_is_input(command.arguments[0], command.arguments[1]);
+    // A file the line would write over one it reads, a file it could not write or read, or a
+    // render beyond a WAV file ends the run before any command writes a file.
+    qvhost::check_files(line);
     qvhost::HostedPlugin plugin(line.bundle, line.options);
     qvhost::check_numbers(line, plugin.record());
     plugin.resume();

@@ -1,0 +1,77 @@
+#include "tools/qvhost/file_rules.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvhost {
+
+namespace {
+
+// Where a path leads: absolute, the links of its existing part resolved, "." and ".." taken out
+// (the path a file not written yet will have).
+std::filesystem::path resolved_path(const std::string& path) {
+    std::error_code unknown;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, unknown);
+    if (unknown) return std::filesystem::path(path).lexically_normal();
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, unknown);
+    return unknown ? absolute.lexically_normal() : resolved;
+}
+
+bool exists(const std::string& path) {
+    std::error_code unknown;
+    return std::filesystem::exists(path, unknown);
+}
+
+} // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code unknown;
+    if (std::filesystem::equivalent(a, b, unknown)) return true;
+    if (exists(a) && exists(b)) return false; // two files, each with its own inode
+    return resolved_path(a) == resolved_path(b);
+}
+
+void refuse_writing_over(const std::string& output, const std::string& role, const std::string& read) {
+    if (same_file(output, read))
+        throw std::runtime_error("cannot write " + output + ": it is " + role + " " + read +
+                                 ", which the line reads; choose another output file");
+}
+
+void refuse_unwritable_output(const std::string& output) {
+    if (output.empty()) throw std::runtime_error("cannot write \"\": no file is named");
+    struct stat info {};
+    if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw std::runtime_error("cannot write " + output +
+                                 ": a folder, FIFO or device is in its place, not a regular file");
+    // A file is written beside the file it replaces, the one a link names when it is a link.
+    const std::filesystem::path folder = resolved_path(output).parent_path();
+    std::error_code unknown;
+    if (!std::filesystem::is_directory(folder, unknown))
+        throw std::runtime_error("cannot write " + output + ": there is no folder " + folder.string());
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw std::runtime_error("cannot write " + output + ": the folder " + folder.string() +
+                                 " is not writable");
+}
+
+platform::ReadableFile open_regular_file(const std::string& path) {
+    platform::ReadableFile file(path, std::numeric_limits<std::int64_t>::max());
+    using Status = platform::ReadableFile::Status;
+    switch (file.status()) {
+    case Status::Opened:
+        return file;
+    case Status::Missing:
+        throw std::runtime_error("cannot read " + path + ": not found");
+    case Status::NotRegular:
+        throw std::runtime_error("cannot read " + path + ": not a regular file (a folder, FIFO or device)");
+    case Status::TooLarge:
+    case Status::Unreadable:
+        break;
+    }
+    throw std::runtime_error("cannot read " + path + ": no permission, or another error opening it");
+}
+
+} // namespace qvhost
