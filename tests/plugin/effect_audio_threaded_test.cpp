@@ -1,7 +1,7 @@
 // The whole effect's audio path with its IR thread, against a fake host and no editor: an
 // impulse in gives the prepared IR out at the reported latency, topologies route their
-// channels, the tail plays out, half rate keeps the level, program changes mute the wet signal,
-// requests coalesce and input no host should send leaves the output finite.
+// channels, the tail plays out, half rate keeps the level, program changes mute the wet signal
+// and end the reverb before them, requests coalesce and input no host should send leaves the output finite.
 #include "allocation_counter.h"
 #include "effect_probe.h"
 #include "support/channel_wav.h"
@@ -657,6 +657,78 @@ TEST(RoadEffect, ProgramChangeMutesTheWetSignalThenOneSubBlock) {
     road.effect->setProgram(0);
     wait_until([&] { return !qvtest::probe(*road.effect).program_change_pending.load(); });
     EXPECT_TRUE(qvtest::probe(*road.effect).first_block_after_swap.load());
+}
+
+// A program load clears the audio path as it begins, and applies every parameter of its
+// program, IR1's on/off among them, which makes the engine forget its input too: the reverb of the blocks
+// before a program change ends where its IR takes over, whatever the IR (the same file and settings
+// included). An IR edit within the program prepares the IR again too, but the engine keeps its layout and so
+// its history: the earlier reverb plays on through the new IR.
+TEST(RoadEffect, AProgramChangeEndsTheEarlierReverbAnIrEditPlaysItOn) {
+    enum class Change { reselect, same_ir_other_program, ir_eq_edit };
+    struct Row {
+        Change change;
+        const char* what;
+        bool reverb_plays_on;
+    };
+    const Row rows[] = {
+        {Change::reselect, "the program selected again", false},
+        {Change::same_ir_other_program, "another program with the same IR and settings", false},
+        {Change::ir_eq_edit, "an IR EQ edit within the program", true},
+    };
+    constexpr int kBlock = 512;
+    constexpr std::size_t kBefore = 4096, kAfter = 8192;
+    for (const char* latency : {"256", "0"})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string("latency ") + latency + ", " + row.what);
+            Road road(latency);
+            const std::string a = road.file("a.wav", {noise_ir(24000, 41), noise_ir(24000, 42)});
+            road.load(a, "", 0.0f); // half a second, wet only
+            VST_Plugin& effect = *road.effect;
+            const auto settle = [&](auto&& change) {
+                const unsigned swaps = qvtest::probe(effect).ir_swaps.load();
+                change();
+                wait_until([&] {
+                    return qvtest::probe(effect).ir_swaps.load() > swaps &&
+                           !qvtest::probe(effect).program_change_pending.load();
+                });
+            };
+            if (row.change == Change::same_ir_other_program) { // program 1 a copy of program 0
+                void* data = nullptr;
+                const int32 size = effect.getChunk(&data, true);
+                const std::vector<unsigned char> program(static_cast<unsigned char*>(data),
+                                                         static_cast<unsigned char*>(data) + size);
+                settle([&] { effect.setProgram(1); });
+                settle([&] { effect.setChunk(const_cast<unsigned char*>(program.data()), size, true); });
+                settle([&] { effect.setProgram(0); });
+            }
+            const Channels before = road.run(impulses(kBefore, 1.0f, 1.0f), kBlock);
+            ASSERT_NE(before[0][kBefore - 1], 0.0f) << "the reverb plays before the change";
+            settle([&] {
+                switch (row.change) {
+                case Change::reselect:
+                    effect.setProgram(0);
+                    break;
+                case Change::same_ir_other_program:
+                    effect.setProgram(1);
+                    break;
+                case Change::ir_eq_edit:
+                    effect.setParameter(plugin::kIR1Flt, 1.0f);
+                    effect.setParameter(plugin::ir1_band(0, plugin::kBandOn), 1.0f);
+                    effect.setParameter(plugin::ir1_band(0, plugin::kBandGain), 0.8f);
+                    break;
+                }
+            });
+            const Channels after = road.run(impulses(kAfter, 0.0f, 0.0f), kBlock);
+            double energy = 0.0;
+            for (const auto& channel : after)
+                for (float v : channel)
+                    energy += static_cast<double>(v) * v;
+            if (row.reverb_plays_on)
+                EXPECT_GT(energy, 1e-3) << "the reverb of the impulse goes on";
+            else
+                EXPECT_EQ(energy, 0.0) << "nothing of the reverb before the change";
+        }
 }
 
 namespace {
