@@ -15,7 +15,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -25,6 +24,12 @@ namespace {
 
 // kdialog's answer to a question: the tag of the chosen line of its list.
 constexpr const char* kKdialogYes = "yes";
+// What ends a kdialog notice at its time (coreutils, always installed), and how it ends one deaf
+// to its request: killed a second later.
+constexpr const char* kTimeKeeper = "timeout";
+constexpr const char* kTimeKeeperEnding = "--kill-after=1s";
+// Why a notice was not shown when its program could not be started.
+constexpr const char* kNoDetachingStarter = "setsid (util-linux) could not be run";
 
 // Notices go to stderr and, where a display can show them, to zenity without waiting;
 // questions ask through zenity and wait, else answer No.
@@ -33,16 +38,9 @@ class DesktopSink final : public platform::MessageSink {
     DesktopSink(std::string program, bool need_display, std::chrono::seconds notice_time)
         : program_(std::move(program)), need_display_(need_display), notice_time_(notice_time) {}
 
-    ~DesktopSink() override {
-        std::lock_guard lock(mutex_);
-        for (pid_t pid : children_)
-            waitpid(pid, nullptr, WNOHANG);
-    }
-
     void notice(std::string_view caption, std::string_view text) override {
         const std::string c = platform::sanitise_text(caption), t = platform::sanitise_text(text);
         std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-        reap_children();
         const std::string helper = shown_by();
         if (helper.empty()) {
             if (without_helper()) {
@@ -51,18 +49,19 @@ class DesktopSink final : public platform::MessageSink {
             }
             return;
         }
-        if (kdialog(helper)) {
-            // Its message box has no time-out: stopped when the notice's time is up.
-            timed_notices_.start({helper, "--title", c, "--msgbox", t}, notice_time_);
-            return;
-        }
-        const pid_t pid = platform::start_program({helper, "--info", "--no-markup",
-                                                   "--timeout=" + std::to_string(notice_time_.count()),
-                                                   "--title=" + c, "--text=" + t});
-        if (pid > 0) {
-            std::lock_guard lock(mutex_);
-            children_.push_back(pid);
-        }
+        // Detached: the notice lives its time whatever the plug-in or its host does meanwhile.
+        const std::string seconds = std::to_string(notice_time_.count());
+        const bool started =
+            kdialog(helper)
+                // Its message box has no time-out: coreutils' timeout stops it when the notice's
+                // time is up, and ends it a moment later if it is deaf to that request.
+                ? platform::start_detached(
+                      {kTimeKeeper, kTimeKeeperEnding, seconds + "s", helper, "--title", c, "--msgbox", t})
+                : platform::start_detached({helper, "--info", "--no-markup", "--timeout=" + seconds,
+                                            "--title=" + c, "--text=" + t});
+        if (!started)
+            std::fprintf(stderr, "(This message could not be shown on the desktop: %s.)\n",
+                         kNoDetachingStarter);
     }
 
     bool question(std::string_view caption, std::string_view text) override {
@@ -113,18 +112,9 @@ class DesktopSink final : public platform::MessageSink {
                      platform::kNoDesktopHelper);
     }
 
-    // Notices close by themselves; collect their processes without waiting.
-    void reap_children() {
-        std::lock_guard lock(mutex_);
-        std::erase_if(children_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-    }
-
     const std::string program_;
     const bool need_display_;
     const std::chrono::seconds notice_time_;
-    std::mutex mutex_;
-    std::vector<pid_t> children_;
-    platform::TimedPrograms timed_notices_;
 };
 
 // Fixed-size notice queue: producers copy into preallocated slots, a dispatcher thread

@@ -23,8 +23,9 @@ inline constexpr std::chrono::seconds kNoticeTime{5};
 // fallback; its questions ask the same way, else answer No. A question offers "No" as its
 // default and counts only a known "Yes" (kdialog's yes/no boxes cannot default to No: it asks
 // with a list of the two answers, "No" chosen); a notice closes itself after kNoticeTime (a
-// kdialog notice, which has no time-out of its own, is stopped then, or when the sink goes).
-// Tests install a scripted sink.
+// kdialog notice, which has no time-out of its own, is stopped then). A notice's program runs
+// detached, so it lives its time whatever the plug-in or its host does meanwhile, unloading or
+// ending, and nothing of it is left running after that time. Tests install a scripted sink.
 class MessageSink {
   public:
     virtual ~MessageSink() = default;

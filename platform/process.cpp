@@ -1,8 +1,6 @@
 #include "platform/process.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
@@ -19,14 +17,9 @@ namespace {
 // The most a helper's answer may be; the rest is read and dropped so the child never blocks.
 constexpr size_t kMaxOutput = 64 * 1024;
 
-// How long a program asked to end may take before the next, stronger signal; after SIGKILL,
-// how long it may take to be collected before it is no longer watched (a program that cannot
-// die, stuck in the kernel, must not hold up the plug-in's shut-down).
-constexpr std::chrono::seconds kEndingTime{1};
-// How often a signalled program is looked at until it has ended.
-constexpr std::chrono::milliseconds kEndingPoll{20};
-// What stops a program whose time is up, one after the other: a request, then the end.
-constexpr int kStopSignals[] = {SIGTERM, SIGKILL};
+// The starter that detaches a program (util-linux, always installed): it forks, starts the
+// program in a session of its own and ends at once, leaving the program to the system's reaper.
+constexpr const char* kDetachingStarter[] = {"setsid", "--fork", "--"};
 
 class FileActions {
   public:
@@ -64,6 +57,15 @@ pid_t spawn(const std::vector<std::string>& args, int stdout_fd) {
     return pid;
 }
 
+// Waits for the child to end. false when its status cannot be collected (a host that ignores
+// SIGCHLD, or collects its children itself).
+bool wait_for(pid_t pid, int& status) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return waited == pid;
+}
+
 } // namespace
 
 ProgramResult run_program(const std::vector<std::string>& args) {
@@ -87,71 +89,23 @@ ProgramResult run_program(const std::vector<std::string>& args) {
     }
     close(fds[0]);
     int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
     // A host that ignores SIGCHLD leaves no status to collect: the exit code stays unknown.
-    if (waited == pid && WIFEXITED(status)) {
+    if (wait_for(pid, status) && WIFEXITED(status)) {
         result.exited = true;
         result.exit_code = WEXITSTATUS(status);
     }
     return result;
 }
 
-pid_t start_program(const std::vector<std::string>& args) {
-    return spawn(args, -1);
-}
-
-TimedPrograms::~TimedPrograms() {
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-}
-
-bool TimedPrograms::start(const std::vector<std::string>& args, std::chrono::milliseconds limit) {
-    std::lock_guard lock(mutex_);
-    if (closing_) return false;
-    // The watcher first: a program is never started without one to stop it.
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    const pid_t pid = start_program(args);
-    if (pid <= 0) return false;
-    running_.push_back({pid, Clock::now() + limit});
-    wake_.notify_all();
-    return true;
-}
-
-bool TimedPrograms::tend(Running& program, Clock::time_point now) {
-    // Ended (collected now), or no longer this process's child to collect (a host that collects
-    // its children itself): nothing more to do.
-    if (waitpid(program.pid, nullptr, WNOHANG) != 0) return true;
-    // Still running, and not collected by anyone: the pid is still this program's.
-    const bool ending_now = closing_ && program.signals_sent == 0;
-    if (now < program.next_step && !ending_now) return false;
-    if (program.signals_sent == std::size(kStopSignals)) return true; // cannot die: left to the system
-    kill(program.pid, kStopSignals[program.signals_sent++]);
-    program.next_step = now + kEndingTime;
-    return false;
-}
-
-void TimedPrograms::run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        const auto now = Clock::now();
-        std::erase_if(running_, [&](Running& program) { return tend(program, now); });
-        if (running_.empty()) {
-            if (closing_) return;
-            wake_.wait(lock, [this] { return closing_ || !running_.empty(); });
-            continue;
-        }
-        auto next = Clock::time_point::max();
-        for (const Running& program : running_)
-            next = std::min(next, program.signals_sent == 0 ? program.next_step
-                                                            : std::min(program.next_step, now + kEndingPoll));
-        wake_.wait_until(lock, next);
-    }
+bool start_detached(const std::vector<std::string>& args) {
+    if (args.empty() || args[0].empty()) return false;
+    std::vector<std::string> starter(std::begin(kDetachingStarter), std::end(kDetachingStarter));
+    starter.insert(starter.end(), args.begin(), args.end());
+    const pid_t pid = spawn(starter, -1);
+    if (pid < 0) return false;
+    int status = 0;
+    // Without a status to collect, the starter was at least run.
+    return !wait_for(pid, status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 bool find_in_path(const char* program) {

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,7 +51,10 @@ TEST(Process, ExitCodesAndMissingPrograms) {
     EXPECT_FALSE(platform::run_program({dir.str() + "/no-such-program"}).started);
     EXPECT_FALSE(platform::run_program({"qv-no-such-program-in-path"}).started);
     EXPECT_FALSE(platform::run_program({}).started);
-    EXPECT_EQ(platform::start_program({dir.str() + "/no-such-program"}), -1);
+    EXPECT_FALSE(platform::start_detached({}));
+    // Without the starter that detaches it, nothing is started.
+    const qvtest::ScopedEnvironment no_starter("PATH", dir.str().c_str());
+    EXPECT_FALSE(platform::start_detached({fails.path()}));
 }
 
 TEST(TextSanitise, RepairsInvalidUtf8AndDropsControls) {
@@ -76,12 +81,12 @@ TEST(TextSanitise, RepairsInvalidUtf8AndDropsControls) {
 class DesktopHelper : public ::testing::Test {
   protected:
     // The sink the plug-in makes, on a PATH whose only helper is `program` under the name
-    // `helper` ("zenity" or "kdialog").
+    // `helper` ("zenity" or "kdialog"), beside the tools the sink and the stand-ins run.
     std::shared_ptr<platform::MessageSink>
     sink_shown_by(const std::string& helper, const std::string& program,
                   std::chrono::seconds notice_time = platform::kNoticeTime) {
         const auto& bin = *bins_.emplace_back(std::make_unique<qvtest::TempDir>());
-        for (const std::string tool : {"mv", "cat"})
+        for (const std::string tool : {"mv", "cat", "setsid", "timeout"})
             EXPECT_EQ(symlink(("/bin/" + tool).c_str(), (bin.str() + "/" + tool).c_str()), 0);
         EXPECT_EQ(symlink(program.c_str(), (bin.str() + "/" + helper).c_str()), 0);
         setenv("PATH", bin.str().c_str(), 1);
@@ -151,45 +156,87 @@ TEST_F(DesktopHelper, NoticeCarriesUntrustedPathAsOneRepairedArgument) {
     }
 }
 
-// kdialog's message box has no time-out: the notice stops it when its time is up (zenity
-// closes itself after --timeout), also a program deaf to SIGTERM, and one still showing when
-// the sink goes is stopped then.
-TEST_F(DesktopHelper, KdialogNoticeIsStoppedWhenItsTimeIsUp) {
+// A notice lives its time whatever the process does meanwhile: when the sink goes (the plug-in
+// unloaded) or the process ends at once, a kdialog notice still shows, and it ends at its time,
+// also a program deaf to SIGTERM (kdialog's box has no time-out of its own; zenity closes itself
+// after --timeout). Nothing of it is left to the process to collect.
+TEST_F(DesktopHelper, KdialogNoticeLivesItsTimeWhateverTheProcessDoes) {
     // Stand-ins that stay until they are stopped, as kdialog's box does while nobody presses OK.
+    // Each records its pid and its parent's, the program that keeps its time.
     const std::string pid_file = dir.str() + "/shown.pid";
     const auto staying = [&](const std::string& name, const std::string& before) {
         const std::string path = dir.str() + "/" + name;
         std::ofstream(path) << "#!/bin/sh\n"
-                            << before << "echo $$ > '" << pid_file << ".tmp'\n/bin/mv '" << pid_file
+                            << before << "echo $$ $PPID > '" << pid_file << ".tmp'\n/bin/mv '" << pid_file
                             << ".tmp' '" << pid_file << "'\nexec /bin/sleep 60\n";
         EXPECT_EQ(chmod(path.c_str(), 0755), 0);
         return path;
     };
     const std::string stays = staying("stays.sh", ""), deaf = staying("deaf.sh", "trap '' TERM\n");
-    const auto shown_pid = [&] {
-        qvtest::wait_until([&] { return std::filesystem::exists(pid_file); });
-        pid_t pid = 0;
-        std::ifstream(pid_file) >> pid;
-        std::filesystem::remove(pid_file);
-        return pid;
+    struct Shown {
+        pid_t program = 0, time_keeper = 0;
     };
-    // Stopped and collected: no process, not even one that has ended, has the pid.
-    const auto gone = [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+    const auto shown = [&] {
+        qvtest::wait_until([&] { return std::filesystem::exists(pid_file); });
+        Shown pids;
+        std::ifstream(pid_file) >> pids.program >> pids.time_keeper;
+        std::filesystem::remove(pid_file);
+        return pids;
+    };
+    // Ended: no process has the pid, or only one that has ended and waits for the system's
+    // reaper (the process that collects orphans, not this one).
+    const auto ended = [](pid_t pid) {
+        if (::kill(pid, 0) != 0) return errno == ESRCH;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string line{std::istreambuf_iterator<char>(stat), {}};
+        const size_t name_end = line.rfind(") ");
+        return name_end != std::string::npos && line.compare(name_end + 2, 1, "Z") == 0;
+    };
 
-    for (const std::string& program : {stays, deaf}) {
-        SCOPED_TRACE(program);
-        auto sink = sink_shown_by("kdialog", program, std::chrono::seconds(1));
-        sink->notice("Error", "Cannot find file: /x.wav");
-        const pid_t timed_out = shown_pid();
-        qvtest::wait_until([&] { return gone(timed_out); });
+    enum class Meanwhile { SinkGoes, ProcessEnds };
+    const struct {
+        const char* what;
+        const std::string& program;
+        std::chrono::seconds notice_time;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"the sink goes while it shows", stays, std::chrono::seconds(600), Meanwhile::SinkGoes},
+        {"the process ends while it shows", stays, std::chrono::seconds(600), Meanwhile::ProcessEnds},
+        {"the sink goes, then its time is up", stays, std::chrono::seconds(1), Meanwhile::SinkGoes},
+        {"the process ends, then its time is up, deaf to SIGTERM", deaf, std::chrono::seconds(1),
+         Meanwhile::ProcessEnds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sink = sink_shown_by("kdialog", c.program, c.notice_time);
+        if (c.meanwhile == Meanwhile::SinkGoes) {
+            sink->notice("Error", "Cannot find file: /x.wav");
+            sink.reset();
+        } else {
+            // A process that raises the notice and ends at once, as a host tool does.
+            const pid_t process = fork();
+            ASSERT_GE(process, 0);
+            if (process == 0) {
+                sink->notice("Error", "Cannot find file: /x.wav");
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(process, &status, 0), process);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const Shown notice = shown();
+        if (c.notice_time > std::chrono::seconds(60)) {
+            // Long before its time: still showing. Ended here, so that nothing is left.
+            EXPECT_FALSE(ended(notice.program));
+            EXPECT_FALSE(ended(notice.time_keeper));
+            ::kill(notice.program, SIGKILL);
+        }
+        qvtest::wait_until([&] { return ended(notice.program) && ended(notice.time_keeper); });
+        // Neither the notice nor what started it is this process's child, running or ended.
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
     }
-
-    auto lasting = sink_shown_by("kdialog", stays, std::chrono::seconds(600));
-    lasting->notice("Error", "Cannot find file: /y.wav");
-    const pid_t showing = shown_pid();
-    EXPECT_FALSE(gone(showing));
-    lasting.reset();
-    EXPECT_TRUE(gone(showing));
 }
 
 } // namespace
