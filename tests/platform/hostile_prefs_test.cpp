@@ -232,12 +232,14 @@ class UnprivilegedFileAccess {
 
 } // namespace
 
-// An unparsable file that cannot be kept and replaced stays as it is, byte for byte, and each
-// start gives one notice: the file stays unread, why, and what the user can do. It lacks no
-// setting, so none is named as lacking or written back; every setting reads as its default.
-// Once the cause is gone the next start keeps the file and replaces it by the defaults.
+// An unparsable file that cannot be kept and replaced (the folder not writable, every copy
+// name taken, the lock held by another program past the wait, the plug-in's default file
+// missing) stays as it is, byte for byte, and each start gives one notice: the file stays
+// unread, why, and what the user can do. It lacks no setting, so none is named as lacking or
+// written back; every setting reads as its default. Once the cause is gone the next start
+// keeps the file and replaces it by the defaults.
 TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
-    home.install_bundle_defaults();
+    const fs::path defaults = home.install_bundle_defaults();
     const std::string file = home.file().string();
     const std::string folder = home.folder().string();
     const std::string broken = "<Registry>\n    <" + element("Latency") + ">256</Latency>\n";
@@ -313,6 +315,15 @@ TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
          [] {},
          {"another program holds the preferences lock (" + file + ".lock)",
           "Close the other program or instance"},
+         ".bad"},
+        {"default file unreadable",
+         [&] { fs::rename(defaults, defaults.string() + ".moved"); },
+         [&] {
+             check();
+             reads();
+         },
+         [&] { fs::rename(defaults.string() + ".moved", defaults); },
+         {"default preferences file " + defaults.string() + " cannot be read", "Install the plug-in again"},
          ".bad"},
     };
     for (const Row& row : rows) {
