@@ -232,13 +232,18 @@ class UnprivilegedFileAccess {
 
 } // namespace
 
+// Each row of the table below is a test of its own, which CTest runs in a process of its own: a
+// notice naming a setting as lacking comes once per setting and process, so an earlier row
+// would hide it from a later one.
+class UnreplaceableUnparsableFile : public HostilePrefs, public ::testing::WithParamInterface<std::string> {};
+
 // An unparsable file that cannot be kept and replaced (the folder not writable, every copy
 // name taken, the lock held by another program past the wait, the plug-in's default file
 // missing) stays as it is, byte for byte, and each start gives one notice: the file stays
 // unread, why, and what the user can do. It lacks no setting, so none is named as lacking or
 // written back; every setting reads as its default. Once the cause is gone the next start
 // keeps the file and replaces it by the defaults.
-TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
+TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
     const fs::path defaults = home.install_bundle_defaults();
     const std::string file = home.file().string();
     const std::string folder = home.folder().string();
@@ -266,7 +271,7 @@ TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
                                                       " could not be read as XML",
                                                   "stays unread", "takes its default", "left as it was"};
     struct Row {
-        const char* name;
+        std::string name;
         std::function<void()> set_up;  // makes the file unreplaceable
         std::function<void()> start;   // one start with the cause in place
         std::function<void()> mend;    // what the user does
@@ -275,7 +280,7 @@ TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
     };
     std::optional<HeldPrefsLock> lock;
     const std::vector<Row> rows = {
-        {"folder not writable",
+        {"FolderNotWritable",
          [&] {
              fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
                              fs::perm_options::remove);
@@ -289,7 +294,7 @@ TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
          [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
          {"its folder " + folder + "/ is not writable", "Make the folder writable"},
          ".bad"},
-        {"every copy name taken",
+        {"EveryCopyNameTaken",
          [&] {
              for (int i = 0; i < CXmlIO::kKeptCopies; ++i)
                  std::ofstream(CXmlIO::kept_copy_name(file, i)) << "copy " << i;
@@ -303,7 +308,7 @@ TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
           "Remove some of those copies"},
          ".bad.500"},
         // Held past the check's wait, then let go: the reads that follow write nothing either.
-        {"lock held by another program",
+        {"LockHeldByAnotherProgram",
          [] {},
          [&] {
              lock.emplace(file);
@@ -316,7 +321,7 @@ TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
          {"another program holds the preferences lock (" + file + ".lock)",
           "Close the other program or instance"},
          ".bad"},
-        {"default file unreadable",
+        {"DefaultFileUnreadable",
          [&] { fs::rename(defaults, defaults.string() + ".moved"); },
          [&] {
              check();
@@ -326,44 +331,46 @@ TEST_F(HostilePrefs, UnreplaceableUnparsableFileGetsOneTrueNoticePerStart) {
          {"default preferences file " + defaults.string() + " cannot be read", "Install the plug-in again"},
          ".bad"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        for (const auto& name : home.kept_copies())
-            fs::remove(home.folder() / name);
-        home.write(broken);
-        row.set_up();
-        const std::size_t copies = home.kept_copies().size();
-        for (int start = 0; start < 2; ++start) {
-            SCOPED_TRACE(start);
-            qvtest::ScopedScriptedSink sink;
-            row.start();
-            const auto messages = sink->messages();
-            std::string all;
-            for (const auto& message : messages)
-                all += message.text + "\n";
-            EXPECT_EQ(messages.size(), 1u) << all;
-            for (const auto& message : messages)
-                EXPECT_EQ(message.text.find("lack"), std::string::npos) << message.text;
-            const std::string text = messages.empty() ? std::string() : messages[0].text;
-            for (const auto* parts : {&always_said, &row.said})
-                for (const std::string& part : *parts)
-                    EXPECT_NE(text.find(part), std::string::npos) << text;
-            EXPECT_EQ(home.read(), broken);
-            EXPECT_EQ(home.kept_copies().size(), copies);
-        }
-        row.mend();
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.name == GetParam(); });
+    ASSERT_NE(row, rows.end()) << GetParam();
+    home.write(broken);
+    row->set_up();
+    const std::size_t copies = home.kept_copies().size();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
         qvtest::ScopedScriptedSink sink;
-        CheckPrefs();
+        row->start();
         const auto messages = sink->messages();
-        EXPECT_EQ(messages.size(), 1u);
+        std::string all;
+        for (const auto& message : messages)
+            all += message.text + "\n";
+        EXPECT_EQ(messages.size(), 1u) << all;
+        for (const auto& message : messages)
+            EXPECT_EQ(message.text.find("lack"), std::string::npos) << message.text;
         const std::string text = messages.empty() ? std::string() : messages[0].text;
-        EXPECT_NE(text.find("kept as " + file + row.kept + " and replaced by the defaults."),
-                  std::string::npos)
-            << text;
-        EXPECT_EQ(home.read(), default_file());
-        EXPECT_EQ(qvtest::slurp(file + row.kept), broken);
+        for (const auto* parts : {&always_said, &row->said})
+            for (const std::string& part : *parts)
+                EXPECT_NE(text.find(part), std::string::npos) << text;
+        EXPECT_EQ(home.read(), broken);
+        EXPECT_EQ(home.kept_copies().size(), copies);
     }
+    row->mend();
+    qvtest::ScopedScriptedSink sink;
+    CheckPrefs();
+    const auto messages = sink->messages();
+    EXPECT_EQ(messages.size(), 1u);
+    const std::string text = messages.empty() ? std::string() : messages[0].text;
+    EXPECT_NE(text.find("kept as " + file + row->kept + " and replaced by the defaults."), std::string::npos)
+        << text;
+    EXPECT_EQ(home.read(), default_file());
+    EXPECT_EQ(qvtest::slurp(file + row->kept), broken);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostilePrefs, UnreplaceableUnparsableFile,
+                         ::testing::Values("FolderNotWritable", "EveryCopyNameTaken",
+                                           "LockHeldByAnotherProgram", "DefaultFileUnreadable"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A FIFO in the file's place, or a link to a device, is never opened in a way that blocks
 // or reads without end; the settings read as their defaults.
