@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -26,6 +27,67 @@ BundleOverride& bundle_override() {
 
 // An address inside this library, for dladdr.
 void bundle_anchor() {}
+
+// Why an unparsable preferences file stays as it is, and what the user can do about it.
+struct StaysUnread {
+    std::string why;
+    std::string what_to_do;
+};
+
+StaysUnread unreplaced_because(CXmlIO::WriteFailure failure, const std::string& file) {
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    switch (failure) {
+    case CXmlIO::WriteFailure::KeptCopyNamesTaken:
+        return {"it cannot be replaced, since every name for a copy of it is taken (" +
+                    CXmlIO::kept_copy_name(file, 0) + " to " +
+                    CXmlIO::kept_copy_name(file, CXmlIO::kKeptCopies - 1) + ")",
+                "Remove some of those copies, or move them elsewhere"};
+    case CXmlIO::WriteFailure::FolderNotWritable:
+        return {"it cannot be replaced, since its folder " + folder + " is not writable",
+                "Make the folder writable"};
+    case CXmlIO::WriteFailure::None:
+    case CXmlIO::WriteFailure::Other:
+        break;
+    }
+    return {"it cannot be replaced, since no copy of it or new file could be written in " + folder,
+            "Make room on that disk"};
+}
+
+// One notice for a file that does not parse and stays as it is: it says so, why, and what to do.
+void report_unread(const std::string& file, const StaysUnread& reason) {
+    const std::string text =
+        "The preferences file " + file + " could not be read as XML, and it stays unread: " + reason.why +
+        ". Every setting takes its default meanwhile; the file was left as it was. " + reason.what_to_do +
+        ", then add the plug-in again or restart the host: the file is then kept as a copy beside it "
+        "and replaced by the defaults.";
+    MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
+}
+
+// The bundle's default preferences file; "" when the bundle is unknown.
+std::string default_preferences_path() {
+    const std::string bundle = GetCurrentBundlePathName();
+    return bundle.empty() ? std::string() : bundle + "Resources/" + platform::kPreferencesFileName;
+}
+
+// The repair of an unparsable file (platform::replace_unparsable_preferences); nullopt when the
+// file was kept and replaced, else why it stays as it is.
+std::optional<StaysUnread> replace_unparsable(CXmlIO& current) {
+    const std::string& file = current.path();
+    const std::string defaults_path = default_preferences_path();
+    const platform::FileBytes defaults = platform::read_whole_file(defaults_path);
+    if (defaults.state != platform::FileBytes::State::Read)
+        return StaysUnread{
+            "the plug-in's own default preferences file " +
+                (defaults_path.empty() ? std::string("(its bundle is unknown)") : defaults_path) +
+                " cannot be read to replace it",
+            "Install the plug-in again"};
+    // The bytes only: a read-only resource must not make the user's file read-only.
+    if (!current.Replace(defaults.bytes)) return unreplaced_because(current.write_failure(), file);
+    const std::string text = "The preferences file " + file + " could not be read as XML: it was kept as " +
+                             current.kept_copy() + " and replaced by the defaults.";
+    MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -55,27 +117,31 @@ void CheckPrefs() {
     CreateDirectory(folder);
     const std::string file = platform::preferences_file_path();
 
+    // Held or not, the lock keeps this process's readers together: the file can be read.
     platform::PrefsWriteLock lock(file);
-    if (lock.timed_out()) return;
     CXmlIO current(file);
     const CXmlIO::Load current_load = current.load_result();
     if (current_load == CXmlIO::Load::Unreadable) return; // the readers say so, value by value
+    if (lock.timed_out()) {
+        // Nothing is written without the lock: a file that does not parse is left for a later
+        // start to keep and replace, and is said so now, as every start that finds it says.
+        if (current_load == CXmlIO::Load::Unparsable)
+            report_unread(file, {"another program holds the preferences lock (" + file +
+                                     ".lock) for longer than the plug-in waits",
+                                 "Close the other program or instance using the plug-in, or wait for it"});
+        return;
+    }
+    if (current_load == CXmlIO::Load::Unparsable) {
+        if (const auto reason = replace_unparsable(current)) report_unread(file, *reason);
+        return;
+    }
 
-    const std::string bundle = GetCurrentBundlePathName();
-    if (bundle.empty()) return;
-    const std::string defaults_path = bundle + "Resources/" + platform::kPreferencesFileName;
+    const std::string defaults_path = default_preferences_path();
+    if (defaults_path.empty()) return;
     if (!current.has_root()) {
+        // A missing or empty file is a first start: the defaults, without a word.
         const platform::FileBytes defaults = platform::read_whole_file(defaults_path);
-        if (defaults.state != platform::FileBytes::State::Read) return;
-        // The bytes only: a read-only resource must not make the user's file read-only.
-        const bool replaced = current.Replace(defaults.bytes);
-        // A missing or empty file is a first start: nothing of the user's is set aside.
-        if (current_load != CXmlIO::Load::Unparsable) return;
-        const std::string text =
-            "The preferences file " + file + " could not be read as XML: " +
-            (replaced ? "it was kept as " + current.kept_copy() + " and replaced by the defaults."
-                      : "the defaults are used, but the file cannot be replaced; it was left as it was.");
-        MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
+        if (defaults.state == platform::FileBytes::State::Read) current.Replace(defaults.bytes);
         return;
     }
     // A file that lost settings (cut short, edited by hand, written by an older version) gets
@@ -126,6 +192,10 @@ namespace platform {
 std::string preferences_file_path() {
     const std::string folder = GetPreferencePath();
     return folder.empty() ? std::string() : folder + kPreferencesFileName;
+}
+
+bool replace_unparsable_preferences(CXmlIO& current) {
+    return !replace_unparsable(current);
 }
 
 std::string bundle_contents_folder(const std::string& library_path) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+class CXmlIO;
+
 // The user's Preferences folder with a trailing slash ($XDG_CONFIG_HOME, else ~/.config/), or
 // "" when it cannot be determined. [any thread]
 std::string GetPreferencePathRaw();
@@ -21,10 +23,13 @@ int CreateDirectory(std::string path);
 // "Resources/QuorvellaneVesk.xml"; an unparsable file is kept as "QuorvellaneVesk.xml.bad"
 // first (a later one as ".bad.1", ".bad.2", ...: CXmlIO::kept_copy_name), and one notice names
 // the file and the copy made (a missing or empty file, a first start, is replaced without a
-// word). A file with a root that lacks settings of the default file gets them appended (one
-// save, one notice naming the file). Failures are ignored: the readers then fall back to the
-// defaults value by value (platform/settings.h).
-// [any thread, never the audio thread]
+// word). An unparsable file that cannot be kept and replaced (every copy name taken, a folder
+// that is not writable, the lock held by another process past its wait, the default file
+// unreadable) is left as it is, with one notice per call that says it stays unread, why, and
+// what the user can do; the readers then give the defaults without writing (platform/settings.h).
+// A file with a root that lacks settings of the default file gets them appended (one save, one
+// notice naming the file). Other failures are ignored: the readers then fall back to the
+// defaults value by value. Called once by each instance made. [any thread, never the audio thread]
 void CheckPrefs();
 
 // The bundle's Contents folder with a trailing slash, found from this library's own file
@@ -40,6 +45,14 @@ inline constexpr char kPreferencesNoticeCaption[] = "Pallisandrex: Quorvellane V
 
 // GetPreferencePath() + "QuorvellaneVesk.xml", or "" when the folder is unknown. [any thread]
 std::string preferences_file_path();
+
+// Replaces an unparsable preferences file, loaded as `current` under a held PrefsWriteLock
+// (platform/prefs_file.h), by a byte copy of the bundle's default file, keeping it first under a
+// kept-copy name, with one notice naming the file and the copy. false, with nothing changed and
+// nothing said, when it cannot (every copy name taken, the folder not writable, the default file
+// unreadable). Every write that finds the file unparsable replaces it so first: no write leaves a
+// file of a few settings in place of the user's. [any thread, never the audio thread]
+bool replace_unparsable_preferences(CXmlIO& current);
 
 // The Contents folder for a library file inside the bundle: the library's folder cut at its
 // last slash, then everything after the slash before it; "" when the path has too few slashes.

@@ -30,27 +30,31 @@ struct ParsedPreferences {
     std::string path;
     platform::FileBytes file;
     std::map<std::string, std::string> values;
+    CXmlIO::Load load = CXmlIO::Load::Missing;
     bool valid = false;
 };
 
-ParsedPreferences& parsed_preferences() {
+// The file as it is now, parsed again only when its bytes changed. The caller holds
+// platform::PrefsReadLock.
+const ParsedPreferences& current_preferences() {
     static ParsedPreferences parsed;
+    const std::string path = platform::preferences_file_path();
+    platform::FileBytes file = platform::read_whole_file(path);
+    if (!parsed.valid || parsed.path != path || parsed.file.state != file.state ||
+        parsed.file.bytes != file.bytes) {
+        const CXmlIO io(path, file);
+        parsed.values = io.values();
+        parsed.load = io.load_result();
+        parsed.path = path;
+        parsed.file = std::move(file);
+        parsed.valid = true;
+    }
     return parsed;
 }
 
 // The value's text; false when it is absent. The caller holds platform::PrefsReadLock.
 bool read_value(const std::string& key, const std::string& value_name, std::string& out) {
-    const std::string path = platform::preferences_file_path();
-    platform::FileBytes file = platform::read_whole_file(path);
-    ParsedPreferences& parsed = parsed_preferences();
-    if (!parsed.valid || parsed.path != path || parsed.file.state != file.state ||
-        parsed.file.bytes != file.bytes) {
-        const CXmlIO io(path, file);
-        parsed.values = io.values();
-        parsed.path = path;
-        parsed.file = std::move(file);
-        parsed.valid = true;
-    }
+    const ParsedPreferences& parsed = current_preferences();
     const auto found = parsed.values.find(CXmlIO::element_name(key, value_name));
     if (found == parsed.values.end()) return false;
     out = found->second;
@@ -106,9 +110,24 @@ int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::stri
     platform::PrefsWriteLock lock(file);
     if (lock.timed_out()) return kRegWriteFault;
     CXmlIO io(file);
-    return io.SetValues(*key_text(key), values) ? kRegSuccess : kRegWriteFault;
+    if (io.load_result() != CXmlIO::Load::Unparsable)
+        return io.SetValues(*key_text(key), values) ? kRegSuccess : kRegWriteFault;
+    // Never a file of a few settings in place of the user's: kept and replaced by the defaults
+    // first, as a start does, then written.
+    if (!platform::replace_unparsable_preferences(io)) return kRegWriteFault;
+    CXmlIO replaced(file);
+    return replaced.SetValues(*key_text(key), values) ? kRegSuccess : kRegWriteFault;
 }
 
 void RegCloseKey(void* key) {
     delete key_text(key);
 }
+
+namespace platform {
+
+bool preferences_unparsable() {
+    PrefsReadLock lock;
+    return current_preferences().load == CXmlIO::Load::Unparsable;
+}
+
+} // namespace platform

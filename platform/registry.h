@@ -34,7 +34,9 @@ int RegCreateKeyEx(const void* hive, const char* subkey, int reserved, void* key
 int RegQueryValueEx(void* key, const char* value_name, void* reserved, int* type, void* data, int* size);
 // Stores the NUL-terminated text at data (type and size are not used) and saves the file,
 // atomically and under the preferences lock; a value that already holds the text leaves the
-// file unwritten. [any thread, never the audio thread]
+// file unwritten. A file that does not parse is first kept as a copy and replaced by the
+// defaults, as a start does (platform::replace_unparsable_preferences); when it cannot be,
+// nothing is stored (kRegWriteFault). [any thread, never the audio thread]
 int RegSetValueEx(void* key, const char* value_name, void* reserved, int type, const void* data, int size);
 // Stores several (value name, text) pairs of one key in one load and at most one save of the
 // file, as RegSetValueEx stores one: none when every value already holds its text. A name that
@@ -43,3 +45,12 @@ int RegSetValueEx(void* key, const char* value_name, void* reserved, int type, c
 int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values);
 // Frees the key handle; null is accepted. [any thread]
 void RegCloseKey(void* key);
+
+namespace platform {
+
+// Whether the preferences file holds bytes that do not parse (CXmlIO::Load::Unparsable), read
+// as the value calls read it (one parse per change of its bytes): every value then reads as
+// absent, though the file lacks none. [any thread, never the audio thread]
+bool preferences_unparsable();
+
+} // namespace platform

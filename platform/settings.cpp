@@ -71,6 +71,10 @@ bool write_text(const std::string& name, const std::string& value, const WriteTe
 // The default of a setting that is absent or unusable: written back (when the file can be
 // written) and reported with the file's name.
 std::string restore_default(const std::string& name, const std::string& fallback, const std::string& why) {
+    // An unparsable file lacks nothing: it cannot be read, which each start's one notice says
+    // (CheckPrefs), and the next write keeps and replaces it as a start does. Until then its
+    // values serve from the defaults: a read never sets the user's file aside.
+    if (platform::preferences_unparsable()) return fallback;
     // A folder, pipe or device in the file's place lacks nothing: it is no file, and is left as
     // it is (never replaced by the write-back). One notice says so for all settings.
     const std::string file = platform::preferences_file_path();

@@ -8,8 +8,11 @@
 //
 // A setting of the default preferences file (default_settings()) that is absent from both
 // hives reads as its default, which is written back (except those whose absence has a meaning,
-// below); a notice naming the file says so (once
-// per setting and process). Every other failure throws std::runtime_error with the text
+// below); a notice naming the file says so (once per setting and process). While the file does
+// not parse, every such setting reads as its default with nothing written and no notice here:
+// the file lacks nothing, and CheckPrefs reports it once per start (a writer replaces it by the
+// defaults first, keeping it as a copy: replace_unparsable_preferences). Every other failure throws
+// std::runtime_error with the text
 // "Preferences file error: " + a numbered detail + the fixed tail; an absent value without a
 // default fails at the size step ("HomePrefDir" aside: it reads as no folder). Writers return
 // true or throw.

@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <atomic>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -228,8 +229,14 @@ bool CXmlIO::AppendMissing(const CXmlIO& defaults, std::vector<std::string>& add
 }
 
 bool CXmlIO::Replace(const std::string& bytes) {
-    if (load_ == Load::Unreadable || path_.empty()) return false;
+    if (load_ == Load::Unreadable || path_.empty()) return failed(0);
     return save(bytes);
+}
+
+bool CXmlIO::failed(int error) {
+    write_failure_ = error == EACCES || error == EPERM || error == EROFS ? WriteFailure::FolderNotWritable
+                                                                         : WriteFailure::Other;
+    return false;
 }
 
 std::string CXmlIO::kept_copy_name(const std::string& path, int index) {
@@ -240,7 +247,8 @@ std::string CXmlIO::kept_copy_name(const std::string& path, int index) {
 
 bool CXmlIO::save(const std::string& bytes) {
     kept_copy_.clear();
-    if (load_ != Load::Unparsable) return platform::replace_file_atomically(path_, bytes);
+    write_failure_ = WriteFailure::None;
+    if (load_ != Load::Unparsable) return platform::replace_file_atomically(path_, bytes) || failed(errno);
 
     // Settings the user cannot read back are still theirs: kept before anything replaces them,
     // under the first free name, so that a copy kept earlier stays as it is.
@@ -254,9 +262,14 @@ bool CXmlIO::save(const std::string& bytes) {
                           : platform::write_new_file(kept, unparsable_bytes_);
     }
     // Every name taken, or the copy failed: the file stays as it is, unreplaced.
-    if (made == platform::NewName::Taken || made == platform::NewName::Failed) return false;
+    if (made == platform::NewName::Failed) return failed(errno);
+    if (made == platform::NewName::Taken) {
+        write_failure_ = WriteFailure::KeptCopyNamesTaken;
+        return false;
+    }
 
     if (!platform::replace_file_atomically(path_, bytes)) {
+        failed(errno);
         // The file stays in its place (a moved one goes back): the copy is not needed, and the
         // next save keeps it anew.
         if (made == platform::NewName::Made)

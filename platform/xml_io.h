@@ -78,10 +78,21 @@ class CXmlIO {
     // Every value element under the root by name, the first of each name (as GetValue reads).
     std::map<std::string, std::string> values() const;
 
+    // Why the last write failed, so that a notice can say what to mend.
+    enum class WriteFailure {
+        None,
+        KeptCopyNamesTaken, // an unparsable file: every kept-copy name is taken
+        FolderNotWritable,  // the folder refuses new files (permissions, a read-only file system)
+        Other,              // anything else (a full disk, the file-size limit, an unreadable file)
+    };
+
+    const std::string& path() const { return path_; }
     Load load_result() const { return load_; }
     // The path of the copy the last successful write kept of an unparsable file; "" when it
     // kept none.
     const std::string& kept_copy() const { return kept_copy_; }
+    // None after a successful write (and before any).
+    WriteFailure write_failure() const { return write_failure_; }
     bool has_root() const;
 
     // key + ":" + value name, every backslash turned into a colon.
@@ -98,6 +109,8 @@ class CXmlIO {
     // absent; false when the document already held exactly that.
     bool set_text(const std::string& name, const std::string& value);
     bool save(const std::string& bytes);
+    // Records why a write failed from the errno of its failing step; returns false.
+    bool failed(int error);
 
     std::unique_ptr<TiXmlDocument> document_;
     std::string path_;
@@ -105,4 +118,5 @@ class CXmlIO {
     std::string unparsable_bytes_;
     bool oversized_ = false; // Unparsable because too large: kept by a link or a rename, never read whole
     std::string kept_copy_;
+    WriteFailure write_failure_ = WriteFailure::None;
 };

@@ -14,6 +14,10 @@
 #include <chrono>
 #include <optional>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -160,8 +164,9 @@ TEST_F(HostilePrefs, FileStaysWhenEveryKeptCopyNameIsTaken) {
             CheckPrefs();
             const auto messages = sink->messages();
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_NE(messages[0].text.find("cannot be replaced; it was left as it was."), std::string::npos)
-                << messages[0].text;
+            for (const char* part :
+                 {"stays unread", "every name for a copy of it is taken", "left as it was"})
+                EXPECT_NE(messages[0].text.find(part), std::string::npos) << messages[0].text;
             EXPECT_THROW(set_wet_lock_in_registry(1), std::runtime_error);
         }
         EXPECT_EQ(fs::file_size(file), size);
@@ -178,6 +183,194 @@ TEST_F(HostilePrefs, FileStaysWhenEveryKeptCopyNameIsTaken) {
     EXPECT_EQ(fs::file_size(file + ".bad.500"), std::uintmax_t{64} << 20);
     EXPECT_EQ(qvtest::slurp(file + ".bad.501"), "copy 501");
 }
+
+namespace {
+
+// Another program's hold on the preferences lock: a descriptor of its own on the lock file
+// (flock locks of two descriptions exclude each other, also within one process).
+class HeldPrefsLock {
+  public:
+    explicit HeldPrefsLock(const std::string& prefs_file)
+        : fd_(::open((prefs_file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldPrefsLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldPrefsLock(const HeldPrefsLock&) = delete;
+    HeldPrefsLock& operator=(const HeldPrefsLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
+// File access on this thread as a user without privileges, for as long as the object lives:
+// root's is never refused. Only the thread's file-system user changes, so the process and its
+// other threads stay as they are; another user needs nothing.
+class UnprivilegedFileAccess {
+  public:
+    UnprivilegedFileAccess() {
+        if (::geteuid() != 0) return;
+        ::setfsuid(kNobody);
+        changed_ = true;
+    }
+    ~UnprivilegedFileAccess() {
+        if (changed_) ::setfsuid(0);
+    }
+    UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
+    UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
+    // Whether file access on this thread now goes through permissions (asking for user -1,
+    // which is none, only answers the current one).
+    static bool in_effect() { return ::setfsuid(static_cast<uid_t>(-1)) != 0; }
+
+  private:
+    static constexpr uid_t kNobody = 65534;
+    bool changed_ = false;
+};
+
+} // namespace
+
+// Each row of the table below is a test of its own, which CTest runs in a process of its own: a
+// notice naming a setting as lacking comes once per setting and process, so an earlier row
+// would hide it from a later one.
+class UnreplaceableUnparsableFile : public HostilePrefs, public ::testing::WithParamInterface<std::string> {};
+
+// An unparsable file that cannot be kept and replaced (the folder not writable, every copy
+// name taken, the lock held by another program past the wait, the plug-in's default file
+// missing) stays as it is, byte for byte, and each start gives one notice: the file stays
+// unread, why, and what the user can do. It lacks no setting, so none is named as lacking or
+// written back; every setting reads as its default. Once the cause is gone the next start
+// keeps the file and replaces it by the defaults.
+TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
+    const fs::path defaults = home.install_bundle_defaults();
+    const std::string file = home.file().string();
+    const std::string folder = home.folder().string();
+    const std::string broken = "<Registry>\n    <" + element("Latency") + ">256</Latency>\n";
+    // Folders the unprivileged user can pass through: only the preferences folder refuses it.
+    fs::create_directories(home.folder());
+    for (fs::path passed = home.folder(); passed != home.dir().path().parent_path();
+         passed = passed.parent_path())
+        fs::permissions(passed, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(home.folder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+
+    // A start as an instance's construction makes it: the check, then the settings it reads.
+    const auto check = [] { CheckPrefs(); };
+    const auto reads = [] {
+        expect_defaults_read();
+        for (const auto& [name, text] : default_settings()) {
+            if (!setting_absence_has_meaning(name)) {
+                EXPECT_EQ(extract_data_from_registry_string(name), text) << name;
+            }
+        }
+    };
+    // What every such notice says, besides its reason and what to do.
+    const std::vector<std::string> always_said = {"The preferences file " + file +
+                                                      " could not be read as XML",
+                                                  "stays unread", "takes its default", "left as it was"};
+    struct Row {
+        std::string name;
+        std::function<void()> set_up;  // makes the file unreplaceable
+        std::function<void()> start;   // one start with the cause in place
+        std::function<void()> mend;    // what the user does
+        std::vector<std::string> said; // in the notice, besides the file
+        std::string kept;              // the copy the start after mend makes
+    };
+    std::optional<HeldPrefsLock> lock;
+    const std::vector<Row> rows = {
+        {"FolderNotWritable",
+         [&] {
+             fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
+                             fs::perm_options::remove);
+         },
+         [&] {
+             UnprivilegedFileAccess unprivileged;
+             ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
+             check();
+             reads();
+         },
+         [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
+         {"its folder " + folder + "/ is not writable", "Make the folder writable"},
+         ".bad"},
+        {"EveryCopyNameTaken",
+         [&] {
+             for (int i = 0; i < CXmlIO::kKeptCopies; ++i)
+                 std::ofstream(CXmlIO::kept_copy_name(file, i)) << "copy " << i;
+         },
+         [&] {
+             check();
+             reads();
+         },
+         [&] { fs::remove(file + ".bad.500"); },
+         {"every name for a copy of it is taken (" + file + ".bad to " + file + ".bad.999)",
+          "Remove some of those copies"},
+         ".bad.500"},
+        // Held past the check's wait, then let go: the reads that follow write nothing either.
+        {"LockHeldByAnotherProgram",
+         [] {},
+         [&] {
+             lock.emplace(file);
+             ASSERT_TRUE(lock->held());
+             check();
+             lock.reset();
+             reads();
+         },
+         [] {},
+         {"another program holds the preferences lock (" + file + ".lock)",
+          "Close the other program or instance"},
+         ".bad"},
+        {"DefaultFileUnreadable",
+         [&] { fs::rename(defaults, defaults.string() + ".moved"); },
+         [&] {
+             check();
+             reads();
+         },
+         [&] { fs::rename(defaults.string() + ".moved", defaults); },
+         {"default preferences file " + defaults.string() + " cannot be read", "Install the plug-in again"},
+         ".bad"},
+    };
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.name == GetParam(); });
+    ASSERT_NE(row, rows.end()) << GetParam();
+    home.write(broken);
+    row->set_up();
+    const std::size_t copies = home.kept_copies().size();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        qvtest::ScopedScriptedSink sink;
+        row->start();
+        const auto messages = sink->messages();
+        std::string all;
+        for (const auto& message : messages)
+            all += message.text + "\n";
+        EXPECT_EQ(messages.size(), 1u) << all;
+        for (const auto& message : messages)
+            EXPECT_EQ(message.text.find("lack"), std::string::npos) << message.text;
+        const std::string text = messages.empty() ? std::string() : messages[0].text;
+        for (const auto* parts : {&always_said, &row->said})
+            for (const std::string& part : *parts)
+                EXPECT_NE(text.find(part), std::string::npos) << text;
+        EXPECT_EQ(home.read(), broken);
+        EXPECT_EQ(home.kept_copies().size(), copies);
+    }
+    row->mend();
+    qvtest::ScopedScriptedSink sink;
+    CheckPrefs();
+    const auto messages = sink->messages();
+    EXPECT_EQ(messages.size(), 1u);
+    const std::string text = messages.empty() ? std::string() : messages[0].text;
+    EXPECT_NE(text.find("kept as " + file + row->kept + " and replaced by the defaults."), std::string::npos)
+        << text;
+    EXPECT_EQ(home.read(), default_file());
+    EXPECT_EQ(qvtest::slurp(file + row->kept), broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostilePrefs, UnreplaceableUnparsableFile,
+                         ::testing::Values("FolderNotWritable", "EveryCopyNameTaken",
+                                           "LockHeldByAnotherProgram", "DefaultFileUnreadable"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A FIFO in the file's place, or a link to a device, is never opened in a way that blocks
 // or reads without end; the settings read as their defaults.

@@ -166,23 +166,44 @@ TEST_F(SettingsStore, NamesThatCannotBeElementsAreRefused) {
 }
 
 TEST_F(SettingsStore, UnparsableFileIsKeptAsBad) {
+    const fs::path defaults = home.install_bundle_defaults();
     const std::string broken = "<?xml version=\"1.0\" ?>\n<Registry>\n    <" + element("Latency") + ">12";
     home.write(broken);
-    // The setting reads as its default, and writing it back keeps the broken file first.
+    // The setting reads as its default and is not written back (the file lacks nothing, it
+    // cannot be read); a write keeps the broken file and replaces it by the defaults first, as
+    // a start does, never by a file of the one setting.
     EXPECT_EQ(extract_data_from_registry_latency(), 0);
-    set_wet_lock_in_registry(1);
+    EXPECT_EQ(home.read(), broken);
+    {
+        qvtest::ScopedScriptedSink sink;
+        set_wet_lock_in_registry(1);
+        const auto messages = sink->messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(
+            messages[0].text.find("kept as " + home.file().string() + ".bad and replaced by the defaults"),
+            std::string::npos)
+            << messages[0].text;
+    }
     EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad"), broken);
-    EXPECT_EQ(home.read(), registry_file({{element("Latency"), "0"}, {element("WetLock"), "1"}}));
+    auto expected = CXmlIO(defaults.string()).values();
+    expected[element("WetLock")] = "1";
+    EXPECT_EQ(CXmlIO(home.file().string()).values(), expected);
 
     // A name already taken (here by a folder in the way of ".bad") is left alone: the next free
     // name keeps the file. (With every name taken the write stops: hostile_prefs_test.cpp.)
     home.write("not xml at all");
     fs::remove(home.file().string() + ".bad");
     fs::create_directory(home.file().string() + ".bad");
-    set_wet_lock_in_registry(0);
+    set_wet_lock_in_registry(0); // as in the defaults: nothing more to write
     EXPECT_TRUE(fs::is_directory(home.file().string() + ".bad"));
     EXPECT_EQ(qvtest::slurp(home.file().string() + ".bad.1"), "not xml at all");
-    EXPECT_EQ(home.read(), registry_file({{element("WetLock"), "0"}}));
+    EXPECT_EQ(home.read(), qvtest::slurp(defaults));
+
+    // Without the default file to replace it by, the file stays and the write fails.
+    fs::remove(defaults);
+    home.write(broken);
+    EXPECT_THROW(set_wet_lock_in_registry(1), std::runtime_error);
+    EXPECT_EQ(home.read(), broken);
 }
 
 TEST_F(SettingsStore, EmptyFileIsReplacedWithoutBad) {
