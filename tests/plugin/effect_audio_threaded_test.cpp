@@ -1,7 +1,9 @@
 // The whole effect's audio path with its IR thread, against a fake host and no editor: an
 // impulse in gives the prepared IR out at the reported latency, topologies route their
 // channels, the tail plays out, half rate keeps the level, program changes mute the wet signal,
-// requests coalesce and input no host should send leaves the output finite.
+// requests coalesce and input no host should send leaves the output finite; the IR settings a
+// program stores (the envelope, the EQ's bands and sweeps) shape the IR handed over as the
+// preparation does, from the raw IR as first read.
 #include "allocation_counter.h"
 #include "effect_probe.h"
 #include "support/channel_wav.h"

@@ -1,7 +1,9 @@
 // What an offline render waits for: a program change's IR preparation and the engine's worker,
 // for as long as the work moves, so that the render is the same on a busy machine as on an idle
 // one; and what ends such a wait (the change, a preparation that stands still, a suspend, a
-// close), while a real-time host keeps its muted wet signal and skipped hand-overs.
+// close, which returns once the calls it released have left), while a real-time host keeps its
+// muted wet signal and skipped hand-overs; and that each IR a served call plays is prepared
+// from one program's records.
 #include "effect_probe.h"
 #include "support/audio_road.h"
 #include "dsp/convolution_engine.h"
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -644,6 +647,77 @@ TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysTheProgramItWaitedForWhicheverAno
         EXPECT_TRUE(later_change_held);
         expect_same_render(out, reference);
     }
+}
+
+namespace {
+
+// The host thread held once inside a hold of the record lock by its seam.
+thread_local bool held_in_record_hold = false;
+
+} // namespace
+
+// A bank load (program 1 current in the bank, program 0 in it other than the current program 0)
+// held in its stores, before it chooses the current program, while the IR thread takes a
+// program change's request and copies the records: the copy is one program's, the program the
+// bank selects, never the new bank's program at the old index half-way through the load. The
+// IRs told apart by their lengths (their pre-delays and files differ).
+TEST(OfflineWaits, APreparationThatCopiesDuringABankLoadsStoresIsOneProgramsAsTheBankSelectsIt) {
+    std::mutex mutex;
+    std::vector<std::size_t> handed; // the length of each IR handed over once the hold is armed
+    PreparationHold hold;            // made first: they outlive the effect whose seams use them
+    Road road("256");
+    hold.attach(*road.effect);
+    TwoPrograms chunks = set_up_two_programs(road);
+    VST_Plugin& effect = *road.effect;
+    auto probe = qvtest::probe(effect);
+    const std::size_t bank_program_0 = road.ir(0).size();
+    unsigned before = probe.ir_swaps.load();
+    effect.setParameter(plugin::kPreDelay1, 0.01f); // 5 ms: the current program 0 differs
+    wait_until([&] { return probe.ir_swaps.load() > before; });
+    const std::size_t current_program_0 = road.ir(0).size();
+
+    const auto road_observer = probe.ir1_handover_observer;
+    probe.ir1_handover_observer = [&](const float* const* channels, int length) {
+        road_observer(channels, length);
+        std::lock_guard lock(mutex);
+        handed.push_back(static_cast<std::size_t>(length));
+    };
+    hold.arm();
+    reselect(road); // a preparation held after its copy
+    ASSERT_TRUE(hold.wait_until_held());
+    reselect(road); // the change whose request the IR thread takes next
+    std::latch held(1), released(1);
+    probe.record_hold_seam = [&] {
+        if (!held_in_record_hold) return;
+        held_in_record_hold = false;
+        held.count_down();
+        released.wait();
+    };
+    std::thread load([&] {
+        held_in_record_hold = true;
+        effect.setChunk(chunks.bank_with_program_1.data(),
+                        static_cast<int32>(chunks.bank_with_program_1.size()), false);
+    });
+    held.wait();
+    hold.release();
+    // The request taken, its copy comes next and waits for the load's stores however long it
+    // is given; the moment given here lets a copy that did not wait show what it read.
+    wait_until([&] { return !probe.ir1_change_request.load(); });
+    std::this_thread::sleep_for(milliseconds(100));
+    released.count_down();
+    load.join();
+    wait_until([&] { return !probe.program_change_pending.load(); });
+    probe.record_hold_seam = nullptr;
+    probe.ir1_handover_observer = road_observer;
+    const std::size_t program_1 = road.ir(0).size(); // the bank's current program, settled
+    ASSERT_NE(program_1, bank_program_0);
+    ASSERT_NE(current_program_0, bank_program_0);
+    std::lock_guard lock(mutex);
+    ASSERT_GE(handed.size(), 2u);
+    EXPECT_EQ(handed.front(), current_program_0) << "the held preparation's";
+    for (std::size_t i = 1; i < handed.size(); ++i)
+        EXPECT_EQ(handed[i], program_1) << "IR " << i << " handed over after the held one"
+                                        << (handed[i] == bank_program_0 ? ": the new bank's program 0" : "");
 }
 
 namespace {
