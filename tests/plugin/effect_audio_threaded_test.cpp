@@ -833,7 +833,7 @@ double magnitude_at(const std::vector<float>& x, double hz, double rate) {
 // of the gain range). A sweep of its frequency or gain, as the program stores its times and
 // curves, leaves the IR as the unswept band makes it up to the sweep's start, well inside the
 // IR, and moves it from there; a sweep along its curve moves it otherwise than a straight one.
-TEST(RoadEffect, TheIrEqPeaksThePreparedIrWhereItsBandIsSet) {
+TEST(RoadEffect, TheIrEqPeaksThePreparedIrWhereItsBandIsSetAndSweepsItFromItsStart) {
     Road road("256");
     constexpr double kRate = 48000.0;
     // An impulse, its band's response over before noise begins at kNoiseFrom; half a second
