@@ -1,19 +1,25 @@
 // The whole effect's audio path with its IR thread, against a fake host and no editor: an
 // impulse in gives the prepared IR out at the reported latency, topologies route their
 // channels, the tail plays out, half rate keeps the level, program changes mute the wet signal
-// and end the reverb before them, requests coalesce and input no host should send leaves the output finite.
+// and end the reverb before them, requests coalesce and input no host should send leaves the
+// output finite; the IR settings a program stores (the envelope, the EQ's bands and sweeps)
+// shape the IR handed over as the preparation does, from the raw IR as first read.
 #include "allocation_counter.h"
 #include "effect_probe.h"
 #include "support/channel_wav.h"
 #include "support/audio_road.h"
+#include "irfile/in_memory_ir.h"
 #include "irfile/levels.h"
 #include "plugin/audio_blocks.h"
 #include "plugin/effect/effect_ir_thread.h"
+#include "plugin/eq_sweep_maths.h"
+#include "plugin/ir_preparation.h"
 #include "plugin/parameter_table.h"
 #include "plugin/plugin_programs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -22,6 +28,7 @@
 #include <latch>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace qvtest;
@@ -895,15 +902,20 @@ double magnitude_at(const std::vector<float>& x, double hz, double rate) {
 // The IR EQ through the effect's own preparation: a peaking band of the program, its sweep
 // targets at its own values, shapes the IR the IR thread hands over, at the frequency and gain
 // the stored values map to (f0 = ((10^((10^x - 1) / 9) - 1) / 9) x 22050 Hz; +20 dB at the top
-// of the gain range).
-TEST(RoadEffect, TheIrEqPeaksThePreparedIrWhereItsBandIsSet) {
+// of the gain range). A sweep of its frequency or gain, as the program stores its times and
+// curves, leaves the IR as the unswept band makes it up to the sweep's start, well inside the
+// IR, and moves it from there; a sweep along its curve moves it otherwise than a straight one.
+TEST(RoadEffect, TheIrEqPeaksThePreparedIrWhereItsBandIsSetAndSweepsItFromItsStart) {
     Road road("256");
     constexpr double kRate = 48000.0;
-    // An impulse, kept to its full length by a last sample that is not zero.
-    std::vector<float> impulse(8192, 0.0f);
-    impulse.front() = 1.0f;
-    impulse.back() = 1e-7f;
-    road.load(road.file("impulse.wav", {impulse, impulse}), "", 0.0f);
+    // An impulse, its band's response over before noise begins at kNoiseFrom; half a second
+    // long, the shortest IR the preparation keeps.
+    constexpr std::size_t kLength = 24000, kNoiseFrom = 2048;
+    std::vector<float> ir(kLength, 0.0f);
+    ir.front() = 1.0f;
+    const std::vector<float> noise = noise_ir(static_cast<int>(kLength - kNoiseFrom), 83);
+    std::copy(noise.begin(), noise.end(), ir.begin() + kNoiseFrom);
+    road.load(road.file("impulse.wav", {ir, ir}), "", 0.0f);
     VST_Plugin& effect = *road.effect;
     constexpr int kBand = 2; // a band that peaks in every mode
     constexpr float kFreq = 0.5f, kGain = 1.0f, kQ = 0.5f;
@@ -913,24 +925,184 @@ TEST(RoadEffect, TheIrEqPeaksThePreparedIrWhereItsBandIsSet) {
     effect.setParameter(plugin::ir1_band(kBand, plugin::kBandFreq), kFreq);
     effect.setParameter(plugin::ir1_band(kBand, plugin::kBandGain), kGain);
     effect.setParameter(plugin::ir1_band(kBand, plugin::kBandQ), kQ);
-    effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepFreqTarget), kFreq);
-    effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepGainTarget), kGain);
+
+    // Sweep times are fractions of the IR, squared: the sweeps start 39 % into the IR.
+    constexpr float kStart = 0.625f, kEnd = 0.875f;
+    const auto sweep_start =
+        static_cast<std::size_t>(plugin::sweep_time_sample(kStart, static_cast<int>(kLength)));
+    enum class Sweep { none, frequency, gain };
+    struct Row {
+        const char* what;
+        Sweep sweep;
+        bool curve;
+    };
+    const Row rows[] = {{"no sweep", Sweep::none, false},
+                        {"a frequency sweep", Sweep::frequency, false},
+                        {"a gain sweep", Sweep::gain, false},
+                        {"a frequency sweep along its curve", Sweep::frequency, true},
+                        {"a gain sweep along its curve", Sweep::gain, true}};
+    std::vector<float> unswept, straight[3];
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool frequency = row.sweep == Sweep::frequency, gain = row.sweep == Sweep::gain;
+        effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepFreqTarget), frequency ? 0.25f : kFreq);
+        effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepFreqStart), frequency ? kStart : 0.0f);
+        effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepFreqEnd), frequency ? kEnd : 0.0f);
+        effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepGainTarget), gain ? 0.5f : kGain);
+        effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepGainStart), gain ? kStart : 0.0f);
+        effect.setParameter(plugin::ir1_sweep(kBand, plugin::kSweepGainEnd), gain ? kEnd : 0.0f);
+        effect.setParameter(plugin::kEQ1Frq1S + kBand, frequency && row.curve ? 1.0f : 0.0f);
+        effect.setParameter(plugin::kEQ1Gn1S + kBand, gain && row.curve ? 1.0f : 0.0f);
+        // The program selected again: the IR handed over last is prepared from all of the above.
+        const unsigned before = qvtest::probe(effect).ir_swaps.load();
+        effect.setProgram(effect.getProgram());
+        wait_until([&] {
+            return qvtest::probe(effect).ir_swaps.load() > before &&
+                   !qvtest::probe(effect).program_change_pending.load();
+        });
+        const std::vector<float> prepared = road.ir(0);
+        ASSERT_EQ(prepared.size(), kLength);
+
+        if (row.sweep == Sweep::none) {
+            const std::vector<float> response(prepared.begin(), prepared.begin() + kNoiseFrom);
+            const double f0 = (std::pow(10.0, (std::pow(10.0, kFreq) - 1.0) / 9.0) - 1.0) / 9.0 * 22050.0;
+            double peak_hz = 0.0, peak = 0.0;
+            for (double hz = f0 / 2.0; hz <= 2.0 * f0; hz *= 1.005) {
+                const double m = magnitude_at(response, hz, kRate);
+                if (m > peak) peak = m, peak_hz = hz;
+            }
+            EXPECT_NEAR(peak_hz / f0, 1.0, 0.02)
+                << "the band peaks at " << peak_hz << " Hz, set to " << f0 << " Hz";
+            const double gain_db = 20.0 * std::log10(peak / magnitude_at(response, 50.0, kRate));
+            EXPECT_NEAR(gain_db, 20.0, 0.5);
+            unswept = prepared;
+            continue;
+        }
+        // The largest difference from `other` before the sweep's start and from it on.
+        const auto differences = [&](const std::vector<float>& other) {
+            float before_start = 0.0f, from_start = 0.0f;
+            for (std::size_t i = 0; i < kLength; ++i) {
+                float& largest = i < sweep_start ? before_start : from_start;
+                largest = std::max(largest, std::fabs(prepared[i] - other[i]));
+            }
+            return std::pair{before_start, from_start};
+        };
+        float level = 0.0f; // of the unswept IR's noise, from the sweep's start on
+        for (std::size_t i = sweep_start; i < kLength; ++i)
+            level = std::max(level, std::fabs(unswept[i]));
+        ASSERT_GT(level, 0.1f);
+        const auto [before_start, from_start] = differences(unswept);
+        EXPECT_LE(before_start, 1e-6f * level) << "the IR before the sweep's start is the unswept band's";
+        EXPECT_GT(from_start, 0.05f * level) << "the sweep moves the IR from its start";
+        std::vector<float>& straight_row = straight[static_cast<std::size_t>(row.sweep)];
+        if (!row.curve) {
+            straight_row = prepared;
+        } else {
+            const auto [curve_before_start, curve_from_start] = differences(straight_row);
+            EXPECT_LE(curve_before_start, 1e-6f * level);
+            EXPECT_GT(curve_from_start, 0.02f * level)
+                << "the curve moves the IR otherwise than a straight sweep";
+        }
+    }
+}
+
+namespace {
+
+// The program's IR1 preparation settings set through the effect, as a host or the editor sets
+// them.
+void store_preparation_settings(VST_Plugin& effect, const plugin::Ir1PreparationSettings& s) {
+    const std::pair<int, float> fields[] = {{plugin::kIRTplgy1, s.topology},
+                                            {plugin::kIRNorm1, s.normalise},
+                                            {plugin::kLength1, s.stretch},
+                                            {plugin::kCropStrt1, s.crop_start},
+                                            {plugin::kCropEnd1, s.crop_end},
+                                            {plugin::kIRRev1, s.reverse},
+                                            {plugin::kPreDelay1, s.pre_delay},
+                                            {plugin::kAttack1, s.attack},
+                                            {plugin::kDecay1, s.decay},
+                                            {plugin::kSustain1, s.sustain},
+                                            {plugin::kHold1, s.hold},
+                                            {plugin::kRelease1, s.release},
+                                            {plugin::kAtk1Shp, s.attack_shape},
+                                            {plugin::kDec1Shp, s.decay_shape},
+                                            {plugin::kRel1Shp, s.release_shape},
+                                            {plugin::kAtk1ShpI, s.attack_invert},
+                                            {plugin::kDec1ShpI, s.decay_invert},
+                                            {plugin::kRel1ShpI, s.release_invert},
+                                            {plugin::kIR1Flt, s.eq_on}};
+    for (const auto& [index, value] : fields)
+        effect.setParameter(index, value);
+}
+
+// What the preparation makes of the two channels of `file` under `settings`, at the effect's
+// rate and IR scale.
+Channels prepared_from(const Channels& file, const plugin::Ir1PreparationSettings& settings, float ir_scale) {
+    const int length = static_cast<int>(file[0].size());
+    const int buffer = 2 * length;
+    irfile::InMemoryIr work;
+    work.allocate(buffer);
+    for (int c = 0; c < 2; ++c)
+        std::copy(file[static_cast<std::size_t>(c)].begin(), file[static_cast<std::size_t>(c)].end(),
+                  work.channel(c));
+    auto channels = work.channel_array();
+    const int prepared =
+        plugin::prepare_ir1(channels.data(), buffer, length, 48000, ir_scale, settings).length;
+    return {{work.channel(0), work.channel(0) + prepared}, {work.channel(1), work.channel(1) + prepared}};
+}
+
+void expect_same_ir(Road& road, const Channels& expected) {
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float> handed = road.ir(c);
+        const std::vector<float>& reference = expected[static_cast<std::size_t>(c)];
+        ASSERT_EQ(handed.size(), reference.size()) << "channel " << c;
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            ASSERT_NEAR(handed[i], reference[i], 1e-6f) << "channel " << c << " sample " << i;
+    }
+}
+
+} // namespace
+
+// The envelope as a program stores it (each stage its own length and shape, the decay curve
+// inverted) through the effect's own preparation: the IR the effect hands over is the one the
+// preparation makes of the file on the same values. An edit of a preparation setting alone (the
+// release curve inverted too) prepares again from the raw IR as first read: the file, written
+// over meanwhile, is not read again.
+TEST(RoadEffect, TheEnvelopeAsStoredShapesTheIrTheEffectHandsOver) {
+    Road road("256");
+    // Half a second, the shortest IR the preparation keeps: the envelope's stages lie in the noise.
+    const Channels file = {noise_ir(24000, 85), noise_ir(24000, 86)};
+    const std::string a = road.file("a.wav", file);
+    road.load(a, "", 0.0f);
+    VST_Plugin& effect = *road.effect;
+    plugin::Ir1PreparationSettings s; // parallel stereo, nothing stretched, cropped or delayed
+    s.attack = 0.375f;
+    s.decay = 0.5f;
+    s.sustain = 0.4f;
+    s.hold = 0.25f;
+    s.release = 0.625f;
+    s.attack_shape = 0.3f;
+    s.decay_shape = 0.6f;
+    s.release_shape = 0.9f;
+    s.decay_invert = 1.0f;
+    store_preparation_settings(effect, s);
     // The program selected again: the IR handed over last is prepared from all of the above.
-    const unsigned before = qvtest::probe(effect).ir_swaps.load();
+    unsigned before = qvtest::probe(effect).ir_swaps.load();
     effect.setProgram(effect.getProgram());
     wait_until([&] {
         return qvtest::probe(effect).ir_swaps.load() > before &&
                !qvtest::probe(effect).program_change_pending.load();
     });
-
-    const std::vector<float> ir = road.ir(0);
-    const double f0 = (std::pow(10.0, (std::pow(10.0, kFreq) - 1.0) / 9.0) - 1.0) / 9.0 * 22050.0;
-    double peak_hz = 0.0, peak = 0.0;
-    for (double hz = f0 / 2.0; hz <= 2.0 * f0; hz *= 1.005) {
-        const double m = magnitude_at(ir, hz, kRate);
-        if (m > peak) peak = m, peak_hz = hz;
+    const float ir_scale = qvtest::probe(effect).ir_scale.load();
+    {
+        SCOPED_TRACE("each stage its own shape, the decay inverted");
+        expect_same_ir(road, prepared_from(file, s, ir_scale));
     }
-    EXPECT_NEAR(peak_hz / f0, 1.0, 0.02) << "the band peaks at " << peak_hz << " Hz, set to " << f0 << " Hz";
-    const double gain_db = 20.0 * std::log10(peak / magnitude_at(ir, 50.0, kRate));
-    EXPECT_NEAR(gain_db, 20.0, 0.5);
+
+    SCOPED_TRACE("the release inverted too, the file written over since");
+    road.file("a.wav", {noise_ir(24000, 87), noise_ir(24000, 88)});
+    s.release_invert = 1.0f;
+    before = qvtest::probe(effect).ir_swaps.load();
+    effect.setParameter(plugin::kRel1ShpI, s.release_invert); // the one request since the change
+    wait_until([&] { return qvtest::probe(effect).ir_swaps.load() > before; });
+    expect_same_ir(road, prepared_from(file, s, ir_scale));
 }

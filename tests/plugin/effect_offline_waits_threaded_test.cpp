@@ -1,7 +1,9 @@
 // What an offline render waits for: a program change's IR preparation and the engine's worker,
 // for as long as the work moves, so that the render is the same on a busy machine as on an idle
 // one; and what ends such a wait (the change, a preparation that stands still, a suspend, a
-// close), while a real-time host keeps its muted wet signal and skipped hand-overs.
+// close, which returns once the calls it released have left), while a real-time host keeps its
+// muted wet signal and skipped hand-overs; and that each IR a served call plays is prepared
+// from one program's records.
 #include "effect_probe.h"
 #include "support/audio_road.h"
 #include "dsp/convolution_engine.h"
@@ -20,7 +22,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <latch>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -126,12 +131,14 @@ class PreparationHold {
 };
 
 // The road's render on a thread of its own, as a host's audio thread, in calls of `block`
-// frames.
+// frames; or the render `render` makes on it.
 class AudioRun {
   public:
     AudioRun(Road& road, const Channels& in, int block = 512)
-        : thread_([this, &road, in, block] {
-              Channels out = road.run(in, block);
+        : AudioRun([&road, in, block] { return road.run(in, block); }) {}
+    explicit AudioRun(std::function<Channels()> render)
+        : thread_([this, render = std::move(render)] {
+              Channels out = render();
               {
                   std::lock_guard lock(mutex_);
                   out_ = std::move(out);
@@ -322,51 +329,120 @@ struct MovingHeldChange {
 } // namespace
 
 // A host that suspends or closes the effect during an offline render's wait for a preparation
-// that is still moving past the old bound: the wait ends there, the render goes on muted. The
-// close is the host's effClose, which frees the effect as it returns: the call it released has
-// left the effect by then (the render is one call; the host makes none after the close).
+// that is still moving past the old bound: the wait ends there, the render goes on muted. A
+// close returns only once the call it released has left the effect, so that the call's output
+// is whole by then (the render is one call; the host makes none after the close): the host's
+// effClose, which frees the effect as it returns, and a close from a thread with no call while
+// the released call is held on its way by the processing lock, which the close never returns
+// within.
 TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForAPreparation) {
-    for (const bool suspend : {true, false}) {
-        SCOPED_TRACE(suspend ? "suspend" : "close");
+    enum class End { suspend, close, close_beside_a_held_call };
+    for (const End end : {End::suspend, End::close, End::close_beside_a_held_call}) {
+        SCOPED_TRACE(end == End::suspend ? "suspend"
+                     : end == End::close ? "close"
+                                         : "close from another thread, the released call held");
         MovingHeldChange change;
         ASSERT_TRUE(change.held);
         PreparationHold& hold = change.hold;
         Road& road = change.road;
-        AudioRun audio(road, noise_input(8192), 8192);
+        // One call into the test's own buffers, which hold a value no muted render writes until
+        // the call writes them.
+        constexpr float kUnwritten = 2.0f;
+        const Channels in = noise_input(8192);
+        Channels out(2, std::vector<float>(in[0].size(), kUnwritten));
+        const auto whole = [&out] {
+            const auto unwritten = [](float v) { return v == kUnwritten; };
+            return std::none_of(out[0].begin(), out[0].end(), unwritten) &&
+                   std::none_of(out[1].begin(), out[1].end(), unwritten);
+        };
+        VST_Plugin* effect = road.effect;
+        AudioRun audio([&in, &out, effect] {
+            float* inputs[2] = {const_cast<float*>(in[0].data()), const_cast<float*>(in[1].data())};
+            float* outputs[2] = {out[0].data(), out[1].data()};
+            effect->processReplacing(inputs, outputs, static_cast<int32>(in[0].size()));
+            return out;
+        });
         const bool returned_before = audio.returned_within(kPastTheOldBound);
-        bool returned = false, came_back = false;
-        if (suspend) {
+        bool returned = false, came_back = false, whole_at_close = true, close_returned_while_held = false;
+        switch (end) {
+        case End::suspend:
             road.effect->suspend();
             returned = audio.returned_within(kTestLimit);
             came_back = !hold.holding();
             hold.release();
-        } else {
+            break;
+        case End::close: {
             AEffect* record = road.effect->getAeffect();
             road.fixture.release(); // the record's effClose frees the effect
             EXPECT_EQ(record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f), 1);
+            whole_at_close = whole();
             returned = audio.returned_within(kTestLimit);
             came_back = !hold.stopped(); // held until the effect, closing, stopped it
+            break;
         }
-        const Channels out = audio.join();
+        case End::close_beside_a_held_call: {
+            std::unique_lock processing(qvtest::probe(*effect).processing_lock);
+            auto closing = std::async(std::launch::async, [&] {
+                effect->close();
+                return whole();
+            });
+            // Bounded only so that the test goes on: a close that waits returns later.
+            close_returned_while_held = closing.wait_for(milliseconds(300)) == std::future_status::ready;
+            processing.unlock();
+            ASSERT_EQ(closing.wait_for(kTestLimit), std::future_status::ready);
+            whole_at_close = closing.get();
+            returned = audio.returned_within(kTestLimit);
+            came_back = !hold.holding(); // the close leaves the preparation held
+            hold.release();
+            break;
+        }
+        }
+        const Channels rendered = audio.join();
         EXPECT_FALSE(returned_before) << "the wait ended before the host's call";
         EXPECT_TRUE(returned);
         EXPECT_FALSE(came_back) << "the wait ended only when the preparation came back";
-        expect_silent(out);
-        if (suspend) road.effect->resume();
+        EXPECT_FALSE(close_returned_while_held) << "the close returned while the call it released was inside";
+        EXPECT_TRUE(whole_at_close) << "the close returned before the call it released had left";
+        expect_silent(rendered);
+        if (end == End::suspend) road.effect->resume();
     }
 }
 
 // A host whose audio thread A closes the effect from inside its own audio call (from the host
 // callback in which the call asks for the process level) after its audio thread B made a call
 // that waits for a program change: whether B's call has left or still waits, the close waits for
-// B's call and not for A's own, and returns. The effect is closed, not freed: A's call goes on.
+// B's call and not for A's own, and returns. The same when B, alive all the while, made more
+// calls than the effect notes at once before A's call began, each left. The effect is closed,
+// not freed: A's call goes on.
 TEST(OfflineWaits, ACloseFromInsideAnAudioCallReturnsWhateverAnotherAudioThreadDid) {
-    for (const bool other_left : {true, false}) {
-        SCOPED_TRACE(other_left ? "the other thread's call has left" : "the other thread's call still waits");
+    enum class Other { left, waits, made_many_calls_first };
+    // More calls, one after another, than the 16 that note their threads at once.
+    constexpr int kManyCalls = 17;
+    for (const Other other : {Other::left, Other::waits, Other::made_many_calls_first}) {
+        SCOPED_TRACE(other == Other::left    ? "the other thread's call has left"
+                     : other == Other::waits ? "the other thread's call still waits"
+                                             : "the other thread made many calls first and lives on");
         MovingHeldChange change;
         ASSERT_TRUE(change.held);
         PreparationHold& hold = change.hold;
         Road& road = change.road;
+        const Channels in = noise_input(512);
+
+        std::atomic<int> calls_made{0};
+        std::atomic<bool> may_end{false};
+        std::thread many_calls;
+        if (other == Other::made_many_calls_first) {
+            hold.release(); // the change ends: the calls wait for nothing
+            wait_until([&] { return !qvtest::probe(*road.effect).program_change_pending.load(); });
+            many_calls = std::thread([&] {
+                for (int call = 0; call < kManyCalls; ++call) {
+                    road.run(in, 512);
+                    ++calls_made;
+                }
+                wait_until([&] { return may_end.load(); });
+            });
+            wait_until([&] { return calls_made.load() == kManyCalls; });
+        }
 
         std::atomic<std::thread::id> closing_thread{};
         std::atomic<bool> inside{false}, close_now{false}, closed{false};
@@ -376,26 +452,32 @@ TEST(OfflineWaits, ACloseFromInsideAnAudioCallReturnsWhateverAnotherAudioThreadD
             road.effect->close();
             closed = true;
         };
-        const Channels in = noise_input(512);
         std::thread a([&] {
             closing_thread = std::this_thread::get_id();
             road.run(in, 512);
         });
         wait_until([&] { return inside.load(); });
-        const plugin::OfflineWaits& waits = qvtest::probe(*road.effect).offline_waits;
-        const unsigned waits_before = waits.waits_begun();
-        AudioRun b(road, in); // waits for the held change
-        wait_until([&] { return waits.waits_begun() != waits_before; });
-        if (other_left) {
+        std::optional<AudioRun> b;
+        if (other != Other::made_many_calls_first) {
+            const plugin::OfflineWaits& waits = qvtest::probe(*road.effect).offline_waits;
+            const unsigned waits_before = waits.waits_begun();
+            b.emplace(road, in); // waits for the held change
+            wait_until([&] { return waits.waits_begun() != waits_before; });
+        }
+        if (other == Other::left) {
             hold.release();
-            EXPECT_TRUE(b.returned_within(kTestLimit));
+            EXPECT_TRUE(b->returned_within(kTestLimit));
         }
         close_now = true;
         run_or_end_on_hang([&] { a.join(); }, std::chrono::seconds(20), "a close from inside an audio call");
         EXPECT_TRUE(closed.load());
-        EXPECT_TRUE(b.returned_within(kTestLimit));
+        if (b) {
+            EXPECT_TRUE(b->returned_within(kTestLimit));
+        }
         hold.release();
-        b.join();
+        if (b) b->join();
+        may_end = true;
+        if (many_calls.joinable()) many_calls.join();
         fake_host().on_process_level = nullptr;
     }
 }
@@ -565,6 +647,77 @@ TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysTheProgramItWaitedForWhicheverAno
         EXPECT_TRUE(later_change_held);
         expect_same_render(out, reference);
     }
+}
+
+namespace {
+
+// The host thread held once inside a hold of the record lock by its seam.
+thread_local bool held_in_record_hold = false;
+
+} // namespace
+
+// A bank load (program 1 current in the bank, program 0 in it other than the current program 0)
+// held in its stores, before it chooses the current program, while the IR thread takes a
+// program change's request and copies the records: the copy is one program's, the program the
+// bank selects, never the new bank's program at the old index half-way through the load. The
+// IRs told apart by their lengths (their pre-delays and files differ).
+TEST(OfflineWaits, APreparationThatCopiesDuringABankLoadsStoresIsOneProgramsAsTheBankSelectsIt) {
+    std::mutex mutex;
+    std::vector<std::size_t> handed; // the length of each IR handed over once the hold is armed
+    PreparationHold hold;            // made first: they outlive the effect whose seams use them
+    Road road("256");
+    hold.attach(*road.effect);
+    TwoPrograms chunks = set_up_two_programs(road);
+    VST_Plugin& effect = *road.effect;
+    auto probe = qvtest::probe(effect);
+    const std::size_t bank_program_0 = road.ir(0).size();
+    unsigned before = probe.ir_swaps.load();
+    effect.setParameter(plugin::kPreDelay1, 0.01f); // 5 ms: the current program 0 differs
+    wait_until([&] { return probe.ir_swaps.load() > before; });
+    const std::size_t current_program_0 = road.ir(0).size();
+
+    const auto road_observer = probe.ir1_handover_observer;
+    probe.ir1_handover_observer = [&](const float* const* channels, int length) {
+        road_observer(channels, length);
+        std::lock_guard lock(mutex);
+        handed.push_back(static_cast<std::size_t>(length));
+    };
+    hold.arm();
+    reselect(road); // a preparation held after its copy
+    ASSERT_TRUE(hold.wait_until_held());
+    reselect(road); // the change whose request the IR thread takes next
+    std::latch held(1), released(1);
+    probe.record_hold_seam = [&] {
+        if (!held_in_record_hold) return;
+        held_in_record_hold = false;
+        held.count_down();
+        released.wait();
+    };
+    std::thread load([&] {
+        held_in_record_hold = true;
+        effect.setChunk(chunks.bank_with_program_1.data(),
+                        static_cast<int32>(chunks.bank_with_program_1.size()), false);
+    });
+    held.wait();
+    hold.release();
+    // The request taken, its copy comes next and waits for the load's stores however long it
+    // is given; the moment given here lets a copy that did not wait show what it read.
+    wait_until([&] { return !probe.ir1_change_request.load(); });
+    std::this_thread::sleep_for(milliseconds(100));
+    released.count_down();
+    load.join();
+    wait_until([&] { return !probe.program_change_pending.load(); });
+    probe.record_hold_seam = nullptr;
+    probe.ir1_handover_observer = road_observer;
+    const std::size_t program_1 = road.ir(0).size(); // the bank's current program, settled
+    ASSERT_NE(program_1, bank_program_0);
+    ASSERT_NE(current_program_0, bank_program_0);
+    std::lock_guard lock(mutex);
+    ASSERT_GE(handed.size(), 2u);
+    EXPECT_EQ(handed.front(), current_program_0) << "the held preparation's";
+    for (std::size_t i = 1; i < handed.size(); ++i)
+        EXPECT_EQ(handed[i], program_1) << "IR " << i << " handed over after the held one"
+                                        << (handed[i] == bank_program_0 ? ": the new bank's program 0" : "");
 }
 
 namespace {

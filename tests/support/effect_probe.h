@@ -12,14 +12,14 @@ struct plugin::EffectProbe {
           processing_rate(e.processing_rate), host(e.host),
           program_change_pending(e.requests_.program_change_pending),
           first_block_after_swap(e.requests_.first_block_after_swap),
-          ir_requests_made(e.requests_.ir_requests_made), ir1_length(e.ir1_.length),
-          ir1_length_ms(e.ir1_.length_ms), ir1_full_length_ms(e.ir1_.full_length_ms),
-          master_bands(e.master_bands), ir1_bands(e.ir1_.bands), ir2_bands(e.ir2_.bands),
-          choruses(e.lines_.choruses), delays(e.lines_.delays), output_meter_left(e.audio_.output_meter_left),
-          output_meter_right(e.audio_.output_meter_right), ir_scale(e.ir_scale),
-          rate_preference(e.rate_preference), engine_1a(e.engine_1a), head_fir_a(e.head_fir_a),
-          head_fir_b(e.head_fir_b), input_aa_fir(e.input_aa_fir), output_aa_fir(e.output_aa_fir),
-          folder_list(e.folder_list), owner_handle(e.owner_handle),
+          ir_requests_made(e.requests_.ir_requests_made), ir1_change_request(e.ir1_.change_request),
+          ir1_length(e.ir1_.length), ir1_length_ms(e.ir1_.length_ms),
+          ir1_full_length_ms(e.ir1_.full_length_ms), master_bands(e.master_bands), ir1_bands(e.ir1_.bands),
+          ir2_bands(e.ir2_.bands), choruses(e.lines_.choruses), delays(e.lines_.delays),
+          output_meter_left(e.audio_.output_meter_left), output_meter_right(e.audio_.output_meter_right),
+          ir_scale(e.ir_scale), rate_preference(e.rate_preference), engine_1a(e.engine_1a),
+          head_fir_a(e.head_fir_a), head_fir_b(e.head_fir_b), input_aa_fir(e.input_aa_fir),
+          output_aa_fir(e.output_aa_fir), folder_list(e.folder_list), owner_handle(e.owner_handle),
           editor_default_view(e.editor_default_view), wet_lock_preference(e.wet_lock_preference),
           silence_gate(e.audio_.silence_gate), half_rate_factor(e.half_rate_factor),
           dry_delay(e.audio_.dry_delay), dry_delay_write(e.audio_.dry_delay_write),
@@ -46,6 +46,7 @@ struct plugin::EffectProbe {
     std::atomic<bool>& program_change_pending;
     std::atomic<bool>& first_block_after_swap;
     std::atomic<unsigned>& ir_requests_made;
+    std::atomic<bool>& ir1_change_request;
     std::atomic<int>& ir1_length;
     std::atomic<int>& ir1_length_ms;
     std::atomic<int>& ir1_full_length_ms;
