@@ -14,10 +14,14 @@ namespace qvhost {
 // absolute, with the links of their existing folders resolved and "." and ".." taken out.
 bool same_file(const std::string& a, const std::string& b);
 
-// Throws std::runtime_error when `output` is (same_file) `read`, a file the line reads as
-// `role` ("the input file", "IR file A", ...): an output replaces its file only when whole, but
-// the file read would be gone with it.
-void refuse_writing_over(const std::string& output, const std::string& role, const std::string& read);
+// Who reads a file, as a refusal says it.
+inline constexpr const char* kReadByTheLine = "the line reads";
+
+// Throws std::runtime_error when `output` is (same_file) `read`, a file that `reader` ("the
+// line reads", ...) as `role` ("the input file", "IR file A", ...): an output replaces its file
+// only when whole, but the file read would be gone with it.
+void refuse_writing_over(const std::string& output, const std::string& role, const std::string& read,
+                         const std::string& reader);
 
 // Throws std::runtime_error when `output` cannot be written where the write lands (beside the
 // file, or beside the file a link names): its folder is missing or not writable, or a folder,

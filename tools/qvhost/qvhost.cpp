@@ -3,6 +3,7 @@
 // whole line has been checked.
 #include "tools/qvhost/hosted_plugin.h"
 #include "tools/qvhost/bank_commands.h"
+#include "tools/qvhost/bank_ir_files.h"
 #include "tools/qvhost/command_line.h"
 #include "tools/qvhost/editor_window.h"
 #include "tools/qvhost/file_rules.h"
@@ -216,8 +217,13 @@ int run(int argc, char** argv) {
     qvhost::HostedPlugin plugin(line.bundle, line.options);
     qvhost::check_numbers(line, plugin.record());
     plugin.resume();
-    for (const qvhost::Command& command : line.commands)
+    for (const qvhost::Command& command : line.commands) {
+        // The IR files the bank names are known only now: a bank or chunk loaded, an `ir` and
+        // the plug-in's lost-file repair each may have named others.
+        for (const std::string& written : qvhost::files_written_by(command))
+            qvhost::refuse_writing_over_bank_ir_files(plugin, written);
         run_command(plugin, command, line.tail_seconds);
+    }
     return 0;
 }
 
