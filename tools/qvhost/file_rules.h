@@ -11,7 +11,8 @@ namespace qvhost {
 
 // Whether two paths name the same file: by device and inode when both exist (any name, a
 // symbolic or hard link, a bind mount), else, for a file not written yet, by the paths made
-// absolute, with the links of their existing folders resolved and "." and ".." taken out.
+// absolute, with the links of their existing folders resolved and "." and ".." taken out; a
+// dangling link by the path of the file it names, where a write through it lands.
 bool same_file(const std::string& a, const std::string& b);
 
 // Who reads a file, as a refusal says it.
