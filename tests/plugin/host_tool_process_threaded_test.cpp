@@ -17,8 +17,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -115,9 +115,12 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
     return ending;
 }
 
+// Read whole, not byte by byte: the tables compare folders of IR files after every run.
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // The tool's runs keep their preferences, factory bank and plans in `dir`, and their files in
@@ -413,8 +416,9 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     const Ending saved = run_capturing_errors(
         {tool_path(), "--bundle", bundle_path(), "save-fxb", loaded, "save-bank", chunk});
     ASSERT_TRUE(saved.exited && saved.exit_code == 0) << saved.errors;
-    // A bank whose programs name IR files beside it, as a user's own bank does.
-    factorygen::write_irs(files.string());
+    // A bank whose programs name IR files beside it, as a user's own bank does (short ones).
+    for (const std::string& name : factorygen::ir_file_names())
+        write_wav((files / name).string(), {noise(500, 11, 5.0f), noise(500, 12, 5.0f)}, 44100);
     factorygen::write_bank(files.string(), files.string() + "/");
     const std::string own_bank = file(factorygen::kBankName);
     const std::string own_chunk = file("own chunk.bin");
