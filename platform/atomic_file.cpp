@@ -16,17 +16,8 @@ namespace platform {
 namespace {
 
 constexpr int kNameAttempts = 100;
-
-// The file a write must replace: the target of a symbolic link, so that the link survives.
-std::string write_target(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
+// As many links in a row as the kernel follows: more is a loop of links.
+constexpr int kMostLinksFollowed = 40;
 
 std::string folder_of(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -69,6 +60,25 @@ void reclaim_abandoned(const std::string& target) {
 }
 
 } // namespace
+
+std::string write_target(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        std::string target(resolved);
+        std::free(resolved);
+        return target;
+    }
+    // A dangling link: the file it names is made there, as an open through the link makes it.
+    std::filesystem::path at = path;
+    for (int followed = 0; followed < kMostLinksFollowed; ++followed) {
+        std::error_code error;
+        const std::filesystem::path named = std::filesystem::read_symlink(at, error);
+        if (error) return at.string(); // no link (any more): the end of the chain
+        at = named.is_absolute() ? named : at.parent_path() / named;
+    }
+    return path;
+}
 
 AtomicFileReplacement::AtomicFileReplacement(const std::string& path) {
     if (path.empty()) return;

@@ -8,6 +8,12 @@
 
 namespace platform {
 
+// The file a write to `path` replaces: the file a symbolic link names, followed through every
+// link in a row (to where a dangling one points, relative to its folder), so that the link
+// survives the write and is never replaced by a file; `path` itself for anything but a link,
+// and for a loop of links. [any thread, never the audio thread]
+std::string write_target(const std::string& path);
+
 // One replacement. The constructor creates the temporary file next to the target (the target
 // of a symbolic link, so that the link survives); the caller writes through descriptor(), then
 // commit() makes it the target. Without a successful commit the temporary file is removed and

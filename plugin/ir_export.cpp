@@ -22,15 +22,6 @@ bool ends_in_lower(const std::string& name, std::size_t count, const char* suffi
     return name.size() >= count && to_lower_ascii(name.substr(name.size() - count)) == suffix;
 }
 
-// The audio files that the stepping counts (by name only, as the browser's stepping does).
-bool is_audio_file_name(const std::string& name) {
-    for (const char* ext : {".wav", ".zep", ".aif", ".sd2", ".wir"})
-        if (ends_in_lower(name, 4, ext)) return true;
-    for (const char* ext : {".flac", ".aiff", ".sdir"})
-        if (ends_in_lower(name, 5, ext)) return true;
-    return false;
-}
-
 vecops::AlignedFloats allocate(std::size_t count, const char* buffer_name) {
     try {
         return vecops::AlignedFloats(count);
@@ -41,6 +32,14 @@ vecops::AlignedFloats allocate(std::size_t count, const char* buffer_name) {
 }
 
 } // namespace
+
+bool is_audio_file_name(const std::string& name) {
+    for (const char* ext : {".wav", ".zep", ".aif", ".sd2", ".wir"})
+        if (ends_in_lower(name, 4, ext)) return true;
+    for (const char* ext : {".flac", ".aiff", ".sdir"})
+        if (ends_in_lower(name, 5, ext)) return true;
+    return false;
+}
 
 bool is_true_stereo_export(float topology1, float topology2) {
     const auto true_stereo = [](float t) { return t != 0.0f && t != 1.0f; };

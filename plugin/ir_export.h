@@ -14,6 +14,11 @@ namespace plugin::render {
 
 // ---- Names.
 
+// True when the name ends in the extension of an audio file the plug-in reads (".wav", ".zep",
+// ".aif", ".sd2", ".wir", ".flac", ".aiff", ".sdir"), letters compared without case: the files
+// the stepping counts, by name only. [any thread]
+bool is_audio_file_name(const std::string& name);
+
 // True stereo export: either IR slot's topology is neither exactly 0 nor exactly 1.
 bool is_true_stereo_export(float topology1, float topology2);
 

@@ -8,6 +8,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,6 +38,39 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
     EXPECT_EQ(qvtest::slurp(path), "new bank");
     EXPECT_EQ(entries(dir.path()), 1u);
     EXPECT_FALSE(platform::replace_file_atomically(dir.str() + "/no/such/folder/x", "bytes"));
+}
+
+// A write to a symbolic link writes the file the link names, following links in a row, and
+// the link stays: a live link, and a dangling one (relative to its folder, also at the end of
+// a chain) whose file the write makes where it points.
+TEST(AtomicFile, AWriteThroughALinkWritesTheFileItNamesAndTheLinkStays) {
+    qvtest::TempDir dir;
+    fs::create_directory(dir.path() / "files");
+    const fs::path live = dir.write("files/live.fxb", "old bank");
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // name in dir -> what it points to
+        fs::path written;                                       // the file the write lands in
+    };
+    const std::vector<Row> rows = {
+        {"a live link", {{"to live", live.string()}}, live},
+        {"a dangling link", {{"to new", "files/new.fxb"}}, dir.path() / "files/new.fxb"},
+        {"a chain of links ending dangling",
+         {{"first", "files/second"}, {"files/second", "third.fxb"}},
+         dir.path() / "files/third.fxb"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& [name, target] : row.links)
+            fs::create_symlink(target, dir.path() / name);
+        const fs::path link = dir.path() / row.links.front().first;
+        ASSERT_TRUE(platform::replace_file_atomically(link.string(), std::string("bank of ") + row.name));
+        EXPECT_EQ(qvtest::slurp(row.written.string()), std::string("bank of ") + row.name);
+        for (const auto& [name, target] : row.links) {
+            ASSERT_TRUE(fs::is_symlink(dir.path() / name)) << name << " was replaced";
+            EXPECT_EQ(fs::read_symlink(dir.path() / name).string(), target);
+        }
+    }
 }
 
 // A file as large as the file-size limit is written; a larger one fails as on a full disk,

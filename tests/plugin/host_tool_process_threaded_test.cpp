@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "support/channel_wav.h"
 #include "test_support.h"
+#include "tools/factorygen/factory_content.h"
 #include "tools/irgen/irgen.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -114,9 +115,12 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
     return ending;
 }
 
+// Read whole, not byte by byte: the tables compare folders of IR files after every run.
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // The tool's runs keep their preferences, factory bank and plans in `dir`, and their files in
@@ -365,15 +369,29 @@ void restore_folder(const std::filesystem::path& folder, const std::map<std::str
 // A line the tool cannot carry out ends it before anything runs: a bad option, an option
 // among the commands, a value no parameter takes, a parameter or program the plug-in does not
 // have, an unknown or cut-short command anywhere in the line, a block larger than a host's, a
-// render beyond a WAV file end it with exit code 2 and a message naming the argument. A line
-// that would write a file it reads, wherever in the line (OUT that is IN by its name, a
-// symbolic or a hard link; an IR or load-* file; a file a later command reads, not there yet),
-// or write into a folder that is missing, or read a FIFO, a folder or nothing where it needs a
-// file, ends with exit code 1 before any command writes a file, and without waiting on the FIFO.
-// Every file stays as it was, an earlier render at OUT and IN among them.
+// render beyond a WAV file, an OUT named for another audio format end it with exit code 2 and
+// a message naming the argument. A line that would write a file it reads, wherever in the line
+// (OUT that is IN by its name, a symbolic or a hard link; an IR or load-* file; a file a later
+// command reads, not there yet, also through a dangling link), or write into a folder that is
+// missing, or read a FIFO, a folder or nothing where it needs a file, ends with exit code 1
+// before any command writes a file, and without waiting on the FIFO. A write over an IR file
+// the plug-in's bank names when the write comes (a bank loaded, the factory bank of a new
+// instance, a file the lost-file repair found) ends it with exit code 1 and a message naming
+// the program and the file. Every file stays as it was, an earlier render at OUT, IN and the
+// IR files among them.
 TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     qvtest::TempDir dir;
     const std::filesystem::path files = tool_folders(dir);
+    // Installed, as a user has it: a new instance loads the factory bank, which names its IRs.
+    const std::filesystem::path factory = dir.path() / "data" / factorygen::kFactoryFolder;
+    factorygen::write_irs(factory.string());
+    factorygen::write_bank(factory.string(), factory.string());
+    // Where the plug-in's lost-file repair finds an IR whose path names no file.
+    const std::filesystem::path found_folder =
+        dir.path() / "config/Pallisandrex/Quorvellane Vesk/Presets/Factory";
+    std::filesystem::create_directories(found_folder);
+    const std::string found = (found_folder / "Hall.wav").string();
+    write_wav(found, {noise(500, 9, 5.0f), noise(500, 10, 5.0f)}, 44100);
     const auto file = [&](const char* name) { return (files / name).string(); };
     const std::string ir = file("ir.wav");
     const std::string ir_b = file("ir_b.wav");
@@ -398,6 +416,23 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     const Ending saved = run_capturing_errors(
         {tool_path(), "--bundle", bundle_path(), "save-fxb", loaded, "save-bank", chunk});
     ASSERT_TRUE(saved.exited && saved.exit_code == 0) << saved.errors;
+    // A bank whose programs name IR files beside it, as a user's own bank does (short ones).
+    for (const std::string& name : factorygen::ir_file_names())
+        write_wav((files / name).string(), {noise(500, 11, 5.0f), noise(500, 12, 5.0f)}, 44100);
+    factorygen::write_bank(files.string(), files.string() + "/");
+    const std::string own_bank = file(factorygen::kBankName);
+    const std::string own_chunk = file("own chunk.bin");
+    const std::string own_program = file("own program.bin");
+    const Ending own =
+        run_capturing_errors({tool_path(), "--bundle", bundle_path(), "load-fxb", own_bank, "save-bank",
+                              own_chunk, "program", "24", "save-program", own_program});
+    ASSERT_TRUE(own.exited && own.exit_code == 0) << own.errors;
+    // Links to files not there yet: one a later command reads, one in a folder that is missing.
+    const std::string later = file("later.wav");
+    const std::string dangling = file("dangling.wav");
+    std::filesystem::create_symlink("later.wav", dangling);
+    const std::string dangling_far = file("dangling far.wav");
+    std::filesystem::create_symlink("no folder/far.wav", dangling_far);
     const std::string fifo = file("fifo.wav");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directory(file("folder"));
@@ -505,6 +540,54 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          {"save-fxb", bank, "process", in, not_yet, "ir", not_yet, "-"},
          1,
          "cannot write " + not_yet + ": it is IR file A " + not_yet},
+        {"a dangling OUT to a file a later ir reads",
+         {"save-fxb", bank, "process", in, dangling, "ir", later, "-"},
+         1,
+         "cannot write " + dangling + ": it is IR file A " + later + ", which the line reads"},
+        {"a dangling OUT to a file a later process reads",
+         {"save-fxb", bank, "process", in, dangling, "process", later, out},
+         1,
+         "cannot write " + dangling + ": it is the input file " + later},
+        {"a dangling OUT into a missing folder",
+         {"save-fxb", bank, "process", in, dangling_far},
+         1,
+         "cannot write " + dangling_far + ": there is no folder " + file("no folder")},
+        {"OUT named .flac", with({}, {"process", in, file("out.flac")}), 2,
+         "process: OUT " + file("out.flac") +
+             " is written as a 32-bit float WAV file, but its name says another format (\".flac\")"},
+        {"OUT named .AIFF", with({}, {"process", in, file("out.AIFF")}), 2, "another format (\".aiff\")"},
+        {"OUT named .ogg", with({}, {"process", in, file("out.ogg")}), 2, "another format (\".ogg\")"},
+        {"OUT is an IR file of a bank load-fxb loaded",
+         {"load-fxb", own_bank, "process", in, file("Concert Hall.wav")},
+         1,
+         "cannot write " + file("Concert Hall.wav") + ": it is IR1 file A of program 24 \"Concert Hall\" " +
+             file("Concert Hall.wav") + ", which the plug-in's bank names"},
+        {"save-fxb over an IR file of a bank load-fxb loaded",
+         {"load-fxb", own_bank, "save-fxb", file("True Stereo Hall R.wav")},
+         1,
+         "it is IR1 file B of program 42 \"True Stereo Hall\""},
+        {"OUT is an IR file of a bank chunk load-bank loaded",
+         {"load-bank", own_chunk, "process", in, file("Bright Plate.wav")},
+         1,
+         "IR1 file A of program 12 \"Bright Plate\""},
+        {"OUT is an IR file of a program chunk load-program loaded",
+         {"load-program", own_program, "process", in, file("Concert Hall.wav")},
+         1,
+         "IR1 file A of program 0 \"Concert Hall\""},
+        {"OUT is an IR file of the factory bank",
+         {"process", in, (factory / "Small Room.wav").string()},
+         1,
+         "cannot write " + (factory / "Small Room.wav").string() +
+             ": it is IR1 file A of program 0 \"Small Room\""},
+        {"a snapshot over an IR file of the factory bank",
+         {"snapshot", (factory / "Mono Spring.wav").string()},
+         1,
+         "of program 36 \"Mono Spring\""},
+        {"OUT is the file the lost-file repair found for an ir",
+         {"ir", file("old place/Hall.wav"), "-", "process", in, found},
+         1,
+         "cannot write " + found + ": it is IR1 file A of program 0 \"Small Room\" " + found +
+             ", which the plug-in's bank names"},
         {"OUT's folder missing",
          {"save-fxb", bank, "process", in, file("no folder/out.wav")},
          1,
@@ -539,7 +622,10 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          1,
          "cannot read " + file("folder") + ": not a regular file"},
     };
-    const auto before = folder_contents(files);
+    const std::vector<std::filesystem::path> watched = {files, factory, found_folder};
+    std::vector<std::map<std::string, std::string>> before;
+    for (const std::filesystem::path& folder : watched)
+        before.push_back(folder_contents(folder));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> args = {tool_path(), "--bundle", bundle_path()};
@@ -550,8 +636,11 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         EXPECT_EQ(ending.errors.find("usage: qvhost") != std::string::npos, row.exit_code == 2)
             << ending.errors;
         EXPECT_NE(ending.errors.find(row.said), std::string::npos) << ending.errors;
-        EXPECT_TRUE(folder_contents(files) == before) << "a file was written, replaced or added";
-        restore_folder(files, before);
+        for (std::size_t f = 0; f < watched.size(); ++f) {
+            EXPECT_TRUE(folder_contents(watched[f]) == before[f])
+                << "a file was written, replaced or added in " << watched[f];
+            restore_folder(watched[f], before[f]);
+        }
     }
 }
 

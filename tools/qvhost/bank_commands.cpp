@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "plugin/fxb_bank.h"
+#include "tools/qvhost/bank_ir_files.h"
 
 #include <stdexcept>
 
@@ -14,10 +15,7 @@ void load_fxb(HostedPlugin& plugin, const std::string& path) {
 }
 
 void save_fxb(HostedPlugin& plugin, const std::string& path) {
-    const std::vector<unsigned char> records = plugin.get_chunk(false);
-    if (records.size() != plugin::bank::kRecordsSize)
-        throw std::runtime_error("the plug-in's bank chunk has an unexpected size: " +
-                                 std::to_string(records.size()));
+    const std::vector<unsigned char> records = bank_chunk(plugin);
     const auto header =
         plugin::bank::bank_header(static_cast<std::int32_t>(plugin.dispatch(vst::effGetProgram)));
     std::string bytes(header.begin(), header.end());

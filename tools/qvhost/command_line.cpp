@@ -162,6 +162,10 @@ Command read_command(const std::vector<std::string>& words, std::size_t& at) {
         command.value = static_cast<float>(
             number_within(name + " " + arguments[0], "a value from 0 to 1", arguments[1], 0.0, 1.0));
         break;
+    case CommandKind::process:
+        if (const std::string refusal = output_name_refusal(arguments[1]); !refusal.empty())
+            throw UsageError(name + ": " + refusal);
+        break;
     case CommandKind::ir:
         for (const std::string& path : arguments)
             if (const std::string refusal = ir_path_field_refusal(path); !refusal.empty())
@@ -203,7 +207,6 @@ LineFiles files_of(const CommandLine& line) {
         switch (command.kind) {
         case CommandKind::process:
             files.reads.push_back({arguments[0], "the input file", ReadAs::input});
-            files.writes.push_back(arguments[1]);
             break;
         case CommandKind::ir:
             files.reads.push_back({arguments[0], "IR file A", ReadAs::ir});
@@ -215,19 +218,11 @@ LineFiles files_of(const CommandLine& line) {
             files.reads.push_back(
                 {arguments[0], std::string(command_name(command.kind)) + "'s file", ReadAs::chunk});
             break;
-        case CommandKind::save_bank:
-        case CommandKind::save_program:
-        case CommandKind::save_fxb:
-        case CommandKind::snapshot:
-            files.writes.push_back(arguments[0]);
-            break;
-        case CommandKind::snapshot_pages:
-            for (const std::string& page : editor_page_files(arguments[0]))
-                files.writes.push_back(page);
-            break;
         default:
             break;
         }
+        for (std::string& written : files_written_by(command))
+            files.writes.push_back(std::move(written));
     }
     return files;
 }
@@ -259,6 +254,22 @@ void check_read_file(const ReadFile& read, const CommandLine& line) {
 }
 
 } // namespace
+
+std::vector<std::string> files_written_by(const Command& command) {
+    switch (command.kind) {
+    case CommandKind::process:
+        return {command.arguments[1]};
+    case CommandKind::save_bank:
+    case CommandKind::save_program:
+    case CommandKind::save_fxb:
+    case CommandKind::snapshot:
+        return {command.arguments[0]};
+    case CommandKind::snapshot_pages:
+        return editor_page_files(command.arguments[0]);
+    default:
+        return {};
+    }
+}
 
 CommandLine read_command_line(const std::vector<std::string>& args, const std::string& default_bundle) {
     CommandLine line;
@@ -297,7 +308,7 @@ void check_files(const CommandLine& line) {
     const LineFiles files = files_of(line);
     for (const std::string& written : files.writes) {
         for (const ReadFile& read : files.reads)
-            refuse_writing_over(written, read.role, read.path);
+            refuse_writing_over(written, read.role, read.path, kReadByTheLine);
         refuse_unwritable_output(written);
     }
     for (const ReadFile& read : files.reads)

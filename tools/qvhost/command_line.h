@@ -67,6 +67,10 @@ inline constexpr int kLargestBlockFrames = 65536;
 // an IR path longer than its field.
 CommandLine read_command_line(const std::vector<std::string>& args, const std::string& default_bundle);
 
+// The files a command writes: OUT, a save-* or snapshot file, or each page snapshot-pages
+// writes; none for the others.
+std::vector<std::string> files_written_by(const Command& command);
+
 // The files the line reads and writes, before anything runs. Throws std::runtime_error when a
 // file it writes (OUT, a save-* or snapshot file) is one it reads (IN, an IR file, a load-*
 // file, the plug-in's library), wherever in the line the two are (same_file); when a folder a

@@ -1,5 +1,7 @@
 #include "tools/qvhost/file_rules.h"
 
+#include "platform/atomic_file.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -12,11 +14,13 @@ namespace qvhost {
 namespace {
 
 // Where a path leads: absolute, the links of its existing part resolved, "." and ".." taken out
-// (the path a file not written yet will have).
+// (the path a file not written yet will have). A dangling link leads where a write through it
+// lands: to the file it names.
 std::filesystem::path resolved_path(const std::string& path) {
+    const std::string target = platform::write_target(path);
     std::error_code unknown;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, unknown);
-    if (unknown) return std::filesystem::path(path).lexically_normal();
+    const std::filesystem::path absolute = std::filesystem::absolute(target, unknown);
+    if (unknown) return std::filesystem::path(target).lexically_normal();
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, unknown);
     return unknown ? absolute.lexically_normal() : resolved;
 }
@@ -35,10 +39,11 @@ bool same_file(const std::string& a, const std::string& b) {
     return resolved_path(a) == resolved_path(b);
 }
 
-void refuse_writing_over(const std::string& output, const std::string& role, const std::string& read) {
+void refuse_writing_over(const std::string& output, const std::string& role, const std::string& read,
+                         const std::string& reader) {
     if (same_file(output, read))
-        throw std::runtime_error("cannot write " + output + ": it is " + role + " " + read +
-                                 ", which the line reads; choose another output file");
+        throw std::runtime_error("cannot write " + output + ": it is " + role + " " + read + ", which " +
+                                 reader + "; choose another output file");
 }
 
 void refuse_unwritable_output(const std::string& output) {

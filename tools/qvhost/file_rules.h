@@ -11,13 +11,18 @@ namespace qvhost {
 
 // Whether two paths name the same file: by device and inode when both exist (any name, a
 // symbolic or hard link, a bind mount), else, for a file not written yet, by the paths made
-// absolute, with the links of their existing folders resolved and "." and ".." taken out.
+// absolute, with the links of their existing folders resolved and "." and ".." taken out; a
+// dangling link by the path of the file it names, where a write through it lands.
 bool same_file(const std::string& a, const std::string& b);
 
-// Throws std::runtime_error when `output` is (same_file) `read`, a file the line reads as
-// `role` ("the input file", "IR file A", ...): an output replaces its file only when whole, but
-// the file read would be gone with it.
-void refuse_writing_over(const std::string& output, const std::string& role, const std::string& read);
+// Who reads a file, as a refusal says it.
+inline constexpr const char* kReadByTheLine = "the line reads";
+
+// Throws std::runtime_error when `output` is (same_file) `read`, a file that `reader` ("the
+// line reads", ...) as `role` ("the input file", "IR file A", ...): an output replaces its file
+// only when whole, but the file read would be gone with it.
+void refuse_writing_over(const std::string& output, const std::string& role, const std::string& read,
+                         const std::string& reader);
 
 // Throws std::runtime_error when `output` cannot be written where the write lands (beside the
 // file, or beside the file a link names): its folder is missing or not writable, or a folder,

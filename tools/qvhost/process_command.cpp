@@ -2,18 +2,23 @@
 
 #include "irfile/descriptor_io.h"
 #include "irfile/wav_writer.h"
+#include "plugin/ir_export.h"
 #include "plugin/ir_preparation.h"
 #include "plugin/plugin_programs.h"
 #include "platform/paths.h"
+#include "tools/qvhost/bank_ir_files.h"
 #include "tools/qvhost/file_rules.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace qvhost {
@@ -29,25 +34,10 @@ void write_path(unsigned char* record, std::size_t offset, const std::string& pa
     std::memcpy(record + offset, path.data(), path.size());
 }
 
-std::string read_path(const unsigned char* record, std::size_t offset) {
-    const auto* field = reinterpret_cast<const char*>(record + offset);
-    return {field, strnlen(field, VST_Plugin_Program::kPathSize)};
-}
-
-// The bank chunk, checked to hold whole records.
-std::vector<unsigned char> bank_chunk(HostedPlugin& plugin) {
-    std::vector<unsigned char> bank = plugin.get_chunk(false);
-    if (bank.size() < kRecord || bank.size() % kRecord != 0)
-        throw std::runtime_error("the plug-in's bank chunk has an unexpected size: " +
-                                 std::to_string(bank.size()));
-    return bank;
-}
-
 // The paths program 0 holds in the plug-in's bank chunk.
 IrFilePair program0_ir_files(HostedPlugin& plugin) {
-    const std::vector<unsigned char> bank = bank_chunk(plugin);
-    return {read_path(bank.data(), VST_Plugin_Program::kIr1APath),
-            read_path(bank.data(), VST_Plugin_Program::kIr1BPath)};
+    const ProgramIrFiles program0 = bank_ir_files(plugin).front();
+    return {program0.ir1_a, program0.ir1_b};
 }
 
 struct SndFileCloser {
@@ -81,6 +71,25 @@ class InputAudio {
     SF_INFO info_{};
     SndFile audio_; // closed before the descriptor it reads
 };
+
+// Whether libsndfile names one of the formats it reads or writes, a whole one ("caf", "oga")
+// or a common kind of one ("ogg", "mp3"), by `extension` (lower case, without the dot).
+bool libsndfile_names_a_format(const std::string& extension) {
+    const auto named_in = [&](int count_command, int format_command) {
+        int count = 0;
+        sf_command(nullptr, count_command, &count, sizeof count);
+        for (int i = 0; i < count; ++i) {
+            SF_FORMAT_INFO format{};
+            format.format = i;
+            if (sf_command(nullptr, format_command, &format, sizeof format) == 0 &&
+                format.extension != nullptr && extension == format.extension)
+                return true;
+        }
+        return false;
+    };
+    return named_in(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR) ||
+           named_in(SFC_GET_SIMPLE_FORMAT_COUNT, SFC_GET_SIMPLE_FORMAT);
+}
 
 RenderShape shape_of(const SF_INFO& info, double tail_seconds) {
     RenderShape shape;
@@ -142,6 +151,21 @@ IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& 
     return held;
 }
 
+std::string output_name_refusal(const std::string& output) {
+    constexpr std::string_view kWritten = "wav";
+    const std::filesystem::path name = std::filesystem::path(output).filename();
+    std::string extension = name.extension().string();
+    if (extension.size() < 2) return {};
+    extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == kWritten) return {};
+    if (!plugin::render::is_audio_file_name(name.string()) && !libsndfile_names_a_format(extension))
+        return {};
+    return "OUT " + output + " is written as a 32-bit float WAV file, but its name says another format (\"." +
+           extension + "\"); name it .wav";
+}
+
 RenderShape render_shape(const std::string& input, double tail_seconds) {
     return shape_of(InputAudio(input).info(), tail_seconds);
 }
@@ -166,7 +190,7 @@ std::string wav_size_refusal(const RenderShape& shape, const std::string& input,
 
 ProcessReport process_wav(HostedPlugin& plugin, const std::string& input, const std::string& output,
                           double tail_seconds) {
-    refuse_writing_over(output, "the input file", input);
+    refuse_writing_over(output, "the input file", input, kReadByTheLine);
     RenderShape shape;
     std::vector<float> interleaved;
     {

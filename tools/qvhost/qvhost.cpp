@@ -3,6 +3,7 @@
 // whole line has been checked.
 #include "tools/qvhost/hosted_plugin.h"
 #include "tools/qvhost/bank_commands.h"
+#include "tools/qvhost/bank_ir_files.h"
 #include "tools/qvhost/command_line.h"
 #include "tools/qvhost/editor_window.h"
 #include "tools/qvhost/file_rules.h"
@@ -25,7 +26,7 @@ const char* const kUsage =
     "PATH is a .vst bundle folder or its .so (default: ~/.vst/QuorvellaneVesk.vst). HZ is above 0\n"
     "and below 192001, FRAMES 1 to 65536, SECONDS 0 to 3600. Options go before the commands.\n"
     "Commands, run in order on one plug-in instance once the whole line is checked (default: list);\n"
-    "no command writes a file the line reads:\n"
+    "no command writes a file the line reads, nor an IR file the plug-in's bank names:\n"
     "  info                 identity, flags and I/O\n"
     "  programs             the program names\n"
     "  params               every parameter: index, name, value, display, label\n"
@@ -42,8 +43,9 @@ const char* const kUsage =
     "  ir FILE_A FILE_B     program 0's IR files, handed over in a bank chunk (FILE_B \"-\": none);\n"
     "                       files the plug-in could not use, after its search for moved files,\n"
     "                       end the run with an error\n"
-    "  process IN OUT       IN.wav through the plug-in into OUT.wav (32-bit float, not IN) at IN's\n"
-    "                       rate in blocks of --block frames, latency removed, plus --tail seconds\n"
+    "  process IN OUT       IN.wav through the plug-in into OUT.wav (a 32-bit float WAV, not IN)\n"
+    "                       at IN's rate in blocks of --block frames, latency removed, plus --tail\n"
+    "                       seconds\n"
     "  snapshot FILE.png    open the editor in a window of the X display (DISPLAY; xvfb-run\n"
     "                       works) through the editor opcodes and save the window as PNG\n"
     "  snapshot-pages PREFIX  the same once per editor page, chosen by clicks on its tab:\n"
@@ -216,8 +218,13 @@ int run(int argc, char** argv) {
     qvhost::HostedPlugin plugin(line.bundle, line.options);
     qvhost::check_numbers(line, plugin.record());
     plugin.resume();
-    for (const qvhost::Command& command : line.commands)
+    for (const qvhost::Command& command : line.commands) {
+        // The IR files the bank names are known only now: a bank or chunk loaded, an `ir` and
+        // the plug-in's lost-file repair each may have named others.
+        for (const std::string& written : qvhost::files_written_by(command))
+            qvhost::refuse_writing_over_bank_ir_files(plugin, written);
         run_command(plugin, command, line.tail_seconds);
+    }
     return 0;
 }
 
