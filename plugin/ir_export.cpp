@@ -157,7 +157,10 @@ std::string step_audio_file(const std::string& path, bool next) {
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
         std::string entry = it->path().filename().string();
-        if (is_audio_file_name(entry)) names.push_back(std::move(entry));
+        // A folder named like an audio file would load nothing: only regular files count.
+        std::error_code not_regular;
+        if (is_audio_file_name(entry) && std::filesystem::is_regular_file(it->path(), not_regular))
+            names.push_back(std::move(entry));
     }
     if (error) return "";
     std::sort(names.begin(), names.end()); // unsigned bytes, case significant

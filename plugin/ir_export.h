@@ -16,7 +16,7 @@ namespace plugin::render {
 
 // True when the name ends in the extension of an audio file the plug-in reads (".wav", ".zep",
 // ".aif", ".sd2", ".wir", ".flac", ".aiff", ".sdir"), letters compared without case: the files
-// the stepping counts, by name only. [any thread]
+// the browser lists and steps through and the export's numbering counts, by name only. [any thread]
 bool is_audio_file_name(const std::string& name);
 
 // True stereo export: either IR slot's topology is neither exactly 0 nor exactly 1.
@@ -102,8 +102,11 @@ void write_render(const std::string& name, ImpulseRender& render, int sample_rat
 
 // ---- Sequential bank.
 
-// The audio file after (next) or before `path`'s file in its folder, by plain byte order,
-// without wrap-around; "" at either end or when the folder cannot be read. [any thread]
+// The audio file after (next) or before `path`'s file in its folder, by plain byte order with
+// case, without wrap-around; "" at either end, for a file not in its folder or when the folder
+// cannot be read. Only regular files count (folders named like audio files are skipped);
+// dot-files count. The browser's next and previous buttons and the sequential bank step so.
+// [any thread]
 std::string step_audio_file(const std::string& path, bool next);
 
 } // namespace plugin::render

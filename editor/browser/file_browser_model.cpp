@@ -3,6 +3,7 @@
 #include "editor/browser/file_name_rules.h"
 #include "irfile/wir.h"
 #include "platform/paths.h"
+#include "plugin/ir_export.h"
 #include "platform/settings.h"
 
 #include <sndfile.h>
@@ -106,7 +107,7 @@ void FileBrowserModel::populate(const std::optional<std::string>& filter) {
             continue;
         }
         if (!check_text_filter(name, filter_text)) continue;
-        if (is_ir_audio_file_name(name) && name[0] != '.') file_names.push_back(name);
+        if (plugin::render::is_audio_file_name(name) && name[0] != '.') file_names.push_back(name);
     }
     std::sort(file_names.begin(), file_names.end(), stringCompare);
     std::sort(folder_names.begin(), folder_names.end(), stringCompare);

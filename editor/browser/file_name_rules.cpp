@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -77,24 +75,7 @@ signed char lower_signed(char c) {
     return static_cast<signed char>(c);
 }
 
-bool regular_file(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 } // namespace
-
-bool is_ir_audio_file_name(const std::string& name) {
-    static constexpr std::array<std::string_view, 5> kFour = {".wav", ".zep", ".aif", ".sd2", ".wir"};
-    static constexpr std::array<std::string_view, 3> kFive = {".flac", ".aiff", ".sdir"};
-    const std::string lower = to_lower_ascii(name);
-    const std::string_view view(lower);
-    if (view.size() >= 4 &&
-        std::find(kFour.begin(), kFour.end(), view.substr(view.size() - 4)) != kFour.end())
-        return true;
-    return view.size() >= 5 &&
-           std::find(kFive.begin(), kFive.end(), view.substr(view.size() - 5)) != kFive.end();
-}
 
 std::string check_for_file_pair_file(std::string path) {
     if (path.empty()) return {};
@@ -145,28 +126,4 @@ bool stringCompare(const std::string& a, const std::string& b) {
         if (x != y) return x < y;
     }
     return a.size() < b.size();
-}
-
-std::string get_next_prev_file(std::string path, bool next) {
-    const size_t slash = path.rfind('/');
-    if (path.empty() || slash == std::string::npos) return {};
-    const std::string folder = path.substr(0, slash + 1);
-    const std::string name = path.substr(slash + 1);
-
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator it(folder, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        const std::string entry = it->path().filename().string();
-        if (is_ir_audio_file_name(entry) && regular_file(it->path())) names.push_back(entry);
-    }
-    if (names.empty()) return {};
-    std::sort(names.begin(), names.end()); // plain unsigned byte order, letter case significant
-    const auto found = std::find(names.begin(), names.end(), name);
-    if (found == names.end()) return {};
-    if (next) {
-        const auto after = std::next(found);
-        return after == names.end() ? std::string() : folder + *after;
-    }
-    return found == names.begin() ? std::string() : folder + *std::prev(found);
 }

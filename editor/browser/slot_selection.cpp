@@ -3,6 +3,7 @@
 #include "editor/browser/file_name_rules.h"
 #include "platform/file_panels.h"
 #include "platform/notice_queue.h"
+#include "plugin/ir_export.h"
 #include "plugin/effect_constants.h"
 #include "plugin/plugin_programs.h"
 #include "plugin/parameter_ids.h"
@@ -96,7 +97,7 @@ bool reload_slot_from_panel(SlotEngine& engine, Slot slot) {
 }
 
 bool step_slot_file(SlotEngine& engine, Slot slot, bool next) {
-    return send_path(engine, slot, get_next_prev_file(engine.slot_path(slot), next));
+    return send_path(engine, slot, plugin::render::step_audio_file(engine.slot_path(slot), next));
 }
 
 bool load_dropped_ir1_file(SlotEngine& engine, const std::string& path, bool auto_pair) {

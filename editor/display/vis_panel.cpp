@@ -8,6 +8,7 @@
 #include "gui/draw_context.h"
 #include "irfile/buffer_ops.h"
 #include "platform/notice_queue.h"
+#include "plugin/ir_export.h"
 #include "plugin/parameter_ids.h"
 
 #include <algorithm>
@@ -654,7 +655,7 @@ namespace {
 bool drags_an_ir_file(CDragContainer* drag) {
     if (!drag || drag->getCount() < 1 || drag->getType(0) != CDragContainer::kFile) return false;
     const std::string& path = drag->item(0);
-    return path.size() >= 5 && is_ir_audio_file_name(path);
+    return path.size() >= 5 && plugin::render::is_audio_file_name(path);
 }
 } // namespace
 

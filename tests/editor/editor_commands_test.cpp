@@ -5,6 +5,7 @@
 #include "editor/browser/file_browser.h"
 #include "editor/browser/file_browser_page.h"
 #include "editor/pages/editor_page_link.h"
+#include "plugin/ir_export.h"
 #include "plugin/parameter_ids.h"
 
 #include "editor/frame/pairing.h"
@@ -83,11 +84,11 @@ TEST_F(Commands, SteppingFollowsByteOrderWithoutWrapping) {
     file("notes.txt");
     std::filesystem::create_directories(folder.path() / "irs" / "sub");
     folder.write("irs/sub/C.wav", "x");
-    EXPECT_EQ(get_next_prev_file(hidden, true), upper_a);
-    EXPECT_EQ(get_next_prev_file(upper_b, true), lower_b);
-    EXPECT_EQ(get_next_prev_file(lower_b, true), "");
-    EXPECT_EQ(get_next_prev_file(hidden, false), "");
-    EXPECT_EQ(get_next_prev_file(folder.str() + "/irs/gone.wav", true), "");
+    EXPECT_EQ(plugin::render::step_audio_file(hidden, true), upper_a);
+    EXPECT_EQ(plugin::render::step_audio_file(upper_b, true), lower_b);
+    EXPECT_EQ(plugin::render::step_audio_file(lower_b, true), "");
+    EXPECT_EQ(plugin::render::step_audio_file(hidden, false), "");
+    EXPECT_EQ(plugin::render::step_audio_file(folder.str() + "/irs/gone.wav", true), "");
 }
 
 TEST_F(Commands, TheNextButtonStepsByPairsSkippingCentreFiles) {

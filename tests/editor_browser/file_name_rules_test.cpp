@@ -1,5 +1,6 @@
 // The IR file-name rules: pairing markers, centre files, the browser's order and the step.
 #include "editor/browser/file_name_rules.h"
+#include "plugin/ir_export.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -107,28 +108,28 @@ class SteppingTest : public ::testing::Test {
 };
 
 TEST_F(SteppingTest, StepsByByteOrderWithoutWrapSkippingFolders) {
-    EXPECT_EQ(get_next_prev_file(at(".hidden.wav"), true), at("A.wav"));
-    EXPECT_EQ(get_next_prev_file(at("A.wav"), true), at("B.wav"));
-    EXPECT_EQ(get_next_prev_file(at("B.wav"), true), at("b.wav")); // C.wav is a folder
-    EXPECT_EQ(get_next_prev_file(at("b.wav"), true), "");
-    EXPECT_EQ(get_next_prev_file(at(".hidden.wav"), false), "");
-    EXPECT_EQ(get_next_prev_file(at("b.wav"), false), at("B.wav"));
+    EXPECT_EQ(plugin::render::step_audio_file(at(".hidden.wav"), true), at("A.wav"));
+    EXPECT_EQ(plugin::render::step_audio_file(at("A.wav"), true), at("B.wav"));
+    EXPECT_EQ(plugin::render::step_audio_file(at("B.wav"), true), at("b.wav")); // C.wav is a folder
+    EXPECT_EQ(plugin::render::step_audio_file(at("b.wav"), true), "");
+    EXPECT_EQ(plugin::render::step_audio_file(at(".hidden.wav"), false), "");
+    EXPECT_EQ(plugin::render::step_audio_file(at("b.wav"), false), at("B.wav"));
 }
 
 TEST_F(SteppingTest, FailuresGiveEmptyResults) {
-    EXPECT_EQ(get_next_prev_file("", true), "");
-    EXPECT_EQ(get_next_prev_file("no_slash.wav", true), "");
-    EXPECT_EQ(get_next_prev_file(at("deleted.wav"), true), "");
-    EXPECT_EQ(get_next_prev_file(at("notes.txt"), true), "");
-    EXPECT_EQ(get_next_prev_file(dir.str() + "/missing/A.wav", true), "");
+    EXPECT_EQ(plugin::render::step_audio_file("", true), "");
+    EXPECT_EQ(plugin::render::step_audio_file("no_slash.wav", true), "");
+    EXPECT_EQ(plugin::render::step_audio_file(at("deleted.wav"), true), "");
+    EXPECT_EQ(plugin::render::step_audio_file(at("notes.txt"), true), "");
+    EXPECT_EQ(plugin::render::step_audio_file(dir.str() + "/missing/A.wav", true), "");
 }
 
 TEST(AudioNames, ExtensionsWithoutCase) {
     for (const char* name :
          {"a.wav", "a.WAV", "a.zep", "a.aif", "a.sd2", "a.wir", "a.flac", "a.AIFF", "a.sdir"})
-        EXPECT_TRUE(is_ir_audio_file_name(name)) << name;
+        EXPECT_TRUE(plugin::render::is_audio_file_name(name)) << name;
     for (const char* name : {"a.wav2", "a.txt", "wav", "", "a.fla"})
-        EXPECT_FALSE(is_ir_audio_file_name(name)) << name;
+        EXPECT_FALSE(plugin::render::is_audio_file_name(name)) << name;
 }
 
 } // namespace

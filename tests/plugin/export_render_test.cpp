@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sndfile.h>
 #include <vector>
 
@@ -203,6 +205,7 @@ TEST(SequentialBank, StepsThroughTheFoldersAudioFilesByByteOrder) {
     for (const char* name : {"a.wav", "B.wav", "c.flac", "notes.txt", "d.AIFF"})
         dir.write(name, "x");
     const std::string f = dir.str() + "/";
+    std::filesystem::create_directory(f + "b.wav");             // a folder: it would load nothing
     EXPECT_EQ(step_audio_file(f + "B.wav", true), f + "a.wav"); // upper case first
     EXPECT_EQ(step_audio_file(f + "a.wav", true), f + "c.flac");
     EXPECT_EQ(step_audio_file(f + "c.flac", true), f + "d.AIFF");
