@@ -546,9 +546,6 @@ TEST(ChunkEffect, ReadsBesideBankLoadsAreOneWholeBanks) {
     EXPECT_EQ(odd_name, "");
 }
 
-// The host thread held once inside a hold of the record lock by its seam.
-thread_local bool held_in_record_hold = false;
-
 // A host's audio thread sets and reads Gain while another of its threads is held inside the
 // record lock: in a bank load between its stores and its choice of the current program, in
 // getChunk's copy, in a rename. Both calls return while the hold lasts (calls that waited for it
@@ -577,7 +574,6 @@ TEST(ChunkEffect, AudioThreadParameterCallsReturnWhileAHostThreadHoldsTheRecordL
         AEffect* audio = host.effect;
         std::vector<unsigned char> banks[2] = {host_round_bank(effect, 'A', 0.0f, 3, false),
                                                host_round_bank(effect, 'B', 0.5f, 5, false)};
-        auto probe = qvtest::probe(effect);
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             std::vector<unsigned char>& from = banks[round % 2];
@@ -590,18 +586,8 @@ TEST(ChunkEffect, AudioThreadParameterCallsReturnWhileAHostThreadHoldsTheRecordL
 
             ASSERT_EQ(host.load(from), 1);
             const float other_before = audio->getParameter(audio, plugin::kIRGain1);
-            std::latch held(1), released(1);
-            probe.record_hold_seam = [&] {
-                if (!held_in_record_hold) return;
-                held_in_record_hold = false;
-                held.count_down();
-                released.wait();
-            };
-            std::thread holder([&] {
-                held_in_record_hold = true;
-                held_call.call(host, to);
-            });
-            held.wait();
+            qvtest::RecordLockHold hold(effect);
+            hold.start([&] { held_call.call(host, to); });
             float read_back = -1.0f, other = -1.0f;
             auto calls = std::async(std::launch::async, [&] {
                 audio->setParameter(audio, plugin::kGain, edit);
@@ -611,10 +597,9 @@ TEST(ChunkEffect, AudioThreadParameterCallsReturnWhileAHostThreadHoldsTheRecordL
             // A bound only so that calls that wait for the hold end the test instead of hanging it.
             const bool returned_while_held =
                 calls.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-            released.count_down();
-            holder.join();
+            hold.release();
+            hold.join();
             calls.wait();
-            probe.record_hold_seam = nullptr;
             ASSERT_TRUE(returned_while_held) << "the audio thread's calls waited for the hold";
             EXPECT_EQ(read_back, edit);
             EXPECT_EQ(other, other_before);

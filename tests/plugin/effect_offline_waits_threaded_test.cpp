@@ -649,13 +649,6 @@ TEST(OfflineWaits, AnOfflineCallThatWaitedPlaysTheProgramItWaitedForWhicheverAno
     }
 }
 
-namespace {
-
-// The host thread held once inside a hold of the record lock by its seam.
-thread_local bool held_in_record_hold = false;
-
-} // namespace
-
 // A bank load (program 1 current in the bank, program 0 in it other than the current program 0)
 // held in its stores, before it chooses the current program, while the IR thread takes a
 // program change's request and copies the records: the copy is one program's, the program the
@@ -686,28 +679,19 @@ TEST(OfflineWaits, APreparationThatCopiesDuringABankLoadsStoresIsOneProgramsAsTh
     reselect(road); // a preparation held after its copy
     ASSERT_TRUE(hold.wait_until_held());
     reselect(road); // the change whose request the IR thread takes next
-    std::latch held(1), released(1);
-    probe.record_hold_seam = [&] {
-        if (!held_in_record_hold) return;
-        held_in_record_hold = false;
-        held.count_down();
-        released.wait();
-    };
-    std::thread load([&] {
-        held_in_record_hold = true;
+    qvtest::RecordLockHold load(effect);
+    load.start([&] {
         effect.setChunk(chunks.bank_with_program_1.data(),
                         static_cast<int32>(chunks.bank_with_program_1.size()), false);
     });
-    held.wait();
     hold.release();
     // The request taken, its copy comes next and waits for the load's stores however long it
     // is given; the moment given here lets a copy that did not wait show what it read.
     wait_until([&] { return !probe.ir1_change_request.load(); });
     std::this_thread::sleep_for(milliseconds(100));
-    released.count_down();
+    load.release();
     load.join();
     wait_until([&] { return !probe.program_change_pending.load(); });
-    probe.record_hold_seam = nullptr;
     probe.ir1_handover_observer = road_observer;
     const std::size_t program_1 = road.ir(0).size(); // the bank's current program, settled
     ASSERT_NE(program_1, bank_program_0);

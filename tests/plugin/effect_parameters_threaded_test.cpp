@@ -284,13 +284,6 @@ TEST(EffectParameters, AChorusOrDelayEditBesideALoadLeavesTheObjectAsTheRecord) 
     }
 }
 
-namespace {
-
-// The host thread held once inside a hold of the record lock by its seam.
-thread_local bool held_in_record_hold = false;
-
-} // namespace
-
 // Edits that a host hands over while another of its threads is held inside the record lock (a
 // rename) do what edits do once the hold ends: a chorus value reaches its object, a master EQ
 // band value its filter, and a stretch raises an IR change. The calls return while the hold lasts.
@@ -301,19 +294,11 @@ TEST(EffectParameters, EditsHandedToTheRecordLocksHolderAreAppliedAndPrepared) {
     const int band_gain = plugin::kGain1;
     e.setParameter(band_gain, 0.2f);
     const std::string band_text_before = display(e, band_gain);
-    std::latch held(1), released(1);
-    probe.record_hold_seam = [&] {
-        if (!held_in_record_hold) return;
-        held_in_record_hold = false;
-        held.count_down();
-        released.wait();
-    };
-    std::thread renamer([&] {
-        held_in_record_hold = true;
+    qvtest::RecordLockHold hold(e);
+    hold.start([&] {
         char name[] = "Held";
         e.setProgramName(name);
     });
-    held.wait();
     const unsigned requests_before = probe.ir_requests_made.load();
     auto edits = std::async(std::launch::async, [&] {
         e.setParameter(plugin::kChr1Wet, 0.7f);
@@ -322,10 +307,9 @@ TEST(EffectParameters, EditsHandedToTheRecordLocksHolderAreAppliedAndPrepared) {
     });
     // A bound only so that calls that wait for the hold end the test instead of hanging it.
     const bool returned_while_held = edits.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    released.count_down();
-    renamer.join();
+    hold.release();
+    hold.join();
     edits.wait();
-    probe.record_hold_seam = nullptr;
     EXPECT_TRUE(returned_while_held);
     EXPECT_EQ(e.current().get_parameter(plugin::kChr1Wet), 0.7f);
     EXPECT_EQ(probe.choruses[1]->get_wet(), 0.7f);

@@ -4,6 +4,10 @@
 
 #include "plugin/effect/effect.h"
 
+#include <functional>
+#include <latch>
+#include <thread>
+
 struct plugin::EffectProbe {
     explicit EffectProbe(VST_Plugin& e)
         : programs(e.programs), plugin_ir_folder(e.plugin_ir_folder),
@@ -103,4 +107,48 @@ namespace qvtest {
 inline plugin::EffectProbe probe(VST_Plugin& effect) {
     return plugin::EffectProbe(effect);
 }
+
+// One host call held inside its first hold of the effect's record lock (a load between its
+// stores and its choice of the current program, getChunk's copy, a rename) until released: the
+// call runs on a thread of its own, and every other thread passes the hold. The destructor
+// releases the call, joins its thread and removes the seam.
+class RecordLockHold {
+  public:
+    explicit RecordLockHold(VST_Plugin& effect) : seam_(probe(effect).record_hold_seam) {
+        seam_ = [this] {
+            if (!held_thread_) return;
+            held_thread_ = false;
+            held_.count_down();
+            released_.wait();
+        };
+    }
+    ~RecordLockHold() {
+        release();
+        join();
+        seam_ = nullptr;
+    }
+    RecordLockHold(const RecordLockHold&) = delete;
+    RecordLockHold& operator=(const RecordLockHold&) = delete;
+
+    // Starts `call` on the held thread; returns once it is held.
+    void start(std::function<void()> call) {
+        thread_ = std::thread([this, call = std::move(call)] {
+            held_thread_ = true;
+            call();
+        });
+        held_.wait();
+    }
+    void release() {
+        if (!released_.try_wait()) released_.count_down();
+    }
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    std::function<void()>& seam_;
+    std::latch held_{1}, released_{1};
+    std::thread thread_;
+    static inline thread_local bool held_thread_ = false;
+};
 } // namespace qvtest
