@@ -126,8 +126,8 @@ void CheckPrefs() {
         // Nothing is written without the lock: a file that does not parse is left for a later
         // start to keep and replace, and is said so now, as every start that finds it says.
         if (current_load == CXmlIO::Load::Unparsable)
-            report_unread(file, {"another program holds the preferences lock (" + file +
-                                     ".lock) for longer than the plug-in waits",
+            report_unread(file, {"another program holds the preferences lock (" +
+                                     platform::prefs_lock_path(file) + ") for longer than the plug-in waits",
                                  "Close the other program or instance using the plug-in, or wait for it"});
         return;
     }

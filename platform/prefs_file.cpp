@@ -47,9 +47,13 @@ FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes) {
 
 PrefsReadLock::PrefsReadLock() : lock_(process_mutex()) {}
 
+std::string prefs_lock_path(const std::string& prefs_file) {
+    return prefs_file + ".lock";
+}
+
 PrefsWriteLock::PrefsWriteLock(const std::string& prefs_file) {
     if (prefs_file.empty()) return;
-    const std::string lock_path = prefs_file + ".lock";
+    const std::string lock_path = prefs_lock_path(prefs_file);
     fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return;

@@ -40,6 +40,9 @@ class PrefsReadLock {
     std::lock_guard<std::mutex> lock_;
 };
 
+// The lock file beside the preferences file that PrefsWriteLock holds. [any thread]
+std::string prefs_lock_path(const std::string& prefs_file);
+
 // One writer at a time across threads and processes: the read lock of this process, then an
 // exclusive flock on "<file>.lock" (a file of its own, since the preferences file itself is
 // replaced by each write). Waits at most a few seconds for another process: timed_out() then

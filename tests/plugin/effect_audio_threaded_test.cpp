@@ -692,26 +692,18 @@ TEST(RoadEffect, AProgramChangeEndsTheEarlierReverbAnIrEditPlaysItOn) {
             const std::string a = road.file("a.wav", {noise_ir(24000, 41), noise_ir(24000, 42)});
             road.load(a, "", 0.0f); // half a second, wet only
             VST_Plugin& effect = *road.effect;
-            const auto settle = [&](auto&& change) {
-                const unsigned swaps = qvtest::probe(effect).ir_swaps.load();
-                change();
-                wait_until([&] {
-                    return qvtest::probe(effect).ir_swaps.load() > swaps &&
-                           !qvtest::probe(effect).program_change_pending.load();
-                });
-            };
             if (row.change == Change::same_ir_other_program) { // program 1 a copy of program 0
                 void* data = nullptr;
                 const int32 size = effect.getChunk(&data, true);
                 const std::vector<unsigned char> program(static_cast<unsigned char*>(data),
                                                          static_cast<unsigned char*>(data) + size);
-                settle([&] { effect.setProgram(1); });
-                settle([&] { effect.setChunk(const_cast<unsigned char*>(program.data()), size, true); });
-                settle([&] { effect.setProgram(0); });
+                road.settle([&] { effect.setProgram(1); });
+                road.settle([&] { effect.setChunk(const_cast<unsigned char*>(program.data()), size, true); });
+                road.settle([&] { effect.setProgram(0); });
             }
             const Channels before = road.run(impulses(kBefore, 1.0f, 1.0f), kBlock);
             ASSERT_NE(before[0][kBefore - 1], 0.0f) << "the reverb plays before the change";
-            settle([&] {
+            road.settle([&] {
                 switch (row.change) {
                 case Change::reselect:
                     effect.setProgram(0);
@@ -954,12 +946,7 @@ TEST(RoadEffect, TheIrEqPeaksThePreparedIrWhereItsBandIsSetAndSweepsItFromItsSta
         effect.setParameter(plugin::kEQ1Frq1S + kBand, frequency && row.curve ? 1.0f : 0.0f);
         effect.setParameter(plugin::kEQ1Gn1S + kBand, gain && row.curve ? 1.0f : 0.0f);
         // The program selected again: the IR handed over last is prepared from all of the above.
-        const unsigned before = qvtest::probe(effect).ir_swaps.load();
-        effect.setProgram(effect.getProgram());
-        wait_until([&] {
-            return qvtest::probe(effect).ir_swaps.load() > before &&
-                   !qvtest::probe(effect).program_change_pending.load();
-        });
+        road.settle([&] { effect.setProgram(effect.getProgram()); });
         const std::vector<float> prepared = road.ir(0);
         ASSERT_EQ(prepared.size(), kLength);
 
@@ -1086,12 +1073,7 @@ TEST(RoadEffect, TheEnvelopeAsStoredShapesTheIrTheEffectHandsOver) {
     s.decay_invert = 1.0f;
     store_preparation_settings(effect, s);
     // The program selected again: the IR handed over last is prepared from all of the above.
-    unsigned before = qvtest::probe(effect).ir_swaps.load();
-    effect.setProgram(effect.getProgram());
-    wait_until([&] {
-        return qvtest::probe(effect).ir_swaps.load() > before &&
-               !qvtest::probe(effect).program_change_pending.load();
-    });
+    road.settle([&] { effect.setProgram(effect.getProgram()); });
     const float ir_scale = qvtest::probe(effect).ir_scale.load();
     {
         SCOPED_TRACE("each stage its own shape, the decay inverted");
@@ -1101,8 +1083,7 @@ TEST(RoadEffect, TheEnvelopeAsStoredShapesTheIrTheEffectHandsOver) {
     SCOPED_TRACE("the release inverted too, the file written over since");
     road.file("a.wav", {noise_ir(24000, 87), noise_ir(24000, 88)});
     s.release_invert = 1.0f;
-    before = qvtest::probe(effect).ir_swaps.load();
-    effect.setParameter(plugin::kRel1ShpI, s.release_invert); // the one request since the change
-    wait_until([&] { return qvtest::probe(effect).ir_swaps.load() > before; });
+    // The one request since the change.
+    road.settle([&] { effect.setParameter(plugin::kRel1ShpI, s.release_invert); });
     expect_same_ir(road, prepared_from(file, s, ir_scale));
 }

@@ -175,12 +175,7 @@ void reselect(Road& road) {
 // A program change with nothing held, waited for: afterwards the IR thread prepares nothing
 // until the next request, so the next preparation is the next change's.
 void settle_program_change(Road& road) {
-    const unsigned before = qvtest::probe(*road.effect).ir_swaps.load();
-    reselect(road);
-    wait_until([&] {
-        return qvtest::probe(*road.effect).ir_swaps.load() > before &&
-               !qvtest::probe(*road.effect).program_change_pending.load();
-    });
+    road.settle([&] { reselect(road); });
 }
 
 // The same render twice: equal to the float rounding of the engine's sums (the engine's
@@ -664,9 +659,8 @@ TEST(OfflineWaits, APreparationThatCopiesDuringABankLoadsStoresIsOneProgramsAsTh
     VST_Plugin& effect = *road.effect;
     auto probe = qvtest::probe(effect);
     const std::size_t bank_program_0 = road.ir(0).size();
-    unsigned before = probe.ir_swaps.load();
-    effect.setParameter(plugin::kPreDelay1, 0.01f); // 5 ms: the current program 0 differs
-    wait_until([&] { return probe.ir_swaps.load() > before; });
+    road.settle(
+        [&] { effect.setParameter(plugin::kPreDelay1, 0.01f); }); // 5 ms: the current program 0 differs
     const std::size_t current_program_0 = road.ir(0).size();
 
     const auto road_observer = probe.ir1_handover_observer;

@@ -12,7 +12,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <cstring>
 #include <memory>
@@ -154,11 +153,9 @@ IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& 
 std::string output_name_refusal(const std::string& output) {
     constexpr std::string_view kWritten = "wav";
     const std::filesystem::path name = std::filesystem::path(output).filename();
-    std::string extension = name.extension().string();
-    if (extension.size() < 2) return {};
-    extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string dotted = name.extension().string();
+    if (dotted.size() < 2) return {};
+    const std::string extension = to_lower_ascii(dotted.substr(1));
     if (extension == kWritten) return {};
     if (!plugin::render::is_audio_file_name(name.string()) && !libsndfile_names_a_format(extension))
         return {};

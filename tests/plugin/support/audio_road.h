@@ -79,8 +79,14 @@ class Road {
         for (int i : {plugin::kDlyMLTgl, plugin::kDlyMRTgl, plugin::kDly1LTgl, plugin::kDly1RTgl,
                       plugin::kDly2LTgl, plugin::kDly2RTgl})
             effect->setParameter(i, 0.0f);
+        settle([&] { effect->setSampleRate(rate); });
+    }
+
+    // Runs `change` and returns once an IR prepared after it began is handed over and no program
+    // change is pending.
+    template <typename Change> void settle(Change&& change) {
         const unsigned before = qvtest::probe(*effect).ir_swaps.load();
-        effect->setSampleRate(rate);
+        change();
         wait_until([&] {
             return qvtest::probe(*effect).ir_swaps.load() > before &&
                    !qvtest::probe(*effect).program_change_pending.load();
