@@ -191,7 +191,7 @@ namespace {
 class HeldPrefsLock {
   public:
     explicit HeldPrefsLock(const std::string& prefs_file)
-        : fd_(::open((prefs_file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        : fd_(::open(platform::prefs_lock_path(prefs_file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
         held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
     }
     ~HeldPrefsLock() {
@@ -318,7 +318,7 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
              reads();
          },
          [] {},
-         {"another program holds the preferences lock (" + file + ".lock)",
+         {"another program holds the preferences lock (" + platform::prefs_lock_path(file) + ")",
           "Close the other program or instance"},
          ".bad"},
         {"DefaultFileUnreadable",
