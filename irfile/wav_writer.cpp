@@ -22,7 +22,8 @@ void write_libsndfile_to_file(const std::string& path, const float* interleaved,
     // replaced may be the IR in use, and a failed save must leave it whole.
     platform::AtomicFileReplacement replacement(path);
     if (!replacement.is_open())
-        throw std::runtime_error("File saving error, error opening file for writing.");
+        throw std::runtime_error("File saving error, error opening file for writing (" +
+                                 replacement.failure() + ").");
     descriptor_file target;
     SNDFILE* file = open_descriptor(target, replacement.descriptor(), SFM_WRITE, info);
     if (file == nullptr || sf_error(file) != SF_ERR_NO_ERROR) {

@@ -2,11 +2,13 @@
 
 #include "platform/limited_write.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,30 +61,116 @@ void reclaim_abandoned(const std::string& target) {
     }
 }
 
+// The names a path goes through, in order ("." and ".." among them, empty ones left out).
+std::deque<std::string> names_in(const std::string& path) {
+    std::deque<std::string> names;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) names.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return names;
+}
+
+// The kernel's rule for a link in a shared folder (fs.protected_symlinks): in a folder that is
+// sticky and writable by all, a link is followed only when the user or the folder's owner owns it.
+bool may_follow(const struct stat& link, const struct stat& folder) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+
+std::string folder_named(const std::string& target) {
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// Why no temporary file could be made beside `target`, from the open's errno.
+std::string creation_failure(const std::string& target, int error) {
+    const std::string folder = folder_named(target);
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "there is no folder " + folder;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "the folder " + folder + " is not writable";
+    default:
+        return "no file can be made in the folder " + folder + ": " + std::strerror(error);
+    }
+}
+
 } // namespace
 
-std::string write_target(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        std::string target(resolved);
-        std::free(resolved);
-        return target;
+WriteTarget write_target(const std::string& path) {
+    namespace fs = std::filesystem;
+    WriteTarget where{path, {}};
+    if (path.empty()) return where;
+    // Resolved here, name by name, as the kernel resolves a path: `at` is a folder reached
+    // without links, so ".." is its parent and a relative link is read from it.
+    std::error_code error;
+    fs::path at = path.front() == '/' ? fs::path("/") : fs::current_path(error);
+    if (error) return where;
+    std::deque<std::string> ahead = names_in(path);
+    int followed = 0;
+    while (!ahead.empty()) {
+        const std::string name = std::move(ahead.front());
+        ahead.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            at = at.parent_path();
+            continue;
+        }
+        const fs::path next = at / name;
+        struct stat entry {};
+        if (::lstat(next.c_str(), &entry) != 0) {
+            // Nothing there yet: the rest of the path stands as it is (a dangling link's file is
+            // made there, as an open through the link makes it; a missing folder fails the write).
+            at = next;
+            for (const std::string& rest : ahead)
+                at /= rest;
+            break;
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            at = next;
+            continue;
+        }
+        if (++followed > kMostLinksFollowed) return where; // a loop of links
+        struct stat folder {};
+        if (::stat(at.c_str(), &folder) == 0 && !may_follow(entry, folder)) {
+            where.refusal = next.string() + " is a link another user left in the shared folder " +
+                            at.string() + " (sticky and writable by all), and such a link is not followed";
+            return where;
+        }
+        const fs::path named = fs::read_symlink(next, error);
+        if (error) return where;
+        if (named.is_absolute()) at = "/";
+        const std::deque<std::string> names = names_in(named.string());
+        ahead.insert(ahead.begin(), names.begin(), names.end());
     }
-    // A dangling link: the file it names is made there, as an open through the link makes it.
-    std::filesystem::path at = path;
-    for (int followed = 0; followed < kMostLinksFollowed; ++followed) {
-        std::error_code error;
-        const std::filesystem::path named = std::filesystem::read_symlink(at, error);
-        if (error) return at.string(); // no link (any more): the end of the chain
-        at = named.is_absolute() ? named : at.parent_path() / named;
-    }
-    return path;
+    if (followed > 0) where.path = at.string();
+    struct stat found {};
+    if (::lstat(where.path.c_str(), &found) == 0 && !S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode))
+        where.refusal = where.path + " is " + kind_of(found.st_mode) + ", not a regular file";
+    return where;
 }
 
 AtomicFileReplacement::AtomicFileReplacement(const std::string& path) {
     if (path.empty()) return;
-    target_ = write_target(path);
+    WriteTarget where = write_target(path);
+    if (!where.refusal.empty()) {
+        failure_ = std::move(where.refusal);
+        errno = EACCES;
+        return;
+    }
+    target_ = std::move(where.path);
     reclaim_abandoned(target_);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
@@ -91,7 +179,12 @@ AtomicFileReplacement::AtomicFileReplacement(const std::string& path) {
         fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd_ < 0) temp_.clear();
+    if (fd_ < 0) {
+        const int error = errno;
+        temp_.clear();
+        failure_ = creation_failure(target_, error);
+        errno = error;
+    }
 }
 
 AtomicFileReplacement::~AtomicFileReplacement() {
@@ -103,6 +196,7 @@ bool AtomicFileReplacement::write(const void* data, std::size_t size) {
     const std::size_t done = write_within_size_limit(fd_, data, size, static_cast<off_t>(written_));
     written_ += done;
     failed_ = done != size;
+    if (failed_) fail();
     return !failed_;
 }
 
@@ -120,6 +214,7 @@ bool AtomicFileReplacement::commit() {
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
     if (!ok) {
+        fail();
         ::unlink(temp_.c_str());
         temp_.clear();
         return false;
@@ -134,6 +229,12 @@ bool AtomicFileReplacement::commit() {
     return true;
 }
 
+void AtomicFileReplacement::fail() {
+    const int error = errno;
+    failure_ = std::string("the file could not be written whole: ") + std::strerror(error);
+    errno = error;
+}
+
 void AtomicFileReplacement::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -141,10 +242,15 @@ void AtomicFileReplacement::discard() {
     temp_.clear();
 }
 
-bool replace_file_atomically(const std::string& path, const std::string& bytes) {
-    if (path.empty()) return false;
+bool replace_file_atomically(const std::string& path, const std::string& bytes, std::string* failure) {
+    if (path.empty()) {
+        if (failure != nullptr) *failure = "no file is named";
+        return false;
+    }
     AtomicFileReplacement replacement(path);
-    return replacement.write(bytes.data(), bytes.size()) && replacement.commit();
+    const bool replaced = replacement.write(bytes.data(), bytes.size()) && replacement.commit();
+    if (!replaced && failure != nullptr) *failure = replacement.failure();
+    return replaced;
 }
 
 NewName write_new_file(const std::string& path, const std::string& bytes) {

@@ -4,7 +4,6 @@
 #include "platform/paths.h"
 #include "plugin/chunk_codec.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -84,7 +83,7 @@ void write_bank_file(const std::string& path, std::span<const VST_Plugin_Program
     // an existing bank whole.
     platform::AtomicFileReplacement file(path);
     if (!file.is_open())
-        throw std::runtime_error("Cannot write bank file: " + path + " (" + std::strerror(errno) + ")");
+        throw std::runtime_error("Cannot write bank file: " + path + " (" + file.failure() + ")");
     if (!file.write(bytes.data(), bytes.size()) || !file.commit())
         throw std::runtime_error("Cannot write bank file: " + path +
                                  " (is the disk full?). Any existing file of that name was left as it was.");

@@ -165,10 +165,8 @@ std::optional<std::string> read_wisdom_file(const std::string& path) {
 
 void write_wisdom_file(const std::string& path, std::string_view wisdom) {
     std::error_code error;
-    const std::filesystem::path file(path);
-    const auto status = std::filesystem::status(file, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return;
-    std::filesystem::create_directories(file.parent_path(), error);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    // The write refuses a folder or FIFO in the file's place itself.
     platform::replace_file_atomically(path, sealed_wisdom(wisdom));
 }
 

@@ -139,6 +139,32 @@ TEST_F(BankFiles, FailedWriteLosesNothing) {
     EXPECT_EQ(files, 1) << "a temporary file was left";
 }
 
+// An export that cannot go where the chosen name leads says why, naming what is in the way
+// there: the missing folder a link points into (not the link's own folder), a FIFO a link
+// names (left as it is). Nothing is written or loaded.
+TEST_F(BankFiles, AnExportThatCannotBeWrittenSaysWhy) {
+    const fs::path folder = fs::canonical(fixture.dir().path());
+    qvtest::make_fifo((folder / "fifo").string());
+    const std::pair<const char*, std::string> rows[] = {
+        {"missing/bank.fxb",
+         "(there is no folder " + (folder / "missing").string() + "): Seen during bank export"},
+        {"fifo",
+         "(" + (folder / "fifo").string() + " is a FIFO, not a regular file): Seen during bank export"},
+    };
+    for (const auto& [target, said] : rows) {
+        SCOPED_TRACE(target);
+        const fs::path link = folder / ("to " + fs::path(target).filename().string() + ".fxb");
+        fs::create_symlink(target, link);
+        fixture.sink().clear();
+        EXPECT_FALSE(actions().export_bank_to(link.string()));
+        EXPECT_EQ(fixture.messages_containing("Cannot write bank file: " + link.string() + " " + said), 1);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_FALSE(fs::exists(folder / "missing"));
+        EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
+        EXPECT_TRUE(recent.entries[0].empty());
+    }
+}
+
 TEST_F(BankFiles, LoadingAMissingOrShortFileChangesNothing) {
     const fs::path short_file = fixture.dir().path() / "short x64.fxb";
     std::ofstream(short_file) << "CcnK";

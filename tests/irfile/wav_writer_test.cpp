@@ -50,7 +50,8 @@ TEST(WavWriter, FailuresCarryTheirTexts) {
     EXPECT_EQ(saving_error((dir.path() / "a.wav").string(), data, 5, 48000, 0),
               "File saving error, no invalid file format requested.");
     EXPECT_EQ(saving_error((dir.path() / "no" / "such" / "folder.wav").string(), data, 5, 48000, 2),
-              "File saving error, error opening file for writing.");
+              "File saving error, error opening file for writing (there is no folder " +
+                  (dir.path() / "no" / "such").string() + ").");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

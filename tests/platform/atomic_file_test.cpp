@@ -7,11 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -40,35 +47,161 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
     EXPECT_FALSE(platform::replace_file_atomically(dir.str() + "/no/such/folder/x", "bytes"));
 }
 
-// A write to a symbolic link writes the file the link names, following links in a row, and
-// the link stays: a live link, and a dangling one (relative to its folder, also at the end of
-// a chain) whose file the write makes where it points.
+// Everything below a folder, links not followed: each regular file's bytes, each link's
+// target and the kind of anything else (never opened), by path.
+std::map<std::string, std::string> tree(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        std::string& seen = found[entry.path().string()];
+        if (fs::is_symlink(status))
+            seen = "link to " + fs::read_symlink(entry.path()).string();
+        else if (fs::is_regular_file(status))
+            seen = qvtest::slurp(entry.path().string());
+        else
+            seen = "kind " + std::to_string(static_cast<int>(status.type()));
+    }
+    return found;
+}
+
+// Users other than the one running the test, for links in a shared folder (only root can give
+// a link another owner): the shared folder's owner, and someone else.
+constexpr uid_t kTheUser = static_cast<uid_t>(-1); // lchown leaves the owner as it is
+constexpr uid_t kSharedFolderOwner = 65533;
+constexpr uid_t kAnotherUser = 65534;
+// A character device that no driver serves (a major number kept for local use): the node is
+// the test's own, and no write may ever reach a real device.
+constexpr unsigned kUnservedDeviceMajor = 60;
+
+// Whether a socket file could be made at the path (its name must fit a socket address).
+bool make_socket_file(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.string().size() >= sizeof address.sun_path) return false;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// A write to a symbolic link writes the file the link names, following links in a row and
+// links to folders on the way, and the link stays: a live link, and a dangling one (relative to
+// its folder, also at the end of a chain) whose file the write makes where it points. In a
+// shared folder (sticky and writable by all, as /tmp) a link is followed as the kernel's rule
+// has it: the user's own and the folder owner's, never another user's, anywhere in the path.
+// A folder, FIFO, socket or device where the file would be, through a link or not, is never
+// replaced. A refused write names what is in the way and changes nothing.
 TEST(AtomicFile, AWriteThroughALinkWritesTheFileItNamesAndTheLinkStays) {
     qvtest::TempDir dir;
-    fs::create_directory(dir.path() / "files");
+    const fs::path root = fs::canonical(dir.path());
+    fs::create_directory(root / "files");
+    fs::create_directory(root / "files/folder");
     const fs::path live = dir.write("files/live.fxb", "old bank");
+    const fs::path shared = root / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const bool root_user = ::geteuid() == 0;
+    if (root_user) {
+        ASSERT_EQ(::chown(shared.c_str(), kSharedFolderOwner, kSharedFolderOwner), 0);
+    }
+    qvtest::make_fifo((root / "files/fifo").string());
+    const bool socket_made = make_socket_file(root / "files/socket");
+    const bool device_made =
+        ::mknod((root / "files/device").c_str(), S_IFCHR | 0600, ::makedev(kUnservedDeviceMajor, 0)) == 0;
+    struct Link {
+        std::string name;   // in root
+        std::string target; // what it points to
+        uid_t owner = kTheUser;
+    };
     struct Row {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> links; // name in dir -> what it points to
-        fs::path written;                                       // the file the write lands in
+        std::vector<Link> links;
+        std::string write_to;     // in root
+        std::string written;      // in root: the file the write lands in; "" where it is refused
+        std::string refused = {}; // in root: what a refusal names
+        bool runs = true;         // false where the test cannot make what the row needs
     };
     const std::vector<Row> rows = {
-        {"a live link", {{"to live", live.string()}}, live},
-        {"a dangling link", {{"to new", "files/new.fxb"}}, dir.path() / "files/new.fxb"},
+        {"a live link", {{"to live", live.string()}}, "to live", "files/live.fxb"},
+        {"a dangling link", {{"to new", "files/new.fxb"}}, "to new", "files/new.fxb"},
         {"a chain of links ending dangling",
          {{"first", "files/second"}, {"files/second", "third.fxb"}},
-         dir.path() / "files/third.fxb"},
+         "first",
+         "files/third.fxb"},
+        {"a linked folder on the way", {{"linked", "files"}}, "linked/live.fxb", "files/live.fxb"},
+        {"the user's own link in a shared folder",
+         {{"shared/mine", "../files/mine.fxb"}},
+         "shared/mine",
+         "files/mine.fxb"},
+        {"the shared folder's owner's link",
+         {{"shared/owner's", live.string(), kSharedFolderOwner}},
+         "shared/owner's",
+         "files/live.fxb",
+         "",
+         root_user},
+        {"another user's live link in a shared folder",
+         {{"shared/theirs", live.string(), kAnotherUser}},
+         "shared/theirs",
+         "",
+         "shared/theirs",
+         root_user},
+        {"another user's dangling link in a shared folder",
+         {{"shared/theirs new", (root / "files/planted.fxb").string(), kAnotherUser}},
+         "shared/theirs new",
+         "",
+         "shared/theirs new",
+         root_user},
+        {"another user's link in a shared folder, second in a row",
+         {{"hop", "shared/theirs next"}, {"shared/theirs next", live.string(), kAnotherUser}},
+         "hop",
+         "",
+         "shared/theirs next",
+         root_user},
+        {"another user's link to a folder on the way",
+         {{"shared/their folder", (root / "files").string(), kAnotherUser}},
+         "shared/their folder/live.fxb",
+         "",
+         "shared/their folder",
+         root_user},
+        {"a FIFO", {}, "files/fifo", "", "files/fifo"},
+        {"a link to a FIFO", {{"to fifo", "files/fifo"}}, "to fifo", "", "files/fifo"},
+        {"a folder", {}, "files/folder", "", "files/folder"},
+        {"a socket", {}, "files/socket", "", "files/socket", socket_made},
+        {"a link to a device node",
+         {{"to device", "files/device"}},
+         "to device",
+         "",
+         "files/device",
+         device_made},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const auto& [name, target] : row.links)
-            fs::create_symlink(target, dir.path() / name);
-        const fs::path link = dir.path() / row.links.front().first;
-        ASSERT_TRUE(platform::replace_file_atomically(link.string(), std::string("bank of ") + row.name));
-        EXPECT_EQ(qvtest::slurp(row.written.string()), std::string("bank of ") + row.name);
-        for (const auto& [name, target] : row.links) {
-            ASSERT_TRUE(fs::is_symlink(dir.path() / name)) << name << " was replaced";
-            EXPECT_EQ(fs::read_symlink(dir.path() / name).string(), target);
+        if (!row.runs) {
+            std::cout << "[ SKIPPED  ] " << row.name << ": needs root (a link's owner, a device node)\n";
+            continue;
+        }
+        for (const Link& link : row.links) {
+            fs::create_symlink(link.target, root / link.name);
+            ASSERT_EQ(::lchown((root / link.name).c_str(), link.owner, static_cast<gid_t>(-1)), 0);
+        }
+        const std::string bytes = std::string("bank of ") + row.name;
+        const auto before = tree(root);
+        std::string failure;
+        const bool replaced =
+            platform::replace_file_atomically((root / row.write_to).string(), bytes, &failure);
+        if (row.written.empty()) {
+            EXPECT_FALSE(replaced);
+            EXPECT_NE(failure.find((root / row.refused).string() + " is a"), std::string::npos) << failure;
+            EXPECT_TRUE(tree(root) == before) << "something was written, replaced or added";
+            continue;
+        }
+        ASSERT_TRUE(replaced) << failure;
+        EXPECT_EQ(qvtest::slurp((root / row.written).string()), bytes);
+        for (const Link& link : row.links) {
+            ASSERT_TRUE(fs::is_symlink(root / link.name)) << link.name << " was replaced";
+            EXPECT_EQ(fs::read_symlink(root / link.name).string(), link.target);
         }
     }
 }

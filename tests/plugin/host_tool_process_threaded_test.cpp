@@ -22,6 +22,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -369,16 +370,17 @@ void restore_folder(const std::filesystem::path& folder, const std::map<std::str
 // A line the tool cannot carry out ends it before anything runs: a bad option, an option
 // among the commands, a value no parameter takes, a parameter or program the plug-in does not
 // have, an unknown or cut-short command anywhere in the line, a block larger than a host's, a
-// render beyond a WAV file, an OUT named for another audio format end it with exit code 2 and
-// a message naming the argument. A line that would write a file it reads, wherever in the line
-// (OUT that is IN by its name, a symbolic or a hard link; an IR or load-* file; a file a later
-// command reads, not there yet, also through a dangling link), or write into a folder that is
-// missing, or read a FIFO, a folder or nothing where it needs a file, ends with exit code 1
-// before any command writes a file, and without waiting on the FIFO. A write over an IR file
-// the plug-in's bank names when the write comes (a bank loaded, the factory bank of a new
-// instance, a file the lost-file repair found) ends it with exit code 1 and a message naming
-// the program and the file. Every file stays as it was, an earlier render at OUT, IN and the
-// IR files among them.
+// render beyond a WAV file, an OUT named for another audio format (a link by the file it names)
+// end it with exit code 2 and a message naming the argument. A line that would write a file it
+// reads, wherever in the line (OUT that is IN by its name, a symbolic or a hard link; an IR or
+// load-* file; a file a later command reads, not there yet, also through a dangling link), or
+// write into a folder that is missing, through another user's link in a shared folder, or over
+// a folder, FIFO or device (through a link too), or read a FIFO, a folder or nothing where it
+// needs a file, ends with exit code 1 before any command writes a file, and without waiting on
+// the FIFO. A write over an IR file the plug-in's bank names when the write comes (a bank
+// loaded, the factory bank of a new instance, a file the lost-file repair found) ends it with
+// exit code 1 and a message naming the program and the file. Every file stays as it was, an
+// earlier render at OUT, IN and the IR files among them.
 TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     qvtest::TempDir dir;
     const std::filesystem::path files = tool_folders(dir);
@@ -445,6 +447,27 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     const std::string high_rate = file("in192.wav");
     constexpr int kHighRate = 192000;
     write_wav(high_rate, {noise(kHighRate, 7, 0.0f), noise(kHighRate, 8, 0.0f)}, kHighRate);
+    // In OUT's place: another user's links in a shared folder (sticky and writable by all, as
+    // /tmp; only root can give a link another owner), a link to a FIFO, a device node of the
+    // test's own (a number no driver serves; left out where mknod is refused), and a link to a
+    // file named for another format.
+    const std::filesystem::path shared = files / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    const std::string theirs = (shared / "theirs.wav").string();
+    const std::string theirs_dangling = (shared / "theirs new.wav").string();
+    std::filesystem::create_symlink(out, theirs);
+    std::filesystem::create_symlink(file("planted.wav"), theirs_dangling);
+    constexpr uid_t kAnotherUser = 65534;
+    const bool theirs_made = ::lchown(theirs.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0 &&
+                             ::lchown(theirs_dangling.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0;
+    const std::string fifo_link = file("fifo link.wav");
+    std::filesystem::create_symlink("fifo.wav", fifo_link);
+    const std::string device = file("device.wav");
+    constexpr unsigned kUnservedDeviceMajor = 60; // kept for local use
+    const bool device_made = ::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(kUnservedDeviceMajor, 0)) == 0;
+    const std::string flac_link = file("dlink.wav");
+    std::filesystem::create_symlink("target.flac", flac_link);
 
     struct Row {
         const char* name;
@@ -458,7 +481,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         before.insert(before.end(), after.begin(), after.end());
         return before;
     };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"a bad value after process", with({}, {"set", "1", "x"}), 2,
          "set 1 takes a value from 0 to 1, not \"x\""},
         {"50 for 50 %", with({"set", "1", "50"}, {}), 2, "set 1 takes a value from 0 to 1, not \"50\""},
@@ -599,7 +622,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         {"OUT is a folder",
          {"save-fxb", bank, "process", in, file("folder")},
          1,
-         "a folder, FIFO or device is in its place"},
+         "cannot write " + file("folder") + ": " + file("folder") + " is a folder, not a regular file"},
         {"IN missing",
          {"save-fxb", bank, "process", file("missing.wav"), out},
          1,
@@ -621,7 +644,30 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          {"save-fxb", bank, "load-fxb", file("folder")},
          1,
          "cannot read " + file("folder") + ": not a regular file"},
+        {"OUT is a link to a FIFO",
+         {"save-fxb", bank, "process", in, fifo_link},
+         1,
+         "cannot write " + fifo_link + ": " + fifo + " is a FIFO, not a regular file"},
+        {"OUT is a link to a file named for another format", with({}, {"process", in, flac_link}), 2,
+         "process: OUT " + flac_link + " (a link to " + file("target.flac") +
+             ") is written as a 32-bit float WAV file, but its name says another format (\".flac\")"},
     };
+    if (theirs_made)
+        rows.insert(rows.end(),
+                    {{"OUT through another user's link in a shared folder",
+                      {"save-fxb", bank, "process", in, theirs},
+                      1,
+                      "cannot write " + theirs + ": " + theirs + " is a link another user left in the shared folder " +
+                          shared.string()},
+                     {"OUT through another user's dangling link in a shared folder",
+                      {"save-fxb", bank, "process", in, theirs_dangling},
+                      1,
+                      "cannot write " + theirs_dangling + ": " + theirs_dangling + " is a link another user left"}});
+    if (device_made)
+        rows.push_back({"OUT is a device node",
+                        {"save-fxb", bank, "process", in, device},
+                        1,
+                        "cannot write " + device + ": " + device + " is a device, not a regular file"});
     const std::vector<std::filesystem::path> watched = {files, factory, found_folder};
     std::vector<std::map<std::string, std::string>> before;
     for (const std::filesystem::path& folder : watched)

@@ -21,8 +21,10 @@ void save_fxb(HostedPlugin& plugin, const std::string& path) {
     std::string bytes(header.begin(), header.end());
     bytes.append(records.begin(), records.end());
     // Through a temporary file: a failed save leaves an existing bank whole.
-    if (!platform::replace_file_atomically(path, bytes))
-        throw std::runtime_error("cannot write " + path + " (any existing file was left as it was)");
+    std::string failure;
+    if (!platform::replace_file_atomically(path, bytes, &failure))
+        throw std::runtime_error("cannot write " + path + ": " + failure +
+                                 " (any existing file was left as it was)");
 }
 
 } // namespace qvhost

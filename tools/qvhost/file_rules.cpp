@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvhost {
@@ -17,7 +16,7 @@ namespace {
 // (the path a file not written yet will have). A dangling link leads where a write through it
 // lands: to the file it names.
 std::filesystem::path resolved_path(const std::string& path) {
-    const std::string target = platform::write_target(path);
+    const std::string target = platform::write_target(path).path;
     std::error_code unknown;
     const std::filesystem::path absolute = std::filesystem::absolute(target, unknown);
     if (unknown) return std::filesystem::path(target).lexically_normal();
@@ -48,10 +47,10 @@ void refuse_writing_over(const std::string& output, const std::string& role, con
 
 void refuse_unwritable_output(const std::string& output) {
     if (output.empty()) throw std::runtime_error("cannot write \"\": no file is named");
-    struct stat info {};
-    if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw std::runtime_error("cannot write " + output +
-                                 ": a folder, FIFO or device is in its place, not a regular file");
+    // As every write of the plug-in refuses it: another user's link in a shared folder, or a
+    // folder, FIFO, socket or device where the file would be.
+    if (const std::string refusal = platform::write_target(output).refusal; !refusal.empty())
+        throw std::runtime_error("cannot write " + output + ": " + refusal);
     // A file is written beside the file it replaces, the one a link names when it is a link.
     const std::filesystem::path folder = resolved_path(output).parent_path();
     std::error_code unknown;

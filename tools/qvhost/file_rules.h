@@ -25,8 +25,9 @@ void refuse_writing_over(const std::string& output, const std::string& role, con
                          const std::string& reader);
 
 // Throws std::runtime_error when `output` cannot be written where the write lands (beside the
-// file, or beside the file a link names): its folder is missing or not writable, or a folder,
-// FIFO or device is in its place.
+// file, or beside the file a link names): the write refuses it (platform::write_target: another
+// user's link in a shared folder, a folder, FIFO, socket or device in its place), or its folder
+// is missing or not writable.
 void refuse_unwritable_output(const std::string& output);
 
 // Opens a file the tool reads (IN, a load-* file) as the plug-in opens its files: a regular

@@ -5,6 +5,7 @@
 #include "plugin/ir_export.h"
 #include "plugin/ir_preparation.h"
 #include "plugin/plugin_programs.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "tools/qvhost/bank_ir_files.h"
 #include "tools/qvhost/file_rules.h"
@@ -152,15 +153,19 @@ IrFilePair set_usable_program0_ir_files(HostedPlugin& plugin, const IrFilePair& 
 
 std::string output_name_refusal(const std::string& output) {
     constexpr std::string_view kWritten = "wav";
-    const std::filesystem::path name = std::filesystem::path(output).filename();
+    // A link is judged by the file it names: that file gets the WAV data.
+    const std::string written = platform::write_target(output).path;
+    const std::filesystem::path name = std::filesystem::path(written).filename();
     const std::string dotted = name.extension().string();
     if (dotted.size() < 2) return {};
     const std::string extension = to_lower_ascii(dotted.substr(1));
     if (extension == kWritten) return {};
     if (!plugin::render::is_audio_file_name(name.string()) && !libsndfile_names_a_format(extension))
         return {};
-    return "OUT " + output + " is written as a 32-bit float WAV file, but its name says another format (\"." +
-           extension + "\"); name it .wav";
+    const std::string through = written == output ? std::string() : " (a link to " + written + ")";
+    return "OUT " + output + through +
+           " is written as a 32-bit float WAV file, but its name says another format (\"." + extension +
+           "\"); name it .wav";
 }
 
 RenderShape render_shape(const std::string& input, double tail_seconds) {

@@ -44,7 +44,7 @@ void require_usable_ir_files(const IrFilePair& held, const IrFilePair& given);
 // The text that refuses an OUT whose name says another audio format than the 32-bit float WAV
 // written there (".flac", ".AIFF", ".ogg": an extension the plug-in reads IRs by, or one
 // libsndfile names a format by), "" for one that ends in ".wav" in any case or has no such
-// extension.
+// extension. A link is judged by the name of the file it names, where the data lands.
 std::string output_name_refusal(const std::string& output);
 
 // The frames a render of IN makes: IN's own, at its rate, and the output's, with the tail.

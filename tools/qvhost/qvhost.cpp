@@ -119,8 +119,10 @@ std::vector<unsigned char> read_file(const std::string& path) {
 
 // Through a temporary file: a failed save leaves an existing file whole.
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
-    if (!platform::replace_file_atomically(path, std::string(bytes.begin(), bytes.end())))
-        throw std::runtime_error("cannot write " + path + " (any existing file was left as it was)");
+    std::string failure;
+    if (!platform::replace_file_atomically(path, std::string(bytes.begin(), bytes.end()), &failure))
+        throw std::runtime_error("cannot write " + path + ": " + failure +
+                                 " (any existing file was left as it was)");
 }
 
 void save_chunk(qvhost::HostedPlugin& plugin, const std::string& path, bool program_only) {
