@@ -676,7 +676,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          1,
          "it is the lock file of the plug-in's preferences " + preferences + ".lock"},
         {"save-bank over a kept copy of the preferences file",
-         {"save-bank", preferences + ".bad.7"},
+         {"save-bank", "./../config/Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml.bad.7"},
          1,
          "it is a kept copy of the plug-in's preferences file " + preferences + ".bad.7"},
         {"OUT is a hard link to the factory bank",

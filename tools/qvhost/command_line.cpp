@@ -337,15 +337,14 @@ void check_numbers(const CommandLine& line, const vst::AEffect& record) {
 
 void check_files(const CommandLine& line) {
     const LineFiles files = files_of(line);
-    const std::vector<OwnFile> own_files = plugin_own_files();
+    const PluginOwnFiles own_files;
     for (const std::string& written : files.writes) {
         for (const ReadFile& read : files.reads)
             refuse_writing_over(written, read.role, read.path, kReadByTheLine);
         for (const LoadedIrFiles& load : files.loads)
             for (const ProgramIrFiles& program : load.programs)
                 refuse_writing_over_program_ir_files(written, program, load.reader);
-        for (const OwnFile& own : own_files)
-            refuse_writing_over(written, own.role, own.path, kKeptByThePlugIn);
+        own_files.refuse_writing_over(written);
         refuse_unwritable_output(written);
     }
     for (const ReadFile& read : files.reads)
