@@ -377,15 +377,14 @@ void restore_folder(const std::filesystem::path& folder, const std::map<std::str
 // have, an unknown or cut-short command anywhere in the line, a block larger than a host's, a
 // render beyond a WAV file, an OUT named for another audio format end it with exit code 2 and
 // a message naming the argument. A line that would write a file it reads, wherever in the line
-// (OUT that is IN by its name, a symbolic or a hard link; an IR or load-* file; an IR file a
-// program of a load-* file names, in any slot; a file a later command reads, not there yet,
-// also through a dangling link), or one of the plug-in's own files, or write into a folder that
-// is missing, or read a FIFO, a folder or nothing where it needs a file, ends with exit code 1
+// (OUT that is IN by its name, a symbolic or a hard link; an IR or load-* file; a file a later
+// command reads, not there yet, also through a dangling link), or write into a folder that is
+// missing, or read a FIFO, a folder or nothing where it needs a file, ends with exit code 1
 // before any command writes a file, and without waiting on the FIFO. A write over an IR file
-// the plug-in's bank names when the write comes (the factory bank of a new instance, a file the
-// lost-file repair found) ends it with exit code 1 and a message naming the program and the
-// file. Paths are judged by the file they name, however spelled (the tool runs in the files'
-// folder). Every file stays as it was, an earlier render at OUT, IN and the IR files among them.
+// the plug-in's bank names when the write comes (a bank loaded, the factory bank of a new
+// instance, a file the lost-file repair found) ends it with exit code 1 and a message naming
+// the program and the file. Every file stays as it was, an earlier render at OUT, IN and the
+// IR files among them.
 TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     qvtest::TempDir dir;
     const std::filesystem::path files = tool_folders(dir);
@@ -434,24 +433,6 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         run_capturing_errors({tool_path(), "--bundle", bundle_path(), "load-fxb", own_bank, "save-bank",
                               own_chunk, "program", "24", "save-program", own_program});
     ASSERT_TRUE(own.exited && own.exit_code == 0) << own.errors;
-    // Links to files not there yet: one a later command reads, one in a folder that is missing.
-    const std::string later = file("later.wav");
-    const std::string dangling = file("dangling.wav");
-    std::filesystem::create_symlink("later.wav", dangling);
-    const std::string dangling_far = file("dangling far.wav");
-    std::filesystem::create_symlink("no folder/far.wav", dangling_far);
-    const std::string fifo = file("fifo.wav");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_directory(file("folder"));
-    std::filesystem::create_directory_symlink(files, file("linked"));
-    // The line is refused before the tool loads its library: any file stands for one.
-    const std::string library = dir.write("files/plugin.so", "a library the line loads").string();
-    // A page snapshot-pages writes for the prefix "page".
-    const std::string page = dir.write("files/page-settings.png", file_bytes(in)).string();
-    // 1 s at 192 kHz: with 2800 s of tail, 537,792,000 frames of 8 bytes, past a WAV's 4 GiB.
-    const std::string high_rate = file("in192.wav");
-    constexpr int kHighRate = 192000;
-    write_wav(high_rate, {noise(kHighRate, 7, 0.0f), noise(kHighRate, 8, 0.0f)}, kHighRate);
     // A bank chunk whose program 24 names a file in its IR2-A slot, and a program chunk (of
     // program 24) that names one in its IR2-B slot.
     const std::string ir2_a = file("ir2 a.wav");
@@ -486,6 +467,24 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     std::filesystem::create_hard_link(factory_bank, factory_hard);
     const std::string wisdom = vecops::MeasuredPlanner::default_wisdom_file();
     std::filesystem::create_directories(std::filesystem::path(wisdom).parent_path());
+    // Links to files not there yet: one a later command reads, one in a folder that is missing.
+    const std::string later = file("later.wav");
+    const std::string dangling = file("dangling.wav");
+    std::filesystem::create_symlink("later.wav", dangling);
+    const std::string dangling_far = file("dangling far.wav");
+    std::filesystem::create_symlink("no folder/far.wav", dangling_far);
+    const std::string fifo = file("fifo.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(file("folder"));
+    std::filesystem::create_directory_symlink(files, file("linked"));
+    // The line is refused before the tool loads its library: any file stands for one.
+    const std::string library = dir.write("files/plugin.so", "a library the line loads").string();
+    // A page snapshot-pages writes for the prefix "page".
+    const std::string page = dir.write("files/page-settings.png", file_bytes(in)).string();
+    // 1 s at 192 kHz: with 2800 s of tail, 537,792,000 frames of 8 bytes, past a WAV's 4 GiB.
+    const std::string high_rate = file("in192.wav");
+    constexpr int kHighRate = 192000;
+    write_wav(high_rate, {noise(kHighRate, 7, 0.0f), noise(kHighRate, 8, 0.0f)}, kHighRate);
 
     struct Row {
         const char* name;
@@ -630,7 +629,8 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          "cannot write " + found + ": it is IR1 file A of program 0 \"Small Room\" " + found +
              ", which the plug-in's bank names"},
         // A load-* file's IR files are known before anything runs: a write before the load is
-        // refused too. Every path is judged by the file it names, the plug-in's own files too.
+        // refused too, and so is one over the plug-in's own files. Every path is judged by the
+        // file it names, however spelled (the tool runs in the files' folder).
         {"OUT before a load-fxb is an IR file of its bank",
          {"process", in, file("Concert Hall.wav"), "load-fxb", own_bank, "process", in, out},
          1,
