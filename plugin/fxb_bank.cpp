@@ -3,6 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "plugin/chunk_codec.h"
+#include "plugin/effect_constants.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,14 @@ void put_magic(unsigned char* at, const char (&magic)[5]) {
 }
 
 } // namespace
+
+std::string factory_folder() {
+    return GetLibraryPath() + kFactoryFolder;
+}
+
+std::string factory_bank_path() {
+    return factory_folder() + kFactoryBank;
+}
 
 bool accepted_file_size(std::uintmax_t size) {
     return size == kFileSize || size == kFileSize + 2;

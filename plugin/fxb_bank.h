@@ -23,6 +23,12 @@ constexpr std::size_t kFileSize = kHeaderSize + kRecordsSize;  // 142,816
 constexpr std::int32_t kVendorVersion = 1300;                  // stamped into every record
 constexpr std::int32_t kUniqueId = ('8' << 24) | ('3' << 16) | ('3' << 8) | 'p';
 
+// The factory folder below the user's Library folder (GetLibraryPath()), which holds the factory
+// IRs and is searched for lost ones, and the factory bank in it, which a new instance loads.
+// [any thread]
+std::string factory_folder();
+std::string factory_bank_path();
+
 // A bank file is read when it has exactly 142,816 bytes, or 142,818 (two trailing bytes some
 // writers add, ignored).
 bool accepted_file_size(std::uintmax_t size);

@@ -32,10 +32,6 @@ void BankActions::notice(const std::string& text) {
     if (show_messages_) MessageBoxA(engine_.owner_window(), text.c_str(), plugin::kCaption, kNotice);
 }
 
-std::string BankActions::factory_bank_path() {
-    return GetLibraryPath() + plugin::kFactoryFolder + plugin::kFactoryBank;
-}
-
 bool BankActions::load(const std::string& path) {
     if (!exists_(path) || !engine_.load_bank_file(path)) {
         notice(load_failure_message(path));
@@ -54,7 +50,7 @@ bool BankActions::load_chosen() {
 }
 
 bool BankActions::load_factory() {
-    return load(factory_bank_path());
+    return load(plugin::bank::factory_bank_path());
 }
 
 bool BankActions::clear_all_programs() {

@@ -36,8 +36,6 @@ class BankActions {
     // The same after the save panel: `chosen` is the panel's answer ("" when cancelled).
     bool export_bank_to(const std::string& chosen);
 
-    static std::string factory_bank_path();
-
   private:
     void notice(const std::string& text);
     EffectForEditor& engine_;

@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "plugin/effect/effect_ir_thread.h"
 #include "plugin/fft_plans.h"
+#include "plugin/fxb_bank.h"
 #include "plugin/plugin_programs.h"
 #include "vecops/denormal_guard.h"
 #include "vecops/vector_ops.h"
@@ -194,9 +195,8 @@ void VST_Plugin::construct_after_host_detection() {
     const std::string initial = extract_data_from_registry_initial_presets();
     std::string bank = initial;
     if (initial == "0") {
-        const std::string factory = GetLibraryPath() + kFactoryFolder;
-        append_folder(factory);
-        bank = factory + kFactoryBank;
+        append_folder(plugin::bank::factory_folder());
+        bank = plugin::bank::factory_bank_path();
     }
     if (!(is_file(bank) && set_chunk_from_file(bank.c_str()))) {
         for (int p = 0; p < kNumPrograms; ++p)

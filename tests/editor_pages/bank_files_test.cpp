@@ -179,7 +179,7 @@ TEST_F(BankFiles, LoadingAMissingOrShortFileChangesNothing) {
 TEST_F(BankFiles, FactoryBankComesFromTheLibraryFolder) {
     EXPECT_FALSE(actions().load_factory());
     EXPECT_EQ(fixture.messages_containing("Preset bank file could not be loaded."), 1);
-    const std::string factory = BankActions::factory_bank_path();
+    const std::string factory = plugin::bank::factory_bank_path();
     EXPECT_NE(factory.find("Audio/Impulse Responses/Pallisandrex/Quorvellane Vesk/Factory/"
                            "Quorvellane_Vesk_Initial_presets.fxb"),
               std::string::npos);

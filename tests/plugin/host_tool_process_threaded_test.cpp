@@ -3,10 +3,12 @@
 // limit the write fails as the plug-in's own do, and the tool says so and lives; an IR the
 // plug-in could not use ends the run before anything is rendered.
 #include "platform/process.h"
+#include "plugin/fxb_bank.h"
 #include "support/channel_wav.h"
 #include "test_support.h"
 #include "tools/factorygen/factory_content.h"
 #include "tools/irgen/irgen.h"
+#include "vecops/real_fft.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +70,10 @@ constexpr unsigned kHangingAfterSeconds = 60;
 // Runs the program with its standard error through a pipe and, unless `limit` is infinite, the
 // file-size limit (`ulimit -f`) at `limit` bytes and the limit's signal at its default action,
 // which ends the process (the pipe is not covered). The limit is the child's only. A run still
-// going after kHangingAfterSeconds is ended by SIGALRM.
-Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit = RLIM_INFINITY) {
+// going after kHangingAfterSeconds is ended by SIGALRM. It runs in `working_folder` when one is
+// given, else in the test's.
+Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit = RLIM_INFINITY,
+                            const std::filesystem::path& working_folder = {}) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -83,6 +87,7 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(errors[1], STDERR_FILENO);
+        if (!working_folder.empty() && ::chdir(working_folder.c_str()) != 0) ::_exit(127);
         // An alarm outlives exec.
         ::signal(SIGALRM, SIG_DFL);
         ::alarm(kHangingAfterSeconds);
@@ -192,7 +197,7 @@ TEST(RoadHostTool, ProcessUnderAFileSizeLimitFailsAsOnAFullDisk) {
 }
 
 // The render is the convolution in blocks of 300 frames and in the largest block --block takes
-// (the whole input in one block).
+// (the whole input in one block), into an OUT named .wav and one named .WAV (taken in any case).
 TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
     qvtest::TempDir dir;
     // The plug-in in the tool's process keeps its preferences and library in the test's folder.
@@ -206,7 +211,6 @@ TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
     const Channels in = {noise(9000, 3, 0.0f), noise(9000, 4, 0.0f)};
     const std::string ir_path = (dir.path() / "ir.wav").string();
     const std::string in_path = (dir.path() / "in.wav").string();
-    const std::string out_path = (dir.path() / "out.wav").string();
     write_wav(ir_path, ir, rate);
     write_wav(in_path, in, rate);
     constexpr std::size_t kOutputFrames = 9000 + 4410;
@@ -219,8 +223,10 @@ TEST(RoadHostTool, ProcessMatchesADoublePrecisionConvolution) {
             expected[c][n] = y;
         }
 
-    for (const char* block : {"300", "65536"}) {
-        SCOPED_TRACE(std::string("blocks of ") + block);
+    const std::pair<const char*, const char*> renders[] = {{"300", "out.wav"}, {"65536", "out.WAV"}};
+    for (const auto& [block, out_name] : renders) {
+        SCOPED_TRACE(std::string("blocks of ") + block + " into " + out_name);
+        const std::string out_path = (dir.path() / out_name).string();
         // Neutral preparation: no normalisation, stretch, crop, envelope or EQ; wet only at unity.
         std::vector<std::string> args = {std::string(QV_BINARY_DIR) + "/tools/qvhost/qvhost",
                                          "--bundle",
@@ -429,6 +435,40 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         run_capturing_errors({tool_path(), "--bundle", bundle_path(), "load-fxb", own_bank, "save-bank",
                               own_chunk, "program", "24", "save-program", own_program});
     ASSERT_TRUE(own.exited && own.exit_code == 0) << own.errors;
+    // A bank chunk whose program 24 names a file in its IR2-A slot, and a program chunk (of
+    // program 24) that names one in its IR2-B slot.
+    const std::string ir2_a = file("ir2 a.wav");
+    const std::string ir2_b = file("ir2 b.wav");
+    write_wav(ir2_a, {noise(500, 13, 5.0f), noise(500, 14, 5.0f)}, 44100);
+    write_wav(ir2_b, {noise(500, 15, 5.0f), noise(500, 16, 5.0f)}, 44100);
+    const auto naming = [](std::string records, std::size_t field, const std::string& path) {
+        records.replace(field, path.size() + 1, path.c_str(), path.size() + 1);
+        return records;
+    };
+    constexpr std::size_t kConcertHall = 24;
+    const std::string ir2_chunk =
+        dir.write("files/ir2 chunk.bin",
+                  naming(file_bytes(own_chunk),
+                         kConcertHall * plugin::bank::kRecordSize + VST_Plugin_Program::kIr2APath, ir2_a))
+            .string();
+    const std::string ir2_program =
+        dir.write("files/ir2 program.bin",
+                  naming(file_bytes(own_program), VST_Plugin_Program::kIr2BPath, ir2_b))
+            .string();
+    // Another spelling of a factory IR file, and the plug-in's own files.
+    const std::string relative_factory =
+        std::string("./../data/") + factorygen::kFactoryFolder + "Small Room.wav";
+    const std::string room_link = file("room link.wav");
+    std::filesystem::create_symlink(factory / "Studio Room.wav", room_link);
+    const std::string preferences =
+        (dir.path() / "config/Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml").string();
+    const std::string lock_link = file("lock link");
+    std::filesystem::create_symlink(preferences + ".lock", lock_link);
+    const std::string factory_bank = (factory / factorygen::kBankName).string();
+    const std::string factory_hard = file("factory hard.fxb");
+    std::filesystem::create_hard_link(factory_bank, factory_hard);
+    const std::string wisdom = vecops::MeasuredPlanner::default_wisdom_file();
+    std::filesystem::create_directories(std::filesystem::path(wisdom).parent_path());
     // Links to files not there yet: one a later command reads, one in a folder that is missing.
     const std::string later = file("later.wav");
     const std::string dangling = file("dangling.wav");
@@ -584,7 +624,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          {"load-fxb", own_bank, "process", in, file("Concert Hall.wav")},
          1,
          "cannot write " + file("Concert Hall.wav") + ": it is IR1 file A of program 24 \"Concert Hall\" " +
-             file("Concert Hall.wav") + ", which the plug-in's bank names"},
+             file("Concert Hall.wav") + ", which load-fxb's file " + own_bank + " names"},
         {"save-fxb over an IR file of a bank load-fxb loaded",
          {"load-fxb", own_bank, "save-fxb", file("True Stereo Hall R.wav")},
          1,
@@ -596,7 +636,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         {"OUT is an IR file of a program chunk load-program loaded",
          {"load-program", own_program, "process", in, file("Concert Hall.wav")},
          1,
-         "IR1 file A of program 0 \"Concert Hall\""},
+         "IR1 file A of the program \"Concert Hall\""},
         {"OUT is an IR file of the factory bank",
          {"process", in, (factory / "Small Room.wav").string()},
          1,
@@ -611,6 +651,65 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          1,
          "cannot write " + found + ": it is IR1 file A of program 0 \"Small Room\" " + found +
              ", which the plug-in's bank names"},
+        // A load-* file's IR files are known before anything runs: a write before the load is
+        // refused too, and so is one over the plug-in's own files. Every path is judged by the
+        // file it names, however spelled (the tool runs in the files' folder).
+        {"OUT before a load-fxb is an IR file of its bank",
+         {"process", in, file("Concert Hall.wav"), "load-fxb", own_bank, "process", in, out},
+         1,
+         "cannot write " + file("Concert Hall.wav") + ": it is IR1 file A of program 24 \"Concert Hall\" " +
+             file("Concert Hall.wav") + ", which load-fxb's file " + own_bank + " names"},
+        {"save-fxb before a load-program over its program's IR file",
+         {"save-fxb", file("Concert Hall.wav"), "load-program", own_program},
+         1,
+         "it is IR1 file A of the program \"Concert Hall\" " + file("Concert Hall.wav") +
+             ", which load-program's file " + own_program + " names"},
+        {"OUT before a load-bank is IR2 file A of a program in its chunk",
+         {"process", in, ir2_a, "load-bank", ir2_chunk},
+         1,
+         "cannot write " + ir2_a + ": it is IR2 file A of program 24 \"Concert Hall\" " + ir2_a +
+             ", which load-bank's file " + ir2_chunk + " names"},
+        {"save-bank after a load-program over IR2 file B of its program",
+         {"load-program", ir2_program, "save-bank", ir2_b},
+         1,
+         "it is IR2 file B of the program \"Concert Hall\" " + ir2_b + ", which load-program's file " +
+             ir2_program + " names"},
+        {"OUT is an IR file of a load-fxb's bank, relative to the working folder",
+         {"load-fxb", own_bank, "process", in, "Concert Hall.wav"},
+         1,
+         "cannot write Concert Hall.wav: it is IR1 file A of program 24 \"Concert Hall\" " +
+             file("Concert Hall.wav")},
+        {"OUT is an IR file of the factory bank through ./ and ..",
+         {"process", in, relative_factory},
+         1,
+         "cannot write " + relative_factory + ": it is IR1 file A of program 0 \"Small Room\" " +
+             (factory / "Small Room.wav").string() + ", which the plug-in's bank names"},
+        {"OUT is a link to an IR file of the factory bank",
+         {"process", in, room_link},
+         1,
+         "cannot write " + room_link + ": it is IR1 file A of program 6 \"Studio Room\""},
+        {"OUT is the plug-in's preferences file",
+         {"process", in, "../config/Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml"},
+         1,
+         "cannot write ../config/Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml: it is the plug-in's "
+         "preferences file " +
+             preferences + ", which the plug-in keeps"},
+        {"save-fxb over the preferences file's lock through a link",
+         {"save-fxb", lock_link},
+         1,
+         "it is the lock file of the plug-in's preferences " + preferences + ".lock"},
+        {"save-bank over a kept copy of the preferences file",
+         {"save-bank", "./../config/Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml.bad.7"},
+         1,
+         "it is a kept copy of the plug-in's preferences file " + preferences + ".bad.7"},
+        {"OUT is a hard link to the factory bank",
+         {"process", in, factory_hard},
+         1,
+         "cannot write " + factory_hard + ": it is the plug-in's factory bank " + factory_bank},
+        {"save-program over the FFT wisdom file",
+         {"save-program", wisdom},
+         1,
+         "it is the plug-in's FFT wisdom file " + wisdom},
         {"OUT's folder missing",
          {"save-fxb", bank, "process", in, file("no folder/out.wav")},
          1,
@@ -676,7 +775,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> args = {tool_path(), "--bundle", bundle_path()};
         args.insert(args.end(), row.line.begin(), row.line.end());
-        const Ending ending = run_capturing_errors(args);
+        const Ending ending = run_capturing_errors(args, RLIM_INFINITY, files);
         ASSERT_TRUE(ending.exited) << "ended by signal " << ending.signal << "\n" << ending.errors;
         EXPECT_EQ(ending.exit_code, row.exit_code) << ending.errors;
         EXPECT_EQ(ending.errors.find("usage: qvhost") != std::string::npos, row.exit_code == 2)

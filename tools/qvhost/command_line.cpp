@@ -1,14 +1,18 @@
 #include "tools/qvhost/command_line.h"
 
+#include "plugin/fxb_bank.h"
 #include "plugin/host_adaptation.h"
+#include "tools/qvhost/bank_ir_files.h"
 #include "tools/qvhost/editor_window.h"
 #include "tools/qvhost/file_rules.h"
+#include "tools/qvhost/own_files.h"
 #include "tools/qvhost/process_command.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -186,8 +190,16 @@ struct ReadFile {
     ReadAs read_as;
 };
 
+// The programs a load-* file hands the plug-in, with the IR files they name: known before
+// anything runs, as the file is (the line never writes it).
+struct LoadedIrFiles {
+    std::string reader; // "load-fxb's file PATH names"
+    std::vector<ProgramIrFiles> programs;
+};
+
 struct LineFiles {
     std::vector<ReadFile> reads;
+    std::vector<LoadedIrFiles> loads;
     std::vector<std::string> writes;
 };
 
@@ -195,6 +207,20 @@ const char* command_name(CommandKind kind) {
     const auto form = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandForm& candidate) { return kind == candidate.kind; });
     return form->name;
+}
+
+// The largest chunk the plug-in takes: a bank behind a bank file's header.
+constexpr std::int64_t kLargestChunkBytes = plugin::bank::kRecordsSize + plugin::bank::kHeaderSize;
+
+// The bytes a load-* command hands the plug-in, read as the load reads them; nullopt for a file
+// the load could not read or hand over (it says why).
+std::optional<std::vector<unsigned char>> loaded_bytes(const Command& command) {
+    const std::string& path = command.arguments[0];
+    if (command.kind == CommandKind::load_fxb) return plugin::bank::read_bank_records(path);
+    platform::ReadableFile file(path, kLargestChunkBytes);
+    std::string bytes;
+    if (file.status() != platform::ReadableFile::Status::Opened || !file.read_all(bytes)) return std::nullopt;
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 LineFiles files_of(const CommandLine& line) {
@@ -214,10 +240,15 @@ LineFiles files_of(const CommandLine& line) {
             break;
         case CommandKind::load_bank:
         case CommandKind::load_program:
-        case CommandKind::load_fxb:
-            files.reads.push_back(
-                {arguments[0], std::string(command_name(command.kind)) + "'s file", ReadAs::chunk});
+        case CommandKind::load_fxb: {
+            const std::string role = std::string(command_name(command.kind)) + "'s file";
+            files.reads.push_back({arguments[0], role, ReadAs::chunk});
+            if (const auto bytes = loaded_bytes(command))
+                if (auto programs =
+                        chunk_ir_files(*bytes, command.kind == CommandKind::load_program, line.options))
+                    files.loads.push_back({role + " " + arguments[0] + " names", std::move(*programs)});
             break;
+        }
         default:
             break;
         }
@@ -306,9 +337,14 @@ void check_numbers(const CommandLine& line, const vst::AEffect& record) {
 
 void check_files(const CommandLine& line) {
     const LineFiles files = files_of(line);
+    const PluginOwnFiles own_files;
     for (const std::string& written : files.writes) {
         for (const ReadFile& read : files.reads)
             refuse_writing_over(written, read.role, read.path, kReadByTheLine);
+        for (const LoadedIrFiles& load : files.loads)
+            for (const ProgramIrFiles& program : load.programs)
+                refuse_writing_over_program_ir_files(written, program, load.reader);
+        own_files.refuse_writing_over(written);
         refuse_unwritable_output(written);
     }
     for (const ReadFile& read : files.reads)

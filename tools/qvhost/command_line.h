@@ -73,9 +73,10 @@ std::vector<std::string> files_written_by(const Command& command);
 
 // The files the line reads and writes, before anything runs. Throws std::runtime_error when a
 // file it writes (OUT, a save-* or snapshot file) is one it reads (IN, an IR file, a load-*
-// file, the plug-in's library), wherever in the line the two are (same_file); when a folder a
-// file is written into is missing or not writable, or a file written is a folder, FIFO or
-// device; when IN or a load-* file is not a regular file, or IN not audio; when an IR file is
+// file, an IR file a program of a load-* file names, the plug-in's library), wherever in the
+// line the two are (same_file), or one of the plug-in's own files (PluginOwnFiles); when a
+// folder a file is written into is missing or not writable, or a file written is a folder, FIFO
+// or device; when IN or a load-* file is not a regular file, or IN not audio; when an IR file is
 // something other than a regular file (missing is left to the plug-in's search for moved
 // files). Throws UsageError when a render makes more than a WAV file holds.
 void check_files(const CommandLine& line);

@@ -26,7 +26,9 @@ const char* const kUsage =
     "PATH is a .vst bundle folder or its .so (default: ~/.vst/QuorvellaneVesk.vst). HZ is above 0\n"
     "and below 192001, FRAMES 1 to 65536, SECONDS 0 to 3600. Options go before the commands.\n"
     "Commands, run in order on one plug-in instance once the whole line is checked (default: list);\n"
-    "no command writes a file the line reads, nor an IR file the plug-in's bank names:\n"
+    "no command writes a file the line reads (an IR file a load-* file names among them), an IR\n"
+    "file the plug-in's bank names, nor the plug-in's own files (library, preferences, factory\n"
+    "bank, FFT wisdom):\n"
     "  info                 identity, flags and I/O\n"
     "  programs             the program names\n"
     "  params               every parameter: index, name, value, display, label\n"
@@ -221,8 +223,9 @@ int run(int argc, char** argv) {
     qvhost::check_numbers(line, plugin.record());
     plugin.resume();
     for (const qvhost::Command& command : line.commands) {
-        // The IR files the bank names are known only now: a bank or chunk loaded, an `ir` and
-        // the plug-in's lost-file repair each may have named others.
+        // The IR files the bank names are known only now: the bank a new instance loads (the
+        // factory bank, or the one the preferences name), and the files the plug-in's lost-file
+        // repair found at a load or an `ir`.
         for (const std::string& written : qvhost::files_written_by(command))
             qvhost::refuse_writing_over_bank_ir_files(plugin, written);
         run_command(plugin, command, line.tail_seconds);
