@@ -52,8 +52,8 @@ const ParsedPreferences& current_preferences() {
     return parsed;
 }
 
-// Whether a file loaded as `load` from `path` stays unread where it stands
-// (platform::preferences_unread).
+// Whether a file loaded as `load` from `path` stays unread where it stands, so that a value
+// written back would set it aside: nothing of it can be read.
 bool stays_unread(const std::string& path, CXmlIO::Load load) {
     switch (load) {
     case CXmlIO::Load::Unparsable:
@@ -130,7 +130,7 @@ int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::stri
     if (lock.timed_out()) return write_back ? kRegLockHeld : kRegWriteFault;
     CXmlIO io(file);
     // A value the user did not set never sets the user's file aside: the default serves.
-    if (write_back && stays_unread(file, io.load_result())) return kRegWriteFault;
+    if (write_back && stays_unread(file, io.load_result())) return kRegFileUnread;
     if (io.load_result() != CXmlIO::Load::Unparsable)
         return io.SetValues(*key_text(key), values) ? kRegSuccess : kRegWriteFault;
     // Never a file of a few settings in place of the user's: kept and replaced by the defaults
@@ -143,13 +143,3 @@ int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::stri
 void RegCloseKey(void* key) {
     delete key_text(key);
 }
-
-namespace platform {
-
-bool preferences_unread() {
-    PrefsReadLock lock;
-    const ParsedPreferences& parsed = current_preferences();
-    return stays_unread(parsed.path, parsed.load);
-}
-
-} // namespace platform

@@ -17,8 +17,10 @@ inline constexpr int kRegWriteFault = 29;       // the value could not be stored
 inline constexpr int kRegInvalidParameter = 87; // a null handle, name, size or data pointer, or a
                                                 // value name that cannot form an element name
 inline constexpr int kRegMoreData = 234;        // the caller's buffer is too small; size says how big
-inline constexpr int kRegLockHeld = 33;         // another program holds the preferences lock (a
-                                                // write-back only): nothing stored
+inline constexpr int kRegLockHeld = 33;         // (a write-back) another program holds the
+                                                // preferences lock: nothing stored
+inline constexpr int kRegFileUnread = 1012;     // (a write-back) the file stays unread where it
+                                                // stands: nothing stored
 
 // Value types (carried for the callers' sake; every value is stored as text).
 inline constexpr int REG_SZ = 1;
@@ -45,7 +47,9 @@ enum class RegWriter {
     User,      // a change the user made: waits for the lock, repairs a file that does not parse
     WriteBack, // a value the user did not set, written back (a default, a mended value): never
                // waits for another program's hold (kRegLockHeld at once) and never touches a file
-               // that stays unread (platform::preferences_unread: kRegWriteFault)
+               // that stays unread where it stands (kRegFileUnread): one that does not parse,
+               // cannot be opened (no permission, a folder, FIFO or device in its place), or is a
+               // link into a folder that does not exist
 };
 // Stores several (value name, text) pairs of one key in one load and at most one save of the
 // file, as RegSetValueEx stores one: none when every value already holds its text. A name that
@@ -55,14 +59,3 @@ int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::stri
                    RegWriter writer = RegWriter::User);
 // Frees the key handle; null is accepted. [any thread]
 void RegCloseKey(void* key);
-
-namespace platform {
-
-// Whether the preferences file stays unread where it stands, as the value calls read it (one
-// parse per change of its bytes): bytes that do not parse, a file that cannot be opened (no
-// permission, a folder, FIFO or device in its place), or a link into a folder that does not
-// exist. Every value then reads as absent, though the file lacks none. A missing or empty file
-// where one can be written (a first start) is read. [any thread, never the audio thread]
-bool preferences_unread();
-
-} // namespace platform

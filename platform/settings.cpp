@@ -185,7 +185,6 @@ bool write_int(const std::string& name, int value, const WriteTexts& texts) {
 } // namespace
 
 WriteBack write_back_setting(const std::string& value_name, const std::string& value) {
-    if (platform::preferences_unread()) return WriteBack::Skipped;
     Key key;
     if (RegCreateKeyEx(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, kKeyWrite, nullptr, key.out(), nullptr) !=
         kRegSuccess)
@@ -194,6 +193,7 @@ WriteBack write_back_setting(const std::string& value_name, const std::string& v
     case kRegSuccess:
         return WriteBack::Stored;
     case kRegLockHeld:
+    case kRegFileUnread:
         return WriteBack::Skipped;
     default:
         return WriteBack::Failed;

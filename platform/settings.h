@@ -10,9 +10,9 @@
 // hives reads as its default, which is written back (except those whose absence has a meaning,
 // below); a notice naming the file says so (once per setting and process). The write-back never
 // waits for the lock: while another program holds it, the default serves without a word and a
-// later start writes it. While the file stays unread (platform::preferences_unread: it does not
-// parse, cannot be opened, or is a link into a missing folder), every such setting reads as its
-// default with nothing written and no notice here: the file lacks nothing, and CheckPrefs
+// later start writes it. While the file stays unread (it does not parse, cannot be opened, or is
+// a link into a folder that does not exist), every such setting reads as its default with
+// nothing written and no notice here: the file lacks nothing, and CheckPrefs
 // reports it once per start (a writer the user asked for replaces an unparsable one by the
 // defaults first, keeping it as a copy: replace_unparsable_preferences). A folder, FIFO or device
 // in the file's place gets one notice here, once per process. Every other failure throws
