@@ -557,6 +557,36 @@ TEST_F(HostilePrefs, FolderInPlaceOfTheFileReadsAsDefaults) {
     EXPECT_EQ(messages[0].text.find("lacks"), std::string::npos);
 }
 
+// A setting missing from a readable file reads as its default, which is written back with a
+// notice naming the file and the setting. That write-back was not asked for by the user: while
+// another program holds the lock it neither waits nor says anything (the default serves), and a
+// later read once the lock is free writes it and says so.
+TEST_F(HostilePrefs, AMissingSettingIsWrittenBackWithoutWaitingForTheLock) {
+    const std::string lacking = registry_file({{element("Latency"), "256"}});
+    home.write(lacking);
+    qvtest::PrefsLockWaits waits;
+    qvtest::ScopedScriptedSink sink;
+    {
+        qvtest::HeldPrefsLock lock(home.file().string());
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(extract_data_from_registry_wet_lock(), 0);
+        EXPECT_EQ(waits.take(), 0);
+        EXPECT_TRUE(sink->messages().empty());
+        EXPECT_EQ(home.read(), lacking);
+    }
+    EXPECT_EQ(extract_data_from_registry_wet_lock(), 0);
+    EXPECT_EQ(waits.take(), 0);
+    const auto messages = sink->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find(home.file().string() + " lacks the setting \"WetLock\""),
+              std::string::npos)
+        << messages[0].text;
+    EXPECT_NE(messages[0].text.find("was written back"), std::string::npos) << messages[0].text;
+    EXPECT_NE(home.read().find(qvtest::value_line(element("WetLock"), "0")), std::string::npos)
+        << home.read();
+    EXPECT_EQ(extract_data_from_registry_latency(), 256);
+}
+
 // Values the strict reader cannot use ("abc", beyond every range) take the default, which is
 // written back with a notice naming the file.
 TEST_F(HostilePrefs, InvalidIntegersTakeTheirDefault) {
