@@ -110,7 +110,8 @@ TEST(EditorOpenWrites, OpeningWritesThePreferencesOnlyToPruneAGoneBankAndThenOnc
 // While another program holds the preferences lock, a start (the effect made with its editor, as
 // a host makes it, and the window opened and closed) waits for the lock once, in the check that
 // each start makes: what the start writes without the user asking (a default read for a missing
-// setting, the compact window's pane state) is left for a later start. Once the lock is free,
+// setting, a latency mended to a valid one, the compact window's pane state) is left for a later
+// start. Once the lock is free,
 // closing the editor writes nothing the user did not change, so a file that stays unread is
 // left as it was, byte for byte; a change the user made is stored, an unparsable file kept and
 // replaced by the defaults first.
@@ -128,7 +129,10 @@ TEST(EditorPreferencesLock, AStartWaitsOnceAndTheCloseStoresOnlyWhatTheUserChang
          unparsable,
          false,
          {"stays unread", "another program holds the preferences lock"}},
-        {"a file lacking every setting", "<?xml version=\"1.0\" ?>\n<Registry>\n</Registry>\n", false, {}},
+        {"a file lacking settings, its latency no valid one",
+         qvtest::registry_file({{qvtest::element("Latency"), "300"}}),
+         false,
+         {}},
         {"an unparsable file, the pane shown by the user",
          unparsable,
          true,
