@@ -142,7 +142,8 @@ ReadableFile::ReadableFile(const std::string& path, std::int64_t max_bytes) {
     if (path.empty()) return;
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) {
-        status_ = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
+        open_error_ = errno;
+        status_ = open_error_ == ENOENT || open_error_ == ENOTDIR ? Status::Missing : Status::Unreadable;
         return;
     }
     struct stat info {};
@@ -169,7 +170,8 @@ ReadableFile::~ReadableFile() {
 }
 
 ReadableFile::ReadableFile(ReadableFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), status_(other.status_) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), status_(other.status_),
+      open_error_(other.open_error_) {}
 
 ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
     if (this != &other) {
@@ -177,6 +179,7 @@ ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         size_ = other.size_;
         status_ = other.status_;
+        open_error_ = other.open_error_;
     }
     return *this;
 }

@@ -78,6 +78,8 @@ class ReadableFile {
     bool is_open() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
     std::int64_t size() const { return size_; } // bytes, from the opened file
+    // The errno of the failed open (Missing, Unreadable); 0 otherwise.
+    int open_error() const { return open_error_; }
     // Reads up to `count` bytes from the current position into `out`, stopping early only at
     // the end of the file; the number read, or -1 on an I/O error.
     std::int64_t read(void* out, std::int64_t count);
@@ -88,6 +90,7 @@ class ReadableFile {
     int fd_ = -1;
     std::int64_t size_ = 0;
     Status status_ = Status::Missing;
+    int open_error_ = 0;
 };
 
 // Kept out of the global namespace so that they never compete with std::min/std::max.

@@ -6,11 +6,13 @@
 #include "platform/prefs_file.h"
 #include "platform/xml_io.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -53,14 +55,33 @@ StaysUnread unreplaced_because(CXmlIO::WriteFailure failure, const std::string& 
             "Make room on that disk"};
 }
 
-// One notice for a file that does not parse and stays as it is: it says so, why, and what to do.
-void report_unread(const std::string& file, const StaysUnread& reason) {
-    const std::string text =
-        "The preferences file " + file + " could not be read as XML, and it stays unread: " + reason.why +
-        ". Every setting takes its default meanwhile; the file was left as it was. " + reason.what_to_do +
-        ", then add the plug-in again or restart the host: the file is then kept as a copy beside it "
-        "and replaced by the defaults.";
+// What a notice about a file that stays unread says besides its reason: how the file was found,
+// what was left as it was, and what the next start does once the user has acted.
+struct UnreadFile {
+    const char* found;
+    const char* left;
+    const char* then;
+};
+constexpr UnreadFile kNotXml{" could not be read as XML, and it", "the file",
+                             "the file is then kept as a copy beside it and replaced by the defaults"};
+constexpr UnreadFile kNotOpened{"", "the file", "its settings are then read"};
+constexpr UnreadFile kLinkIntoNowhere{"", "the link", "the defaults are then written where it points"};
+
+// One notice for a file that stays as it is, unread: it says so, why, and what to do.
+void report_unread(const std::string& file, const UnreadFile& kind, const StaysUnread& reason) {
+    const std::string text = "The preferences file " + file + kind.found + " stays unread: " + reason.why +
+                             ". Every setting takes its default meanwhile; " + kind.left +
+                             " was left as it was. " + reason.what_to_do +
+                             ", then add the plug-in again or restart the host: " + kind.then + ".";
     MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
+}
+
+// Why a file that cannot be opened (or read) stays as it is, from the errno of the failure.
+StaysUnread unopened_because(int error) {
+    if (error == EACCES || error == EPERM)
+        return {"you have no permission to read it", "Give yourself permission to read and write it"};
+    return {"it cannot be opened (" + std::generic_category().message(error) + ")",
+            "Mend the file or remove it"};
 }
 
 // The bundle's default preferences file; "" when the bundle is unknown.
@@ -119,20 +140,39 @@ void CheckPrefs() {
 
     // Held or not, the lock keeps this process's readers together: the file can be read.
     platform::PrefsWriteLock lock(file);
-    CXmlIO current(file);
+    platform::FileBytes bytes = platform::read_whole_file(file);
+    // A file that cannot be read is never written over: its settings are the user's. (A folder,
+    // FIFO or device in its place is no file: the readers say so, once per process.)
+    if (bytes.state == platform::FileBytes::State::NotRegular) return;
+    if (bytes.state == platform::FileBytes::State::Unreadable) {
+        report_unread(file, kNotOpened, unopened_because(bytes.error));
+        return;
+    }
+    if (bytes.state == platform::FileBytes::State::Missing) {
+        // A dangling link is followed, as a first start writes through it; but a folder it names
+        // that does not exist is not the plug-in's to make.
+        const std::string missing_folder = platform::missing_folder_of_link(file);
+        if (!missing_folder.empty()) {
+            report_unread(file, kLinkIntoNowhere,
+                          {"it is a link into the folder " + missing_folder + ", which does not exist",
+                           "Create that folder, or point the link into a folder that exists"});
+            return;
+        }
+    }
+    CXmlIO current(file, std::move(bytes));
     const CXmlIO::Load current_load = current.load_result();
-    if (current_load == CXmlIO::Load::Unreadable) return; // the readers say so, value by value
     if (lock.timed_out()) {
         // Nothing is written without the lock: a file that does not parse is left for a later
         // start to keep and replace, and is said so now, as every start that finds it says.
         if (current_load == CXmlIO::Load::Unparsable)
-            report_unread(file, {"another program holds the preferences lock (" +
-                                     platform::prefs_lock_path(file) + ") for longer than the plug-in waits",
-                                 "Close the other program or instance using the plug-in, or wait for it"});
+            report_unread(file, kNotXml,
+                          {"another program holds the preferences lock (" + platform::prefs_lock_path(file) +
+                               ") for longer than the plug-in waits",
+                           "Close the other program or instance using the plug-in, or wait for it"});
         return;
     }
     if (current_load == CXmlIO::Load::Unparsable) {
-        if (const auto reason = replace_unparsable(current)) report_unread(file, *reason);
+        if (const auto reason = replace_unparsable(current)) report_unread(file, kNotXml, *reason);
         return;
     }
 

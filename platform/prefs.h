@@ -27,9 +27,14 @@ int CreateDirectory(std::string path);
 // that is not writable, the lock held by another process past its wait, the default file
 // unreadable) is left as it is, with one notice per call that says it stays unread, why, and
 // what the user can do; the readers then give the defaults without writing (platform/settings.h).
+// So is a file the user cannot open (no permission), and a link into a folder that does not
+// exist (a dangling link into an existing folder is a first start: the defaults are written
+// through it); a folder, FIFO or device in the file's place is left to the readers' one notice.
 // A file with a root that lacks settings of the default file gets them appended (one save, one
 // notice naming the file). Other failures are ignored: the readers then fall back to the
-// defaults value by value. Called once by each instance made. [any thread, never the audio thread]
+// defaults value by value. This is the one wait of a start for another program's hold on the
+// lock: the writes a start makes without the user asking never wait. Called once by each
+// instance made. [any thread, never the audio thread]
 void CheckPrefs();
 
 // The bundle's Contents folder with a trailing slash, found from this library's own file

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -20,6 +21,28 @@ namespace {
 std::mutex& process_mutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+// The longest wait for another process's hold on the lock (the README names it).
+constexpr auto kLongestLockWait = std::chrono::seconds(5);
+
+struct LockWaitObserver {
+    std::mutex mutex;
+    std::function<void()> observer;
+};
+
+LockWaitObserver& lock_wait_observer() {
+    static LockWaitObserver o;
+    return o;
+}
+
+void report_lock_wait() {
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(lock_wait_observer().mutex);
+        observer = lock_wait_observer().observer;
+    }
+    if (observer) observer();
 }
 
 } // namespace
@@ -34,15 +57,33 @@ FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes) {
         result.state = FileBytes::State::TooLarge;
         return result;
     case ReadableFile::Status::NotRegular:
+        result.state = FileBytes::State::NotRegular;
+        return result;
     case ReadableFile::Status::Unreadable:
         result.state = FileBytes::State::Unreadable;
+        result.error = file.open_error();
         return result;
     case ReadableFile::Status::Opened:
         break;
     }
-    result.state = file.read_all(result.bytes) ? FileBytes::State::Read : FileBytes::State::Unreadable;
-    if (result.state != FileBytes::State::Read) result.bytes.clear();
+    if (file.read_all(result.bytes)) {
+        result.state = FileBytes::State::Read;
+    } else {
+        result.state = FileBytes::State::Unreadable;
+        result.error = EIO;
+        result.bytes.clear();
+    }
     return result;
+}
+
+std::string missing_folder_of_link(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
+    const std::string target = write_target(path);
+    if (::stat(target.c_str(), &info) == 0) return {}; // the link's file exists
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    if (folder.empty() || ::stat(folder.c_str(), &info) == 0) return {};
+    return folder;
 }
 
 PrefsReadLock::PrefsReadLock() : lock_(process_mutex()) {}
@@ -51,7 +92,7 @@ std::string prefs_lock_path(const std::string& prefs_file) {
     return prefs_file + ".lock";
 }
 
-PrefsWriteLock::PrefsWriteLock(const std::string& prefs_file) {
+PrefsWriteLock::PrefsWriteLock(const std::string& prefs_file, PrefsLockWait wait) {
     if (prefs_file.empty()) return;
     const std::string lock_path = prefs_lock_path(prefs_file);
     fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -60,10 +101,19 @@ PrefsWriteLock::PrefsWriteLock(const std::string& prefs_file) {
     // flock has no time-out: poll, so that a process stopped while holding the lock cannot
     // hang this host's thread for good.
     using clock = std::chrono::steady_clock;
-    const auto give_up = clock::now() + std::chrono::seconds(5);
+    const auto give_up = clock::now() + kLongestLockWait;
     auto pause = std::chrono::microseconds(200);
+    bool waiting = false;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) return; // no flock here: process lock only
+        if (errno == EWOULDBLOCK && !waiting) {
+            if (wait == PrefsLockWait::None) {
+                timed_out_ = true;
+                return;
+            }
+            waiting = true;
+            report_lock_wait();
+        }
         if (clock::now() >= give_up) {
             timed_out_ = true;
             return;
@@ -75,6 +125,11 @@ PrefsWriteLock::PrefsWriteLock(const std::string& prefs_file) {
 
 PrefsWriteLock::~PrefsWriteLock() {
     if (fd_ >= 0) ::close(fd_); // closing releases the flock
+}
+
+void set_prefs_lock_wait_observer(std::function<void()> observer) {
+    std::lock_guard lock(lock_wait_observer().mutex);
+    lock_wait_observer().observer = std::move(observer);
 }
 
 } // namespace platform

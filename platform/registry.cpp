@@ -52,6 +52,22 @@ const ParsedPreferences& current_preferences() {
     return parsed;
 }
 
+// Whether a file loaded as `load` from `path` stays unread where it stands, so that a value
+// written back would set it aside: nothing of it can be read.
+bool stays_unread(const std::string& path, CXmlIO::Load load) {
+    switch (load) {
+    case CXmlIO::Load::Unparsable:
+    case CXmlIO::Load::Unreadable:
+        return true;
+    case CXmlIO::Load::Missing:
+        return !platform::missing_folder_of_link(path).empty();
+    case CXmlIO::Load::Empty:
+    case CXmlIO::Load::Parsed:
+        break;
+    }
+    return false;
+}
+
 // The value's text; false when it is absent. The caller holds platform::PrefsReadLock.
 bool read_value(const std::string& key, const std::string& value_name, std::string& out) {
     const ParsedPreferences& parsed = current_preferences();
@@ -97,7 +113,8 @@ int RegSetValueEx(void* key, const char* value_name, void*, int, const void* dat
     return RegSetValuesEx(key, {{value_name, static_cast<const char*>(data)}});
 }
 
-int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values) {
+int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values,
+                   RegWriter writer) {
     if (key == nullptr) return kRegInvalidParameter;
     if (values.empty()) return kRegSuccess;
     for (const auto& value : values)
@@ -107,9 +124,13 @@ int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::stri
     if (file.empty()) return kRegWriteFault;
     // The folder may have been removed since the instance started.
     CreateDirectory(GetPreferencePath());
-    platform::PrefsWriteLock lock(file);
-    if (lock.timed_out()) return kRegWriteFault;
+    const bool write_back = writer == RegWriter::WriteBack;
+    platform::PrefsWriteLock lock(file, write_back ? platform::PrefsLockWait::None
+                                                   : platform::PrefsLockWait::UpToTheLimit);
+    if (lock.timed_out()) return write_back ? kRegLockHeld : kRegWriteFault;
     CXmlIO io(file);
+    // A value the user did not set never sets the user's file aside: the default serves.
+    if (write_back && stays_unread(file, io.load_result())) return kRegFileUnread;
     if (io.load_result() != CXmlIO::Load::Unparsable)
         return io.SetValues(*key_text(key), values) ? kRegSuccess : kRegWriteFault;
     // Never a file of a few settings in place of the user's: kept and replaced by the defaults
@@ -122,12 +143,3 @@ int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::stri
 void RegCloseKey(void* key) {
     delete key_text(key);
 }
-
-namespace platform {
-
-bool preferences_unparsable() {
-    PrefsReadLock lock;
-    return current_preferences().load == CXmlIO::Load::Unparsable;
-}
-
-} // namespace platform

@@ -17,6 +17,10 @@ inline constexpr int kRegWriteFault = 29;       // the value could not be stored
 inline constexpr int kRegInvalidParameter = 87; // a null handle, name, size or data pointer, or a
                                                 // value name that cannot form an element name
 inline constexpr int kRegMoreData = 234;        // the caller's buffer is too small; size says how big
+inline constexpr int kRegLockHeld = 33;         // (a write-back) another program holds the
+                                                // preferences lock: nothing stored
+inline constexpr int kRegFileUnread = 1012;     // (a write-back) the file stays unread where it
+                                                // stands: nothing stored
 
 // Value types (carried for the callers' sake; every value is stored as text).
 inline constexpr int REG_SZ = 1;
@@ -38,19 +42,20 @@ int RegQueryValueEx(void* key, const char* value_name, void* reserved, int* type
 // defaults, as a start does (platform::replace_unparsable_preferences); when it cannot be,
 // nothing is stored (kRegWriteFault). [any thread, never the audio thread]
 int RegSetValueEx(void* key, const char* value_name, void* reserved, int type, const void* data, int size);
+// Who wants values stored.
+enum class RegWriter {
+    User,      // a change the user made: waits for the lock, repairs a file that does not parse
+    WriteBack, // a value the user did not set, written back (a default, a mended value): never
+               // waits for another program's hold (kRegLockHeld at once) and never touches a file
+               // that stays unread where it stands (kRegFileUnread): one that does not parse,
+               // cannot be opened (no permission, a folder, FIFO or device in its place), or is a
+               // link into a folder that does not exist
+};
 // Stores several (value name, text) pairs of one key in one load and at most one save of the
 // file, as RegSetValueEx stores one: none when every value already holds its text. A name that
 // cannot form an element name refuses the whole set (kRegInvalidParameter); a failed save
 // stores none (kRegWriteFault). [any thread, never the audio thread]
-int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values);
+int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values,
+                   RegWriter writer = RegWriter::User);
 // Frees the key handle; null is accepted. [any thread]
 void RegCloseKey(void* key);
-
-namespace platform {
-
-// Whether the preferences file holds bytes that do not parse (CXmlIO::Load::Unparsable), read
-// as the value calls read it (one parse per change of its bytes): every value then reads as
-// absent, though the file lacks none. [any thread, never the audio thread]
-bool preferences_unparsable();
-
-} // namespace platform

@@ -66,15 +66,9 @@ bool first_notice_for(const std::string& name) {
     return noticed.insert(name).second;
 }
 
-bool write_text(const std::string& name, const std::string& value, const WriteTexts& texts);
-
 // The default of a setting that is absent or unusable: written back (when the file can be
 // written) and reported with the file's name.
 std::string restore_default(const std::string& name, const std::string& fallback, const std::string& why) {
-    // An unparsable file lacks nothing: it cannot be read, which each start's one notice says
-    // (CheckPrefs), and the next write keeps and replaces it as a start does. Until then its
-    // values serve from the defaults: a read never sets the user's file aside.
-    if (platform::preferences_unparsable()) return fallback;
     // A folder, pipe or device in the file's place lacks nothing: it is no file, and is left as
     // it is (never replaced by the write-back). One notice says so for all settings.
     const std::string file = platform::preferences_file_path();
@@ -89,15 +83,15 @@ std::string restore_default(const std::string& name, const std::string& fallback
         }
         return fallback;
     }
-    bool stored = false;
-    try {
-        stored = write_text(name, fallback, generic_write_texts(name));
-    } catch (const std::runtime_error&) {
-    }
+    // A file that stays unread lacks nothing, which each start's one notice says (CheckPrefs);
+    // with the lock held by another program a later start writes the default back, and says so.
+    const WriteBack written = write_back_setting(name, fallback);
+    if (written == WriteBack::Skipped) return fallback;
     if (first_notice_for(name)) {
-        const std::string text = "The preferences file " + platform::preferences_file_path() + " " + why +
-                                 " \"" + name + "\": its default \"" + fallback + "\" is used" +
-                                 (stored ? " and was written back." : ", but the file cannot be written.");
+        const std::string text =
+            "The preferences file " + file + " " + why + " \"" + name + "\": its default \"" + fallback +
+            "\" is used" +
+            (written == WriteBack::Stored ? " and was written back." : ", but the file cannot be written.");
         MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
     }
     return fallback;
@@ -189,6 +183,22 @@ bool write_int(const std::string& name, int value, const WriteTexts& texts) {
 }
 
 } // namespace
+
+WriteBack write_back_setting(const std::string& value_name, const std::string& value) {
+    Key key;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, kKeyWrite, nullptr, key.out(), nullptr) !=
+        kRegSuccess)
+        return WriteBack::Failed;
+    switch (RegSetValuesEx(key.get(), {{value_name, value}}, RegWriter::WriteBack)) {
+    case kRegSuccess:
+        return WriteBack::Stored;
+    case kRegLockHeld:
+    case kRegFileUnread:
+        return WriteBack::Skipped;
+    default:
+        return WriteBack::Failed;
+    }
+}
 
 bool setting_present(const std::string& value_name) {
     return present_in_either_hive(value_name);

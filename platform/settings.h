@@ -8,10 +8,14 @@
 //
 // A setting of the default preferences file (default_settings()) that is absent from both
 // hives reads as its default, which is written back (except those whose absence has a meaning,
-// below); a notice naming the file says so (once per setting and process). While the file does
-// not parse, every such setting reads as its default with nothing written and no notice here:
-// the file lacks nothing, and CheckPrefs reports it once per start (a writer replaces it by the
-// defaults first, keeping it as a copy: replace_unparsable_preferences). Every other failure throws
+// below); a notice naming the file says so (once per setting and process). The write-back never
+// waits for the lock: while another program holds it, the default serves without a word and a
+// later start writes it. While the file stays unread (it does not parse, cannot be opened, or is
+// a link into a folder that does not exist), every such setting reads as its default with
+// nothing written and no notice here: the file lacks nothing, and CheckPrefs
+// reports it once per start (a writer the user asked for replaces an unparsable one by the
+// defaults first, keeping it as a copy: replace_unparsable_preferences). A folder, FIFO or device
+// in the file's place gets one notice here, once per process. Every other failure throws
 // std::runtime_error with the text
 // "Preferences file error: " + a numbered detail + the fixed tail; an absent value without a
 // default fails at the size step ("HomePrefDir" aside: it reads as no folder). Writers return
@@ -38,6 +42,17 @@ std::optional<std::string> default_setting(const std::string& value_name);
 // out of range) the default, which is written back with a notice naming the file. Throws
 // std::invalid_argument for a name without a default.
 int extract_checked_int_from_registry(const std::string& value_name, int low, int high);
+
+// What became of a value written back without the user asking.
+enum class WriteBack {
+    Stored,
+    Skipped, // the file stays unread, or another program holds its lock: nothing touched
+    Failed,  // the file could not be written
+};
+// Stores a value the user did not set (a default, a mended value) as set_data_in_registry_string
+// does, but never waits for the preferences lock and never touches a file that stays unread:
+// the value then serves from its default, and a later start writes it. Never throws.
+WriteBack write_back_setting(const std::string& value_name, const std::string& value);
 
 // Settings whose absence means something of its own, so no default stands in for them: the
 // editor opens compact without "HideLowerPane" and with circular dials without "DialsMode".

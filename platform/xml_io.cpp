@@ -90,7 +90,8 @@ CXmlIO::CXmlIO(std::string path, platform::FileBytes file)
         load_ = Load::Missing;
         return;
     }
-    if (file.state == platform::FileBytes::State::Unreadable) {
+    if (file.state == platform::FileBytes::State::Unreadable ||
+        file.state == platform::FileBytes::State::NotRegular) {
         load_ = Load::Unreadable;
         return;
     }

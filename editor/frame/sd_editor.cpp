@@ -130,14 +130,16 @@ SDEditor::SDEditor(std::unique_ptr<EffectForEditor> effect)
     file_browser->start_at_current_ir1_folder();
 
     // A missing or unreadable "HideLowerPane" is written as 1 and the pane starts hidden (the
-    // compact window), never the default file's value.
+    // compact window), never the default file's value. The user did not ask for that write: it
+    // never waits for the preferences lock nor touches a file that stays unread.
     const auto hide = try_setting([] { return extract_data_from_registry_int("HideLowerPane"); });
     if (hide) {
         lower_pane_hidden = *hide == 1;
     } else {
         lower_pane_hidden = true;
-        try_setting([] { return set_data_in_registry_int("HideLowerPane", 1); });
+        write_back_setting("HideLowerPane", "1");
     }
+    lower_pane_hidden_as_stored = lower_pane_hidden;
     rect.top = 0;
     rect.left = 0;
     rect.right = kWindowWidth;
@@ -168,7 +170,10 @@ SDEditor::~SDEditor() {
     } catch (...) {
         // Nothing may escape into the effect's destructor.
     }
-    try_setting([this] { return set_data_in_registry_int("HideLowerPane", lower_pane_hidden ? 1 : 0); });
+    // Only a change the user made is stored: an unchanged value written back would wait for the
+    // lock, or set aside a file that stays unread.
+    if (lower_pane_hidden != lower_pane_hidden_as_stored)
+        try_setting([this] { return set_data_in_registry_int("HideLowerPane", lower_pane_hidden ? 1 : 0); });
 }
 
 void SDEditor::null_gui_objects() {

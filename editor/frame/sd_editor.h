@@ -93,7 +93,8 @@ class SDEditor : private editor::EffectLink,
     // [UI] Reads its settings; never throws for a settings failure (each falls back). Sees the
     // effect only through `effect`, which must exist.
     explicit SDEditor(std::unique_ptr<editor::EffectForEditor> effect);
-    // [UI] Closes the window if still open, writes "HideLowerPane" (a failure is ignored).
+    // [UI] Closes the window if still open; writes "HideLowerPane" when the pane's state differs
+    // from the one read or stored when the editor was made (a failure is ignored).
     ~SDEditor() override;
 
     // ================= Window lifecycle [UI]
@@ -364,6 +365,8 @@ class SDEditor : private editor::EffectLink,
     int selected_ir2_channel = 0;
     bool channel_selection = false;
     bool lower_pane_hidden = false;
+    // The pane's state as the preferences held it when the editor was made (or as written then).
+    bool lower_pane_hidden_as_stored = false;
     int scheme_index = 0;
     std::array<editor::ColourScheme, 2> schemes{};
 

@@ -162,10 +162,7 @@ void VST_Plugin::construct_after_host_detection() {
         rate_preference = sample_rate_preference(extract_data_from_registry_sr_gain());
     } catch (const std::exception&) {
         rate_preference = SampleRatePreference{};
-        try {
-            set_sr_gain_in_registry("0");
-        } catch (const std::exception&) {
-        }
+        write_back_setting("SRNorm", "0");
     }
 
     init_biquads();
@@ -230,12 +227,8 @@ void VST_Plugin::initial_plugin_startup() {
         stored = text_value > 8192 ? 8192 : -1;
     }
     const LatencyChoice latency = latency_choice(stored);
-    if (latency.valid != extract_data_from_registry_latency()) {
-        try {
-            set_latency_in_registry(latency.valid);
-        } catch (const std::exception&) {
-        }
-    }
+    if (latency.valid != extract_data_from_registry_latency())
+        write_back_setting("Latency", std::to_string(latency.valid));
     zero_latency = latency.zero_latency;
     base_block_length = latency.base_length;
     store_latency(); // the host reads it once the effect exists

@@ -4,6 +4,9 @@
 #include "editor/banks/bank_lists.h"
 #include "editor_fixture.h"
 #include "file_replacements.h"
+#include "platform/settings.h"
+#include "platform/xml_io.h"
+#include "tests/platform/settings_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -101,6 +104,81 @@ TEST(EditorOpenWrites, OpeningWritesThePreferencesOnlyToPruneAGoneBankAndThenOnc
     };
     for (const Case& c : cases)
         run(c);
+    VSTGUI::setResourceFolderOverride({});
+}
+
+// While another program holds the preferences lock, a start (the effect made with its editor, as
+// a host makes it, and the window opened and closed) waits for the lock once, in the check that
+// each start makes: what the start writes without the user asking (a default read for a missing
+// setting, a latency mended to a valid one, the compact window's pane state) is left for a later
+// start. Once the lock is free,
+// closing the editor writes nothing the user did not change, so a file that stays unread is
+// left as it was, byte for byte; a change the user made is stored, an unparsable file kept and
+// replaced by the defaults first.
+TEST(EditorPreferencesLock, AStartWaitsOnceAndTheCloseStoresOnlyWhatTheUserChanged) {
+    VSTGUI::setResourceFolderOverride(
+        [] { return std::string(QV_BINARY_DIR) + "/QuorvellaneVesk.vst/Contents/Resources/"; });
+    const std::string unparsable = "<Registry><unclosed>";
+    const struct {
+        const char* what;
+        std::string bytes;                     // the preferences file before the start
+        bool user_shows_pane;                  // the user's change before the close
+        std::vector<std::string> start_notice; // the parts of the start's one notice; none when empty
+    } cases[] = {
+        {"an unparsable file",
+         unparsable,
+         false,
+         {"stays unread", "another program holds the preferences lock"}},
+        {"a file lacking settings, its latency no valid one",
+         qvtest::registry_file({{qvtest::element("Latency"), "300"}}),
+         false,
+         {}},
+        {"an unparsable file, the pane shown by the user",
+         unparsable,
+         true,
+         {"stays unread", "another program holds the preferences lock"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::EffectFixture fx;
+        fx.without_preferences_file();
+        const std::filesystem::path file = fx.preferences_file();
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        qvtest::PrefsLockWaits waits;
+        std::optional<qvtest::HeldPrefsLock> lock(std::in_place, file.string());
+        ASSERT_TRUE(lock->held());
+
+        fx.make(&editor::make_editor);
+        SDEditor* editor = editor::sd_editor_of(fx.effect().getEditor());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->open(nullptr));
+        editor->close();
+        EXPECT_EQ(waits.take(), 1) << "the start";
+        EXPECT_TRUE(editor->lower_pane_hidden); // the compact window, as without the setting
+        const auto notices = fx.sink().messages();
+        std::string all;
+        for (const auto& notice : notices)
+            all += notice.text + "\n";
+        ASSERT_EQ(notices.size(), c.start_notice.empty() ? 0u : 1u) << all;
+        for (const std::string& part : c.start_notice)
+            EXPECT_NE(notices[0].text.find(part), std::string::npos) << notices[0].text;
+
+        lock.reset();
+        qvtest::FileReplacements writes(file);
+        if (c.user_shows_pane) editor->lower_pane_hidden = false;
+        fx.destroy();
+        EXPECT_EQ(waits.take(), 0) << "the close";
+        if (!c.user_shows_pane) {
+            EXPECT_EQ(writes.take(), 0) << "the close";
+            EXPECT_EQ(qvtest::slurp(file), c.bytes);
+            EXPECT_FALSE(std::filesystem::exists(CXmlIO::kept_copy_name(file.string(), 0)));
+        } else {
+            EXPECT_EQ(extract_data_from_registry_int("HideLowerPane"), 0);
+            EXPECT_EQ(qvtest::slurp(CXmlIO::kept_copy_name(file.string(), 0)), c.bytes);
+            EXPECT_EQ(fx.messages_containing("kept as " + CXmlIO::kept_copy_name(file.string(), 0)), 1);
+        }
+    }
     VSTGUI::setResourceFolderOverride({});
 }
 

@@ -16,9 +16,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <sys/file.h>
+#include <map>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -186,26 +187,6 @@ TEST_F(HostilePrefs, FileStaysWhenEveryKeptCopyNameIsTaken) {
 
 namespace {
 
-// Another program's hold on the preferences lock: a descriptor of its own on the lock file
-// (flock locks of two descriptions exclude each other, also within one process).
-class HeldPrefsLock {
-  public:
-    explicit HeldPrefsLock(const std::string& prefs_file)
-        : fd_(::open(platform::prefs_lock_path(prefs_file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~HeldPrefsLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    HeldPrefsLock(const HeldPrefsLock&) = delete;
-    HeldPrefsLock& operator=(const HeldPrefsLock&) = delete;
-    bool held() const { return held_; }
-
-  private:
-    int fd_;
-    bool held_ = false;
-};
-
 // File access on this thread as a user without privileges, for as long as the object lives:
 // root's is never refused. Only the thread's file-system user changes, so the process and its
 // other threads stay as they are; another user needs nothing.
@@ -230,6 +211,24 @@ class UnprivilegedFileAccess {
     bool changed_ = false;
 };
 
+// Everything in a folder but the preferences lock: each name with its inode and what it holds
+// (a link's target, a file's bytes), so that a start that replaced, added or removed anything
+// there shows. The lock file is the plug-in's, made by the first start that takes the lock.
+std::map<std::string, std::string> folder_state(const qvtest::PrefsHome& home) {
+    std::map<std::string, std::string> state;
+    const std::string lock = platform::prefs_lock_path(home.file().string());
+    for (const auto& entry : fs::directory_iterator(home.folder())) {
+        const fs::path& path = entry.path();
+        if (path.string() == lock) continue;
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        state[path.filename().string()] =
+            std::to_string(info.st_ino) + ":" +
+            (entry.is_symlink() ? "-> " + fs::read_symlink(path).string() : qvtest::slurp(path));
+    }
+    return state;
+}
+
 } // namespace
 
 // Each row of the table below is a test of its own, which CTest runs in a process of its own: a
@@ -237,17 +236,28 @@ class UnprivilegedFileAccess {
 // would hide it from a later one.
 class UnreplaceableUnparsableFile : public HostilePrefs, public ::testing::WithParamInterface<std::string> {};
 
-// An unparsable file that cannot be kept and replaced (the folder not writable, every copy
-// name taken, the lock held by another program past the wait, the plug-in's default file
-// missing) stays as it is, byte for byte, and each start gives one notice: the file stays
+// A preferences file that stays unread where it stands: unparsable and not to be kept and
+// replaced (the folder not writable, every copy name taken, the lock held by another program past
+// the wait, the plug-in's default file missing), one its user has no permission to read, or a
+// link into a folder that does not exist. It stays as it is, byte for byte (a link stays the same
+// link, and nothing appears where it points), and each start gives one notice: the file stays
 // unread, why, and what the user can do. It lacks no setting, so none is named as lacking or
-// written back; every setting reads as its default. Once the cause is gone the next start
-// keeps the file and replaces it by the defaults.
+// written back; every setting reads as its default. Once the cause is gone the next start keeps
+// an unparsable file and replaces it by the defaults, reads the file it could not open, or
+// writes the defaults through the link.
 TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
     const fs::path defaults = home.install_bundle_defaults();
     const std::string file = home.file().string();
     const std::string folder = home.folder().string();
     const std::string broken = "<Registry>\n    <" + element("Latency") + ">256</Latency>\n";
+    // The user's own settings, complete: once readable again they are read as they stand.
+    std::string stored = default_file();
+    const std::string latency_line = qvtest::value_line(element("Latency"), "0");
+    ASSERT_NE(stored.find(latency_line), std::string::npos);
+    stored.replace(stored.find(latency_line), latency_line.size(),
+                   qvtest::value_line(element("Latency"), "256"));
+    // Where the link points: a folder that does not exist.
+    const fs::path missing = home.dir().path() / "elsewhere" / "gone";
     // Folders the unprivileged user can pass through: only the preferences folder refuses it.
     fs::create_directories(home.folder());
     for (fs::path passed = home.folder(); passed != home.dir().path().parent_path();
@@ -267,20 +277,24 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
         }
     };
     // What every such notice says, besides its reason and what to do.
-    const std::vector<std::string> always_said = {"The preferences file " + file +
-                                                      " could not be read as XML",
-                                                  "stays unread", "takes its default", "left as it was"};
+    const std::vector<std::string> always_said = {"The preferences file " + file, "stays unread",
+                                                  "Every setting takes its default", "left as it was",
+                                                  "then add the plug-in again or restart the host"};
+    const std::string not_xml = "The preferences file " + file + " could not be read as XML";
     struct Row {
         std::string name;
-        std::function<void()> set_up;  // makes the file unreplaceable
+        std::string bytes;             // what the file holds
+        std::function<void()> set_up;  // makes the file stay unread
         std::function<void()> start;   // one start with the cause in place
         std::function<void()> mend;    // what the user does
-        std::vector<std::string> said; // in the notice, besides the file
-        std::string kept;              // the copy the start after mend makes
+        std::vector<std::string> said; // in the notice, besides the always-said parts
+        std::string kept;              // the copy the start after mend makes, if any
+        std::string mended;            // the file after that start
     };
-    std::optional<HeldPrefsLock> lock;
+    std::optional<qvtest::HeldPrefsLock> lock;
     const std::vector<Row> rows = {
         {"FolderNotWritable",
+         broken,
          [&] {
              fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
                              fs::perm_options::remove);
@@ -292,9 +306,11 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
              reads();
          },
          [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
-         {"its folder " + folder + "/ is not writable", "Make the folder writable"},
-         ".bad"},
+         {not_xml, "its folder " + folder + "/ is not writable", "Make the folder writable"},
+         ".bad",
+         default_file()},
         {"EveryCopyNameTaken",
+         broken,
          [&] {
              for (int i = 0; i < CXmlIO::kKeptCopies; ++i)
                  std::ofstream(CXmlIO::kept_copy_name(file, i)) << "copy " << i;
@@ -304,11 +320,13 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
              reads();
          },
          [&] { fs::remove(file + ".bad.500"); },
-         {"every name for a copy of it is taken (" + file + ".bad to " + file + ".bad.999)",
+         {not_xml, "every name for a copy of it is taken (" + file + ".bad to " + file + ".bad.999)",
           "Remove some of those copies"},
-         ".bad.500"},
+         ".bad.500",
+         default_file()},
         // Held past the check's wait, then let go: the reads that follow write nothing either.
         {"LockHeldByAnotherProgram",
+         broken,
          [] {},
          [&] {
              lock.emplace(file);
@@ -318,25 +336,62 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
              reads();
          },
          [] {},
-         {"another program holds the preferences lock (" + platform::prefs_lock_path(file) + ")",
+         {not_xml, "another program holds the preferences lock (" + platform::prefs_lock_path(file) + ")",
           "Close the other program or instance"},
-         ".bad"},
+         ".bad",
+         default_file()},
         {"DefaultFileUnreadable",
+         broken,
          [&] { fs::rename(defaults, defaults.string() + ".moved"); },
          [&] {
              check();
              reads();
          },
          [&] { fs::rename(defaults.string() + ".moved", defaults); },
-         {"default preferences file " + defaults.string() + " cannot be read", "Install the plug-in again"},
-         ".bad"},
+         {not_xml, "default preferences file " + defaults.string() + " cannot be read",
+          "Install the plug-in again"},
+         ".bad",
+         default_file()},
+        // The user's own file and folder, which the user could write: only reading is refused.
+        {"NoPermissionToRead",
+         stored,
+         [&] {
+             fs::permissions(file, fs::perms::none);
+             fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
+         },
+         [&] {
+             UnprivilegedFileAccess unprivileged;
+             ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
+             check();
+             reads();
+         },
+         [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); },
+         {"stays unread: you have no permission to read it", "Give yourself permission to read"},
+         "",
+         stored},
+        {"LinkIntoAMissingFolder",
+         stored,
+         [&] {
+             fs::remove(file);
+             fs::create_symlink(missing / "QuorvellaneVesk.xml", file);
+         },
+         [&] {
+             check();
+             reads();
+             EXPECT_FALSE(fs::exists(missing.parent_path())) << "made where the link points";
+         },
+         [&] { fs::create_directories(missing); },
+         {"it is a link into the folder " + missing.string() + ", which does not exist", "Create that folder",
+          "the link was left as it was"},
+         "",
+         default_file()},
     };
     const auto row =
         std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.name == GetParam(); });
     ASSERT_NE(row, rows.end()) << GetParam();
-    home.write(broken);
+    home.write(row->bytes);
     row->set_up();
-    const std::size_t copies = home.kept_copies().size();
+    const auto before = folder_state(home);
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         qvtest::ScopedScriptedSink sink;
@@ -352,24 +407,32 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
         for (const auto* parts : {&always_said, &row->said})
             for (const std::string& part : *parts)
                 EXPECT_NE(text.find(part), std::string::npos) << text;
-        EXPECT_EQ(home.read(), broken);
-        EXPECT_EQ(home.kept_copies().size(), copies);
+        EXPECT_EQ(folder_state(home), before);
     }
     row->mend();
     qvtest::ScopedScriptedSink sink;
     CheckPrefs();
     const auto messages = sink->messages();
-    EXPECT_EQ(messages.size(), 1u);
-    const std::string text = messages.empty() ? std::string() : messages[0].text;
-    EXPECT_NE(text.find("kept as " + file + row->kept + " and replaced by the defaults."), std::string::npos)
-        << text;
-    EXPECT_EQ(home.read(), default_file());
-    EXPECT_EQ(qvtest::slurp(file + row->kept), broken);
+    std::string all;
+    for (const auto& message : messages)
+        all += message.text + "\n";
+    if (row->kept.empty()) {
+        EXPECT_TRUE(messages.empty()) << all;
+    } else {
+        EXPECT_EQ(messages.size(), 1u) << all;
+        EXPECT_NE(all.find("kept as " + file + row->kept + " and replaced by the defaults."),
+                  std::string::npos)
+            << all;
+        EXPECT_EQ(qvtest::slurp(file + row->kept), row->bytes);
+    }
+    EXPECT_EQ(home.read(), row->mended);
+    EXPECT_EQ(fs::is_symlink(file), row->name == "LinkIntoAMissingFolder");
 }
 
 INSTANTIATE_TEST_SUITE_P(HostilePrefs, UnreplaceableUnparsableFile,
                          ::testing::Values("FolderNotWritable", "EveryCopyNameTaken",
-                                           "LockHeldByAnotherProgram", "DefaultFileUnreadable"),
+                                           "LockHeldByAnotherProgram", "DefaultFileUnreadable",
+                                           "NoPermissionToRead", "LinkIntoAMissingFolder"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A FIFO in the file's place, or a link to a device, is never opened in a way that blocks
@@ -492,6 +555,36 @@ TEST_F(HostilePrefs, FolderInPlaceOfTheFileReadsAsDefaults) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].text.find("is not a regular file"), std::string::npos) << messages[0].text;
     EXPECT_EQ(messages[0].text.find("lacks"), std::string::npos);
+}
+
+// A setting missing from a readable file reads as its default, which is written back with a
+// notice naming the file and the setting. That write-back was not asked for by the user: while
+// another program holds the lock it neither waits nor says anything (the default serves), and a
+// later read once the lock is free writes it and says so.
+TEST_F(HostilePrefs, AMissingSettingIsWrittenBackWithoutWaitingForTheLock) {
+    const std::string lacking = registry_file({{element("Latency"), "256"}});
+    home.write(lacking);
+    qvtest::PrefsLockWaits waits;
+    qvtest::ScopedScriptedSink sink;
+    {
+        qvtest::HeldPrefsLock lock(home.file().string());
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(extract_data_from_registry_wet_lock(), 0);
+        EXPECT_EQ(waits.take(), 0);
+        EXPECT_TRUE(sink->messages().empty());
+        EXPECT_EQ(home.read(), lacking);
+    }
+    EXPECT_EQ(extract_data_from_registry_wet_lock(), 0);
+    EXPECT_EQ(waits.take(), 0);
+    const auto messages = sink->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find(home.file().string() + " lacks the setting \"WetLock\""),
+              std::string::npos)
+        << messages[0].text;
+    EXPECT_NE(messages[0].text.find("was written back"), std::string::npos) << messages[0].text;
+    EXPECT_NE(home.read().find(qvtest::value_line(element("WetLock"), "0")), std::string::npos)
+        << home.read();
+    EXPECT_EQ(extract_data_from_registry_latency(), 256);
 }
 
 // Values the strict reader cannot use ("abc", beyond every range) take the default, which is

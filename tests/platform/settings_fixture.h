@@ -4,9 +4,15 @@
 
 #include "platform/folders.h"
 #include "platform/prefs.h"
+#include "platform/prefs_file.h"
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,6 +65,44 @@ inline std::string slurp(const std::filesystem::path& path) {
     out << in.rdbuf();
     return out.str();
 }
+
+// Another program's hold on the preferences lock: a descriptor of its own on the lock file
+// (flock locks of two descriptions exclude each other, also within one process).
+class HeldPrefsLock {
+  public:
+    explicit HeldPrefsLock(const std::string& prefs_file)
+        : fd_(::open(platform::prefs_lock_path(prefs_file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldPrefsLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldPrefsLock(const HeldPrefsLock&) = delete;
+    HeldPrefsLock& operator=(const HeldPrefsLock&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
+// Counts, for the object's life, the times a preferences write lock starts waiting for another
+// program's hold: the waits themselves, never their time.
+class PrefsLockWaits {
+  public:
+    PrefsLockWaits() {
+        platform::set_prefs_lock_wait_observer([this] { waits_.fetch_add(1); });
+    }
+    ~PrefsLockWaits() { platform::set_prefs_lock_wait_observer(nullptr); }
+    PrefsLockWaits(const PrefsLockWaits&) = delete;
+    PrefsLockWaits& operator=(const PrefsLockWaits&) = delete;
+
+    // The waits since the count began, or since the last call.
+    int take() { return waits_.exchange(0); }
+
+  private:
+    std::atomic<int> waits_{0};
+};
 
 class PrefsHome {
   public:
