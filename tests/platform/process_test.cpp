@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -156,59 +158,93 @@ TEST_F(DesktopHelper, NoticeCarriesUntrustedPathAsOneRepairedArgument) {
     }
 }
 
+// A process a test watches but did not start: its pid and when it started (its stat's 22nd
+// field), which tells it from a later process given the same pid.
+struct Watched {
+    pid_t pid = 0;
+    std::string started;
+};
+
+// The state letter and start time in a process's stat; nullopt once no process has the pid,
+// also when it is collected while it is looked at.
+std::optional<std::pair<char, std::string>> look_at(pid_t pid) {
+    const auto stat = qvtest::read_proc_file("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return std::nullopt;
+    // The name in parentheses may hold spaces and ")": the fields after it are counted from its end.
+    const size_t name_end = stat->rfind(") ");
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat->substr(name_end + 2));
+    constexpr int kFieldsFromStateToStartTime = 19; // fields 3 to 22
+    char state = 0;
+    std::string field;
+    fields >> state;
+    for (int i = 1; i <= kFieldsFromStateToStartTime && fields >> field; ++i) {
+    }
+    return std::pair{state, field};
+}
+
+Watched watch(pid_t pid) {
+    const auto now = look_at(pid);
+    return {pid, now ? now->second : std::string()};
+}
+
+// Ended: no process has the pid, or another one does, or only the watched one that has ended
+// and waits for the system's reaper (the process that collects orphans, not this one).
+bool ended(const Watched& process) {
+    const auto now = look_at(process.pid);
+    return !now || now->first == 'Z' || now->second != process.started;
+}
+
 // A notice lives its time whatever the process does meanwhile: when the sink goes (the plug-in
 // unloaded) or the process ends at once, a kdialog notice still shows, and it ends at its time,
 // also a program deaf to SIGTERM (kdialog's box has no time-out of its own; zenity closes itself
-// after --timeout). Nothing of it is left to the process to collect.
+// after --timeout). A long notice still shows once short ones raised after it have ended.
+// Nothing of it is left to the process to collect.
 TEST_F(DesktopHelper, KdialogNoticeLivesItsTimeWhateverTheProcessDoes) {
-    // Stand-ins that stay until they are stopped, as kdialog's box does while nobody presses OK.
-    // Each records its pid and its parent's, the program that keeps its time.
-    const std::string pid_file = dir.str() + "/shown.pid";
-    const auto staying = [&](const std::string& name, const std::string& before) {
-        const std::string path = dir.str() + "/" + name;
+    // Stand-ins that stay until they are stopped, as kdialog's box does while nobody presses OK
+    // (far longer than the test runs). Each records its pid and its parent's, the program that
+    // keeps its time, in a file of its own.
+    const auto staying = [&](const std::string& name, bool deaf) {
+        const std::string path = dir.str() + "/" + name + ".sh", pids = dir.str() + "/" + name + ".pid";
         std::ofstream(path) << "#!/bin/sh\n"
-                            << before << "echo $$ $PPID > '" << pid_file << ".tmp'\n/bin/mv '" << pid_file
-                            << ".tmp' '" << pid_file << "'\nexec /bin/sleep 60\n";
+                            << (deaf ? "trap '' TERM\n" : "") << "echo $$ $PPID > '" << pids
+                            << ".tmp'\n/bin/mv '" << pids << ".tmp' '" << pids << "'\nexec /bin/sleep 300\n";
         EXPECT_EQ(chmod(path.c_str(), 0755), 0);
-        return path;
+        return std::pair{path, pids};
     };
-    const std::string stays = staying("stays.sh", ""), deaf = staying("deaf.sh", "trap '' TERM\n");
     struct Shown {
+        Watched program, time_keeper;
+    };
+    // The notice's processes once its stand-in shows; nullopt when it never does, and the test
+    // then has no pid to look at or to signal.
+    const auto shown = [](const std::string& pid_file) -> std::optional<Shown> {
+        if (!qvtest::wait_until([&] { return std::filesystem::exists(pid_file); })) return std::nullopt;
         pid_t program = 0, time_keeper = 0;
-    };
-    const auto shown = [&] {
-        qvtest::wait_until([&] { return std::filesystem::exists(pid_file); });
-        Shown pids;
-        std::ifstream(pid_file) >> pids.program >> pids.time_keeper;
-        std::filesystem::remove(pid_file);
-        return pids;
-    };
-    // Ended: no process has the pid, or only one that has ended and waits for the system's
-    // reaper (the process that collects orphans, not this one).
-    const auto ended = [](pid_t pid) {
-        if (::kill(pid, 0) != 0) return errno == ESRCH;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        const std::string line{std::istreambuf_iterator<char>(stat), {}};
-        const size_t name_end = line.rfind(") ");
-        return name_end != std::string::npos && line.compare(name_end + 2, 1, "Z") == 0;
+        std::ifstream(pid_file) >> program >> time_keeper;
+        if (program <= 0 || time_keeper <= 0) return std::nullopt;
+        return Shown{watch(program), watch(time_keeper)};
     };
 
     enum class Meanwhile { SinkGoes, ProcessEnds };
     const struct {
         const char* what;
-        const std::string& program;
+        bool deaf;
         std::chrono::seconds notice_time;
         Meanwhile meanwhile;
     } cases[] = {
-        {"the sink goes while it shows", stays, std::chrono::seconds(600), Meanwhile::SinkGoes},
-        {"the process ends while it shows", stays, std::chrono::seconds(600), Meanwhile::ProcessEnds},
-        {"the sink goes, then its time is up", stays, std::chrono::seconds(1), Meanwhile::SinkGoes},
-        {"the process ends, then its time is up, deaf to SIGTERM", deaf, std::chrono::seconds(1),
+        {"the sink goes while it shows", false, std::chrono::seconds(600), Meanwhile::SinkGoes},
+        {"the process ends while it shows", false, std::chrono::seconds(600), Meanwhile::ProcessEnds},
+        {"the sink goes, then its time is up", false, std::chrono::seconds(1), Meanwhile::SinkGoes},
+        {"the process ends, then its time is up, deaf to SIGTERM", true, std::chrono::seconds(1),
          Meanwhile::ProcessEnds},
     };
+    const auto long_before_its_time = [](const auto& c) { return c.notice_time > std::chrono::seconds(60); };
+    // Every notice is raised first, the long ones before the short ones.
+    std::vector<std::optional<Shown>> notices;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto sink = sink_shown_by("kdialog", c.program, c.notice_time);
+        const auto [program, pid_file] = staying("stand-in " + std::to_string(notices.size()), c.deaf);
+        auto sink = sink_shown_by("kdialog", program, c.notice_time);
         if (c.meanwhile == Meanwhile::SinkGoes) {
             sink->notice("Error", "Cannot find file: /x.wav");
             sink.reset();
@@ -224,18 +260,31 @@ TEST_F(DesktopHelper, KdialogNoticeLivesItsTimeWhateverTheProcessDoes) {
             ASSERT_EQ(waitpid(process, &status, 0), process);
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
-        const Shown notice = shown();
-        if (c.notice_time > std::chrono::seconds(60)) {
-            // Long before its time: still showing. Ended here, so that nothing is left.
-            EXPECT_FALSE(ended(notice.program));
-            EXPECT_FALSE(ended(notice.time_keeper));
-            ::kill(notice.program, SIGKILL);
-        }
-        qvtest::wait_until([&] { return ended(notice.program) && ended(notice.time_keeper); });
+        notices.push_back(shown(pid_file));
+        EXPECT_TRUE(notices.back()) << "the notice never showed";
         // Neither the notice nor what started it is this process's child, running or ended.
         errno = 0;
         EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
         EXPECT_EQ(errno, ECHILD);
+    }
+    // The short ones end at their time.
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        if (!notices[i] || long_before_its_time(cases[i])) continue;
+        qvtest::wait_until([&] { return ended(notices[i]->program) && ended(notices[i]->time_keeper); });
+    }
+    // The long ones, raised earlier, still show. Ended here, so that nothing is left.
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        if (!notices[i] || !long_before_its_time(cases[i])) continue;
+        const Shown& notice = *notices[i];
+        EXPECT_FALSE(ended(notice.time_keeper));
+        if (ended(notice.program)) {
+            ADD_FAILURE() << "the notice ended long before its time";
+        } else {
+            EXPECT_EQ(::kill(notice.program.pid, SIGKILL), 0);
+        }
+        qvtest::wait_until([&] { return ended(notice.program) && ended(notice.time_keeper); });
     }
 }
 

@@ -22,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -81,6 +82,11 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
     int errors[2];
     if (::pipe2(errors, O_CLOEXEC) != 0) return {};
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(errors[0]);
+        ::close(errors[1]);
+        return {.errors = "(not started: fork failed)"};
+    }
     if (pid == 0) {
         // Only async-signal-safe calls between fork and exec.
         const int null = ::open("/dev/null", O_RDWR);
@@ -121,7 +127,7 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
     return ending;
 }
 
-// Read whole, not byte by byte: the tables compare folders of IR files after every run.
+// Read whole, not byte by byte: the tables compare IR files with what they held.
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -341,34 +347,119 @@ TEST(RoadHostTool, AnUnusableIrEndsTheRunBeforeItRenders) {
 
 namespace {
 
-// What a folder holds: each regular file's bytes, each link's target, and what the other
-// entries are (a FIFO is never opened), by name.
-std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_symlink())
-            contents[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file())
-            contents[name] = file_bytes(entry.path());
-        else
-            contents[name] = entry.is_directory() ? "a folder" : "a FIFO";
+// A watched folder: each entry as it was before a line ran, and each regular file's bytes, read
+// once, so that what a line wrote can be put back. A line is judged by a look at each entry
+// (what it is; a file's inode, size and modification time to the nanosecond), and only a file
+// whose look changed is read: a write, in place or by a rename over it, changes that look.
+class WatchedFolder {
+  public:
+    explicit WatchedFolder(std::filesystem::path folder) : folder_(std::move(folder)), looks_(look()) {
+        for (const auto& [name, entry] : looks_)
+            if (entry.regular()) bytes_[name] = file_bytes(folder_ / name);
     }
-    return contents;
-}
 
-// Puts back what a line changed in the folder: removes what it added and writes the bytes back
-// into the regular files it replaced, so that one line's writes do not hide the next one's.
-void restore_folder(const std::filesystem::path& folder, const std::map<std::string, std::string>& contents) {
-    for (const auto& [name, now] : folder_contents(folder)) {
-        const std::filesystem::path path = folder / name;
-        const auto was = contents.find(name);
-        if (was == contents.end())
-            std::filesystem::remove_all(path);
-        else if (was->second != now &&
-                 std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << was->second;
+    const std::filesystem::path& path() const { return folder_; }
+
+    // What the line changed, by name ("" for nothing): an entry added or removed, a file written
+    // (also with the bytes it had) or replaced, a link or another entry put in another's place.
+    std::string changes() const {
+        std::string changed;
+        const std::map<std::string, Entry> now = look();
+        for (const auto& [name, entry] : now) {
+            const auto was = looks_.find(name);
+            if (was == looks_.end())
+                changed += name + ": added; ";
+            else if (entry != was->second)
+                changed += name + ": " + how_changed(name, was->second, entry) + "; ";
+        }
+        for (const auto& [name, entry] : looks_)
+            if (!now.contains(name)) changed += name + ": removed; ";
+        return changed;
     }
+
+    // Puts back what a line changed, so that one line's writes do not hide the next one's:
+    // removes what it added and puts back each entry it changed or removed (a file's bytes).
+    void restore() {
+        const std::map<std::string, Entry> now = look();
+        for (const auto& [name, entry] : now)
+            if (!looks_.contains(name)) std::filesystem::remove_all(folder_ / name);
+        for (auto& [name, was] : looks_) {
+            const auto found = now.find(name);
+            if (found != now.end() && found->second == was) continue;
+            const std::filesystem::path path = folder_ / name;
+            if (found != now.end() && !(was.regular() && found->second.regular()))
+                std::filesystem::remove_all(path);
+            if (was.regular())
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes_.at(name);
+            else if (was.is_link())
+                std::filesystem::create_symlink(was.target, path);
+            else if (S_ISDIR(was.kind))
+                std::filesystem::create_directory(path);
+            else
+                qvtest::make_fifo(path.string());
+            // Written back in place: from here on, the file's look is this one.
+            was = look_at(path);
+        }
+    }
+
+  private:
+    // One entry as a look shows it: a link's target, or a regular file's inode, size and
+    // modification time; for the other kinds (a folder, a FIFO) the kind alone.
+    struct Entry {
+        mode_t kind = 0;
+        std::string target;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modified_ns = 0;
+        bool regular() const { return S_ISREG(kind); }
+        bool is_link() const { return S_ISLNK(kind); }
+        bool operator==(const Entry&) const = default;
+    };
+
+    static Entry look_at(const std::filesystem::path& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            throw std::system_error(errno, std::generic_category(), "cannot look at " + path.string());
+        Entry entry;
+        entry.kind = info.st_mode & S_IFMT;
+        if (entry.is_link()) entry.target = std::filesystem::read_symlink(path).string();
+        if (entry.regular()) {
+            constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+            entry.inode = info.st_ino;
+            entry.size = info.st_size;
+            entry.modified_ns = info.st_mtim.tv_sec * kNanosecondsPerSecond + info.st_mtim.tv_nsec;
+        }
+        return entry;
+    }
+
+    std::map<std::string, Entry> look() const {
+        std::map<std::string, Entry> looks;
+        for (const auto& item : std::filesystem::directory_iterator(folder_))
+            looks[item.path().filename().string()] = look_at(item.path());
+        return looks;
+    }
+
+    std::string how_changed(const std::string& name, const Entry& was, const Entry& now) const {
+        if (was.kind != now.kind) return "another kind of entry in its place";
+        if (was.is_link()) return "a link to " + now.target + " in place of one to " + was.target;
+        if (!was.regular()) return "changed";
+        const bool same_bytes = file_bytes(folder_ / name) == bytes_.at(name);
+        if (now.inode != was.inode)
+            return same_bytes ? "replaced by a file of the same bytes" : "replaced by other bytes";
+        return same_bytes ? "written with the bytes it had" : "written";
+    }
+
+    std::filesystem::path folder_;
+    std::map<std::string, Entry> looks_;
+    std::map<std::string, std::string> bytes_; // each regular file's, as it was
+};
+
+// Short IR files under every name the factory bank gives its programs' IRs (as the table's own
+// bank has): the tool's runs load them, and the table looks at their folder after every line.
+void write_short_factory_irs(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : factorygen::ir_file_names())
+        write_wav((folder / name).string(), {noise(500, 13, 5.0f), noise(500, 14, 5.0f)}, 44100);
 }
 
 } // namespace
@@ -392,7 +483,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     const std::filesystem::path files = tool_folders(dir);
     // Installed, as a user has it: a new instance loads the factory bank, which names its IRs.
     const std::filesystem::path factory = dir.path() / "data" / factorygen::kFactoryFolder;
-    factorygen::write_irs(factory.string());
+    write_short_factory_irs(factory);
     factorygen::write_bank(factory.string(), factory.string());
     // Where the plug-in's lost-file repair finds an IR whose path names no file.
     const std::filesystem::path found_folder =
@@ -767,10 +858,9 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
                         {"save-fxb", bank, "process", in, device},
                         1,
                         "cannot write " + device + ": " + device + " is a device, not a regular file"});
-    const std::vector<std::filesystem::path> watched = {files, factory, found_folder};
-    std::vector<std::map<std::string, std::string>> before;
-    for (const std::filesystem::path& folder : watched)
-        before.push_back(folder_contents(folder));
+    std::vector<WatchedFolder> watched;
+    for (const std::filesystem::path& folder : {files, factory, found_folder})
+        watched.emplace_back(folder);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> args = {tool_path(), "--bundle", bundle_path()};
@@ -781,10 +871,9 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         EXPECT_EQ(ending.errors.find("usage: qvhost") != std::string::npos, row.exit_code == 2)
             << ending.errors;
         EXPECT_NE(ending.errors.find(row.said), std::string::npos) << ending.errors;
-        for (std::size_t f = 0; f < watched.size(); ++f) {
-            EXPECT_TRUE(folder_contents(watched[f]) == before[f])
-                << "a file was written, replaced or added in " << watched[f];
-            restore_folder(watched[f], before[f]);
+        for (WatchedFolder& folder : watched) {
+            EXPECT_EQ(folder.changes(), "") << "a file was written, replaced or added in " << folder.path();
+            folder.restore();
         }
     }
 }

@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include "platform/paths.h"
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -64,11 +68,33 @@ std::size_t live_thread_count() {
 
 bool thread_named(const std::string& name) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name) return true;
+        const std::optional<std::string> comm = read_proc_file(task.path() / "comm");
+        if (comm && *comm == name + "\n") return true;
     }
     return false;
+}
+
+std::optional<std::string> read_proc_file(const std::filesystem::path& path) {
+    // Not through a stream: libstdc++'s file streams throw from their buffer's underflow when a
+    // read fails, whatever the stream's exception mask, and a read fails with ESRCH once the
+    // process the file describes has been collected since the open.
+    constexpr std::int64_t kLargestProcFile = 1 << 20;
+    platform::ReadableFile file(path.string(), kLargestProcFile);
+    if (file.status() == platform::ReadableFile::Status::Missing) return std::nullopt;
+    const auto gone_or_fail = [&](int error, const char* what) -> std::optional<std::string> {
+        if (error == ESRCH || error == ENOENT || !std::filesystem::exists(path)) return std::nullopt;
+        throw std::system_error(error, std::generic_category(), std::string(what) + " " + path.string());
+    };
+    if (!file.is_open()) return gone_or_fail(errno, "cannot open");
+    // Such files say they hold 0 bytes: read until the end.
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        const std::int64_t got = file.read(buffer, sizeof buffer);
+        if (got < 0) return gone_or_fail(errno, "cannot read");
+        contents.append(buffer, static_cast<std::size_t>(got));
+        if (got < static_cast<std::int64_t>(sizeof buffer)) return contents;
+    }
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,14 +20,20 @@
 
 namespace qvtest {
 
-// Polls `done` until it holds; fails the test when it still does not after `limit`. For states
+// Polls `done` until it holds; fails the test (a fatal failure) when it still does not after
+// `limit`, and returns whether it holds. A fatal failure returns only from this call: a test
+// that would go on with what never came stops itself (ASSERT_TRUE(wait_until(...))). For states
 // another thread reaches in its own time (an IR prepared, a change ended), never for ordering.
-template <typename Pred> void wait_until(Pred done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+template <typename Pred> bool wait_until(Pred done, std::chrono::seconds limit = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), end) << "timed out";
+        if (std::chrono::steady_clock::now() >= end) {
+            [] { FAIL() << "timed out"; }();
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return true;
 }
 
 // Reproducible white noise in [-1, 1).
@@ -76,8 +83,15 @@ class ScopedScriptedSink {
 
 // Threads of this process now (joined threads have left).
 std::size_t live_thread_count();
-// Whether a thread of this process has the given name now.
+// Whether a thread of this process has the given name now (a thread that ends while it is
+// looked at has no name).
 bool thread_named(const std::string& name);
+
+// A file of a process's or thread's own folder below /proc (its stat, its comm), read whole
+// with plain reads: nullopt when the file or the process or thread it describes is gone, also
+// when the system's reaper collects it between the open and the read (ESRCH). Throws
+// std::system_error for any other error. [any thread]
+std::optional<std::string> read_proc_file(const std::filesystem::path& path);
 
 // Sets (or, with nullptr, removes) an environment variable for the life of the object.
 class ScopedEnvironment {
