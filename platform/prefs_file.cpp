@@ -79,7 +79,7 @@ FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes) {
 std::string missing_folder_of_link(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
-    const std::string target = write_target(path);
+    const std::string target = write_target(path).path;
     if (::stat(target.c_str(), &info) == 0) return {}; // the link's file exists
     const std::string folder = std::filesystem::path(target).parent_path().string();
     if (folder.empty() || ::stat(folder.c_str(), &info) == 0) return {};

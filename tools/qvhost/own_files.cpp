@@ -31,7 +31,7 @@ void PluginOwnFiles::refuse_writing_over(const std::string& output) const {
     // that name: judging all thousand names in full would resolve their folder a thousand
     // times for each file written.
     const std::filesystem::path lands =
-        std::filesystem::path(platform::write_target(output)).lexically_normal().filename();
+        std::filesystem::path(platform::write_target(output).path).lexically_normal().filename();
     for (int copy = 0; copy < CXmlIO::kKeptCopies; ++copy) {
         const std::string kept = CXmlIO::kept_copy_name(preferences_, copy);
         std::error_code unknown;
