@@ -51,7 +51,8 @@ enum class WriteBack {
 };
 // Stores a value the user did not set (a default, a mended value) as set_data_in_registry_string
 // does, but never waits for the preferences lock and never touches a file that stays unread:
-// the value then serves from its default, and a later start writes it. Never throws.
+// the value then serves from its default, and a later start writes it. A settings failure is
+// returned (Failed), never thrown.
 WriteBack write_back_setting(const std::string& value_name, const std::string& value);
 
 // Settings whose absence means something of its own, so no default stands in for them: the
