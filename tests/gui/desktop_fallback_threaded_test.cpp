@@ -202,6 +202,7 @@ TEST_F(DesktopFallback, QuestionsAnswerYesOnlyForYes) {
         driver->then(c.script);
         EXPECT_EQ(MessageBoxA(nullptr, "Overwrite file?", platform::kCaption, 1), c.answer);
         const auto seen = driver->wait_for(++shown);
+        ASSERT_EQ(seen.size(), shown);
         EXPECT_EQ(seen.back().kind, FallbackDialog::Kind::Question);
         EXPECT_EQ(seen.back().title, platform::kCaption);
         EXPECT_EQ(seen.back().lines, std::vector<std::string>{"Overwrite file?"});

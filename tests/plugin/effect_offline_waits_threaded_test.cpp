@@ -922,7 +922,12 @@ TEST(OfflineWaits, SuspendOrCloseEndsAnOfflineWaitForTheWorker) {
         const std::uint64_t skipped_before = engine.get_skipped_handovers();
         road.effect->silence_buffers();
         AudioRun audio(road, noise_input(65536));
-        wait_until([&] { return engine.get_late_handovers() > late_before; });
+        // The worker held in its pass, and the call's wait for that pass under way: the call
+        // can find a hand-over late before the worker has begun the pass.
+        wait_until([&] {
+            std::lock_guard lock(mutex);
+            return holding && engine.get_late_handovers() > late_before;
+        });
         if (suspend)
             road.effect->suspend();
         else
