@@ -339,8 +339,10 @@ TEST(HostileEffect, LostFileSearchStopsAtItsBudgetAndSaysWhere) {
     plugin::LostFileRepair repair(folders, ask);
     repair.expect_lost_files(program);
     repair.repair_program(program);
+    // The walk also stops at its time budget, which a busy machine can reach first: how far
+    // it got below the entry budget depends on the machine's speed.
     EXPECT_LE(repair.entries_read(), budget);
-    EXPECT_GT(repair.entries_read(), budget / 2);
+    EXPECT_GT(repair.entries_read(), 0u);
     EXPECT_EQ(f.messages_containing(stopped), 1);
 
     std::vector<unsigned char> record(VST_Plugin_Program::kSize);
