@@ -969,12 +969,13 @@ void slow_preparations(VST_Plugin& effect) {
 
 // Another host thread keeps asking for IR preparations (Length1 set to two values in turn,
 // program changes, bank loads) all through an offline render that begins with a program change:
-// every call ends once the change pending as it began has its IR, so no call sees more than the
-// hand-overs of the preparation under way, the two after it and one ending as the call begins
-// (before, the first call waited for as long as the other thread went on). Every call plays the
-// IR last handed over once its wait is served, so no block is dry, though a change of the other
-// thread is pending nearly all the time. In an offline render and with the host's program
-// changes blocking a real-time host's audio.
+// every call ends once the change pending as it began has its IR, so no call sees more than a
+// few hand-overs (before, the first call waited for as long as the other thread went on, and saw
+// nearly all of its hand-overs). How many is not exact: the IR thread goes on while a call is
+// descheduled before or after its wait, which on a busy machine can span several preparations.
+// Every call plays the IR last handed over once its wait is served, so no block is dry, though a
+// change of the other thread is pending nearly all the time. In an offline render and with the
+// host's program changes blocking a real-time host's audio.
 TEST(OfflineWaits, AnotherThreadsRequestsDoNotProlongAnOfflineWait) {
     enum class Storm { length_edits, program_changes, bank_loads };
     struct Row {
@@ -982,7 +983,9 @@ TEST(OfflineWaits, AnotherThreadsRequestsDoNotProlongAnOfflineWait) {
         Storm storm;
         bool blocks_audio;
     };
-    constexpr unsigned kMostHandOversInOneCall = 4;
+    // Well below the other thread's hand-overs, and well above what a call descheduled beside its
+    // wait sees (each preparation takes tens of milliseconds here).
+    constexpr unsigned kMostHandOversInOneCall = 30;
     // The other thread stops by itself after this many hand-overs (a render that waits for it
     // all the time fails instead of hanging).
     constexpr unsigned kStormHandOvers = 150;
