@@ -843,16 +843,16 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
              ") is written as a 32-bit float WAV file, but its name says another format (\".flac\")"},
     };
     if (theirs_made)
-        rows.insert(rows.end(),
-                    {{"OUT through another user's link in a shared folder",
-                      {"save-fxb", bank, "process", in, theirs},
-                      1,
-                      "cannot write " + theirs + ": " + theirs + " is a link another user left in the shared folder " +
-                          shared.string()},
-                     {"OUT through another user's dangling link in a shared folder",
-                      {"save-fxb", bank, "process", in, theirs_dangling},
-                      1,
-                      "cannot write " + theirs_dangling + ": " + theirs_dangling + " is a link another user left"}});
+        rows.insert(rows.end(), {{"OUT through another user's link in a shared folder",
+                                  {"save-fxb", bank, "process", in, theirs},
+                                  1,
+                                  "cannot write " + theirs + ": " + theirs +
+                                      " is a link another user left in the shared folder " + shared.string()},
+                                 {"OUT through another user's dangling link in a shared folder",
+                                  {"save-fxb", bank, "process", in, theirs_dangling},
+                                  1,
+                                  "cannot write " + theirs_dangling + ": " + theirs_dangling +
+                                      " is a link another user left"}});
     if (device_made)
         rows.push_back({"OUT is a device node",
                         {"save-fxb", bank, "process", in, device},
