@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,9 @@ namespace {
 constexpr int kNameAttempts = 100;
 // As many links in a row as the kernel follows: more is a loop of links.
 constexpr int kMostLinksFollowed = 40;
+// Folders made on the way to one: far more than a path holds, so that a folder another process
+// keeps removing cannot hold the caller for good.
+constexpr int kMostFoldersMade = 4096;
 
 std::string folder_of(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -27,6 +32,26 @@ std::string folder_of(const std::string& path) {
 }
 
 constexpr const char* kTempMarker = ".tmp-";
+// A file being written is its owner's alone until it takes its final mode.
+constexpr mode_t kPrivateMode = 0600;
+
+// The errno the kernel gives for what write_target refuses.
+int errno_of(WriteTarget::Refused why) {
+    switch (why) {
+    case WriteTarget::Refused::LinkLoop:
+        return ELOOP;
+    case WriteTarget::Refused::NotAFolder:
+        return ENOTDIR;
+    case WriteTarget::Refused::NotAFile:
+        return EISDIR;
+    case WriteTarget::Refused::No:
+    case WriteTarget::Refused::ForeignLink:
+    case WriteTarget::Refused::NotWritable:
+    case WriteTarget::Refused::Unreachable:
+        break;
+    }
+    return EACCES;
+}
 
 std::string temp_prefix(const std::string& target) {
     return std::filesystem::path(target).filename().string() + kTempMarker;
@@ -107,67 +132,177 @@ std::string creation_failure(const std::string& target, int error) {
     }
 }
 
-} // namespace
+// Why a name on the way could not be looked at, from lstat's errno.
+WriteTarget::Refused refusal_for(int error) {
+    return error == ENOTDIR ? WriteTarget::Refused::NotAFolder : WriteTarget::Refused::Unreachable;
+}
 
-WriteTarget write_target(const std::string& path) {
+// Where a path leads, resolved name by name as the kernel resolves it, by the rules a write
+// obeys; with `make_missing`, missing folders on the way (the last name too) are made.
+struct Walk {
+    std::filesystem::path at; // a place reached without links: ".." is its parent
+    bool exists = false;      // something is at `at`
+    int followed = 0;         // links followed
+    WriteTarget::Refused refused = WriteTarget::Refused::No;
+    std::string refusal;
+};
+
+Walk walk(const std::string& path, bool make_missing) {
     namespace fs = std::filesystem;
-    WriteTarget where{path, {}};
-    if (path.empty()) return where;
-    // Resolved here, name by name, as the kernel resolves a path: `at` is a folder reached
-    // without links, so ".." is its parent and a relative link is read from it.
+    Walk walk;
+    const auto refuse = [&walk](WriteTarget::Refused why, std::string text) {
+        walk.refused = why;
+        walk.refusal = std::move(text);
+        return walk;
+    };
     std::error_code error;
-    fs::path at = path.front() == '/' ? fs::path("/") : fs::current_path(error);
-    if (error) return where;
+    walk.at = path.front() == '/' ? fs::path("/") : fs::current_path(error);
+    if (error) return refuse(WriteTarget::Refused::Unreachable, "the current folder cannot be found");
     std::deque<std::string> ahead = names_in(path);
-    int followed = 0;
+    // A trailing slash asks for a folder, as "." after the name does.
+    if (path.back() == '/') ahead.push_back(".");
+    // The path's own names end the list; those before them come from links being followed.
+    std::size_t own_names = ahead.size();
+    int made = 0;
     while (!ahead.empty()) {
+        const bool from_link = ahead.size() > own_names;
+        if (!from_link) --own_names;
         const std::string name = std::move(ahead.front());
         ahead.pop_front();
         if (name == ".") continue;
         if (name == "..") {
-            at = at.parent_path();
+            walk.at = walk.at.parent_path();
             continue;
         }
-        const fs::path next = at / name;
+        const fs::path next = walk.at / name;
         struct stat entry {};
         if (::lstat(next.c_str(), &entry) != 0) {
-            // Nothing there yet: the rest of the path stands as it is (a dangling link's file is
-            // made there, as an open through the link makes it; a missing folder fails the write).
-            at = next;
-            for (const std::string& rest : ahead)
-                at /= rest;
-            break;
-        }
-        if (!S_ISLNK(entry.st_mode)) {
-            at = next;
+            const int lookup_error = errno;
+            if (lookup_error != ENOENT)
+                return refuse(refusal_for(lookup_error),
+                              lookup_error == ENOTDIR
+                                  ? walk.at.string() + " is not a folder"
+                                  : next.string() + " cannot be looked at: " + std::strerror(lookup_error));
+            if (!make_missing) {
+                // Nothing there yet: the rest of the path stands as it is (a dangling link's file
+                // is made there, as an open through the link makes it; a missing folder fails the
+                // write).
+                walk.at = next;
+                for (const std::string& rest : ahead)
+                    walk.at /= rest;
+                return walk;
+            }
+            // mkdir makes no folder through a dangling link, and neither does this.
+            if (from_link)
+                return refuse(WriteTarget::Refused::Unreachable, "a link on the way to " + path +
+                                                                     " points into " + next.string() +
+                                                                     ", which does not exist");
+            if (++made > kMostFoldersMade)
+                return refuse(WriteTarget::Refused::Unreachable,
+                              "the folders on the way to " + path + " keep changing");
+            if (::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST)
+                return refuse(WriteTarget::Refused::Unreachable,
+                              "the folder " + next.string() + " cannot be made: " + std::strerror(errno));
+            // Made here, or by another writer meanwhile: looked at again.
+            ahead.push_front(name);
+            ++own_names;
             continue;
         }
-        if (++followed > kMostLinksFollowed) return where; // a loop of links
-        struct stat folder {};
-        if (::stat(at.c_str(), &folder) == 0 && !may_follow(entry, folder)) {
-            where.refusal = next.string() + " is a link another user left in the shared folder " +
-                            at.string() + " (sticky and writable by all), and such a link is not followed";
-            return where;
+        if (!S_ISLNK(entry.st_mode)) {
+            walk.at = next;
+            if (!ahead.empty() && !S_ISDIR(entry.st_mode))
+                return refuse(WriteTarget::Refused::NotAFolder, next.string() + " is not a folder");
+            continue;
         }
+        if (++walk.followed > kMostLinksFollowed)
+            return refuse(WriteTarget::Refused::LinkLoop,
+                          path + " leads through more links in a row than the system follows (" +
+                              std::to_string(kMostLinksFollowed) + "): a loop of links");
+        struct stat folder {};
+        if (::stat(walk.at.c_str(), &folder) == 0 && !may_follow(entry, folder))
+            return refuse(WriteTarget::Refused::ForeignLink,
+                          next.string() + " is a link another user left in the shared folder " +
+                              walk.at.string() +
+                              " (sticky and writable by all), and such a link is not followed");
         const fs::path named = fs::read_symlink(next, error);
-        if (error) return where;
-        if (named.is_absolute()) at = "/";
+        if (error)
+            return refuse(WriteTarget::Refused::Unreachable,
+                          "the link " + next.string() + " cannot be read: " + error.message());
+        if (named.is_absolute()) walk.at = "/";
         const std::deque<std::string> names = names_in(named.string());
         ahead.insert(ahead.begin(), names.begin(), names.end());
     }
-    if (followed > 0) where.path = at.string();
+    walk.exists = true;
+    return walk;
+}
+
+} // namespace
+
+WriteTarget write_target(const std::string& path) {
+    WriteTarget where{path, {}, WriteTarget::Refused::No};
+    if (path.empty()) return where;
+    Walk walked = walk(path, false);
+    if (walked.refused != WriteTarget::Refused::No) {
+        where.refused = walked.refused;
+        where.refusal = std::move(walked.refusal);
+        return where;
+    }
+    if (walked.followed > 0) where.path = walked.at.string();
+    const auto refuse = [&where](WriteTarget::Refused why, std::string text) {
+        where.refused = why;
+        where.refusal = std::move(text);
+        return where;
+    };
     struct stat found {};
-    if (::lstat(where.path.c_str(), &found) == 0 && !S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode))
-        where.refusal = where.path + " is " + kind_of(found.st_mode) + ", not a regular file";
+    if (::lstat(walked.at.c_str(), &found) == 0) {
+        if (!S_ISREG(found.st_mode))
+            return refuse(WriteTarget::Refused::NotAFile,
+                          where.path + " is " + kind_of(found.st_mode) + ", not a regular file");
+        // The rename needs only the folder to be writable: the file is judged as an open for
+        // writing would judge it.
+        if (::faccessat(AT_FDCWD, walked.at.c_str(), W_OK, AT_EACCESS) != 0)
+            return refuse(
+                WriteTarget::Refused::NotWritable,
+                where.path + " is not writable" +
+                    (errno == EROFS ? std::string(" (its file system is read-only)") : std::string()));
+    } else if (!walked.exists && path.back() == '/') {
+        return refuse(WriteTarget::Refused::NotAFile,
+                      path + " ends with a slash: it names a folder, not a file");
+    }
     return where;
+}
+
+std::string make_folders(const std::string& path) {
+    if (path.empty()) return {};
+    const Walk walked = walk(path, true);
+    if (walked.refused != WriteTarget::Refused::No) return walked.refusal;
+    struct stat found {};
+    if (::stat(walked.at.c_str(), &found) != 0 || !S_ISDIR(found.st_mode))
+        return walked.at.string() + " is not a folder";
+    return {};
+}
+
+unsigned new_file_mode() {
+    // The mask can only be read by setting it, for every thread of the host at once: the
+    // kernel's own account of it is read instead.
+    constexpr mode_t kPrivateMask = 077;
+    mode_t mask = kPrivateMask;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+            break;
+        }
+    return 0666 & ~mask;
 }
 
 AtomicFileReplacement::AtomicFileReplacement(const std::string& path) {
     if (path.empty()) return;
     WriteTarget where = write_target(path);
-    if (!where.refusal.empty()) {
+    if (where.refused != WriteTarget::Refused::No) {
+        refused_ = where.refused;
         failure_ = std::move(where.refusal);
-        errno = EACCES;
+        errno = errno_of(refused_);
         return;
     }
     target_ = std::move(where.path);
@@ -175,8 +310,9 @@ AtomicFileReplacement::AtomicFileReplacement(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
         temp_ = target_ + kTempMarker + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        // 0666 so that the creation mask applies as for any new file.
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // The owner's alone until it is whole: a descriptor another user opened now would read
+        // the new content once written, whatever mode the file takes later.
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -205,9 +341,11 @@ bool AtomicFileReplacement::commit() {
         discard();
         return false;
     }
-    bool ok = true;
+    // The final mode, now that the file is whole: the target's, or a new file's.
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ok = ::fchmod(fd_, st.st_mode & 07777) == 0;
+    const mode_t mode =
+        ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : new_file_mode();
+    bool ok = ::fchmod(fd_, mode) == 0;
     ok = ok && ::fsync(fd_) == 0;
     const int fd = fd_;
     fd_ = -1;
@@ -253,12 +391,13 @@ bool replace_file_atomically(const std::string& path, const std::string& bytes, 
     return replaced;
 }
 
-NewName write_new_file(const std::string& path, const std::string& bytes) {
+NewName write_new_file(const std::string& path, const std::string& bytes, unsigned mode) {
     if (path.empty()) return NewName::Failed;
     // O_EXCL: the name is taken by this open or not at all, and a link there is never followed.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
     if (fd < 0) return errno == EEXIST ? NewName::Taken : NewName::Failed;
     bool ok = write_within_size_limit(fd, bytes.data(), bytes.size(), 0) == bytes.size();
+    ok = ok && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) return NewName::Made;

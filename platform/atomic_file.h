@@ -10,28 +10,50 @@ namespace platform {
 
 // Where a write to a path lands, and whether the write may go there.
 struct WriteTarget {
+    // Why a write may not go where the path leads.
+    enum class Refused {
+        No,
+        ForeignLink, // another user's link in a shared folder (sticky and writable by all, as
+                     // /tmp), not followed, as the kernel's protected_symlinks rule has it
+                     // whatever the machine's setting: another user could aim it anywhere
+        LinkLoop,    // more links in a row than the kernel follows (ELOOP)
+        NotAFolder,  // a name on the way that is no folder, or a trailing slash after a file (ENOTDIR)
+        NotAFile,    // a folder, FIFO, socket or device in the file's place, or a path naming a
+                     // folder (a trailing slash): never replaced by a file
+        NotWritable, // an existing file its user may not write, as the kernel judges it
+                     // (effective ids, so root writes what root may; a read-only file system)
+        Unreachable, // a folder on the way that cannot be searched, or a link that cannot be read
+    };
     // The file the write replaces or makes: the file a symbolic link names, followed through
     // every link on the way (a folder's too) and every link in a row (to where a dangling one
     // points, relative to its folder), so that a link survives the write and is never replaced
-    // by a file; `path` itself where no link is met, for a loop of links and for a refusal.
+    // by a file; `path` itself where no link is met, and for a refusal.
     std::string path;
-    // Why the write may not go there, naming what is in the way; "" when it may. A link that
-    // another user left in a shared folder (sticky and writable by all, as /tmp) is not
-    // followed, as the kernel's protected_symlinks rule has it whatever the machine's setting:
-    // another user could aim it anywhere the writer may write. A folder, FIFO, socket or
-    // device in the file's place is never replaced by a file.
+    // Why the write may not go there, naming what is in the way; "" when it may.
     std::string refusal;
+    Refused refused = Refused::No;
 };
 
 // [any thread, never the audio thread]
 WriteTarget write_target(const std::string& path);
 
+// Makes the folder at `path` and its missing ancestors (0777 less the creation mask), by the
+// rules a write obeys: another user's link in a shared folder is never followed, and, as mkdir
+// itself, nothing is made where a dangling link points. "" when the folder is there afterwards,
+// else why not, naming what is in the way. [any thread, never the audio thread]
+std::string make_folders(const std::string& path);
+
+// The permission bits a new file gets: 0666 less this process's creation mask.
+// [any thread]
+unsigned new_file_mode();
+
 // One replacement. The constructor creates the temporary file next to the target (the target
 // of a symbolic link, so that the link survives); the caller writes through descriptor(), then
 // commit() makes it the target. Without a successful commit the temporary file is removed and
-// the target is untouched. A target write_target refuses is never opened (errno EACCES, as
-// the kernel refuses such a link). An existing target keeps its permission bits; a new one gets 0666
-// less the creation mask. [any thread, never the audio thread]
+// the target is untouched. A target write_target refuses is never opened (errno as the kernel
+// would give: EACCES, ELOOP, ENOTDIR, EISDIR). The temporary file is readable by its owner only
+// until it is whole: just before the rename it takes its final mode, the target's permission bits,
+// or new_file_mode() for a new file. [any thread, never the audio thread]
 class AtomicFileReplacement {
   public:
     explicit AtomicFileReplacement(const std::string& path);
@@ -42,6 +64,8 @@ class AtomicFileReplacement {
     // False when the temporary file could not be created (no folder, no permission) or the
     // target is refused.
     bool is_open() const { return fd_ >= 0; }
+    // Why write_target refused the target; Refused::No when it did not.
+    WriteTarget::Refused refused() const { return refused_; }
     int descriptor() const { return fd_; }
     // Appends every byte (retrying short writes); false on a write error, a write that would
     // cross the process's file-size limit among them (platform/limited_write.h).
@@ -62,14 +86,15 @@ class AtomicFileReplacement {
     std::string temp_;
     std::string failure_;
     int fd_ = -1;
+    WriteTarget::Refused refused_ = WriteTarget::Refused::No;
     std::size_t written_ = 0;
     bool failed_ = false;
 };
 
 // Writes the bytes to a temporary file beside the target and renames it over the target, so
-// that a reader sees the old or the new file, never part of one. A symbolic link is followed
-// (the link stays); an existing file keeps its permission bits, a new one gets the usual
-// 0666 reduced by the creation mask. false, with the target untouched, when anything fails;
+// that a reader sees the old or the new file, never part of one, as AtomicFileReplacement does:
+// a symbolic link is followed (the link stays); an existing file keeps its permission bits, a
+// new one gets new_file_mode(). false, with the target untouched, when anything fails;
 // then `failure`, when given, holds why (AtomicFileReplacement::failure).
 // [any thread, never the audio thread]
 bool replace_file_atomically(const std::string& path, const std::string& bytes,
@@ -84,11 +109,11 @@ enum class NewName {
     Failed, // anything else (no folder, a full disk, no permission): nothing was changed
 };
 
-// Writes the bytes as a new file at the path, flushed to the disk (0666 less the creation
-// mask). Never replaces anything at the path nor writes through a link there, so that two
-// writers never take one name; a write that fails part-way removes what it wrote.
-// [any thread, never the audio thread]
-NewName write_new_file(const std::string& path, const std::string& bytes);
+// Writes the bytes as a new file at the path, flushed to the disk, with the permission bits
+// `mode` (readable by its owner only until it is whole). Never replaces anything at the path
+// nor writes through a link there, so that two writers never take one name; a write that fails
+// part-way removes what it wrote. [any thread, never the audio thread]
+NewName write_new_file(const std::string& path, const std::string& bytes, unsigned mode);
 
 // Gives the file at `from` (the file itself where `from` is a symbolic link) the new name `to`
 // as a hard link; where the filesystem has none, `from` itself is renamed to `to` (Moved).

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -254,13 +255,17 @@ bool CXmlIO::save(const std::string& bytes) {
     // Settings the user cannot read back are still theirs: kept before anything replaces them,
     // under the first free name, so that a copy kept earlier stays as it is.
     std::string kept;
+    // The copy is as private as the file it keeps.
+    struct stat kept_file {};
+    const unsigned kept_mode =
+        ::stat(path_.c_str(), &kept_file) == 0 ? kept_file.st_mode & 07777 : platform::new_file_mode();
     platform::NewName made = platform::NewName::Taken;
     for (int index = 0; index < kKeptCopies && made == platform::NewName::Taken; ++index) {
         kept = kept_copy_name(path_, index);
         // Too large to copy: the file itself gets the name (a second name first, so that a
         // failure below leaves it where it was).
         made = oversized_ ? platform::add_new_name(path_, kept)
-                          : platform::write_new_file(kept, unparsable_bytes_);
+                          : platform::write_new_file(kept, unparsable_bytes_, kept_mode);
     }
     // Every name taken, or the copy failed: the file stays as it is, unreplaced.
     if (made == platform::NewName::Failed) return failed(errno);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -69,6 +72,9 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
 constexpr uid_t kTheUser = static_cast<uid_t>(-1); // lchown leaves the owner as it is
 constexpr uid_t kSharedFolderOwner = 65533;
 constexpr uid_t kAnotherUser = 65534;
+// Who writes where a row asks for an ordinary user: root writes whatever root may, so a test
+// run as root writes those rows as this user, in a child process.
+constexpr uid_t kOrdinaryWriter = 65532;
 // A character device that no driver serves (a major number kept for local use): the node is
 // the test's own, and no write may ever reach a real device.
 constexpr unsigned kUnservedDeviceMajor = 60;
@@ -86,13 +92,55 @@ bool make_socket_file(const fs::path& path) {
     return bound;
 }
 
+struct WriteResult {
+    bool replaced = false;
+    std::string failure;
+};
+
+// replace_file_atomically as `writer`: this process itself for kTheUser, else a child that
+// becomes the writer (only root can) and sends back what became of the write.
+WriteResult write_as(uid_t writer, const std::string& path, const std::string& bytes) {
+    WriteResult result;
+    if (writer == kTheUser) {
+        result.replaced = platform::replace_file_atomically(path, bytes, &result.failure);
+        return result;
+    }
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return {false, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        std::string failure = "could not become the writer";
+        char replaced = 0;
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(writer, writer, writer) == 0 &&
+            ::setresuid(writer, writer, writer) == 0)
+            replaced = platform::replace_file_atomically(path, bytes, &failure) ? 1 : 0;
+        const std::string message = std::string(1, replaced) + failure;
+        [[maybe_unused]] const auto sent = ::write(pipe_ends[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (message.empty()) return {false, "the writer sent nothing"};
+    return {message[0] == 1, message.substr(1)};
+}
+
 // A write to a symbolic link writes the file the link names, following links in a row and
 // links to folders on the way, and the link stays: a live link, and a dangling one (relative to
 // its folder, also at the end of a chain) whose file the write makes where it points. In a
 // shared folder (sticky and writable by all, as /tmp) a link is followed as the kernel's rule
 // has it: the user's own and the folder owner's, never another user's, anywhere in the path.
 // A folder, FIFO, socket or device where the file would be, through a link or not, is never
-// replaced. A refused write names what is in the way and changes nothing.
+// replaced, nor is a file its writer may not write (read-only, or another user's), though its
+// folder lets the rename through; nor is anything reached through more links than the kernel
+// follows, or through a file taken for a folder. A refused write names what is in the way and
+// changes nothing.
 TEST(AtomicFile, AWriteThroughALinkWritesTheFileItNamesAndTheLinkStays) {
     qvtest::TempDir dir;
     const fs::path root = fs::canonical(dir.path());
@@ -110,18 +158,37 @@ TEST(AtomicFile, AWriteThroughALinkWritesTheFileItNamesAndTheLinkStays) {
     const bool socket_made = make_socket_file(root / "files/socket");
     const bool device_made =
         ::mknod((root / "files/device").c_str(), S_IFCHR | 0600, ::makedev(kUnservedDeviceMajor, 0)) == 0;
+    // The ordinary writer's own folder, with a read-only file of theirs and root's file in it.
+    const uid_t writer = root_user ? kOrdinaryWriter : kTheUser;
+    fs::create_directory(root / "own");
+    const fs::path read_only = dir.write("own/read-only.fxb", "a bank kept read-only");
+    fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const fs::path roots_file = dir.write("own/root's.fxb", "root's bank");
+    if (root_user) {
+        for (const fs::path& writers : {root / "own", read_only})
+            ASSERT_EQ(::chown(writers.c_str(), kOrdinaryWriter, kOrdinaryWriter), 0);
+    }
+    // A chain of one link more than the kernel follows, ending at a file.
+    std::vector<std::string> chain_links;
+    for (int n = 0; n <= 40; ++n)
+        chain_links.push_back("chain" + std::to_string(n));
     struct Link {
         std::string name;   // in root
         std::string target; // what it points to
         uid_t owner = kTheUser;
     };
+    std::vector<Link> chain;
+    for (std::size_t n = 0; n < chain_links.size(); ++n)
+        chain.push_back({chain_links[n], n + 1 < chain_links.size() ? chain_links[n + 1] : live.string()});
     struct Row {
         const char* name;
         std::vector<Link> links;
-        std::string write_to;     // in root
-        std::string written;      // in root: the file the write lands in; "" where it is refused
-        std::string refused = {}; // in root: what a refusal names
-        bool runs = true;         // false where the test cannot make what the row needs
+        std::string write_to;       // in root
+        std::string written;        // in root: the file the write lands in; "" where it is refused
+        std::string refused = {};   // in root: what a refusal names
+        bool runs = true;           // false where the test cannot make what the row needs
+        const char* says = " is a"; // what the refusal says after the name
+        uid_t writer = kTheUser;    // who writes
     };
     const std::vector<Row> rows = {
         {"a live link", {{"to live", live.string()}}, "to live", "files/live.fxb"},
@@ -175,11 +242,61 @@ TEST(AtomicFile, AWriteThroughALinkWritesTheFileItNamesAndTheLinkStays) {
          "",
          "files/device",
          device_made},
+        {"a read-only file",
+         {},
+         "own/read-only.fxb",
+         "",
+         "own/read-only.fxb",
+         true,
+         " is not writable",
+         writer},
+        {"the writer's link to their read-only file",
+         {{"own/to read-only", "read-only.fxb", writer}},
+         "own/to read-only",
+         "",
+         "own/read-only.fxb",
+         true,
+         " is not writable",
+         writer},
+        {"another user's file in the writer's folder",
+         {},
+         "own/root's.fxb",
+         "",
+         "own/root's.fxb",
+         root_user,
+         " is not writable",
+         writer},
+        {"the writer's link to another user's file",
+         {{"own/to root's", roots_file.string(), writer}},
+         "own/to root's",
+         "",
+         "own/root's.fxb",
+         root_user,
+         " is not writable",
+         writer},
+        {"more links in a row than the kernel follows", chain, "chain0", "", "chain0", true,
+         " leads through"},
+        {"a loop of two links",
+         {{"loop a", "loop b"}, {"loop b", "loop a"}},
+         "loop a",
+         "",
+         "loop a",
+         true,
+         " leads through"},
+        {"a file taken for a folder through a link",
+         {{"lk", live.string()}},
+         "lk/",
+         "",
+         "files/live.fxb",
+         true,
+         " is not a folder"},
+        {"a file taken for a folder", {}, "files/live.fxb/x", "", "files/live.fxb", true, " is not a folder"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (!row.runs) {
-            std::cout << "[ SKIPPED  ] " << row.name << ": needs root (a link's owner, a device node)\n";
+            std::cout << "[ SKIPPED  ] " << row.name
+                      << ": needs root (a link's or a file's owner, a device node)\n";
             continue;
         }
         for (const Link& link : row.links) {
@@ -188,12 +305,10 @@ TEST(AtomicFile, AWriteThroughALinkWritesTheFileItNamesAndTheLinkStays) {
         }
         const std::string bytes = std::string("bank of ") + row.name;
         const auto before = tree(root);
-        std::string failure;
-        const bool replaced =
-            platform::replace_file_atomically((root / row.write_to).string(), bytes, &failure);
+        const auto [replaced, failure] = write_as(row.writer, (root / row.write_to).string(), bytes);
         if (row.written.empty()) {
             EXPECT_FALSE(replaced);
-            EXPECT_NE(failure.find((root / row.refused).string() + " is a"), std::string::npos) << failure;
+            EXPECT_NE(failure.find((root / row.refused).string() + row.says), std::string::npos) << failure;
             EXPECT_TRUE(tree(root) == before) << "something was written, replaced or added";
             continue;
         }
@@ -203,6 +318,49 @@ TEST(AtomicFile, AWriteThroughALinkWritesTheFileItNamesAndTheLinkStays) {
             ASSERT_TRUE(fs::is_symlink(root / link.name)) << link.name << " was replaced";
             EXPECT_EQ(fs::read_symlink(root / link.name).string(), link.target);
         }
+    }
+}
+
+// The file being written is its owner's alone from its creation, so that no other user can
+// open it and read the new content meanwhile; it takes its final mode just before the rename:
+// the target's, or a new file's (0666 less the creation mask).
+TEST(AtomicFile, TheFileBeingWrittenIsItsOwnersAloneUntilItTakesItsFinalMode) {
+    qvtest::TempDir dir;
+    struct Row {
+        const char* name;
+        std::optional<mode_t> existing; // the target's mode; none for a new file
+        mode_t mask;
+        mode_t final_mode;
+    };
+    const Row rows[] = {
+        {"a private file", 0600, 022, 0600},
+        {"a file others may read", 0644, 077, 0644},
+        {"a file its group may write", 0664, 022, 0664},
+        {"a new file", std::nullopt, 022, 0644},
+        {"a new file under a stricter mask", std::nullopt, 027, 0640},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path path = dir.path() / row.name;
+        if (row.existing) {
+            dir.write(row.name, "the old content");
+            ASSERT_EQ(::chmod(path.c_str(), *row.existing), 0);
+        }
+        const mode_t mask_before = ::umask(row.mask);
+        platform::AtomicFileReplacement replacement(path.string());
+        ASSERT_TRUE(replacement.is_open()) << replacement.failure();
+        struct stat being_written {};
+        ASSERT_EQ(::fstat(replacement.descriptor(), &being_written), 0);
+        EXPECT_EQ(being_written.st_mode & 07777, 0600u);
+        ASSERT_TRUE(replacement.write("the new content", 15));
+        ASSERT_EQ(::fstat(replacement.descriptor(), &being_written), 0);
+        EXPECT_EQ(being_written.st_mode & 07777, 0600u);
+        EXPECT_TRUE(replacement.commit()) << replacement.failure();
+        ::umask(mask_before);
+        struct stat written {};
+        ASSERT_EQ(::stat(path.c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, row.final_mode);
+        EXPECT_EQ(qvtest::slurp(path.string()), "the new content");
     }
 }
 
