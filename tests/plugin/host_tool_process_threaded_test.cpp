@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -73,8 +74,11 @@ constexpr unsigned kHangingAfterSeconds = 60;
 // which ends the process (the pipe is not covered). The limit is the child's only. A run still
 // going after kHangingAfterSeconds is ended by SIGALRM. It runs in `working_folder` when one is
 // given, else in the test's.
+// Who runs the tool: the test's own user, or (only root can) the ordinary user a row names.
+constexpr uid_t kTestsOwnUser = static_cast<uid_t>(-1);
+
 Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit = RLIM_INFINITY,
-                            const std::filesystem::path& working_folder = {}) {
+                            const std::filesystem::path& working_folder = {}, uid_t user = kTestsOwnUser) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -94,6 +98,9 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
         ::dup2(null, STDOUT_FILENO);
         ::dup2(errors[1], STDERR_FILENO);
         if (!working_folder.empty() && ::chdir(working_folder.c_str()) != 0) ::_exit(127);
+        if (user != kTestsOwnUser && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                                      ::setresuid(user, user, user) != 0))
+            ::_exit(126);
         // An alarm outlives exec.
         ::signal(SIGALRM, SIG_DFL);
         ::alarm(kHangingAfterSeconds);
@@ -599,12 +606,48 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     const bool device_made = ::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(kUnservedDeviceMajor, 0)) == 0;
     const std::string flac_link = file("dlink.wav");
     std::filesystem::create_symlink("target.flac", flac_link);
+    // An ordinary user's own folder (root writes whatever root may: a test run as root runs
+    // these rows as another user) with a read-only render and bank of theirs, root's file, and
+    // their link to it; more links in a row than the kernel follows, a loop of two, and a link
+    // to a file taken for a folder.
+    constexpr uid_t kOrdinaryUser = 65532;
+    const bool as_root = ::geteuid() == 0;
+    const std::filesystem::path own_folder = files / "own";
+    std::filesystem::create_directory(own_folder);
+    const auto read_only = [&](const char* name, const std::string& bytes) {
+        const std::string path = dir.write(("files/own/" + std::string(name)).c_str(), bytes).string();
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+        return path;
+    };
+    const std::string read_only_out = read_only("kept.wav", "a render kept read-only");
+    const std::string read_only_bank = read_only("kept.fxb", "a bank kept read-only");
+    const std::string roots = dir.write("files/own/root's.wav", "root's render").string();
+    const std::string to_roots = (own_folder / "to root's.wav").string();
+    std::filesystem::create_symlink("root's.wav", to_roots);
+    if (as_root) {
+        for (const std::string& theirs_too : {own_folder.string(), read_only_out, read_only_bank})
+            ASSERT_EQ(::chown(theirs_too.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+        ASSERT_EQ(::lchown(to_roots.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    }
+    const uid_t ordinary = as_root ? kOrdinaryUser : kTestsOwnUser;
+    constexpr int kMostLinksFollowed = 40;
+    for (int n = 0; n <= kMostLinksFollowed; ++n)
+        std::filesystem::create_symlink(n < kMostLinksFollowed ? "chain" + std::to_string(n + 1)
+                                                               : std::string("out.wav"),
+                                        files / ("chain" + std::to_string(n)));
+    std::filesystem::create_symlink("loop b", files / "loop a");
+    std::filesystem::create_symlink("loop a", files / "loop b");
+    const std::string out_link = file("out link");
+    std::filesystem::create_symlink("out.wav", out_link);
 
     struct Row {
         const char* name;
         std::vector<std::string> line; // after --bundle
         int exit_code;
         std::string said;
+        uid_t user = kTestsOwnUser;
     };
     const std::vector<std::string> render = {"ir", ir, "-", "process", in, out};
     const auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
@@ -841,7 +884,42 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
         {"OUT is a link to a file named for another format", with({}, {"process", in, flac_link}), 2,
          "process: OUT " + flac_link + " (a link to " + file("target.flac") +
              ") is written as a 32-bit float WAV file, but its name says another format (\".flac\")"},
+        {"OUT is a read-only file",
+         {"process", in, read_only_out},
+         1,
+         "cannot write " + read_only_out + ": " + read_only_out + " is not writable",
+         ordinary},
+        {"save-fxb over a read-only bank",
+         {"save-fxb", read_only_bank},
+         1,
+         "cannot write " + read_only_bank + ": " + read_only_bank + " is not writable",
+         ordinary},
+        {"OUT through more links in a row than the kernel follows",
+         {"save-fxb", bank, "process", in, file("chain0")},
+         1,
+         "cannot write " + file("chain0") + ": " + file("chain0") + " leads through more links in a row"},
+        {"OUT through a loop of two links",
+         {"save-fxb", bank, "process", in, file("loop a")},
+         1,
+         "a loop of links"},
+        {"OUT through a link to a file, taken for a folder",
+         {"save-fxb", bank, "process", in, out_link + "/"},
+         1,
+         "cannot write " + out_link + "/: " + out + " is not a folder"},
     };
+    if (as_root)
+        rows.insert(rows.end(), {{"OUT is another user's file in the user's own folder",
+                                  {"process", in, roots},
+                                  1,
+                                  "cannot write " + roots + ": " + roots + " is not writable",
+                                  ordinary},
+                                 {"OUT through the user's own link to another user's file",
+                                  {"process", in, to_roots},
+                                  1,
+                                  "cannot write " + to_roots + ": " + roots + " is not writable",
+                                  ordinary}});
+    else
+        std::cout << "[ SKIPPED  ] OUT is another user's file, directly or through a link: needs root\n";
     if (theirs_made)
         rows.insert(rows.end(), {{"OUT through another user's link in a shared folder",
                                   {"save-fxb", bank, "process", in, theirs},
@@ -859,13 +937,13 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
                         1,
                         "cannot write " + device + ": " + device + " is a device, not a regular file"});
     std::vector<WatchedFolder> watched;
-    for (const std::filesystem::path& folder : {files, factory, found_folder})
+    for (const std::filesystem::path& folder : {files, own_folder, factory, found_folder})
         watched.emplace_back(folder);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> args = {tool_path(), "--bundle", bundle_path()};
         args.insert(args.end(), row.line.begin(), row.line.end());
-        const Ending ending = run_capturing_errors(args, RLIM_INFINITY, files);
+        const Ending ending = run_capturing_errors(args, RLIM_INFINITY, files, row.user);
         ASSERT_TRUE(ending.exited) << "ended by signal " << ending.signal << "\n" << ending.errors;
         EXPECT_EQ(ending.exit_code, row.exit_code) << ending.errors;
         EXPECT_EQ(ending.errors.find("usage: qvhost") != std::string::npos, row.exit_code == 2)
