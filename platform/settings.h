@@ -46,7 +46,8 @@ int extract_checked_int_from_registry(const std::string& value_name, int low, in
 // What became of a value written back without the user asking.
 enum class WriteBack {
     Stored,
-    Skipped, // the file stays unread, or another program holds its lock: nothing touched
+    Skipped, // the file stays unread, cannot be written where it stands (each start's check
+             // says why), or another program holds its lock: nothing touched
     Failed,  // the file could not be written
 };
 // Stores a value the user did not set (a default, a mended value) as set_data_in_registry_string

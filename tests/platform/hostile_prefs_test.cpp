@@ -296,6 +296,8 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
         {"FolderNotWritable",
          broken,
          [&] {
+             // The file itself the user could write: only its folder refuses.
+             fs::permissions(file, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
              fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
                              fs::perm_options::remove);
          },
