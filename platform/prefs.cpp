@@ -84,9 +84,12 @@ void CheckPrefs() {
     // Held or not, the lock keeps this process's readers together: the file can be read.
     platform::PrefsWriteLock lock(file);
     if (!lock.refusal().empty()) {
-        report_unread(
-            file, {Found::Refused,
-                   platform::refused_because(platform::WriteTarget::Refused::ForeignLink, lock.refusal())});
+        // The file is read as it stands; only writing it needs the lock.
+        const platform::PrefsReason reason =
+            platform::refused_because(platform::WriteTarget::Refused::ForeignLink, lock.refusal());
+        notify("Nothing is written to the preferences file " + file + ", since " + reason.why +
+               ". The settings it lacks take their defaults meanwhile. " + reason.what_to_do +
+               ", then add the plug-in again or restart the host.");
         return;
     }
     platform::FileBytes bytes = platform::read_whole_file(file);

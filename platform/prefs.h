@@ -28,17 +28,18 @@ std::string GetPreferencePath();
 // why, and what the user can do; the readers then give the defaults without writing
 // (platform/settings.h). So is a file the user cannot open (no permission to it or to a folder on
 // its way), a link into a folder that does not exist (a dangling link into an existing folder is
-// a first start: the defaults are written through it), and a file whose folder, lock or path the
+// a first start: the defaults are written through it), and a file whose folder or path the
 // rules of a write refuse (another user's link in a shared folder anywhere on the way, which is
-// never followed, so nothing is made or read where it points); a folder, FIFO or device in the
-// file's place is left to the readers' one notice. A file with a root that lacks settings of the
-// default file gets them appended (one save, one notice naming the file; when the file or its
-// folder is not writable, the notice says so and what to do, and the readers write nothing
-// back), as a missing file gets the defaults (a notice only when it cannot be made). Other
-// failures are ignored: the readers then fall back to the defaults value by value. This is the
-// one wait of a start for another program's hold on the lock: the writes a start makes without
-// the user asking never wait. Called once by each instance made. [any thread, never the audio
-// thread]
+// never followed, so nothing is made or read where it points); a lock file that is such a link is
+// never opened either, and one notice says nothing is written (the file is read as it stands). A
+// folder, FIFO or device in the file's place is left to the readers' one notice. A file with a
+// root that lacks settings of the default file gets them appended (one save, one notice naming
+// the file; when the file or its folder is not writable, the notice says so and what to do, and
+// the readers write nothing back), as a missing file gets the defaults (a notice only when it
+// cannot be made). Other failures are ignored: the readers then fall back to the defaults value
+// by value. This is the one wait of a start for another program's hold on the lock: the writes a
+// start makes without the user asking never wait. Called once by each instance made.
+// [any thread, never the audio thread]
 void CheckPrefs();
 
 // The bundle's Contents folder with a trailing slash, found from this library's own file
