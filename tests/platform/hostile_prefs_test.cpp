@@ -255,6 +255,13 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
             }
         }
     };
+    // A start whose file access is an ordinary user's: root's ignores permission bits.
+    const auto unprivileged_start = [&] {
+        UnprivilegedFileAccess unprivileged;
+        ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
+        check();
+        reads();
+    };
     // What every such notice says about the file it names, besides its reason and what to do.
     const auto always_said = [](const std::string& named) {
         return std::vector<std::string>{"The preferences file " + named, "stays unread",
@@ -308,6 +315,27 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
         std::string named = {};        // the file the notice names, when not the home's
     };
     std::optional<qvtest::HeldPrefsLock> lock;
+    // A preferences root `below` another user's link `link` in the shared folder, which points to
+    // `target`: the start names the link.
+    const auto root_through_foreign_link = [&](const char* name, const std::string& link,
+                                               const fs::path& target, const std::string& below) {
+        const fs::path planted = shared / link;
+        const fs::path root = below.empty() ? planted : planted / below;
+        return Row{name,
+                   stored,
+                   [&, link, target, root] {
+                       qvtest::plant_foreign_link(shared, link, target);
+                       root_at(root);
+                   },
+                   [&, planted] { refused_start(planted); },
+                   [&] { root_at(home_config); },
+                   {"stays unread: " + planted.string() + foreign + shared.string(), ask_for_removal,
+                    "what is in the way was left as it was"},
+                   "",
+                   stored,
+                   true,
+                   (root / "Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml").string()};
+    };
     const std::vector<Row> rows = {
         {"FolderNotWritable",
          broken,
@@ -317,12 +345,7 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
              fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
                              fs::perm_options::remove);
          },
-         [&] {
-             UnprivilegedFileAccess unprivileged;
-             ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
-             check();
-             reads();
-         },
+         unprivileged_start,
          [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
          {not_xml, "its folder " + folder + "/ is not writable", "Make the folder writable"},
          ".bad",
@@ -377,12 +400,7 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
              fs::permissions(file, fs::perms::none);
              fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
          },
-         [&] {
-             UnprivilegedFileAccess unprivileged;
-             ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
-             check();
-             reads();
-         },
+         unprivileged_start,
          [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); },
          {"stays unread: you have no permission to read it", "Give yourself permission to read"},
          "",
@@ -391,12 +409,7 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
         {"FolderNotSearchable",
          stored,
          [&] { fs::permissions(folder, fs::perms::none); },
-         [&] {
-             UnprivilegedFileAccess unprivileged;
-             ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
-             check();
-             reads();
-         },
+         unprivileged_start,
          [&] {
              fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
          },
@@ -411,47 +424,14 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
              fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
              fs::permissions(folder, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
          },
-         [&] {
-             UnprivilegedFileAccess unprivileged;
-             ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
-             check();
-             reads();
-         },
+         unprivileged_start,
          [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); },
          {not_xml, "it cannot be replaced, since " + file + " is not writable. ", "Make it writable"},
          ".bad",
          default_file()},
-        {"PreferencesRootIsAnotherUsersLink",
-         stored,
-         [&] { root_at(qvtest::plant_foreign_link(shared, "config", victim)); },
-         [&] { refused_start(shared / "config"); },
-         [&] { root_at(home_config); },
-         {"stays unread: " + (shared / "config").string() + foreign + shared.string(), ask_for_removal,
-          "what is in the way was left as it was"},
-         "",
-         stored,
-         true,
-         (shared / "config/Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml").string()},
-        {"AFolderOfTheRootIsAnotherUsersLink",
-         stored,
-         [&] { root_at(qvtest::plant_foreign_link(shared, "dotfiles", victim) / "config"); },
-         [&] { refused_start(shared / "dotfiles"); },
-         [&] { root_at(home_config); },
-         {"stays unread: " + (shared / "dotfiles").string() + foreign + shared.string(), ask_for_removal},
-         "",
-         stored,
-         true,
-         (shared / "dotfiles/config/Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml").string()},
-        {"PreferencesRootIsAnotherUsersDanglingLink",
-         stored,
-         [&] { root_at(qvtest::plant_foreign_link(shared, "config", victim / "gone")); },
-         [&] { refused_start(shared / "config"); },
-         [&] { root_at(home_config); },
-         {"stays unread: " + (shared / "config").string() + foreign + shared.string(), ask_for_removal},
-         "",
-         stored,
-         true,
-         (shared / "config/Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml").string()},
+        root_through_foreign_link("PreferencesRootIsAnotherUsersLink", "config", victim, ""),
+        root_through_foreign_link("AFolderOfTheRootIsAnotherUsersLink", "dotfiles", victim, "config"),
+        root_through_foreign_link("PreferencesRootIsAnotherUsersDanglingLink", "config", victim / "gone", ""),
         // The preferences folder itself shared: the link in the file's place is never read.
         {"FileIsAnotherUsersLink",
          stored,
