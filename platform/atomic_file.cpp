@@ -272,13 +272,23 @@ WriteTarget write_target(const std::string& path) {
     return where;
 }
 
-std::string make_folders(const std::string& path) {
+std::string read_refusal(const std::string& path) {
+    WriteTarget where = write_target(path);
+    return where.refused == WriteTarget::Refused::ForeignLink ? std::move(where.refusal) : std::string();
+}
+
+std::string make_folders(const std::string& path, WriteTarget::Refused* refused) {
     if (path.empty()) return {};
     const Walk walked = walk(path, true);
-    if (walked.refused != WriteTarget::Refused::No) return walked.refusal;
+    if (walked.refused != WriteTarget::Refused::No) {
+        if (refused != nullptr) *refused = walked.refused;
+        return walked.refusal;
+    }
     struct stat found {};
-    if (::stat(walked.at.c_str(), &found) != 0 || !S_ISDIR(found.st_mode))
+    if (::stat(walked.at.c_str(), &found) != 0 || !S_ISDIR(found.st_mode)) {
+        if (refused != nullptr) *refused = WriteTarget::Refused::NotAFolder;
         return walked.at.string() + " is not a folder";
+    }
     return {};
 }
 

@@ -37,11 +37,17 @@ struct WriteTarget {
 // [any thread, never the audio thread]
 WriteTarget write_target(const std::string& path);
 
+// Why a read must not go where the path leads: another user's link in a shared folder on the way
+// (write_target's ForeignLink), which the kernel's rule refuses to every reader; "" when it may.
+// [any thread, never the audio thread]
+std::string read_refusal(const std::string& path);
+
 // Makes the folder at `path` and its missing ancestors (0777 less the creation mask), by the
 // rules a write obeys: another user's link in a shared folder is never followed, and, as mkdir
 // itself, nothing is made where a dangling link points. "" when the folder is there afterwards,
-// else why not, naming what is in the way. [any thread, never the audio thread]
-std::string make_folders(const std::string& path);
+// else why not, naming what is in the way; then `refused`, when given, holds the kind (a folder
+// that cannot be made, or reached, is Unreachable). [any thread, never the audio thread]
+std::string make_folders(const std::string& path, WriteTarget::Refused* refused = nullptr);
 
 // The permission bits a new file gets: 0666 less this process's creation mask.
 // [any thread]

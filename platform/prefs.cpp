@@ -6,13 +6,10 @@
 #include "platform/prefs_file.h"
 #include "platform/xml_io.h"
 
-#include <cerrno>
 #include <dlfcn.h>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -30,58 +27,13 @@ BundleOverride& bundle_override() {
 // An address inside this library, for dladdr.
 void bundle_anchor() {}
 
-// Why an unparsable preferences file stays as it is, and what the user can do about it.
-struct StaysUnread {
-    std::string why;
-    std::string what_to_do;
-};
-
-StaysUnread unreplaced_because(CXmlIO::WriteFailure failure, const std::string& file) {
-    const std::string folder = file.substr(0, file.rfind('/') + 1);
-    switch (failure) {
-    case CXmlIO::WriteFailure::KeptCopyNamesTaken:
-        return {"it cannot be replaced, since every name for a copy of it is taken (" +
-                    CXmlIO::kept_copy_name(file, 0) + " to " +
-                    CXmlIO::kept_copy_name(file, CXmlIO::kKeptCopies - 1) + ")",
-                "Remove some of those copies, or move them elsewhere"};
-    case CXmlIO::WriteFailure::FolderNotWritable:
-        return {"it cannot be replaced, since its folder " + folder + " is not writable",
-                "Make the folder writable"};
-    case CXmlIO::WriteFailure::None:
-    case CXmlIO::WriteFailure::Other:
-        break;
-    }
-    return {"it cannot be replaced, since no copy of it or new file could be written in " + folder,
-            "Make room on that disk"};
-}
-
-// What a notice about a file that stays unread says besides its reason: how the file was found,
-// what was left as it was, and what the next start does once the user has acted.
-struct UnreadFile {
-    const char* found;
-    const char* left;
-    const char* then;
-};
-constexpr UnreadFile kNotXml{" could not be read as XML, and it", "the file",
-                             "the file is then kept as a copy beside it and replaced by the defaults"};
-constexpr UnreadFile kNotOpened{"", "the file", "its settings are then read"};
-constexpr UnreadFile kLinkIntoNowhere{"", "the link", "the defaults are then written where it points"};
-
-// One notice for a file that stays as it is, unread: it says so, why, and what to do.
-void report_unread(const std::string& file, const UnreadFile& kind, const StaysUnread& reason) {
-    const std::string text = "The preferences file " + file + kind.found + " stays unread: " + reason.why +
-                             ". Every setting takes its default meanwhile; " + kind.left +
-                             " was left as it was. " + reason.what_to_do +
-                             ", then add the plug-in again or restart the host: " + kind.then + ".";
+void notify(const std::string& text) {
     MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
 }
 
-// Why a file that cannot be opened (or read) stays as it is, from the errno of the failure.
-StaysUnread unopened_because(int error) {
-    if (error == EACCES || error == EPERM)
-        return {"you have no permission to read it", "Give yourself permission to read and write it"};
-    return {"it cannot be opened (" + std::generic_category().message(error) + ")",
-            "Mend the file or remove it"};
+// One notice for a file that stays as it is, unread: it says so, why, and what to do.
+void report_unread(const std::string& file, const platform::UnreadPrefs& unread) {
+    notify(platform::unread_notice(file, unread));
 }
 
 // The bundle's default preferences file; "" when the bundle is unknown.
@@ -92,21 +44,20 @@ std::string default_preferences_path() {
 
 // The repair of an unparsable file (platform::replace_unparsable_preferences); nullopt when the
 // file was kept and replaced, else why it stays as it is.
-std::optional<StaysUnread> replace_unparsable(CXmlIO& current) {
+std::optional<platform::PrefsReason> replace_unparsable(CXmlIO& current) {
     const std::string& file = current.path();
     const std::string defaults_path = default_preferences_path();
     const platform::FileBytes defaults = platform::read_whole_file(defaults_path);
     if (defaults.state != platform::FileBytes::State::Read)
-        return StaysUnread{
+        return platform::PrefsReason{
             "the plug-in's own default preferences file " +
                 (defaults_path.empty() ? std::string("(its bundle is unknown)") : defaults_path) +
                 " cannot be read to replace it",
             "Install the plug-in again"};
     // The bytes only: a read-only resource must not make the user's file read-only.
-    if (!current.Replace(defaults.bytes)) return unreplaced_because(current.write_failure(), file);
-    const std::string text = "The preferences file " + file + " could not be read as XML: it was kept as " +
-                             current.kept_copy() + " and replaced by the defaults.";
-    MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
+    if (!current.Replace(defaults.bytes)) return platform::unreplaced_because(current);
+    notify("The preferences file " + file + " could not be read as XML: it was kept as " +
+           current.kept_copy() + " and replaced by the defaults.");
     return std::nullopt;
 }
 
@@ -121,43 +72,33 @@ std::string GetPreferencePath() {
     return raw.empty() ? std::string() : raw + "Pallisandrex/Quorvellane Vesk/";
 }
 
-int CreateDirectory(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (path.empty()) return 0;
-    // Ancestors from the top down; the root itself needs nothing.
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        ::mkdir(path.substr(0, slash).c_str(), 0777);
-    ::mkdir(path.c_str(), 0777);
-    return 0;
-}
-
 void CheckPrefs() {
-    const std::string folder = GetPreferencePath();
-    if (folder.empty()) return;
-    CreateDirectory(folder);
     const std::string file = platform::preferences_file_path();
+    if (file.empty()) return;
+    using Found = platform::UnreadPrefs::Found;
+    if (auto refused = platform::make_preferences_folder()) {
+        report_unread(file, {Found::Refused, std::move(*refused)});
+        return;
+    }
 
     // Held or not, the lock keeps this process's readers together: the file can be read.
     platform::PrefsWriteLock lock(file);
+    if (!lock.refusal().empty()) {
+        // The file is read as it stands; only writing it needs the lock.
+        const platform::PrefsReason reason =
+            platform::refused_because(platform::WriteTarget::Refused::ForeignLink, lock.refusal());
+        notify("Nothing is written to the preferences file " + file + ", since " + reason.why +
+               ". The settings it lacks take their defaults meanwhile. " + reason.what_to_do +
+               ", then add the plug-in again or restart the host.");
+        return;
+    }
     platform::FileBytes bytes = platform::read_whole_file(file);
     // A file that cannot be read is never written over: its settings are the user's. (A folder,
     // FIFO or device in its place is no file: the readers say so, once per process.)
     if (bytes.state == platform::FileBytes::State::NotRegular) return;
-    if (bytes.state == platform::FileBytes::State::Unreadable) {
-        report_unread(file, kNotOpened, unopened_because(bytes.error));
+    if (const auto unread = platform::unread_because(file, bytes)) {
+        report_unread(file, *unread);
         return;
-    }
-    if (bytes.state == platform::FileBytes::State::Missing) {
-        // A dangling link is followed, as a first start writes through it; but a folder it names
-        // that does not exist is not the plug-in's to make.
-        const std::string missing_folder = platform::missing_folder_of_link(file);
-        if (!missing_folder.empty()) {
-            report_unread(file, kLinkIntoNowhere,
-                          {"it is a link into the folder " + missing_folder + ", which does not exist",
-                           "Create that folder, or point the link into a folder that exists"});
-            return;
-        }
     }
     CXmlIO current(file, std::move(bytes));
     const CXmlIO::Load current_load = current.load_result();
@@ -165,23 +106,26 @@ void CheckPrefs() {
         // Nothing is written without the lock: a file that does not parse is left for a later
         // start to keep and replace, and is said so now, as every start that finds it says.
         if (current_load == CXmlIO::Load::Unparsable)
-            report_unread(file, kNotXml,
-                          {"another program holds the preferences lock (" + platform::prefs_lock_path(file) +
-                               ") for longer than the plug-in waits",
-                           "Close the other program or instance using the plug-in, or wait for it"});
+            report_unread(file, {Found::NotXml, platform::lock_held_because(file)});
         return;
     }
     if (current_load == CXmlIO::Load::Unparsable) {
-        if (const auto reason = replace_unparsable(current)) report_unread(file, kNotXml, *reason);
+        if (auto reason = replace_unparsable(current))
+            report_unread(file, {Found::NotXml, std::move(*reason)});
         return;
     }
 
     const std::string defaults_path = default_preferences_path();
     if (defaults_path.empty()) return;
     if (!current.has_root()) {
-        // A missing or empty file is a first start: the defaults, without a word.
+        // A missing or empty file is a first start: the defaults, without a word unless they
+        // cannot be written where the file belongs.
         const platform::FileBytes defaults = platform::read_whole_file(defaults_path);
-        if (defaults.state == platform::FileBytes::State::Read) current.Replace(defaults.bytes);
+        if (defaults.state != platform::FileBytes::State::Read || current.Replace(defaults.bytes)) return;
+        if (const auto reason = platform::unwritable_because(current))
+            notify("The preferences file " + file + " cannot be made, since " + reason->why +
+                   ". Every setting takes its default meanwhile. " + reason->what_to_do +
+                   ", then add the plug-in again or restart the host: it is then made with the defaults.");
         return;
     }
     // A file that lost settings (cut short, edited by hand, written by an older version) gets
@@ -195,10 +139,18 @@ void CheckPrefs() {
     std::string names;
     for (const auto& name : added)
         names += (names.empty() ? "" : ", ") + name.substr(name.rfind(':') + 1);
-    const std::string text = "The preferences file " + file + " lacked settings (" + names +
-                             "): their defaults " +
-                             (saved ? "were written back." : "are used, but the file cannot be written.");
-    MessageBoxA(nullptr, text.c_str(), platform::kPreferencesNoticeCaption, 0);
+    std::string text = "The preferences file " + file + " lacked settings (" + names + "): their defaults ";
+    if (saved) {
+        text += "were written back.";
+    } else if (const auto reason = platform::unwritable_because(current)) {
+        // The readers write nothing back meanwhile: this is the one word about it.
+        text += "are used, but they cannot be written back, since " + reason->why + ". " +
+                reason->what_to_do +
+                ", then add the plug-in again or restart the host: they are then written back.";
+    } else {
+        text += "are used, but the file cannot be written.";
+    }
+    notify(text);
 }
 
 std::string GetCurrentBundlePathName() {
@@ -234,8 +186,16 @@ std::string preferences_file_path() {
     return folder.empty() ? std::string() : folder + kPreferencesFileName;
 }
 
-bool replace_unparsable_preferences(CXmlIO& current) {
-    return !replace_unparsable(current);
+std::optional<PrefsReason> make_preferences_folder() {
+    const std::string folder = GetPreferencePath();
+    WriteTarget::Refused kind = WriteTarget::Refused::No;
+    const std::string refusal = make_folders(folder, &kind);
+    if (refusal.empty()) return std::nullopt;
+    return refused_because(kind, refusal);
+}
+
+std::optional<PrefsReason> replace_unparsable_preferences(CXmlIO& current) {
+    return replace_unparsable(current);
 }
 
 std::string bundle_contents_folder(const std::string& library_path) {

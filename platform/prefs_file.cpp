@@ -49,6 +49,11 @@ void report_lock_wait() {
 
 FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes) {
     FileBytes result;
+    if (std::string refusal = read_refusal(path); !refusal.empty()) {
+        result.state = FileBytes::State::Refused;
+        result.refusal = std::move(refusal);
+        return result;
+    }
     ReadableFile file(path, max_bytes);
     switch (file.status()) {
     case ReadableFile::Status::Missing:
@@ -94,9 +99,17 @@ std::string prefs_lock_path(const std::string& prefs_file) {
 
 PrefsWriteLock::PrefsWriteLock(const std::string& prefs_file, PrefsLockWait wait) {
     if (prefs_file.empty()) return;
-    const std::string lock_path = prefs_lock_path(prefs_file);
-    fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    const WriteTarget lock_file = write_target(prefs_lock_path(prefs_file));
+    if (lock_file.refused == WriteTarget::Refused::ForeignLink) {
+        refusal_ = lock_file.refusal;
+        return;
+    }
+    // Made only where a write may go (the file a link of the user's names); an existing lock file
+    // the user may not write (another user's, read-only) still takes a lock when opened to read.
+    // No link at the name is followed once it was judged, so none planted since is either.
+    if (lock_file.refused == WriteTarget::Refused::No)
+        fd_ = ::open(lock_file.path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) fd_ = ::open(lock_file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) return;
     // flock has no time-out: poll, so that a process stopped while holding the lock cannot
     // hang this host's thread for good.

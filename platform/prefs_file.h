@@ -19,17 +19,20 @@ struct FileBytes {
         NotRegular, // a folder, FIFO or device: never opened in a way that could block
         Unreadable, // a file that cannot be opened or read (no permission, an I/O error)
         TooLarge,   // a regular file larger than the caller's cap: nothing read
+        Refused,    // reached through another user's link in a shared folder: never followed
     };
     State state = State::Missing;
     std::string bytes;
-    int error = 0; // Unreadable: the errno of the failed open, or EIO for a failed read
+    int error = 0;       // Unreadable: the errno of the failed open, or EIO for a failed read
+    std::string refusal; // Refused: why, naming the link (platform::read_refusal)
 };
 
 // The preferences file holds a few dozen short values: anything far larger is no preferences
 // file a person wrote, and is never read whole.
 constexpr std::int64_t kMaxPreferencesBytes = std::int64_t{1} << 20;
 
-// Only a regular file of at most max_bytes is read. [any thread]
+// Only a regular file of at most max_bytes is read, and only by the rule every reader obeys
+// (platform::read_refusal). [any thread]
 FileBytes read_whole_file(const std::string& path, std::int64_t max_bytes = kMaxPreferencesBytes);
 
 // Every load of the preferences file in this process holds this lock: TinyXML's white-space
@@ -59,9 +62,12 @@ enum class PrefsLockWait {
 // One writer at a time across threads and processes: the read lock of this process, then an
 // exclusive flock on "<file>.lock" (a file of its own, since the preferences file itself is
 // replaced by each write). Waits at most a few seconds for another process (or not at all, as
-// asked): timed_out() then tells the caller to give up its write. When the lock file
-// cannot be opened at all (no folder yet) only the process lock is held. A load-modify-save
-// sequence runs inside one of these. [any thread, never the audio thread]
+// asked): timed_out() then tells the caller to give up its write. The lock file is made by the
+// rules a write obeys: where another user's link in a shared folder stands in its way, nothing is
+// opened or made, and refusal() tells the caller to give up its write. When the lock file
+// cannot be opened at all (no folder yet, a folder that is not writable) only the process lock
+// is held. A load-modify-save sequence runs inside one of these. [any thread, never the audio
+// thread]
 class PrefsWriteLock {
   public:
     explicit PrefsWriteLock(const std::string& prefs_file, PrefsLockWait wait = PrefsLockWait::UpToTheLimit);
@@ -69,11 +75,14 @@ class PrefsWriteLock {
     PrefsWriteLock(const PrefsWriteLock&) = delete;
     PrefsWriteLock& operator=(const PrefsWriteLock&) = delete;
     bool timed_out() const { return timed_out_; }
+    // Why the lock file was not opened, naming the link in its way; "" when nothing refused it.
+    const std::string& refusal() const { return refusal_; }
 
   private:
     PrefsReadLock process_lock_;
     int fd_ = -1;
     bool timed_out_ = false;
+    std::string refusal_;
 };
 
 // Test seam: `observer` runs each time a PrefsWriteLock starts waiting for another process's

@@ -52,22 +52,6 @@ const ParsedPreferences& current_preferences() {
     return parsed;
 }
 
-// Whether a file loaded as `load` from `path` stays unread where it stands, so that a value
-// written back would set it aside: nothing of it can be read.
-bool stays_unread(const std::string& path, CXmlIO::Load load) {
-    switch (load) {
-    case CXmlIO::Load::Unparsable:
-    case CXmlIO::Load::Unreadable:
-        return true;
-    case CXmlIO::Load::Missing:
-        return !platform::missing_folder_of_link(path).empty();
-    case CXmlIO::Load::Empty:
-    case CXmlIO::Load::Parsed:
-        break;
-    }
-    return false;
-}
-
 // The value's text; false when it is absent. The caller holds platform::PrefsReadLock.
 bool read_value(const std::string& key, const std::string& value_name, std::string& out) {
     const ParsedPreferences& parsed = current_preferences();
@@ -108,13 +92,8 @@ int RegQueryValueEx(void* key, const char* value_name, void*, int*, void* data, 
     return kRegSuccess;
 }
 
-int RegSetValueEx(void* key, const char* value_name, void*, int, const void* data, int) {
-    if (key == nullptr || value_name == nullptr || data == nullptr) return kRegInvalidParameter;
-    return RegSetValuesEx(key, {{value_name, static_cast<const char*>(data)}});
-}
-
 int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values,
-                   RegWriter writer) {
+                   RegWriter writer, platform::PrefsReason* why) {
     if (key == nullptr) return kRegInvalidParameter;
     if (values.empty()) return kRegSuccess;
     for (const auto& value : values)
@@ -122,22 +101,47 @@ int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::stri
             return kRegInvalidParameter;
     const std::string file = platform::preferences_file_path();
     if (file.empty()) return kRegWriteFault;
-    // The folder may have been removed since the instance started.
-    CreateDirectory(GetPreferencePath());
     const bool write_back = writer == RegWriter::WriteBack;
+    // Where the file's place refuses a write: a value the user did not set is left for a later
+    // start without a word (each start's check names the cause); a change the user made fails
+    // with it.
+    const auto refused = [&](int write_back_result, platform::PrefsReason reason) {
+        if (write_back) return write_back_result;
+        if (why != nullptr) *why = std::move(reason);
+        return kRegWriteFault;
+    };
+    // The folder may have been removed since the instance started.
+    if (auto reason = platform::make_preferences_folder())
+        return refused(kRegFileUnwritable, std::move(*reason));
     platform::PrefsWriteLock lock(file, write_back ? platform::PrefsLockWait::None
                                                    : platform::PrefsLockWait::UpToTheLimit);
-    if (lock.timed_out()) return write_back ? kRegLockHeld : kRegWriteFault;
-    CXmlIO io(file);
+    if (!lock.refusal().empty())
+        return refused(kRegFileUnwritable, platform::refused_because(
+                                               platform::WriteTarget::Refused::ForeignLink, lock.refusal()));
+    if (lock.timed_out()) return refused(kRegLockHeld, platform::lock_held_because(file));
+    platform::FileBytes bytes = platform::read_whole_file(file);
+    if (const auto unread = platform::unread_because(file, bytes))
+        return refused(kRegFileUnread, platform::unread_for_a_change(file, *unread));
+    // A folder, FIFO or device in the file's place is never written over (the readers say so).
+    if (bytes.state == platform::FileBytes::State::NotRegular)
+        return write_back ? kRegFileUnread : kRegWriteFault;
+    CXmlIO io(file, std::move(bytes));
+    const auto store = [&](CXmlIO& into) {
+        if (into.SetValues(*key_text(key), values)) return kRegSuccess;
+        if (auto reason = platform::unwritable_because(into))
+            return refused(kRegFileUnwritable, std::move(*reason));
+        return kRegWriteFault;
+    };
+    if (io.load_result() != CXmlIO::Load::Unparsable) return store(io);
     // A value the user did not set never sets the user's file aside: the default serves.
-    if (write_back && stays_unread(file, io.load_result())) return kRegFileUnread;
-    if (io.load_result() != CXmlIO::Load::Unparsable)
-        return io.SetValues(*key_text(key), values) ? kRegSuccess : kRegWriteFault;
+    if (write_back) return kRegFileUnread;
     // Never a file of a few settings in place of the user's: kept and replaced by the defaults
     // first, as a start does, then written.
-    if (!platform::replace_unparsable_preferences(io)) return kRegWriteFault;
+    if (auto reason = platform::replace_unparsable_preferences(io))
+        return refused(kRegFileUnread, platform::unread_for_a_change(
+                                           file, {platform::UnreadPrefs::Found::NotXml, std::move(*reason)}));
     CXmlIO replaced(file);
-    return replaced.SetValues(*key_text(key), values) ? kRegSuccess : kRegWriteFault;
+    return store(replaced);
 }
 
 void RegCloseKey(void* key) {

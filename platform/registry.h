@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+struct PrefsReason;
+} // namespace platform
+
 // Hive handles point at the hive's name.
 inline constexpr char HKEY_CURRENT_USER[] = "HKEY_CURRENT_USER";
 inline constexpr char HKEY_LOCAL_MACHINE[] = "HKEY_LOCAL_MACHINE";
@@ -21,9 +25,10 @@ inline constexpr int kRegLockHeld = 33;         // (a write-back) another progra
                                                 // preferences lock: nothing stored
 inline constexpr int kRegFileUnread = 1012;     // (a write-back) the file stays unread where it
                                                 // stands: nothing stored
-
-// Value types (carried for the callers' sake; every value is stored as text).
-inline constexpr int REG_SZ = 1;
+inline constexpr int kRegFileUnwritable = 1013; // (a write-back) the file cannot be written where it
+                                                // stands (its folder cannot be made, the rules of a
+                                                // write refuse it, the folder is not writable):
+                                                // nothing stored
 
 // Allocates a key handle for hive + "\" + subkey; touches no file. [any thread]
 int RegOpenKeyEx(const void* hive, const char* subkey, int options, int access, void** result);
@@ -36,26 +41,27 @@ int RegCreateKeyEx(const void* hive, const char* subkey, int reserved, void* key
 // kRegMoreData. An absent value returns kRegNotFound and writes nothing; a null size returns
 // kRegInvalidParameter. The type is never written. [any thread, never the audio thread]
 int RegQueryValueEx(void* key, const char* value_name, void* reserved, int* type, void* data, int* size);
-// Stores the NUL-terminated text at data (type and size are not used) and saves the file,
-// atomically and under the preferences lock; a value that already holds the text leaves the
-// file unwritten. A file that does not parse is first kept as a copy and replaced by the
-// defaults, as a start does (platform::replace_unparsable_preferences); when it cannot be,
-// nothing is stored (kRegWriteFault). [any thread, never the audio thread]
-int RegSetValueEx(void* key, const char* value_name, void* reserved, int type, const void* data, int size);
 // Who wants values stored.
 enum class RegWriter {
     User,      // a change the user made: waits for the lock, repairs a file that does not parse
     WriteBack, // a value the user did not set, written back (a default, a mended value): never
                // waits for another program's hold (kRegLockHeld at once) and never touches a file
                // that stays unread where it stands (kRegFileUnread): one that does not parse,
-               // cannot be opened (no permission, a folder, FIFO or device in its place), or is a
-               // link into a folder that does not exist
+               // cannot be opened (no permission, a folder, FIFO or device in its place), is
+               // reached through another user's link, or is a link into a folder that does not
+               // exist; nor one that cannot be written where it stands (kRegFileUnwritable). Each
+               // start's check has said why (CheckPrefs).
 };
 // Stores several (value name, text) pairs of one key in one load and at most one save of the
-// file, as RegSetValueEx stores one: none when every value already holds its text. A name that
-// cannot form an element name refuses the whole set (kRegInvalidParameter); a failed save
-// stores none (kRegWriteFault). [any thread, never the audio thread]
+// file, atomically and under the preferences lock: none when every value already holds its text
+// (the file is then left unwritten). A file that does not parse is first kept as a copy and
+// replaced by the defaults, as a start does (platform::replace_unparsable_preferences); when it
+// cannot be, nothing is stored (kRegWriteFault). A name that cannot form an element name refuses
+// the whole set (kRegInvalidParameter); a failed save stores none (kRegWriteFault). When the user's change
+// fails for a cause of the file's place (it stays unread, the lock is held or refused, the rules of a write
+// refuse it, its folder is not writable or cannot be made), `why`, when given, holds the cause and what the
+// user can do. [any thread, never the audio thread]
 int RegSetValuesEx(void* key, const std::vector<std::pair<std::string, std::string>>& values,
-                   RegWriter writer = RegWriter::User);
+                   RegWriter writer = RegWriter::User, platform::PrefsReason* why = nullptr);
 // Frees the key handle; null is accepted. [any thread]
 void RegCloseKey(void* key);

@@ -3,6 +3,7 @@
 #include "platform/notice_queue.h"
 #include "platform/prefs.h"
 #include "platform/prefs_file.h"
+#include "platform/prefs_reasons.h"
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -73,7 +74,8 @@ std::string restore_default(const std::string& name, const std::string& fallback
     // it is (never replaced by the write-back). One notice says so for all settings.
     const std::string file = platform::preferences_file_path();
     struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    // (What another user's link points to is never looked at: the start's notice names the link.)
+    if (platform::read_refusal(file).empty() && ::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         if (first_notice_for(file + " is not a regular file")) {
             const std::string text =
                 "The preferences file " + file +
@@ -83,8 +85,9 @@ std::string restore_default(const std::string& name, const std::string& fallback
         }
         return fallback;
     }
-    // A file that stays unread lacks nothing, which each start's one notice says (CheckPrefs);
-    // with the lock held by another program a later start writes the default back, and says so.
+    // A file that stays unread lacks nothing, and one that cannot be written where it stands is
+    // not written back: each start's one notice says so (CheckPrefs). With the lock held by
+    // another program a later start writes the default back, and says so.
     const WriteBack written = write_back_setting(name, fallback);
     if (written == WriteBack::Skipped) return fallback;
     if (first_notice_for(name)) {
@@ -150,19 +153,15 @@ int read_named_int(const std::string& name, const ReadTexts& texts) {
     return read_int(name, texts, 0, 15999);
 }
 
-bool write_text(const std::string& name, const std::string& value, const WriteTexts& texts) {
-    Key key;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, kKeyWrite, nullptr, key.out(), nullptr) !=
-        kRegSuccess)
-        registry_throw_exception(texts.create);
-    if (RegSetValueEx(key.get(), name.c_str(), nullptr, REG_SZ, value.c_str(),
-                      static_cast<int>(value.size())) != kRegSuccess)
-        registry_throw_exception(texts.set);
-    // Closing a key cannot fail here; texts.close stays for a store where it could.
-    return true;
+// A change the user made that the file's place refused: what failed (its numbered detail), why,
+// and what to do. Nothing else is affected: the plug-in goes on as it was.
+[[noreturn]] void throw_unstored(const std::string& detail, const platform::PrefsReason& reason) {
+    throw std::runtime_error("Preferences file error: " + detail + "The setting could not be stored, since " +
+                             reason.why + ". " + reason.what_to_do +
+                             ", then make the change again. Processing goes on meanwhile.");
 }
 
-// Several values in one write of the file; each text ends at its first NUL, as write_text's.
+// Several values in one write of the file; each text ends at its first NUL, as C strings do.
 bool write_texts(const std::vector<std::pair<std::string, std::string>>& values, const WriteTexts& texts) {
     std::vector<std::pair<std::string, std::string>> stored;
     stored.reserve(values.size());
@@ -172,8 +171,17 @@ bool write_texts(const std::vector<std::pair<std::string, std::string>>& values,
     if (RegCreateKeyEx(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, kKeyWrite, nullptr, key.out(), nullptr) !=
         kRegSuccess)
         registry_throw_exception(texts.create);
-    if (RegSetValuesEx(key.get(), stored) != kRegSuccess) registry_throw_exception(texts.set);
+    platform::PrefsReason why;
+    if (RegSetValuesEx(key.get(), stored, RegWriter::User, &why) != kRegSuccess) {
+        if (!why.why.empty()) throw_unstored(texts.set, why);
+        registry_throw_exception(texts.set);
+    }
+    // Closing a key cannot fail here; texts.close stays for a store where it could.
     return true;
+}
+
+bool write_text(const std::string& name, const std::string& value, const WriteTexts& texts) {
+    return write_texts({{name, value}}, texts);
 }
 
 bool write_int(const std::string& name, int value, const WriteTexts& texts) {
@@ -194,6 +202,7 @@ WriteBack write_back_setting(const std::string& value_name, const std::string& v
         return WriteBack::Stored;
     case kRegLockHeld:
     case kRegFileUnread:
+    case kRegFileUnwritable:
         return WriteBack::Skipped;
     default:
         return WriteBack::Failed;

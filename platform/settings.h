@@ -10,16 +10,20 @@
 // hives reads as its default, which is written back (except those whose absence has a meaning,
 // below); a notice naming the file says so (once per setting and process). The write-back never
 // waits for the lock: while another program holds it, the default serves without a word and a
-// later start writes it. While the file stays unread (it does not parse, cannot be opened, or is
-// a link into a folder that does not exist), every such setting reads as its default with
-// nothing written and no notice here: the file lacks nothing, and CheckPrefs
-// reports it once per start (a writer the user asked for replaces an unparsable one by the
-// defaults first, keeping it as a copy: replace_unparsable_preferences). A folder, FIFO or device
-// in the file's place gets one notice here, once per process. Every other failure throws
-// std::runtime_error with the text
-// "Preferences file error: " + a numbered detail + the fixed tail; an absent value without a
-// default fails at the size step ("HomePrefDir" aside: it reads as no folder). Writers return
-// true or throw.
+// later start writes it. While the file stays unread (it does not parse, cannot be opened, is
+// reached through another user's link, or is a link into a folder that does not exist), every
+// such setting reads as its default with nothing written and no notice here: the file lacks
+// nothing, and CheckPrefs reports it once per start (a writer the user asked for replaces an
+// unparsable one by the defaults first, keeping it as a copy: replace_unparsable_preferences).
+// So it does for a file that cannot be written where it stands (read-only, its folder not
+// writable or not to be made, its lock another user's link): its settings are read as they
+// stand, and none is written back. A folder, FIFO or device in the file's place gets one notice
+// here, once per process. A change the user made that the file's place refuses (it stays
+// unread, the lock is held or refused, it cannot be written where it stands) throws
+// std::runtime_error with the text "Preferences file error: " + a numbered detail + that the
+// setting could not be stored, why, and what to do; every other failure throws with the detail
+// and the fixed tail; an absent value without a default fails at the size step ("HomePrefDir"
+// aside: it reads as no folder). Writers return true or throw.
 // [any thread but the audio thread]
 #pragma once
 
@@ -46,7 +50,8 @@ int extract_checked_int_from_registry(const std::string& value_name, int low, in
 // What became of a value written back without the user asking.
 enum class WriteBack {
     Stored,
-    Skipped, // the file stays unread, or another program holds its lock: nothing touched
+    Skipped, // the file stays unread, cannot be written where it stands (each start's check
+             // says why), or another program holds its lock: nothing touched
     Failed,  // the file could not be written
 };
 // Stores a value the user did not set (a default, a mended value) as set_data_in_registry_string

@@ -92,7 +92,8 @@ CXmlIO::CXmlIO(std::string path, platform::FileBytes file)
         return;
     }
     if (file.state == platform::FileBytes::State::Unreadable ||
-        file.state == platform::FileBytes::State::NotRegular) {
+        file.state == platform::FileBytes::State::NotRegular ||
+        file.state == platform::FileBytes::State::Refused) {
         load_ = Load::Unreadable;
         return;
     }
@@ -241,6 +242,22 @@ bool CXmlIO::failed(int error) {
     return false;
 }
 
+bool CXmlIO::refused(platform::WriteTarget::Refused kind, std::string refusal) {
+    write_failure_ = WriteFailure::Refused;
+    refused_ = kind;
+    refusal_ = std::move(refusal);
+    return false;
+}
+
+bool CXmlIO::replace_file(const std::string& bytes) {
+    platform::AtomicFileReplacement replacement(path_);
+    // A refused target is no folder that refuses new files: the refusal names what is in the way.
+    if (replacement.refused() != platform::WriteTarget::Refused::No)
+        return refused(replacement.refused(), replacement.failure());
+    if (replacement.write(bytes.data(), bytes.size()) && replacement.commit()) return true;
+    return failed(errno);
+}
+
 std::string CXmlIO::kept_copy_name(const std::string& path, int index) {
     std::string name = path + ".bad";
     if (index != 0) name.append(".").append(std::to_string(index));
@@ -250,7 +267,14 @@ std::string CXmlIO::kept_copy_name(const std::string& path, int index) {
 bool CXmlIO::save(const std::string& bytes) {
     kept_copy_.clear();
     write_failure_ = WriteFailure::None;
-    if (load_ != Load::Unparsable) return platform::replace_file_atomically(path_, bytes) || failed(errno);
+    refused_ = platform::WriteTarget::Refused::No;
+    refusal_.clear();
+    if (load_ != Load::Unparsable) return replace_file(bytes);
+
+    // A file the write may not replace gets no copy either.
+    if (platform::WriteTarget target = platform::write_target(path_);
+        target.refused != platform::WriteTarget::Refused::No)
+        return refused(target.refused, std::move(target.refusal));
 
     // Settings the user cannot read back are still theirs: kept before anything replaces them,
     // under the first free name, so that a copy kept earlier stays as it is.
@@ -274,8 +298,7 @@ bool CXmlIO::save(const std::string& bytes) {
         return false;
     }
 
-    if (!platform::replace_file_atomically(path_, bytes)) {
-        failed(errno);
+    if (!replace_file(bytes)) {
         // The file stays in its place (a moved one goes back): the copy is not needed, and the
         // next save keeps it anew.
         if (made == platform::NewName::Made)

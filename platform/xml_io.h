@@ -2,6 +2,8 @@
 // element name, and an update saves the whole document at once.
 #pragma once
 
+#include "platform/atomic_file.h" // WriteTarget::Refused
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,8 +31,8 @@ class CXmlIO {
         Unparsable, // bytes that are no XML document with an element, nest deeper than
                     // kMaxDepth or exceed platform::kMaxPreferencesBytes: every value is absent,
                     // and a write keeps the old file under a kept-copy name before replacing it
-        Unreadable, // cannot be read (a folder, FIFO or device, no permission): absent, and
-                    // writes fail
+        Unreadable, // cannot be read (a folder, FIFO or device, no permission, reached through
+                    // another user's link): absent, and writes fail
     };
 
     // No preferences file nests deeper than a few levels; TinyXML parses and prints
@@ -83,6 +85,8 @@ class CXmlIO {
         None,
         KeptCopyNamesTaken, // an unparsable file: every kept-copy name is taken
         FolderNotWritable,  // the folder refuses new files (permissions, a read-only file system)
+        Refused,            // the write may not go where the path leads (platform::write_target):
+                            // refused() and refusal() say why; nothing was made
         Other,              // anything else (a full disk, the file-size limit, an unreadable file)
     };
 
@@ -93,6 +97,9 @@ class CXmlIO {
     const std::string& kept_copy() const { return kept_copy_; }
     // None after a successful write (and before any).
     WriteFailure write_failure() const { return write_failure_; }
+    // WriteFailure::Refused: the kind, and the refusal naming what is in the way.
+    platform::WriteTarget::Refused refused() const { return refused_; }
+    const std::string& refusal() const { return refusal_; }
     bool has_root() const;
 
     // key + ":" + value name, every backslash turned into a colon.
@@ -109,8 +116,12 @@ class CXmlIO {
     // absent; false when the document already held exactly that.
     bool set_text(const std::string& name, const std::string& value);
     bool save(const std::string& bytes);
+    // Replaces the file with the bytes, atomically; false, the reason recorded, when it fails.
+    bool replace_file(const std::string& bytes);
     // Records why a write failed from the errno of its failing step; returns false.
     bool failed(int error);
+    // Records a write refused by platform::write_target's rule; returns false.
+    bool refused(platform::WriteTarget::Refused kind, std::string refusal);
 
     std::unique_ptr<TiXmlDocument> document_;
     std::string path_;
@@ -119,4 +130,6 @@ class CXmlIO {
     bool oversized_ = false; // Unparsable because too large: kept by a link or a rename, never read whole
     std::string kept_copy_;
     WriteFailure write_failure_ = WriteFailure::None;
+    platform::WriteTarget::Refused refused_ = platform::WriteTarget::Refused::No;
+    std::string refusal_;
 };

@@ -155,7 +155,8 @@ std::optional<std::string> unsealed_wisdom(std::string_view contents) {
 }
 
 std::optional<std::string> read_wisdom_file(const std::string& path) {
-    if (path.empty()) return std::nullopt;
+    // Another user's link in a shared folder on the way is never followed, as no write follows it.
+    if (path.empty() || !platform::read_refusal(path).empty()) return std::nullopt;
     platform::ReadableFile file(path, static_cast<std::int64_t>(kMaxWisdomFileBytes));
     std::string contents;
     if (file.status() != platform::ReadableFile::Status::Opened || !file.read_all(contents))
@@ -164,8 +165,8 @@ std::optional<std::string> read_wisdom_file(const std::string& path) {
 }
 
 void write_wisdom_file(const std::string& path, std::string_view wisdom) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    // The folder is made by the rules the write obeys: nothing where another user's link points.
+    if (!platform::make_folders(std::filesystem::path(path).parent_path().string()).empty()) return;
     // The write refuses a folder or FIFO in the file's place itself.
     platform::replace_file_atomically(path, sealed_wisdom(wisdom));
 }

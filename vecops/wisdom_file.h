@@ -19,12 +19,14 @@ std::string sealed_wisdom(std::string_view wisdom);
 // rest and every entry's numbers fit FFTW's flag fields; nothing otherwise. [any thread]
 std::optional<std::string> unsealed_wisdom(std::string_view contents);
 
-// The checked wisdom of a regular file of plausible size; nothing for anything else. Opened
-// without blocking, so that a FIFO in its place never waits for a writer. [any thread but audio]
+// The checked wisdom of a regular file of plausible size; nothing for anything else, nor for a
+// file reached through another user's link in a shared folder. Opened without blocking, so that
+// a FIFO in its place never waits for a writer. [any thread but audio]
 std::optional<std::string> read_wisdom_file(const std::string& path);
-// Writes the sealed wisdom to a temporary file beside the path (making its folder), then
-// renames it over the path: a reader never sees half a file. A path taken by something other
-// than a regular file (a folder, a FIFO) is left alone. [any thread but audio]
+// Writes the sealed wisdom to a temporary file beside the path (making its folder by the rules a
+// write obeys: nothing is made where another user's link points), then renames it over the
+// path: a reader never sees half a file. A path taken by something other than a regular file
+// (a folder, a FIFO) is left alone. [any thread but audio]
 void write_wisdom_file(const std::string& path, std::string_view wisdom);
 
 } // namespace vecops

@@ -171,9 +171,17 @@ SDEditor::~SDEditor() {
         // Nothing may escape into the effect's destructor.
     }
     // Only a change the user made is stored: an unchanged value written back would wait for the
-    // lock, or set aside a file that stays unread.
-    if (lower_pane_hidden != lower_pane_hidden_as_stored)
-        try_setting([this] { return set_data_in_registry_int("HideLowerPane", lower_pane_hidden ? 1 : 0); });
+    // lock, or set aside a file that stays unread. One that cannot be stored is said once.
+    if (lower_pane_hidden == lower_pane_hidden_as_stored) return;
+    try {
+        try {
+            set_data_in_registry_int("HideLowerPane", lower_pane_hidden ? 1 : 0);
+        } catch (const std::exception& failure) {
+            show_failure(failure.what(), ": Seen while storing the window's size");
+        }
+    } catch (...) {
+        // Nothing may escape into the effect's destructor.
+    }
 }
 
 void SDEditor::null_gui_objects() {

@@ -4,6 +4,7 @@
 #include "editor/banks/bank_lists.h"
 #include "editor_fixture.h"
 #include "file_replacements.h"
+#include "other_users.h"
 #include "platform/settings.h"
 #include "platform/xml_io.h"
 #include "tests/platform/settings_fixture.h"
@@ -181,6 +182,88 @@ TEST(EditorPreferencesLock, AStartWaitsOnceAndTheCloseStoresOnlyWhatTheUserChang
     }
     VSTGUI::setResourceFolderOverride({});
 }
+
+// Each row is a test of its own (a fresh effect and editor).
+class UnstorableChange : public edtest::EditorFixture, public ::testing::WithParamInterface<std::string> {};
+
+// A change the user makes while the preferences file's place refuses it (the file stays unread:
+// it does not parse and cannot be kept and replaced, or its user may not read it; another program
+// holds the lock past the wait) is not stored, and one message per change says so, why and what
+// to do, never that processing stops: the effect goes on processing. So it is for a Settings
+// page switch (the latency) and for the compact window's pane state, stored at the close.
+TEST_P(UnstorableChange, SaysWhyOnceAndProcessingGoesOn) {
+    struct Row {
+        std::string name;
+        std::function<void(const std::string& file)> cause;
+        bool unprivileged;             // the changes made with an ordinary user's file access
+        std::vector<std::string> said; // in each change's message
+    };
+    std::optional<qvtest::HeldPrefsLock> lock;
+    const std::vector<Row> rows = {
+        {"UnparsableAndEveryCopyNameTaken",
+         [](const std::string& file) {
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << "<Registry><unclosed>";
+             for (int i = 0; i < CXmlIO::kKeptCopies; ++i)
+                 std::ofstream(CXmlIO::kept_copy_name(file, i)) << "copy " << i;
+         },
+         false,
+         {"could not be read as XML, and it stays unread: it cannot be replaced, since every name for a copy",
+          "Remove some of those copies"}},
+        {"NoPermissionToRead",
+         [](const std::string& file) { std::filesystem::permissions(file, std::filesystem::perms::none); },
+         true,
+         {"stays unread: you have no permission to read it",
+          "Give yourself permission to read and write it"}},
+        {"LockHeldByAnotherProgram",
+         [&](const std::string& file) {
+             lock.emplace(file);
+             ASSERT_TRUE(lock->held());
+         },
+         false,
+         {"another program holds the preferences lock", "Close the other program or instance"}},
+    };
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.name == GetParam(); });
+    ASSERT_NE(row, rows.end()) << GetParam();
+    open();
+    const std::filesystem::path file = fx.preferences_file();
+    qvtest::let_others_pass(file.parent_path(), fx.dir().path());
+    row->cause(file.string());
+    const std::string before = qvtest::slurp(file);
+    const auto said_once = [&](const std::string& context) {
+        const auto messages = fx.sink().messages();
+        std::string all;
+        for (const auto& message : messages)
+            all += message.text + "\n";
+        EXPECT_EQ(fx.messages_containing(context), 1) << all;
+        EXPECT_EQ(fx.messages_containing("The setting could not be stored, since "), 1) << all;
+        for (const std::string& part : row->said)
+            EXPECT_EQ(fx.messages_containing(part), 1) << part << "\n" << all;
+        EXPECT_EQ(fx.messages_containing("Processing will be disabled"), 0) << all;
+        fx.sink().clear();
+    };
+    fx.sink().clear();
+    {
+        std::optional<qvtest::UnprivilegedFileAccess> unprivileged;
+        if (row->unprivileged) {
+            unprivileged.emplace();
+            ASSERT_TRUE(qvtest::UnprivilegedFileAccess::in_effect());
+        }
+        user_sets(put_control(editor::kTagLatencyMenu), 1.0f); // 128 samples
+        said_once(": Seen during latency switch");
+        EXPECT_TRUE(effect().is_processing());
+        editor->lower_pane_hidden = !editor->lower_pane_hidden;
+        fx.destroy();
+        said_once(": Seen while storing the window's size");
+    }
+    lock.reset();
+    EXPECT_EQ(qvtest::slurp(file), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorPreferences, UnstorableChange,
+                         ::testing::Values("UnparsableAndEveryCopyNameTaken", "NoPermissionToRead",
+                                           "LockHeldByAnotherProgram"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // On a home where no bank was ever stored in the lists, an "Empty" entry of the recent banks
 // and favourites menus is no entry: choosing it loads nothing, reports nothing and writes

@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "platform/xml_io.h"
 #include "mutations.h"
+#include "other_users.h"
 #include "settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using qvtest::element;
 using qvtest::registry_file;
+using qvtest::UnprivilegedFileAccess;
 
 namespace {
 
@@ -187,30 +188,6 @@ TEST_F(HostilePrefs, FileStaysWhenEveryKeptCopyNameIsTaken) {
 
 namespace {
 
-// File access on this thread as a user without privileges, for as long as the object lives:
-// root's is never refused. Only the thread's file-system user changes, so the process and its
-// other threads stay as they are; another user needs nothing.
-class UnprivilegedFileAccess {
-  public:
-    UnprivilegedFileAccess() {
-        if (::geteuid() != 0) return;
-        ::setfsuid(kNobody);
-        changed_ = true;
-    }
-    ~UnprivilegedFileAccess() {
-        if (changed_) ::setfsuid(0);
-    }
-    UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
-    UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
-    // Whether file access on this thread now goes through permissions (asking for user -1,
-    // which is none, only answers the current one).
-    static bool in_effect() { return ::setfsuid(static_cast<uid_t>(-1)) != 0; }
-
-  private:
-    static constexpr uid_t kNobody = 65534;
-    bool changed_ = false;
-};
-
 // Everything in a folder but the preferences lock: each name with its inode and what it holds
 // (a link's target, a file's bytes), so that a start that replaced, added or removed anything
 // there shows. The lock file is the plug-in's, made by the first start that takes the lock.
@@ -237,14 +214,16 @@ std::map<std::string, std::string> folder_state(const qvtest::PrefsHome& home) {
 class UnreplaceableUnparsableFile : public HostilePrefs, public ::testing::WithParamInterface<std::string> {};
 
 // A preferences file that stays unread where it stands: unparsable and not to be kept and
-// replaced (the folder not writable, every copy name taken, the lock held by another program past
-// the wait, the plug-in's default file missing), one its user has no permission to read, or a
-// link into a folder that does not exist. It stays as it is, byte for byte (a link stays the same
-// link, and nothing appears where it points), and each start gives one notice: the file stays
-// unread, why, and what the user can do. It lacks no setting, so none is named as lacking or
-// written back; every setting reads as its default. Once the cause is gone the next start keeps
-// an unparsable file and replaces it by the defaults, reads the file it could not open, or
-// writes the defaults through the link.
+// replaced (the folder not writable, the file read-only, every copy name taken, the lock held by
+// another program past the wait, the plug-in's default file missing), one its user has no
+// permission to read (nor to open its folder), a link into a folder that does not exist, or one
+// reached through another user's link in a shared folder (the preferences root itself, a folder
+// of it, a dangling one, the file itself). It stays as it is, byte for byte (a link stays the same
+// link, and nothing appears or changes where it points), and each start gives one notice: the
+// file stays unread, why (naming the folder or the link in the way), and what the user can do.
+// It lacks no setting, so none is named as lacking or written back; every setting reads as its
+// default. Once the cause is gone the next start keeps an unparsable file and replaces it by the
+// defaults, reads the file it could not open, or writes the defaults through the link.
 TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
     const fs::path defaults = home.install_bundle_defaults();
     const std::string file = home.file().string();
@@ -276,11 +255,53 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
             }
         }
     };
-    // What every such notice says, besides its reason and what to do.
-    const std::vector<std::string> always_said = {"The preferences file " + file, "stays unread",
-                                                  "Every setting takes its default", "left as it was",
-                                                  "then add the plug-in again or restart the host"};
+    // A start whose file access is an ordinary user's: root's ignores permission bits.
+    const auto unprivileged_start = [&] {
+        UnprivilegedFileAccess unprivileged;
+        ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
+        check();
+        reads();
+    };
+    // What every such notice says about the file it names, besides its reason and what to do.
+    const auto always_said = [](const std::string& named) {
+        return std::vector<std::string>{"The preferences file " + named, "stays unread",
+                                        "Every setting takes its default", "left as it was",
+                                        "then add the plug-in again or restart the host"};
+    };
     const std::string not_xml = "The preferences file " + file + " could not be read as XML";
+    // Another user's link in a shared folder, and the user's private folder it points to, which
+    // holds the user's own other preferences file: nothing may be made or changed there.
+    const fs::path shared = home.dir().path() / "shared";
+    const fs::path victim = home.dir().path() / "private";
+    const fs::path victims_file = victim / "QuorvellaneVesk.xml";
+    const std::string victims_bytes = registry_file({{element("Latency"), "512"}});
+    fs::create_directories(victim);
+    std::ofstream(victims_file) << victims_bytes;
+    const auto victim_unchanged = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(victim))
+            found.push_back(entry.path().string());
+        EXPECT_EQ(found, std::vector<std::string>{victims_file.string()}) << "made where the link points";
+        EXPECT_EQ(qvtest::slurp(victims_file), victims_bytes);
+    };
+    const std::string foreign = " is a link another user left in the shared folder ";
+    const auto root_at = [](const fs::path& config) {
+        platform::set_folder_root_override(platform::FolderRoot::Preferences,
+                                           [root = config.string() + "/"] { return root; });
+    };
+    const fs::path home_config = home.dir().path() / "config";
+    // The start a foreign link refuses; a change the user makes meanwhile names the link too.
+    const auto refused_start = [&](const fs::path& link) {
+        check();
+        reads();
+        const std::string change = qvtest::thrown_text([] { set_wet_lock_in_registry(1); });
+        for (const std::string& part :
+             {std::string("The setting could not be stored, since "), link.string() + foreign})
+            EXPECT_NE(change.find(part), std::string::npos) << change;
+        victim_unchanged();
+    };
+    const std::string ask_for_removal = "Ask that link's owner or an administrator to remove it, or set "
+                                        "XDG_CONFIG_HOME to a folder of your own";
     struct Row {
         std::string name;
         std::string bytes;             // what the file holds
@@ -290,21 +311,41 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
         std::vector<std::string> said; // in the notice, besides the always-said parts
         std::string kept;              // the copy the start after mend makes, if any
         std::string mended;            // the file after that start
+        bool needs_root = false;       // another user's link (only root can give a link its owner)
+        std::string named = {};        // the file the notice names, when not the home's
     };
     std::optional<qvtest::HeldPrefsLock> lock;
+    // A preferences root `below` another user's link `link` in the shared folder, which points to
+    // `target`: the start names the link.
+    const auto root_through_foreign_link = [&](const char* name, const std::string& link,
+                                               const fs::path& target, const std::string& below) {
+        const fs::path planted = shared / link;
+        const fs::path root = below.empty() ? planted : planted / below;
+        return Row{name,
+                   stored,
+                   [&, link, target, root] {
+                       qvtest::plant_foreign_link(shared, link, target);
+                       root_at(root);
+                   },
+                   [&, planted] { refused_start(planted); },
+                   [&] { root_at(home_config); },
+                   {"stays unread: " + planted.string() + foreign + shared.string(), ask_for_removal,
+                    "what is in the way was left as it was"},
+                   "",
+                   stored,
+                   true,
+                   (root / "Pallisandrex/Quorvellane Vesk/QuorvellaneVesk.xml").string()};
+    };
     const std::vector<Row> rows = {
         {"FolderNotWritable",
          broken,
          [&] {
+             // The file itself the user could write: only its folder refuses.
+             fs::permissions(file, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
              fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write,
                              fs::perm_options::remove);
          },
-         [&] {
-             UnprivilegedFileAccess unprivileged;
-             ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
-             check();
-             reads();
-         },
+         unprivileged_start,
          [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
          {not_xml, "its folder " + folder + "/ is not writable", "Make the folder writable"},
          ".bad",
@@ -359,16 +400,51 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
              fs::permissions(file, fs::perms::none);
              fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
          },
-         [&] {
-             UnprivilegedFileAccess unprivileged;
-             ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
-             check();
-             reads();
-         },
+         unprivileged_start,
          [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); },
          {"stays unread: you have no permission to read it", "Give yourself permission to read"},
          "",
          stored},
+        // The user's own file in a folder the user cannot open: the notice names the folder.
+        {"FolderNotSearchable",
+         stored,
+         [&] { fs::permissions(folder, fs::perms::none); },
+         unprivileged_start,
+         [&] {
+             fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+         },
+         {"stays unread: you have no permission to open its folder " + folder + ".",
+          "Give yourself permission to open, read and write that folder"},
+         "",
+         stored},
+        // Its folder the user could write: only the file refuses, and the notice names it.
+        {"ReadOnlyFile",
+         broken,
+         [&] {
+             fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             fs::permissions(folder, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+         },
+         unprivileged_start,
+         [&] { fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write); },
+         {not_xml, "it cannot be replaced, since " + file + " is not writable. ", "Make it writable"},
+         ".bad",
+         default_file()},
+        root_through_foreign_link("PreferencesRootIsAnotherUsersLink", "config", victim, ""),
+        root_through_foreign_link("AFolderOfTheRootIsAnotherUsersLink", "dotfiles", victim, "config"),
+        root_through_foreign_link("PreferencesRootIsAnotherUsersDanglingLink", "config", victim / "gone", ""),
+        // The preferences folder itself shared: the link in the file's place is never read.
+        {"FileIsAnotherUsersLink",
+         stored,
+         [&] {
+             fs::remove(file);
+             qvtest::plant_foreign_link(folder, "QuorvellaneVesk.xml", victims_file);
+         },
+         [&] { refused_start(file); },
+         [&] { fs::remove(file); },
+         {"stays unread: " + file + foreign + folder, ask_for_removal},
+         "",
+         default_file(),
+         true},
         {"LinkIntoAMissingFolder",
          stored,
          [&] {
@@ -389,6 +465,8 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
     const auto row =
         std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.name == GetParam(); });
     ASSERT_NE(row, rows.end()) << GetParam();
+    if (row->needs_root && !qvtest::can_plant_foreign_links())
+        GTEST_SKIP() << "row " << row->name << " skipped: it needs root to give a link another owner";
     home.write(row->bytes);
     row->set_up();
     const auto before = folder_state(home);
@@ -404,8 +482,8 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
         for (const auto& message : messages)
             EXPECT_EQ(message.text.find("lack"), std::string::npos) << message.text;
         const std::string text = messages.empty() ? std::string() : messages[0].text;
-        for (const auto* parts : {&always_said, &row->said})
-            for (const std::string& part : *parts)
+        for (const auto& parts : {always_said(row->named.empty() ? file : row->named), row->said})
+            for (const std::string& part : parts)
                 EXPECT_NE(text.find(part), std::string::npos) << text;
         EXPECT_EQ(folder_state(home), before);
     }
@@ -429,11 +507,14 @@ TEST_P(UnreplaceableUnparsableFile, GetsOneTrueNoticePerStart) {
     EXPECT_EQ(fs::is_symlink(file), row->name == "LinkIntoAMissingFolder");
 }
 
-INSTANTIATE_TEST_SUITE_P(HostilePrefs, UnreplaceableUnparsableFile,
-                         ::testing::Values("FolderNotWritable", "EveryCopyNameTaken",
-                                           "LockHeldByAnotherProgram", "DefaultFileUnreadable",
-                                           "NoPermissionToRead", "LinkIntoAMissingFolder"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    HostilePrefs, UnreplaceableUnparsableFile,
+    ::testing::Values("FolderNotWritable", "EveryCopyNameTaken", "LockHeldByAnotherProgram",
+                      "DefaultFileUnreadable", "NoPermissionToRead", "LinkIntoAMissingFolder",
+                      "FolderNotSearchable", "ReadOnlyFile", "PreferencesRootIsAnotherUsersLink",
+                      "AFolderOfTheRootIsAnotherUsersLink", "PreferencesRootIsAnotherUsersDanglingLink",
+                      "FileIsAnotherUsersLink"),
+    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A FIFO in the file's place, or a link to a device, is never opened in a way that blocks
 // or reads without end; the settings read as their defaults.
@@ -586,6 +667,149 @@ TEST_F(HostilePrefs, AMissingSettingIsWrittenBackWithoutWaitingForTheLock) {
         << home.read();
     EXPECT_EQ(extract_data_from_registry_latency(), 256);
 }
+
+// Each row is a test of its own, in a process of its own, as UnreplaceableUnparsableFile's are.
+class UnwritableFileLackingSettings : public HostilePrefs,
+                                      public ::testing::WithParamInterface<std::string> {};
+
+// A readable file that lacks settings but cannot be written where it stands: the user made it
+// read-only, its folder has no room for the lock file (nor for anything else), or its lock file
+// is another user's link in the shared folder it is in; or no file at all in such a folder. It is
+// never replaced: each start gives one notice that names the file, says why nothing can be
+// written back (or the file made) and what to do, and no setting is named as lacking; the
+// settings it holds are read as they stand, the others take their defaults, and nothing is made
+// where a link points. A change the user makes meanwhile says the same reason. Once the cause is
+// gone, the next start writes the defaults back (or makes the file of them, without a word).
+TEST_P(UnwritableFileLackingSettings, GetsOneNoticePerStartAndNoWriteBack) {
+    home.install_bundle_defaults();
+    const std::string file = home.file().string();
+    const std::string folder = home.folder().string();
+    const std::string lacking = registry_file({{element("Latency"), "256"}});
+    const fs::path victim = home.dir().path() / "private";
+    fs::create_directories(victim);
+    fs::create_directories(home.folder());
+    qvtest::let_others_pass(home.folder(), home.dir().path());
+    struct Row {
+        std::string name;
+        std::function<void()> set_up;  // makes the file unwritable where it stands
+        bool unprivileged;             // the starts' file access as an ordinary user's
+        std::vector<std::string> said; // in the notice, and why in a change's message
+        std::string why;
+        std::function<void()> mend;
+        bool needs_root = false;
+        bool no_file = false; // a first start
+    };
+    const std::string lock = platform::prefs_lock_path(file);
+    const auto folder_not_writable = [&] {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    };
+    const std::vector<Row> rows = {
+        {"ReadOnlyFile",
+         [&] {
+             fs::permissions(folder, fs::perms::all);
+             fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         true,
+         {file + " lacked settings (",
+          "cannot be written back, since " + file + " is not writable. Make it writable"},
+         file + " is not writable",
+         [&] { fs::permissions(file, fs::perms::owner_write, fs::perm_options::add); }},
+        {"FolderWithoutRoomForALock",
+         [&] {
+             fs::permissions(file, fs::perms::all);
+             folder_not_writable();
+         },
+         true,
+         {file + " lacked settings (", "cannot be written back, since its folder " + folder +
+                                           "/ is not writable. Make the folder writable"},
+         "its folder " + folder + "/ is not writable",
+         [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); }},
+        {"LockIsAnotherUsersLink",
+         [&] { qvtest::plant_foreign_link(folder, fs::path(lock).filename(), victim / "planted.lock"); },
+         false,
+         {"Nothing is written to the preferences file " + file + ", since " + lock +
+              " is a link another user left in the shared folder " + folder,
+          "Ask that link's owner or an administrator to remove it"},
+         lock + " is a link another user left",
+         [&] { fs::remove(lock); },
+         true},
+        {"NoFileInAFolderNotWritable",
+         [&] {
+             fs::remove(file);
+             folder_not_writable();
+         },
+         true,
+         {"The preferences file " + file + " cannot be made, since its folder " + folder +
+          "/ is not writable. Every setting takes its default meanwhile. Make the folder writable"},
+         "its folder " + folder + "/ is not writable",
+         [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
+         false,
+         true},
+    };
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.name == GetParam(); });
+    ASSERT_NE(row, rows.end()) << GetParam();
+    if (row->needs_root && !qvtest::can_plant_foreign_links())
+        GTEST_SKIP() << "row " << row->name << " skipped: it needs root to give a link another owner";
+    home.write(lacking);
+    fs::remove(lock);
+    row->set_up();
+    const auto before = folder_state(home);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        qvtest::ScopedScriptedSink sink;
+        std::string change;
+        {
+            std::optional<UnprivilegedFileAccess> unprivileged;
+            if (row->unprivileged) {
+                unprivileged.emplace();
+                ASSERT_TRUE(UnprivilegedFileAccess::in_effect());
+            }
+            CheckPrefs();
+            EXPECT_EQ(extract_data_from_registry_latency(), row->no_file ? 0 : 256);
+            EXPECT_EQ(extract_data_from_registry_wet_lock(), 0);
+            EXPECT_EQ(extract_checked_int_from_registry("IRGainMin", -15999, 15999), -50);
+            change = qvtest::thrown_text([] { set_wet_lock_in_registry(1); });
+        }
+        const auto messages = sink->messages();
+        std::string all;
+        for (const auto& message : messages)
+            all += message.text + "\n";
+        ASSERT_EQ(messages.size(), 1u) << all;
+        EXPECT_EQ(all.find("lacks the setting"), std::string::npos) << all;
+        for (const std::string& part : row->said)
+            EXPECT_NE(all.find(part), std::string::npos) << all;
+        EXPECT_NE(change.find("The setting could not be stored, since " + row->why), std::string::npos)
+            << change;
+        EXPECT_EQ(fs::exists(file), !row->no_file);
+        if (!row->no_file) {
+            EXPECT_EQ(home.read(), lacking);
+        }
+        EXPECT_EQ(folder_state(home), before);
+        EXPECT_TRUE(fs::is_empty(victim)) << "made where the link points";
+    }
+    row->mend();
+    qvtest::ScopedScriptedSink sink;
+    CheckPrefs();
+    const auto messages = sink->messages();
+    if (row->no_file) {
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(home.read(), default_file());
+        return;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("lacked settings"), std::string::npos) << messages[0].text;
+    EXPECT_NE(messages[0].text.find("were written back"), std::string::npos) << messages[0].text;
+    EXPECT_EQ(extract_data_from_registry_latency(), 256);
+    EXPECT_NE(home.read().find(qvtest::value_line(element("WetLock"), "0")), std::string::npos)
+        << home.read();
+}
+
+INSTANTIATE_TEST_SUITE_P(HostilePrefs, UnwritableFileLackingSettings,
+                         ::testing::Values("ReadOnlyFile", "FolderWithoutRoomForALock",
+                                           "LockIsAnotherUsersLink", "NoFileInAFolderNotWritable"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // Values the strict reader cannot use ("abc", beyond every range) take the default, which is
 // written back with a notice naming the file.

@@ -361,21 +361,24 @@ TEST(SettingsFolders, PreferencePathFollowsTheConfigFolder) {
     platform::set_folder_root_override(platform::FolderRoot::Preferences, nullptr);
 }
 
-TEST(SettingsFolders, CreateDirectoryMakesEveryLevel) {
+TEST(SettingsFolders, ThePreferencesFolderIsMadeAtEveryLevel) {
     qvtest::TempDir dir;
-    CreateDirectory(dir.str() + "/a/b/c/");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "a/b/c"));
-    CreateDirectory(dir.str() + "/x/Long Name/y");
-    EXPECT_TRUE(fs::is_directory(dir.path() / "x/Long Name/y"));
-    EXPECT_EQ(CreateDirectory(""), 0);
-    EXPECT_EQ(CreateDirectory(dir.str() + "/a/b/c"), 0); // existing: nothing to do
-
-    // One-letter folders at the top of a path are made too.
-    const fs::path previous = fs::current_path();
-    fs::current_path(dir.path());
-    CreateDirectory("p/q/");
-    fs::current_path(previous);
-    EXPECT_TRUE(fs::is_directory(dir.path() / "p/q"));
+    // Why the folder is not there afterwards; "" when it is (or needs none).
+    const auto refusal = [] {
+        const auto reason = platform::make_preferences_folder();
+        return reason ? reason->why : std::string();
+    };
+    for (const std::string root : {"/a/b/c/", "/x/Long Name/y/"}) {
+        SCOPED_TRACE(root);
+        const std::string config = dir.str() + root;
+        platform::set_folder_root_override(platform::FolderRoot::Preferences, [config] { return config; });
+        EXPECT_EQ(refusal(), "");
+        EXPECT_TRUE(fs::is_directory(config + "Pallisandrex/Quorvellane Vesk"));
+        EXPECT_EQ(refusal(), ""); // existing: nothing to do
+    }
+    platform::set_folder_root_override(platform::FolderRoot::Preferences, [] { return std::string(); });
+    EXPECT_EQ(refusal(), ""); // unknown: nothing is made
+    platform::set_folder_root_override(platform::FolderRoot::Preferences, nullptr);
 }
 
 TEST(SettingsFolders, BundleContentsFolder) {

@@ -2,6 +2,7 @@
 // the cache file, reads it back at once, survives any file in the file's place and stops
 // between two measurements. Each test plans lengths of its own: publications are the
 // process's, whatever the order the tests run in.
+#include "other_users.h"
 #include "test_support.h"
 #include "vecops/aligned.h"
 #include "vecops/real_fft.h"
@@ -149,6 +150,46 @@ TEST(MeasuredPlanner, AnyFileInTheWisdomFilesPlaceIsNoWisdom) {
         } else {
             EXPECT_EQ(fs::symlink_status(file).type(), type);
         }
+    }
+}
+
+// Where the cache folder, a folder on its way or the wisdom file itself is another user's link in
+// a shared folder (sticky and writable by all, as /tmp), the planner makes, writes and reads
+// nothing where the link points, live or dangling: it plans all the same. The user's own folder
+// the links point to holds wisdom of the user's, which stays as it is and unread.
+TEST(MeasuredPlanner, NothingIsMadeWrittenOrReadWhereAnotherUsersLinkPoints) {
+    constexpr int kLength = 32;
+    if (!qvtest::can_plant_foreign_links()) GTEST_SKIP() << "needs root to give a link another owner";
+    struct Row {
+        const char* name;
+        const char* link;   // in the shared folder
+        const char* target; // in the user's folder
+        const char* file;   // the wisdom file, in the shared folder
+    };
+    const Row rows[] = {
+        {"the cache folder", "cache", "", "cache/QuorvellaneVesk/plans.wisdom"},
+        {"a folder on the way", "home", "", "home/.cache/QuorvellaneVesk/plans.wisdom"},
+        {"a dangling cache folder", "cache", "gone", "cache/QuorvellaneVesk/plans.wisdom"},
+        {"the wisdom file", "plans.wisdom", "plans.wisdom", "plans.wisdom"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qvtest::TempDir dir;
+        const fs::path own = dir.path() / "own";
+        vecops::MeasuredPlanner(settings(own / "plans.wisdom", kLength, kLength)).wait();
+        const std::string own_wisdom = file_contents(own / "plans.wisdom");
+        ASSERT_TRUE(file_holds_plans(own / "plans.wisdom", kLength, kLength));
+        qvtest::plant_foreign_link(dir.path() / "shared", row.link, own / row.target);
+
+        vecops::MeasuredPlanner planner(settings(dir.path() / "shared" / row.file, kLength, kLength));
+        EXPECT_FALSE(planner.read_every_plan_from_file());
+        planner.wait();
+        EXPECT_TRUE(vecops::RealFft::for_length(kLength).measured());
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(own))
+            found.push_back(entry.path().filename().string());
+        EXPECT_EQ(found, std::vector<std::string>{"plans.wisdom"}) << "made where the link points";
+        EXPECT_EQ(file_contents(own / "plans.wisdom"), own_wisdom);
     }
 }
 
