@@ -193,11 +193,15 @@ bool write_int(const std::string& name, int value, const WriteTexts& texts) {
 } // namespace
 
 WriteBack write_back_setting(const std::string& value_name, const std::string& value) {
+    return write_back_settings({{value_name, value}});
+}
+
+WriteBack write_back_settings(const std::vector<std::pair<std::string, std::string>>& values) {
     Key key;
     if (RegCreateKeyEx(HKEY_CURRENT_USER, kSubkey, 0, nullptr, 0, kKeyWrite, nullptr, key.out(), nullptr) !=
         kRegSuccess)
         return WriteBack::Failed;
-    switch (RegSetValuesEx(key.get(), {{value_name, value}}, RegWriter::WriteBack)) {
+    switch (RegSetValuesEx(key.get(), values, RegWriter::WriteBack)) {
     case kRegSuccess:
         return WriteBack::Stored;
     case kRegLockHeld:

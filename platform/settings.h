@@ -59,6 +59,9 @@ enum class WriteBack {
 // the value then serves from its default, and a later start writes it. A settings failure is
 // returned (Failed), never thrown.
 WriteBack write_back_setting(const std::string& value_name, const std::string& value);
+// Several such values in one write of the file (none stored unless all are), as (name, text)
+// pairs: a mended setting of two values, a pruned list.
+WriteBack write_back_settings(const std::vector<std::pair<std::string, std::string>>& values);
 
 // Settings whose absence means something of its own, so no default stands in for them: the
 // editor opens compact without "HideLowerPane" and with circular dials without "DialsMode".

@@ -46,18 +46,38 @@ Reads read_all(BankList& list) {
     return reads;
 }
 
+// The entries as read, "" where a read failed.
+std::array<std::string, kListSize> entries_of(const Reads& reads) {
+    std::array<std::string, kListSize> entries;
+    for (int n = 0; n < kListSize; ++n)
+        entries[static_cast<std::size_t>(n)] = reads[static_cast<std::size_t>(n)].value_or("");
+    return entries;
+}
+
+std::array<std::string, kListSize> with_changes(std::array<std::string, kListSize> entries,
+                                                const SlotChanges& changes) {
+    for (const auto& [slot, path] : changes)
+        entries.at(static_cast<std::size_t>(slot)) = path;
+    return entries;
+}
+
 // What a rule leaves in each slot; nullopt leaves the slot alone.
 using Targets = std::array<std::optional<std::string>, kListSize>;
 
-// Stores, in one write, each target that differs from what was read there (or whose slot could
-// not be read); true when it was stored or nothing differed.
-bool store_changes(BankList& list, const Reads& reads, const Targets& targets) {
+// Each target that differs from what was read there (or whose slot could not be read).
+SlotChanges changes_between(const Reads& reads, const Targets& targets) {
     SlotChanges changes;
     for (int n = 0; n < kListSize; ++n) {
         const auto& target = targets[static_cast<std::size_t>(n)];
         const auto& read = reads[static_cast<std::size_t>(n)];
         if (target && (!read || *read != *target)) changes.emplace_back(n, *target);
     }
+    return changes;
+}
+
+// Stores the changes in one write; true when they were stored or nothing differed.
+bool store_changes(BankList& list, const Reads& reads, const Targets& targets) {
+    const SlotChanges changes = changes_between(reads, targets);
     if (changes.empty()) return true;
     try {
         list.write_all(changes);
@@ -80,6 +100,48 @@ void RecentBanksSetting::write(int slot, const std::string& path) {
 
 void RecentBanksSetting::write_all(const SlotChanges& changes) {
     set_browser_preset_recents_in_registry(changes);
+}
+
+bool RecentBanksSetting::write_back_all(const SlotChanges& changes) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& [slot, path] : changes)
+        values.emplace_back(recent_value_name(slot), path);
+    return write_back_settings(values) == WriteBack::Stored;
+}
+
+std::string ShownRecentBanks::read(int slot) {
+    return unstored_ ? unstored_->at(static_cast<std::size_t>(slot)) : stored_.read(slot);
+}
+
+void ShownRecentBanks::write(int slot, const std::string& path) {
+    if (unstored_)
+        write_all({{slot, path}});
+    else
+        stored_.write(slot, path);
+}
+
+void ShownRecentBanks::write_all(const SlotChanges& changes) {
+    stored_.write_all(to_store(changes));
+    unstored_.reset();
+}
+
+bool ShownRecentBanks::write_back_all(const SlotChanges& changes) {
+    const Entries shown = with_changes(unstored_ ? *unstored_ : entries_of(read_all(stored_)), changes);
+    if (stored_.write_back_all(to_store(changes))) {
+        unstored_.reset();
+        return true;
+    }
+    unstored_ = shown;
+    return false;
+}
+
+SlotChanges ShownRecentBanks::to_store(const SlotChanges& changes) const {
+    if (!unstored_) return changes;
+    const Entries whole = with_changes(*unstored_, changes);
+    SlotChanges all;
+    for (int n = 0; n < kListSize; ++n)
+        all.emplace_back(n, whole[static_cast<std::size_t>(n)]);
+    return all;
 }
 
 std::string UserBanksSetting::read(int slot) {
@@ -131,11 +193,9 @@ void remove_entry(BankList& list, int n) {
     store_changes(list, reads, targets);
 }
 
-void prune_missing(BankList& list, const FileExists& exists) {
+void prune_missing(RecentBankList& list, const FileExists& exists) {
     const Reads reads = read_all(list);
-    std::array<std::string, kListSize> entries;
-    for (int n = 0; n < kListSize; ++n)
-        entries[static_cast<std::size_t>(n)] = reads[static_cast<std::size_t>(n)].value_or("");
+    std::array<std::string, kListSize> entries = entries_of(reads);
     for (int n = kListSize - 1; n >= 0; --n) {
         const std::string& entry = entries[static_cast<std::size_t>(n)];
         if (entry.empty() || exists(entry)) continue;
@@ -146,7 +206,8 @@ void prune_missing(BankList& list, const FileExists& exists) {
     Targets targets;
     for (int n = 0; n < kListSize; ++n)
         targets[static_cast<std::size_t>(n)] = entries[static_cast<std::size_t>(n)];
-    store_changes(list, reads, targets);
+    const SlotChanges changes = changes_between(reads, targets);
+    if (!changes.empty()) list.write_back_all(changes);
 }
 
 MenuTexts recent_menu_texts(BankList& list, const FileExists& exists) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,13 +29,46 @@ class BankList {
     virtual void write_all(const SlotChanges& changes) = 0;
 };
 
+// The recent banks: a list that the editor also changes by itself (prune_missing).
+class RecentBankList : public BankList {
+  public:
+    // Stores changes the user did not ask for at once, in one write that never waits for another
+    // program's hold on the preferences file and never touches a file that stays unread; false
+    // when nothing was stored (a later try may store them). Never throws a settings failure.
+    virtual bool write_back_all(const SlotChanges& changes) = 0;
+};
+
 // "PresetRecent0".."PresetRecent9" of the settings store. A slot never written is no entry
 // and reads as "", as an empty one does.
-class RecentBanksSetting : public BankList {
+class RecentBanksSetting : public RecentBankList {
   public:
     std::string read(int slot) override;
     void write(int slot, const std::string& path) override;
     void write_all(const SlotChanges& changes) override;
+    bool write_back_all(const SlotChanges& changes) override;
+};
+
+// The recent banks as one editor shows them: the stored list, or, once a prune could not be
+// stored, the pruned list, so that no gone bank shows and menu position n stays entry n of
+// what is shown. A change the user makes meanwhile stores the whole list as shown with it, in
+// one write. show_stored() goes back to the stored list: each opening of the window does, so its
+// prune tries again.
+class ShownRecentBanks : public RecentBankList {
+  public:
+    explicit ShownRecentBanks(RecentBankList& stored) : stored_(stored) {}
+    std::string read(int slot) override;
+    void write(int slot, const std::string& path) override;
+    void write_all(const SlotChanges& changes) override;
+    bool write_back_all(const SlotChanges& changes) override;
+    void show_stored() { unstored_.reset(); }
+
+  private:
+    using Entries = std::array<std::string, kListSize>;
+    // What to store for `changes`: they alone, or with a list shown but unstored, all of it.
+    SlotChanges to_store(const SlotChanges& changes) const;
+
+    RecentBankList& stored_;
+    std::optional<Entries> unstored_; // the list shown, when the store holds another
 };
 
 // "UserFXB0".."UserFXB9" of the settings store; a slot never written reads as "".
@@ -66,8 +100,9 @@ void remove_entry(BankList& list, int n);
 
 // Removes, from the last entry to the first, each entry that names a file that has gone (as
 // remove_entry does); an empty entry is no entry and stays as it is, and an entry that cannot
-// be read is emptied in its place. A failed write leaves the list as it was.
-void prune_missing(BankList& list, const FileExists& exists);
+// be read is emptied in its place. The user did not ask for it: what changed is stored with
+// write_back_all, and a write that does not happen leaves the stored list as it was.
+void prune_missing(RecentBankList& list, const FileExists& exists);
 
 // The texts of the two recent menus: the file name of each entry that names an existing file,
 // else "Empty". An entry that cannot be read shows "Empty" too, so every entry keeps its

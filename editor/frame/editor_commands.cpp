@@ -638,13 +638,12 @@ void SDEditor::program_command(CControl* control, long tag, int entry) {
         }
     case kTagRecentBanksMenu:
         if (entry >= 0 && entry < kMaxStoredSlots) {
-            // Through the list, where a slot never written is an empty entry.
-            const std::string p = editor::banks::RecentBanksSetting().read(entry);
+            // Through the list as shown, where a slot never written is an empty entry.
+            const std::string p = recent_banks_.read(entry);
             if (!p.empty() && check_file_path(p)) browser_presets_load_fxb(p);
         } else if (entry == kClearRecentEntry) {
             // An entry that cannot be written is skipped; the others are still cleared.
-            editor::banks::RecentBanksSetting recent;
-            editor::banks::clear_all(recent);
+            editor::banks::clear_all(recent_banks_);
             refresh_recent_menus();
         }
         return;

@@ -358,15 +358,18 @@ bool SDEditor::open(void* window) {
     // bindings queue their views for the first idle.
     refresh_ir_dependent_views();
 
-    // The one-time advice box under a wrapper that asks for it; failures are ignored.
-    if (effect_->host_kind().rtas_wrapper) {
+    // The one-time advice box under a wrapper that asks for it, once per instance at most;
+    // failures are ignored. The user did not ask for its marker: a write-back, so while another
+    // program holds the lock or the file stays unread, a later start gives the advice again.
+    if (effect_->host_kind().rtas_wrapper && !wrapper_advice_given_) {
         try {
             try {
                 extract_data_from_registry_rtas_wrapper_first_run();
             } catch (const std::exception&) {
+                wrapper_advice_given_ = true;
                 if (frame->getSystemWindow())
                     MessageBoxA(frame->getSystemWindow(), kAdviceText, plugin::kCaption, 0);
-                set_rtas_wrapper_first_run_in_registry("false");
+                write_back_setting("RTAS_Wrapper_First_Run", "false");
             }
         } catch (...) {
         }

@@ -28,6 +28,7 @@
 // the IR display under editor/display/, the presets page's services in editor/pages/.
 #pragma once
 
+#include "editor/banks/bank_lists.h"
 #include "editor/frame/editor_tags.h"
 #include "editor/frame/effect_for_editor.h"
 #include "editor/frame/ir_display_base.h"
@@ -448,6 +449,12 @@ class SDEditor : private editor::EffectLink,
     std::array<VSTGUI::CParamDisplay*, editor::kNumBoundIndices> displays_{};
     std::vector<std::pair<long, VSTGUI::CBitmap*>> shared_bitmaps_;
     std::vector<unbuilt_pages::BuiltPage> unbuilt_pages_; // views owned by their containers
+
+    // The wrapper host's first-run advice was given in this instance (its marker may be unstored).
+    bool wrapper_advice_given_ = false;
+    // The recent banks as this editor shows them: a prune it could not store stays shown.
+    editor::banks::RecentBanksSetting stored_recent_banks_;
+    editor::banks::ShownRecentBanks recent_banks_{stored_recent_banks_};
 
     std::atomic<bool> editor_open_{false};
     std::atomic<int> vis_db_{-100};

@@ -13,21 +13,20 @@ bool can_show_messages(const SDEditor& editor) {
     return f && f->getSystemWindow();
 }
 
-// The bank lists of the settings store, as the presets page reads them.
-struct StoredBankLists {
-    editor::banks::RecentBanksSetting recent;
+// The editor's recent banks and the user banks of the settings store, as the presets page reads
+// them.
+struct EditorBankLists {
+    explicit EditorBankLists(editor::banks::RecentBankList& recent)
+        : sources{recent, user, editor::banks::default_file_exists()} {}
     editor::banks::UserBanksSetting user;
-    editor::pages::PresetsSources sources{recent, user, editor::banks::default_file_exists()};
+    editor::pages::PresetsSources sources;
 };
 
-// The bank commands on the editor's effect.
-struct EditorBanks {
-    explicit EditorBanks(SDEditor& editor)
-        : actions(*editor.effect(), recent, editor::banks::default_file_exists(), can_show_messages(editor)) {
-    }
-    editor::banks::RecentBanksSetting recent;
-    editor::banks::BankActions actions;
-};
+// The bank commands on the editor's effect and its recent banks.
+editor::banks::BankActions editor_banks(SDEditor& editor, editor::banks::BankList& recent) {
+    return editor::banks::BankActions(*editor.effect(), recent, editor::banks::default_file_exists(),
+                                      can_show_messages(editor));
+}
 
 } // namespace
 
@@ -45,44 +44,43 @@ void SDEditor::browser_update_update_all_presets_radios() {
 
 void SDEditor::refresh_recent_menus() {
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
-    StoredBankLists lists;
+    EditorBankLists lists(recent_banks_);
     editor::pages::refresh_recent_menus(c, lists.sources);
 }
 
 void SDEditor::populate_coptionmenu_preset_banks_user_defined() {
     editor::pages::PresetsControls c = editor::pages::presets_controls_of(*this);
-    StoredBankLists lists;
+    EditorBankLists lists(recent_banks_);
     editor::pages::refresh_user_bank_menus(c, lists.sources);
 }
 
 void SDEditor::browser_presets_load_fxb(std::string path) {
-    EditorBanks(*this).actions.load(path);
+    editor_banks(*this, recent_banks_).load(path);
     refresh_recent_menus();
 }
 
 void SDEditor::browser_presets_load_fxb() {
-    EditorBanks(*this).actions.load_chosen();
+    editor_banks(*this, recent_banks_).load_chosen();
     refresh_recent_menus();
 }
 
 bool SDEditor::browser_presets_export_fxb() {
-    const bool written = EditorBanks(*this).actions.export_bank();
+    const bool written = editor_banks(*this, recent_banks_).export_bank();
     refresh_recent_menus();
     return written;
 }
 
 void SDEditor::browser_presets_load_factory_fxb() {
-    EditorBanks(*this).actions.load_factory();
+    editor_banks(*this, recent_banks_).load_factory();
     refresh_recent_menus();
 }
 
 void SDEditor::browser_presets_clear_fxb() {
-    EditorBanks(*this).actions.clear_all_programs();
+    editor_banks(*this, recent_banks_).clear_all_programs();
 }
 
 void SDEditor::browser_presets_remove_recent(int n) {
-    editor::banks::RecentBanksSetting recent;
-    editor::banks::remove_entry(recent, n);
+    editor::banks::remove_entry(recent_banks_, n);
 }
 
 CTabView* SDEditor::make_main_tab_view(const CRect& size, CFrame* f, CBitmap* tabs) {

@@ -6,9 +6,10 @@
 
 void SDEditor::set_up_presets_browser(VSTGUI::CViewContainer* page) {
     editor::pages::EditorPageLink link(*this);
-    editor::banks::RecentBanksSetting recent;
+    // The page prunes the list as stored: a prune an earlier opening could not store tries again.
+    recent_banks_.show_stored();
     editor::banks::UserBanksSetting user;
-    editor::pages::PresetsSources sources{recent, user, editor::banks::default_file_exists()};
+    editor::pages::PresetsSources sources{recent_banks_, user, editor::banks::default_file_exists()};
     editor::pages::PresetsControls c;
     editor::pages::build_presets_page(page, link.context(), sources, c);
     link.store_tagged(page);

@@ -129,12 +129,10 @@ void VST_Plugin::read_ir_gain_range() {
     }
     ir_gain_min = static_cast<float>(kDefaultIrGainMin);
     ir_gain_max = static_cast<float>(kDefaultIrGainMax);
-    try {
-        set_data_in_registry_int("IRGainMin", kDefaultIrGainMin);
-        set_data_in_registry_int("IRGainMax", kDefaultIrGainMax);
-    } catch (const std::exception&) {
-        // The range in use is the default whether or not it could be stored.
-    }
+    // The range in use is the default whether or not it can be stored: the user did not ask for
+    // this write, so it never waits for another program's lock and a later start stores it.
+    write_back_settings(
+        {{"IRGainMin", std::to_string(kDefaultIrGainMin)}, {"IRGainMax", std::to_string(kDefaultIrGainMax)}});
 }
 
 // Steps 15 to 27, under the constructor's error handler.

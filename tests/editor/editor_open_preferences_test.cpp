@@ -108,14 +108,74 @@ TEST(EditorOpenWrites, OpeningWritesThePreferencesOnlyToPruneAGoneBankAndThenOnc
     VSTGUI::setResourceFolderOverride({});
 }
 
+// A prune that could not be stored (another program held the lock while the window opened)
+// leaves the gone bank out of the menus all the same, and menu position n is entry n of what
+// they show: removing the second entry shown after the lock frees removes bank 2, storing the
+// list as shown. Without a change by the user, the next opening stores the pruned list.
+TEST(EditorOpenWrites, APruneLeftUnstoredShowsThePrunedListAndALaterOpenStoresIt) {
+    VSTGUI::setResourceFolderOverride(
+        [] { return std::string(QV_BINARY_DIR) + "/QuorvellaneVesk.vst/Contents/Resources/"; });
+    const struct {
+        const char* what;
+        bool user_removes_second_entry;
+        std::vector<int> after;
+        int writes_while_open, writes_at_next_open;
+    } cases[] = {
+        {"the second entry shown removed by the user", true, {0, -1, -1, -1, -1, -1, -1, -1, -1, -1}, 1, 0},
+        {"nothing done", false, {0, 2, -1, -1, -1, -1, -1, -1, -1, -1}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::EffectFixture fx;
+        std::filesystem::create_directories(fx.dir().path() / "banks");
+        for (int n = 0; n < 3; ++n) {
+            if (n != 1) std::ofstream(bank_path(fx, n)) << "x";
+            fx.set("PresetRecent" + std::to_string(n), bank_path(fx, n));
+        }
+        fx.make(&editor::make_editor);
+        SDEditor* editor = editor::sd_editor_of(fx.effect().getEditor());
+        ASSERT_NE(editor, nullptr);
+        const std::filesystem::path file = fx.preferences_file();
+        qvtest::FileReplacements writes(file);
+        qvtest::PrefsLockWaits waits;
+
+        std::optional<qvtest::HeldPrefsLock> lock(std::in_place, file.string());
+        ASSERT_TRUE(lock->held());
+        ASSERT_TRUE(editor->open(nullptr));
+        lock.reset();
+        EXPECT_EQ(waits.take(), 0);
+        auto* menu = dynamic_cast<VSTGUI::COptionMenu*>(editor->control(editor::kTagRecentBanksMenu));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->getEntryText(0), std::string("0.fxb"));
+        EXPECT_EQ(menu->getEntryText(1), std::string("2.fxb"));
+        EXPECT_EQ(menu->getEntryText(2), std::string(editor::banks::kEmptyEntry));
+        if (c.user_removes_second_entry) {
+            VSTGUI::CControl* remove = editor->control(editor::kTagClearRecentMenu);
+            remove->setValue(1.0f);
+            editor->valueChanged(remove);
+        }
+        editor->close();
+        EXPECT_EQ(writes.take(), c.writes_while_open);
+
+        ASSERT_TRUE(editor->open(nullptr));
+        editor->close();
+        EXPECT_EQ(writes.take(), c.writes_at_next_open);
+        std::vector<std::string> expected;
+        for (const int number : c.after)
+            expected.push_back(number >= 0 ? bank_path(fx, number) : "");
+        EXPECT_EQ(recent_list(), expected);
+    }
+    VSTGUI::setResourceFolderOverride({});
+}
+
 // While another program holds the preferences lock, a start (the effect made with its editor, as
 // a host makes it, and the window opened and closed) waits for the lock once, in the check that
 // each start makes: what the start writes without the user asking (a default read for a missing
-// setting, a latency mended to a valid one, the compact window's pane state) is left for a later
-// start. Once the lock is free,
-// closing the editor writes nothing the user did not change, so a file that stays unread is
-// left as it was, byte for byte; a change the user made is stored, an unparsable file kept and
-// replaced by the defaults first.
+// setting, a latency or an IR gain range mended to valid ones, the compact window's pane state, a
+// pruned recent bank, the wrapper host's first-run marker) is left for a later start. Once the
+// lock is free, an open writes nothing into a file that stays unread, and closing the editor
+// writes nothing the user did not change, so such a file is left as it was, byte for byte; a
+// change the user made is stored, an unparsable file kept and replaced by the defaults first.
 TEST(EditorPreferencesLock, AStartWaitsOnceAndTheCloseStoresOnlyWhatTheUserChanged) {
     VSTGUI::setResourceFolderOverride(
         [] { return std::string(QV_BINARY_DIR) + "/QuorvellaneVesk.vst/Contents/Resources/"; });
@@ -125,6 +185,8 @@ TEST(EditorPreferencesLock, AStartWaitsOnceAndTheCloseStoresOnlyWhatTheUserChang
         std::string bytes;                     // the preferences file before the start
         bool user_shows_pane;                  // the user's change before the close
         std::vector<std::string> start_notice; // the parts of the start's one notice; none when empty
+        bool wrapper_host = false;             // made by a host that wants the first-run advice
+        bool lock_freed_before_open = false;   // the other program lets go between start and open
     } cases[] = {
         {"an unparsable file",
          unparsable,
@@ -138,6 +200,21 @@ TEST(EditorPreferencesLock, AStartWaitsOnceAndTheCloseStoresOnlyWhatTheUserChang
          unparsable,
          true,
          {"stays unread", "another program holds the preferences lock"}},
+        {"a stored IR gain range to correct",
+         qvtest::registry_file({{qvtest::element("IRGainMin"), "10"}, {qvtest::element("IRGainMax"), "5"}}),
+         false,
+         {}},
+        {"a listed recent bank that is gone",
+         qvtest::registry_file({{qvtest::element("PresetRecent0"), "/nonexistent/gone.fxb"}}),
+         false,
+         {}},
+        {"the wrapper host, its first-run marker missing", qvtest::registry_file({}), false, {}, true},
+        {"the wrapper host, an unparsable file, the lock freed before the open",
+         unparsable,
+         false,
+         {"stays unread", "another program holds the preferences lock"},
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,13 +226,19 @@ TEST(EditorPreferencesLock, AStartWaitsOnceAndTheCloseStoresOnlyWhatTheUserChang
         qvtest::PrefsLockWaits waits;
         std::optional<qvtest::HeldPrefsLock> lock(std::in_place, file.string());
         ASSERT_TRUE(lock->held());
+        if (c.wrapper_host) {
+            qvtest::fake_host().vendor = "FXpansion";
+            qvtest::fake_host().product = "Vst2Rtas2";
+        }
 
         fx.make(&editor::make_editor);
+        ASSERT_EQ(fx.effect().host_kind().rtas_wrapper, c.wrapper_host);
         SDEditor* editor = editor::sd_editor_of(fx.effect().getEditor());
         ASSERT_NE(editor, nullptr);
+        if (c.lock_freed_before_open) lock.reset();
         ASSERT_TRUE(editor->open(nullptr));
         editor->close();
-        EXPECT_EQ(waits.take(), 1) << "the start";
+        EXPECT_EQ(waits.take(), 1) << "the start and the open";
         EXPECT_TRUE(editor->lower_pane_hidden); // the compact window, as without the setting
         const auto notices = fx.sink().messages();
         std::string all;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h> // before Xlib, whose macros clash with it
 
 #include "editor_fixture.h"
+#include "platform/settings.h"
 #include "plugin/parameter_ids.h"
 #include "tools/qvhost/editor_window.h"
+#include "tests/platform/settings_fixture.h"
 #include "tests/support/x_probe.h"
 #include "tests/support/xvfb.h"
 
@@ -289,6 +291,43 @@ TEST_F(EditorFixture, EffEditOpenReturns0ForAWindowIdThatNamesNoWindow) {
     EXPECT_TRUE(editor->frame_if_open()->hasWindow());
     dispatch(vst::effEditIdle);
     dispatch(vst::effEditClose);
+    XDestroyWindow(d, parent);
+    XSync(d, False);
+}
+
+// Under a wrapper host that wants it, the first-run advice shows once per instance at most: while
+// another program holds the preferences lock its marker is left unstored (never waited for), so
+// a later start shows the advice again and stores the marker once the lock is free.
+TEST_F(EditorFixture, TheWrapperHostsAdviceShowsOncePerInstanceUntilItsMarkerIsStored) {
+    qvtest::Xvfb server;
+    if (!server.display()) GTEST_SKIP() << "no X server could be started";
+    Display* d = server.display();
+    const Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 623, 731, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    qvtest::fake_host().vendor = "FXpansion";
+    qvtest::fake_host().product = "Vst2Rtas2";
+    const std::string advice = "Host Processors";
+    make();
+    {
+        qvtest::PrefsLockWaits waits;
+        const qvtest::HeldPrefsLock lock(fx.preferences_file());
+        ASSERT_TRUE(lock.held());
+        for (int open = 0; open < 2; ++open) {
+            ASSERT_TRUE(editor->open(reinterpret_cast<void*>(parent)));
+            editor->close();
+        }
+        EXPECT_EQ(waits.take(), 0);
+    }
+    EXPECT_EQ(fx.messages_containing(advice), 1);
+    EXPECT_THROW(extract_data_from_registry_rtas_wrapper_first_run(), std::runtime_error);
+
+    fx.destroy();
+    make();
+    ASSERT_TRUE(editor->open(reinterpret_cast<void*>(parent)));
+    editor->close();
+    EXPECT_EQ(fx.messages_containing(advice), 2);
+    EXPECT_EQ(extract_data_from_registry_rtas_wrapper_first_run(), "false");
     XDestroyWindow(d, parent);
     XSync(d, False);
 }

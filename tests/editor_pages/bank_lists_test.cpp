@@ -12,11 +12,13 @@ namespace {
 
 using editor::banks::kListSize;
 
-// Counts its stores: each write and each write_all stands for one write of the preferences file.
-struct MemoryList : editor::banks::BankList {
+// Counts its stores: each write and each write_all stands for one write of the preferences file
+// the user asked for, each write_back_all that stores for one the user did not ask for.
+struct MemoryList : editor::banks::RecentBankList {
     std::vector<std::string> entries = std::vector<std::string>(kListSize);
     std::set<int> failing_reads, failing_writes;
-    int stores = 0;
+    bool write_backs_refused = false; // as while another program holds the preferences lock
+    int stores = 0, write_backs = 0;
     std::string read(int slot) override {
         if (failing_reads.count(slot)) throw std::runtime_error("Preferences file error: read");
         return entries.at(static_cast<std::size_t>(slot));
@@ -33,6 +35,15 @@ struct MemoryList : editor::banks::BankList {
         ++stores;
         for (const auto& [slot, path] : changes)
             entries.at(static_cast<std::size_t>(slot)) = path;
+    }
+    bool write_back_all(const editor::banks::SlotChanges& changes) override {
+        if (write_backs_refused) return false;
+        for (const auto& change : changes)
+            if (failing_writes.count(change.first)) return false;
+        ++write_backs;
+        for (const auto& [slot, path] : changes)
+            entries.at(static_cast<std::size_t>(slot)) = path;
+        return true;
     }
 };
 
@@ -141,14 +152,15 @@ TEST(RecentBanks, PruneRemovesGoneFilesAndLaterEntriesMoveUp) {
 }
 
 // An empty entry is no entry: pruning leaves it where it is and removes only entries naming a
-// file that has gone, storing what changed in one write and nothing when nothing changed.
+// file that has gone, storing what changed in one write-back (the user did not ask for it) and
+// nothing when nothing changed.
 TEST(RecentBanks, PruneLeavesEmptyEntriesAndStoresOnceAtMost) {
     struct Case {
         const char* what;
         std::vector<std::string> before;
         std::set<std::string> gone;
         std::vector<std::string> after;
-        int stores;
+        int write_backs;
     };
     const Case cases[] = {
         {"every entry empty",
@@ -188,7 +200,8 @@ TEST(RecentBanks, PruneLeavesEmptyEntriesAndStoresOnceAtMost) {
         editor::banks::prune_missing(list,
                                      [&](const std::string& p) { return !p.empty() && !c.gone.count(p); });
         EXPECT_EQ(list.entries, c.after) << c.what;
-        EXPECT_EQ(list.stores, c.stores) << c.what;
+        EXPECT_EQ(list.write_backs, c.write_backs) << c.what;
+        EXPECT_EQ(list.stores, 0) << c.what;
     }
 }
 
@@ -198,6 +211,57 @@ TEST(RecentBanks, FailedStoreOfAPruneLeavesTheList) {
     list.failing_writes = {8};
     editor::banks::prune_missing(list, [](const std::string& p) { return !p.empty() && p != "/b/3.fxb"; });
     EXPECT_EQ(list.entries, names({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// The editor's list after a prune that could not be stored (another program held the lock): the
+// pruned list shows, so no gone bank does; a change the user makes then stores the whole list as
+// shown with it, in one write, and a later opening's prune stores it once it can.
+TEST(RecentBanks, APruneLeftUnstoredShowsUntilAStoreTakesIt) {
+    const auto exists = [](const std::string& p) { return !p.empty() && p != "/b/1.fxb"; };
+    struct Case {
+        const char* what;
+        std::function<void(editor::banks::ShownRecentBanks&, MemoryList&)> then;
+        std::vector<std::string> stored, shown;
+        int stores, write_backs;
+    };
+    const Case cases[] = {
+        {"nothing more", [](auto&, auto&) {}, names({0, 1, 2, -1, -1, -1, -1, -1, -1, -1}),
+         names({0, 2, -1, -1, -1, -1, -1, -1, -1, -1}), 0, 0},
+        {"removing the second entry shown", [](auto& shown, auto&) { editor::banks::remove_entry(shown, 1); },
+         names({0, -1, -1, -1, -1, -1, -1, -1, -1, -1}), names({0, -1, -1, -1, -1, -1, -1, -1, -1, -1}), 1,
+         0},
+        {"a loaded bank moved to the top",
+         [](auto& shown, auto&) { editor::banks::move_to_top(shown, "/b/5.fxb"); },
+         names({5, 0, 2, -1, -1, -1, -1, -1, -1, -1}), names({5, 0, 2, -1, -1, -1, -1, -1, -1, -1}), 1, 0},
+        {"the next opening, the store free again",
+         [&](auto& shown, auto& stored) {
+             stored.write_backs_refused = false;
+             shown.show_stored();
+             editor::banks::prune_missing(shown, exists);
+         },
+         names({0, 2, -1, -1, -1, -1, -1, -1, -1, -1}), names({0, 2, -1, -1, -1, -1, -1, -1, -1, -1}), 0, 1},
+        {"the next opening, the store still taken",
+         [&](auto& shown, auto&) {
+             shown.show_stored();
+             editor::banks::prune_missing(shown, exists);
+         },
+         names({0, 1, 2, -1, -1, -1, -1, -1, -1, -1}), names({0, 2, -1, -1, -1, -1, -1, -1, -1, -1}), 0, 0},
+    };
+    for (const Case& c : cases) {
+        MemoryList stored;
+        stored.entries = names({0, 1, 2, -1, -1, -1, -1, -1, -1, -1});
+        stored.write_backs_refused = true;
+        editor::banks::ShownRecentBanks shown(stored);
+        editor::banks::prune_missing(shown, exists);
+        c.then(shown, stored);
+        EXPECT_EQ(stored.entries, c.stored) << c.what;
+        std::vector<std::string> seen;
+        for (int n = 0; n < kListSize; ++n)
+            seen.push_back(shown.read(n));
+        EXPECT_EQ(seen, c.shown) << c.what;
+        EXPECT_EQ(stored.stores, c.stores) << c.what;
+        EXPECT_EQ(stored.write_backs, c.write_backs) << c.what;
+    }
 }
 
 // Moving a bank to the top and removing an entry each store once, and nothing when the list

@@ -17,7 +17,7 @@ namespace pages = editor::pages;
 
 const std::filesystem::path kSnapshots = std::filesystem::path(QV_BINARY_DIR) / "snapshots" / "pages";
 
-struct MemoryList : editor::banks::BankList {
+struct MemoryList : editor::banks::RecentBankList {
     std::vector<std::string> entries = std::vector<std::string>(editor::banks::kListSize);
     std::string read(int slot) override { return entries.at(static_cast<std::size_t>(slot)); }
     void write(int slot, const std::string& path) override {
@@ -26,6 +26,10 @@ struct MemoryList : editor::banks::BankList {
     void write_all(const editor::banks::SlotChanges& changes) override {
         for (const auto& [slot, path] : changes)
             write(slot, path);
+    }
+    bool write_back_all(const editor::banks::SlotChanges& changes) override {
+        write_all(changes);
+        return true;
     }
 };
 

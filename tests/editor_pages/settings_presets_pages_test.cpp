@@ -109,7 +109,7 @@ TEST_F(SettingsPage, MissingSettingsReadAsDefaultsAndThePageIsBuilt) {
     EXPECT_EQ(shown_text(controls.home_folder), "Most Recent     ");
 }
 
-struct MemoryList : editor::banks::BankList {
+struct MemoryList : editor::banks::RecentBankList {
     std::vector<std::string> entries = std::vector<std::string>(editor::banks::kListSize);
     std::set<int> failing;
     std::string read(int slot) override {
@@ -122,6 +122,10 @@ struct MemoryList : editor::banks::BankList {
     void write_all(const editor::banks::SlotChanges& changes) override {
         for (const auto& [slot, path] : changes)
             write(slot, path);
+    }
+    bool write_back_all(const editor::banks::SlotChanges& changes) override {
+        write_all(changes);
+        return true;
     }
 };
 

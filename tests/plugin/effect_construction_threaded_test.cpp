@@ -132,6 +132,7 @@ TEST(EffectConstruction, IrGainRange) {
         EXPECT_EQ(qvtest::probe(e).ir_gain_min, row.min_used) << row.minimum;
         EXPECT_EQ(qvtest::probe(e).ir_gain_max, row.max_used) << row.maximum;
         EXPECT_EQ(extract_data_from_registry_int("IRGainMin"), static_cast<int>(row.min_used));
+        EXPECT_EQ(extract_data_from_registry_int("IRGainMax"), static_cast<int>(row.max_used));
     }
 }
 

@@ -55,7 +55,7 @@ long latency_entry(int latency);
 
 // ---- Presets page and compact program bar.
 struct PresetsSources {
-    banks::BankList& recent;
+    banks::RecentBankList& recent;
     banks::BankList& user;
     banks::FileExists exists;
 };
