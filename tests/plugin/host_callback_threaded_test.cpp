@@ -30,6 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Far beyond what the rate-change rounds take under ThreadSanitizer on a busy machine (about
+// 40 s alone), and within CTest's limit: only threads that wait for each other reach it.
+constexpr auto kDeadlockedAfter = 480s;
+
 constexpr float kFullRate = 48000.0f; // processed as it comes, whatever the preference
 constexpr float kHalfRate = 96000.0f; // processed at 48 kHz while the half-rate preference is on
 
@@ -154,7 +158,7 @@ TEST(HostCallbacks, ALatencyNoticeAnsweredWithAnEditorCallBesideTheEditorsRateCh
                                   record->dispatcher(record, vst::effEditIdle, 0, 0, nullptr, 0.0f);
                           }});
         },
-        120s, "a host thread's rate change and the editor's rate choice waited for each other");
+        kDeadlockedAfter, "a host thread's rate change and the editor's rate choice waited for each other");
 
     EXPECT_GT(host.notices.load(), 0);
     EXPECT_EQ(host.sizes_answered.load(), host.notices.load());
@@ -197,7 +201,7 @@ TEST(HostCallbacks, TheHostIsLastToldTheLatencyOfTheLastRateChange) {
                                       record->dispatcher(record, vst::effEditIdle, 0, 0, nullptr, 0.0f);
                               }});
             },
-            120s, "rate changes from two host threads and the editor");
+            kDeadlockedAfter, "rate changes from two host threads and the editor");
         std::lock_guard lock(host.mutex);
         EXPECT_EQ(host.last_told, e.host_latency()) << "the host was last told of an earlier latency";
         EXPECT_EQ(record_latency(record), e.host_latency());
