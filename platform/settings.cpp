@@ -499,10 +499,6 @@ bool set_sr_gain_in_registry(std::string value) {
     return write_named_text(Named::SrNorm, value);
 }
 
-bool set_rtas_wrapper_first_run_in_registry(std::string value) {
-    return write_named_text(Named::RtasWrapperFirstRun, value);
-}
-
 bool set_browser_dir_in_registry(std::string value, int slot) {
     return write_named_text(Named::BrowserDir, value, slot);
 }

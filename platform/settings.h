@@ -102,7 +102,6 @@ bool set_data_in_registry_int(std::string value_name, int value);
 bool set_home_pref_dir_in_registry(std::string value);
 bool set_initial_presets_in_registry(std::string value);
 bool set_sr_gain_in_registry(std::string value);
-bool set_rtas_wrapper_first_run_in_registry(std::string value);
 bool set_browser_dir_in_registry(std::string value, int slot);
 bool set_search_dir_in_registry(std::string value, int slot);
 bool set_browser_preset_recent_in_registry(std::string value, int slot);

@@ -92,8 +92,6 @@ std::vector<Writer> writers() {
          "Could not set key (Code #28: initial presets).\n"},
         {"SRNorm", [] { return set_sr_gain_in_registry("2"); }, "2",
          "Could not set key (Code #57: sr gain).\n"},
-        {"RTAS_Wrapper_First_Run", [] { return set_rtas_wrapper_first_run_in_registry("false"); }, "false",
-         "Could not set key (Code #72: RTAS first run).\n"},
         {"BrowserDir3", [path] { return set_browser_dir_in_registry(path, 3); }, path,
          "Could not set key (Code #39: browser dir).\n"},
         {"SearchDir7", [] { return set_search_dir_in_registry("", 7); }, "",
