@@ -324,6 +324,8 @@ TEST(RoadHostTool, AnUnusableIrEndsTheRunBeforeItRenders) {
         const std::string locked = dir.write("files/locked.wav", file_bytes(file("a44.wav"))).string();
         std::filesystem::permissions(locked, std::filesystem::perms::none);
         rows.push_back({"unreadable", locked, "-", "general file system error"});
+    } else {
+        qvtest::say_row_not_run("unreadable", "run as root, whom permissions do not keep from reading");
     }
 
     const std::string kept = "an earlier render, kept whole";
@@ -842,6 +844,7 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
          "process: OUT " + flac_link + " (a link to " + file("target.flac") +
              ") is written as a 32-bit float WAV file, but its name says another format (\".flac\")"},
     };
+    const char* const kNeedsRoot = "needs root, who alone can give a link another owner or make a device";
     if (theirs_made)
         rows.insert(rows.end(), {{"OUT through another user's link in a shared folder",
                                   {"save-fxb", bank, "process", in, theirs},
@@ -853,11 +856,15 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
                                   1,
                                   "cannot write " + theirs_dangling + ": " + theirs_dangling +
                                       " is a link another user left"}});
+    else
+        qvtest::say_row_not_run("OUT through another user's links in a shared folder", kNeedsRoot);
     if (device_made)
         rows.push_back({"OUT is a device node",
                         {"save-fxb", bank, "process", in, device},
                         1,
                         "cannot write " + device + ": " + device + " is a device, not a regular file"});
+    else
+        qvtest::say_row_not_run("OUT is a device node", kNeedsRoot);
     std::vector<WatchedFolder> watched;
     for (const std::filesystem::path& folder : {files, factory, found_folder})
         watched.emplace_back(folder);

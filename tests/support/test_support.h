@@ -156,6 +156,11 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Says in the test's output, which ctest's log keeps, that a row of a table was not run and why
+// (what it needs cannot be made here). The mark is not GoogleTest's "[  SKIPPED ]", which ctest
+// takes for a test skipped whole.
+void say_row_not_run(const std::string& row, const std::string& why);
+
 // A stand-in for a helper program such as zenity: a script in `dir` that records its
 // arguments, prints `answer` and exits with `exit_code`.
 class FakeProgram {
