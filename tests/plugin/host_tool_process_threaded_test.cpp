@@ -592,7 +592,9 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     std::filesystem::create_symlink(out, theirs);
     std::filesystem::create_symlink(file("planted.wav"), theirs_dangling);
     constexpr uid_t kAnotherUser = 65534;
-    const bool theirs_made = ::lchown(theirs.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0 &&
+    // A test run as that user could give the links no other owner.
+    const bool theirs_made = ::geteuid() != kAnotherUser &&
+                             ::lchown(theirs.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0 &&
                              ::lchown(theirs_dangling.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0;
     const std::string fifo_link = file("fifo link.wav");
     std::filesystem::create_symlink("fifo.wav", fifo_link);
