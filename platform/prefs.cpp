@@ -38,8 +38,7 @@ void report_unread(const std::string& file, const platform::UnreadPrefs& unread)
 
 // The bundle's default preferences file; "" when the bundle is unknown.
 std::string default_preferences_path() {
-    const std::string bundle = GetCurrentBundlePathName();
-    return bundle.empty() ? std::string() : bundle + "Resources/" + platform::kPreferencesFileName;
+    return platform::default_preferences_file(GetCurrentBundlePathName());
 }
 
 // The repair of an unparsable file (platform::replace_unparsable_preferences); nullopt when the
@@ -204,6 +203,10 @@ std::string bundle_contents_folder(const std::string& library_path) {
     const auto previous = library_path.rfind('/', last - 1);
     if (previous == std::string::npos) return {};
     return library_path.substr(0, previous + 1);
+}
+
+std::string default_preferences_file(const std::string& contents) {
+    return contents.empty() ? std::string() : contents + "Resources/" + kPreferencesFileName;
 }
 
 void set_bundle_path_override(std::function<std::string()> lookup) {

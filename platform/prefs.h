@@ -75,6 +75,10 @@ std::optional<PrefsReason> replace_unparsable_preferences(CXmlIO& current);
 // last slash, then everything after the slash before it; "" when the path has too few slashes.
 std::string bundle_contents_folder(const std::string& library_path);
 
+// The bundle's default preferences file: "Resources/QuorvellaneVesk.xml" in the Contents folder
+// `contents` (given with its trailing slash); "" when `contents` is "" (the bundle is unknown).
+std::string default_preferences_file(const std::string& contents);
+
 // Test seam (tests, the host tool): GetCurrentBundlePathName() answers from this function (a
 // trailing slash is added); an empty function restores the lookup. [any thread]
 void set_bundle_path_override(std::function<std::string()> lookup);

@@ -277,17 +277,15 @@ TEST_F(DesktopFallback, NoticesShowOneAtATimeWithoutBlockingTheirCaller) {
 // Without a display the fallback shows nothing and nothing waits: panels cancel, a question is
 // No, and a display that cannot be opened keeps the notice that names the missing tools.
 TEST_F(DesktopFallback, WithoutADisplayNothingIsShownAndNothingWaits) {
-    const std::string display = std::getenv("DISPLAY");
-    for (const char* unusable : {"", ":77"}) {
+    for (const bool display_set : {false, true}) {
         qvtest::ScopedScriptedSink sink;
-        if (*unusable)
-            setenv("DISPLAY", unusable, 1);
-        else
-            unsetenv("DISPLAY");
+        const qvtest::ScopedEnvironment no_display{"DISPLAY", nullptr};
+        std::optional<qvtest::UnreachableDisplay> unreachable;
+        if (display_set) unreachable.emplace();
         EXPECT_EQ(create_cocoa_file_open_dialog("/irs", "wav", "Pick"), "");
         EXPECT_EQ(create_cocoa_directory_open_dialog("/irs"), "");
         const auto messages = sink->messages();
-        if (*unusable) {
+        if (display_set) {
             ASSERT_EQ(messages.size(), 2u);
             EXPECT_NE(messages[0].text.find("zenity"), std::string::npos);
         } else {
@@ -299,9 +297,8 @@ TEST_F(DesktopFallback, WithoutADisplayNothingIsShownAndNothingWaits) {
         EXPECT_EQ(MessageBoxA(nullptr, "Overwrite file?", platform::kCaption, 1), 0);
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("Overwrite file?"), std::string::npos);
-        EXPECT_EQ(said.find("could not be shown") != std::string::npos, *unusable != '\0') << said;
+        EXPECT_EQ(said.find("could not be shown") != std::string::npos, display_set) << said;
     }
-    setenv("DISPLAY", display.c_str(), 1);
     EXPECT_TRUE(driver->seen().empty());
 }
 

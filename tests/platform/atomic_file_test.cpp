@@ -295,8 +295,7 @@ TEST(AtomicFile, AWriteThroughALinkWritesTheFileItNamesAndTheLinkStays) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (!row.runs) {
-            std::cout << "[ SKIPPED  ] " << row.name
-                      << ": needs root (a link's or a file's owner, a device node)\n";
+            qvtest::say_row_not_run(row.name, "needs root (a link's or a file's owner, a device node)");
             continue;
         }
         for (const Link& link : row.links) {

@@ -67,7 +67,7 @@ class NoZenity : public ::testing::Test {
   private:
     // As they were, once the test ends.
     const qvtest::ScopedEnvironment path_{"PATH", bin.str().c_str()};
-    const qvtest::ScopedEnvironment display_{"DISPLAY", ":77"};
+    const qvtest::UnreachableDisplay display_;
 };
 
 TEST_F(NoZenity, APanelWithoutAnyHelperSaysWhichToolIsMissing) {

@@ -100,8 +100,7 @@ class DesktopHelper : public ::testing::Test {
   private:
     // As they were, once the test ends (each case sets PATH).
     const qvtest::ScopedEnvironment path_{"PATH", std::getenv("PATH")};
-    const qvtest::ScopedEnvironment display_{"DISPLAY", ":77"};
-    const qvtest::ScopedEnvironment wayland_display_{"WAYLAND_DISPLAY", nullptr};
+    const qvtest::UnreachableDisplay display_;
     std::vector<std::unique_ptr<qvtest::TempDir>> bins_;
 };
 

@@ -331,6 +331,8 @@ TEST(RoadHostTool, AnUnusableIrEndsTheRunBeforeItRenders) {
         const std::string locked = dir.write("files/locked.wav", file_bytes(file("a44.wav"))).string();
         std::filesystem::permissions(locked, std::filesystem::perms::none);
         rows.push_back({"unreadable", locked, "-", "general file system error"});
+    } else {
+        qvtest::say_row_not_run("unreadable", "run as root, whom permissions do not keep from reading");
     }
 
     const std::string kept = "an earlier render, kept whole";
@@ -597,7 +599,9 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
     std::filesystem::create_symlink(out, theirs);
     std::filesystem::create_symlink(file("planted.wav"), theirs_dangling);
     constexpr uid_t kAnotherUser = 65534;
-    const bool theirs_made = ::lchown(theirs.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0 &&
+    // A test run as that user could give the links no other owner.
+    const bool theirs_made = ::geteuid() != kAnotherUser &&
+                             ::lchown(theirs.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0 &&
                              ::lchown(theirs_dangling.c_str(), kAnotherUser, static_cast<gid_t>(-1)) == 0;
     const std::string fifo_link = file("fifo link.wav");
     std::filesystem::create_symlink("fifo.wav", fifo_link);
@@ -919,7 +923,9 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
                                   "cannot write " + to_roots + ": " + roots + " is not writable",
                                   ordinary}});
     else
-        std::cout << "[ SKIPPED  ] OUT is another user's file, directly or through a link: needs root\n";
+        qvtest::say_row_not_run("OUT is another user's file, directly or through the user's link",
+                                "needs root, who alone can make a file another user's");
+    const char* const kNeedsRoot = "needs root, who alone can give a link another owner or make a device";
     if (theirs_made)
         rows.insert(rows.end(), {{"OUT through another user's link in a shared folder",
                                   {"save-fxb", bank, "process", in, theirs},
@@ -931,13 +937,89 @@ TEST(RoadHostTool, ALineThatCannotBeCarriedOutWritesNothing) {
                                   1,
                                   "cannot write " + theirs_dangling + ": " + theirs_dangling +
                                       " is a link another user left"}});
+    else
+        qvtest::say_row_not_run("OUT through another user's links in a shared folder", kNeedsRoot);
     if (device_made)
         rows.push_back({"OUT is a device node",
                         {"save-fxb", bank, "process", in, device},
                         1,
                         "cannot write " + device + ": " + device + " is a device, not a regular file"});
+    else
+        qvtest::say_row_not_run("OUT is a device node", kNeedsRoot);
+    // A bundle of the test's own (the built library, its Resources copied): its default
+    // preferences file, which a new user's preferences are copied from, and its other files. And
+    // load-* files that are not what their command hands the plug-in. Each ends the line before
+    // anything runs.
+    std::filesystem::create_directories(dir.path() / "bundle/QuorvellaneVesk.vst/Contents/x86_64-linux");
+    // As the tool names it, every link resolved.
+    const std::filesystem::path own_bundle =
+        std::filesystem::canonical(dir.path() / "bundle/QuorvellaneVesk.vst");
+    const std::filesystem::path own_resources = own_bundle / "Contents/Resources";
+    std::filesystem::copy(bundle_path() + "/Contents/Resources", own_resources);
+    const std::string in_bundle = "/Contents/x86_64-linux/QuorvellaneVesk.so";
+    std::error_code not_linked; // across file systems
+    std::filesystem::create_hard_link(bundle_path() + in_bundle, own_bundle.string() + in_bundle, not_linked);
+    if (not_linked) std::filesystem::copy_file(bundle_path() + in_bundle, own_bundle.string() + in_bundle);
+    const std::string defaults = (own_resources / "QuorvellaneVesk.xml").string();
+    const std::string defaults_link = file("defaults link.xml");
+    std::filesystem::create_symlink(defaults, defaults_link);
+    const std::string bundle_link = file("elsewhere/QuorvellaneVesk.vst");
+    std::filesystem::create_directory(file("elsewhere"));
+    std::filesystem::create_directory_symlink(own_bundle, bundle_link);
+    const std::string image = (own_resources / "bmp00130.png").string();
+    const std::string cut_bank = dir.write("files/cut.fxb", file_bytes(loaded).substr(0, 70000)).string();
+    const std::string empty = dir.write("files/empty.fxb").string();
+    const auto not_a = [](const std::string& path, const std::string& what) {
+        return "cannot load " + path + ": not a " + what + ": it has ";
+    };
+    rows.insert(
+        rows.end(),
+        {{"OUT is the bundle's default preferences file",
+          {"--bundle", own_bundle.string(), "process", in, defaults},
+          1,
+          "cannot write " + defaults + ": it is the plug-in's default preferences file " + defaults +
+              ", which the plug-in keeps"},
+         {"OUT is a link to the bundle's default preferences file",
+          {"--bundle", own_bundle.string(), "process", in, defaults_link},
+          1,
+          "cannot write " + defaults_link + ": it is the plug-in's default preferences file " + defaults},
+         {"OUT is the default preferences file of a bundle named through a link",
+          {"--bundle", bundle_link, "save-bank", defaults},
+          1,
+          "it is the plug-in's default preferences file " + bundle_link +
+              "/Contents/Resources/QuorvellaneVesk.xml"},
+         {"OUT is the bundle's default preferences file through . and ..",
+          {"--bundle", own_bundle.string(), "process", in,
+           "./../bundle/QuorvellaneVesk.vst/Contents/x86_64-linux/../Resources/QuorvellaneVesk.xml"},
+          1,
+          "it is the plug-in's default preferences file " + defaults},
+         {"save-fxb over an image of the bundle",
+          {"--bundle", own_bundle.string(), "save-fxb", image},
+          1,
+          "cannot write " + image + ": it is in the plug-in's bundle " + own_bundle.string() +
+              ", whose files the plug-in keeps"},
+         {"OUT is a new file in the bundle",
+          {"--bundle", bundle_link, "process", in, (own_resources / "render.wav").string()},
+          1,
+          "it is in the plug-in's bundle " + own_bundle.string()},
+         {"load-fxb reads a bank cut short", with({}, {"load-fxb", cut_bank}), 1,
+          not_a(cut_bank, "bank file of 48 programs") + "70000 bytes where a bank file has 142816"},
+         {"load-fxb reads an empty file", with({}, {"load-fxb", empty}), 1,
+          not_a(empty, "bank file of 48 programs") + "0 bytes"},
+         {"load-bank reads a bank file, header and all",
+          {"save-fxb", bank, "load-bank", loaded},
+          1,
+          not_a(loaded, "bank chunk of 48 programs") + "142816 bytes where a bank chunk has 142656"},
+         {"load-bank reads a program chunk",
+          {"save-fxb", bank, "load-bank", own_program},
+          1,
+          not_a(own_program, "bank chunk of 48 programs") + "2972 bytes"},
+         {"load-program reads a bank chunk",
+          {"save-fxb", bank, "load-program", chunk},
+          1,
+          not_a(chunk, "program chunk") + "142656 bytes where a program chunk has 2972"}});
     std::vector<WatchedFolder> watched;
-    for (const std::filesystem::path& folder : {files, own_folder, factory, found_folder})
+    for (const std::filesystem::path& folder : {files, own_folder, factory, found_folder, own_resources})
         watched.emplace_back(folder);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

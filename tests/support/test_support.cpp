@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -95,6 +96,10 @@ std::optional<std::string> read_proc_file(const std::filesystem::path& path) {
         contents.append(buffer, static_cast<std::size_t>(got));
         if (got < static_cast<std::int64_t>(sizeof buffer)) return contents;
     }
+}
+
+void say_row_not_run(const std::string& row, const std::string& why) {
+    std::cout << "[ SKIPPED  ] " << row << ": " << why << std::endl;
 }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {

@@ -156,6 +156,30 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// DISPLAY, for the object's life, set to a display that no X server answers, whatever runs on
+// the machine (one on a fixed number such as ":77" is there whenever a server is): a path in a
+// folder of the object's own, where nothing listens. Debian's libxcb reads a name without a
+// display number as no display, and one that takes a socket's path finds none there: either way
+// a connection fails at once, with no network lookup. WAYLAND_DISPLAY is unset meanwhile.
+class UnreachableDisplay {
+  public:
+    UnreachableDisplay() = default;
+    UnreachableDisplay(const UnreachableDisplay&) = delete;
+    UnreachableDisplay& operator=(const UnreachableDisplay&) = delete;
+    const std::string& name() const { return name_; }
+
+  private:
+    TempDir folder_;
+    std::string name_ = folder_.str() + "/no-server";
+    ScopedEnvironment display_{"DISPLAY", name_.c_str()};
+    ScopedEnvironment wayland_display_{"WAYLAND_DISPLAY", nullptr};
+};
+
+// Says in the test's output, which ctest's log keeps, that a row of a table was not run and why
+// (what it needs cannot be made here). The mark is not GoogleTest's "[  SKIPPED ]", which ctest
+// takes for a test skipped whole.
+void say_row_not_run(const std::string& row, const std::string& why);
+
 // A stand-in for a helper program such as zenity: a script in `dir` that records its
 // arguments, prints `answer` and exits with `exit_code`.
 class FakeProgram {

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -98,8 +99,14 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
     setResourceFolderOverride([resources] { return resources; });
 
-    const fs::path root = fs::temp_directory_path() / ("qv_editorparts_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    // A folder of its own: a name known in advance in the shared temporary folder could be
+    // another user's, whose files would be written into or removed.
+    std::string made = (fs::temp_directory_path() / "qv_editorparts-XXXXXX").string();
+    if (::mkdtemp(made.data()) == nullptr) {
+        std::perror("qv_editorparts: cannot make a temporary folder");
+        return 1;
+    }
+    const fs::path root = made;
     const fs::path contents = root / "QuorvellaneVesk.vst" / "Contents";
     fs::create_directories(contents / "Resources");
     fs::create_directories(root / "library");

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <sys/stat.h>
@@ -188,6 +189,7 @@ struct ReadFile {
     std::string path;
     std::string role;
     ReadAs read_as;
+    std::string unusable = {}; // a load-* file the plug-in would take nothing from: what it is not
 };
 
 // The programs a load-* file hands the plug-in, with the IR files they name: known before
@@ -213,7 +215,7 @@ const char* command_name(CommandKind kind) {
 constexpr std::int64_t kLargestChunkBytes = plugin::bank::kRecordsSize + plugin::bank::kHeaderSize;
 
 // The bytes a load-* command hands the plug-in, read as the load reads them; nullopt for a file
-// the load could not read or hand over (it says why).
+// the load could not read or hand over.
 std::optional<std::vector<unsigned char>> loaded_bytes(const Command& command) {
     const std::string& path = command.arguments[0];
     if (command.kind == CommandKind::load_fxb) return plugin::bank::read_bank_records(path);
@@ -221,6 +223,26 @@ std::optional<std::vector<unsigned char>> loaded_bytes(const Command& command) {
     std::string bytes;
     if (file.status() != platform::ReadableFile::Status::Opened || !file.read_all(bytes)) return std::nullopt;
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// What a load-* file the plug-in would take nothing from is not, as its command needs it.
+std::string not_loadable(const Command& command) {
+    struct Needed {
+        const char* what;
+        const char* short_name;
+        std::size_t bytes;
+    };
+    const Needed needed = command.kind == CommandKind::load_fxb
+                              ? Needed{"bank file of 48 programs", "bank file", plugin::bank::kFileSize}
+                          : command.kind == CommandKind::load_program
+                              ? Needed{"program chunk", "program chunk", plugin::bank::kRecordSize}
+                              : Needed{"bank chunk of 48 programs", "bank chunk", plugin::bank::kRecordsSize};
+    const std::string is_not = std::string("not a ") + needed.what;
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(command.arguments[0], unknown);
+    if (unknown) return is_not;
+    return is_not + ": it has " + std::to_string(size) + " bytes where a " + needed.short_name + " has " +
+           std::to_string(needed.bytes);
 }
 
 LineFiles files_of(const CommandLine& line) {
@@ -242,11 +264,16 @@ LineFiles files_of(const CommandLine& line) {
         case CommandKind::load_program:
         case CommandKind::load_fxb: {
             const std::string role = std::string(command_name(command.kind)) + "'s file";
-            files.reads.push_back({arguments[0], role, ReadAs::chunk});
-            if (const auto bytes = loaded_bytes(command))
-                if (auto programs =
-                        chunk_ir_files(*bytes, command.kind == CommandKind::load_program, line.options))
-                    files.loads.push_back({role + " " + arguments[0] + " names", std::move(*programs)});
+            ReadFile read{arguments[0], role, ReadAs::chunk};
+            const auto bytes = loaded_bytes(command);
+            auto programs =
+                bytes ? chunk_ir_files(*bytes, command.kind == CommandKind::load_program, line.options)
+                      : std::nullopt;
+            if (programs)
+                files.loads.push_back({role + " " + arguments[0] + " names", std::move(*programs)});
+            else
+                read.unusable = not_loadable(command);
+            files.reads.push_back(std::move(read));
             break;
         }
         default:
@@ -278,6 +305,9 @@ void check_read_file(const ReadFile& read, const CommandLine& line) {
         break;
     case ReadAs::chunk:
         open_regular_file(read.path);
+        // The load would fail once the commands before it had run.
+        if (!read.unusable.empty())
+            throw std::runtime_error("cannot load " + read.path + ": " + read.unusable);
         break;
     case ReadAs::library: // loading it says what is wrong
         break;
@@ -337,7 +367,7 @@ void check_numbers(const CommandLine& line, const vst::AEffect& record) {
 
 void check_files(const CommandLine& line) {
     const LineFiles files = files_of(line);
-    const PluginOwnFiles own_files;
+    const PluginOwnFiles own_files(HostedPlugin::library_path(line.bundle));
     for (const std::string& written : files.writes) {
         for (const ReadFile& read : files.reads)
             refuse_writing_over(written, read.role, read.path, kReadByTheLine);

@@ -76,9 +76,11 @@ std::vector<std::string> files_written_by(const Command& command);
 // file, an IR file a program of a load-* file names, the plug-in's library), wherever in the
 // line the two are (same_file), or one of the plug-in's own files (PluginOwnFiles); when a
 // folder a file is written into is missing or not writable, or a file written is a folder, FIFO
-// or device; when IN or a load-* file is not a regular file, or IN not audio; when an IR file is
-// something other than a regular file (missing is left to the plug-in's search for moved
-// files). Throws UsageError when a render makes more than a WAV file holds.
+// or device; when IN or a load-* file is not a regular file, or IN not audio; when a load-*
+// file is not what its command hands the plug-in (a bank file or chunk of 48 programs, a
+// program chunk), as the plug-in decodes it for the line's host; when an IR file is something
+// other than a regular file (missing is left to the plug-in's search for moved files). Throws
+// UsageError when a render makes more than a WAV file holds.
 void check_files(const CommandLine& line);
 
 // The program and parameter numbers against those the loaded plug-in has. Throws UsageError.

@@ -12,10 +12,14 @@ namespace qvhost {
 
 namespace {
 
-// Where a path leads: absolute, the links of its existing part resolved, "." and ".." taken out
-// (the path a file not written yet will have). A dangling link leads where a write through it
-// lands: to the file it names.
-std::filesystem::path resolved_path(const std::string& path) {
+bool exists(const std::string& path) {
+    std::error_code unknown;
+    return std::filesystem::exists(path, unknown);
+}
+
+} // namespace
+
+std::filesystem::path where_written(const std::string& path) {
     const std::string target = platform::write_target(path).path;
     std::error_code unknown;
     const std::filesystem::path absolute = std::filesystem::absolute(target, unknown);
@@ -24,18 +28,11 @@ std::filesystem::path resolved_path(const std::string& path) {
     return unknown ? absolute.lexically_normal() : resolved;
 }
 
-bool exists(const std::string& path) {
-    std::error_code unknown;
-    return std::filesystem::exists(path, unknown);
-}
-
-} // namespace
-
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code unknown;
     if (std::filesystem::equivalent(a, b, unknown)) return true;
     if (exists(a) && exists(b)) return false; // two files, each with its own inode
-    return resolved_path(a) == resolved_path(b);
+    return where_written(a) == where_written(b);
 }
 
 void refuse_writing_over(const std::string& output, const std::string& role, const std::string& read,
@@ -52,7 +49,7 @@ void refuse_unwritable_output(const std::string& output) {
     if (const std::string refusal = platform::write_target(output).refusal; !refusal.empty())
         throw std::runtime_error("cannot write " + output + ": " + refusal);
     // A file is written beside the file it replaces, the one a link names when it is a link.
-    const std::filesystem::path folder = resolved_path(output).parent_path();
+    const std::filesystem::path folder = where_written(output).parent_path();
     std::error_code unknown;
     if (!std::filesystem::is_directory(folder, unknown))
         throw std::runtime_error("cannot write " + output + ": there is no folder " + folder.string());

@@ -5,9 +5,15 @@
 
 #include "platform/paths.h"
 
+#include <filesystem>
 #include <string>
 
 namespace qvhost {
+
+// Where a write of `path` lands: the path made absolute, the links of its existing part
+// resolved, "." and ".." taken out (the path a file not written yet will have); through a
+// dangling link, the file the link names.
+std::filesystem::path where_written(const std::string& path);
 
 // Whether two paths name the same file: by device and inode when both exist (any name, a
 // symbolic or hard link, a bind mount), else, for a file not written yet, by the paths made

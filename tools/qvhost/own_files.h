@@ -2,6 +2,7 @@
 // found as that plug-in finds them in this process's environment.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,15 @@ namespace qvhost {
 inline constexpr const char* kKeptByThePlugIn = "the plug-in keeps";
 
 // The preferences file, the lock file beside it and every name a kept copy of it takes, the
-// factory bank and the FFT wisdom file. A preferences or wisdom file whose folder is unknown
-// (no home folder), which the plug-in then keeps nowhere, is left out.
+// factory bank, the FFT wisdom file, and the bundle of the plug-in's library `library`: its
+// default preferences file, and every file in the bundle folder. A preferences or wisdom file
+// whose folder is unknown (no home folder), which the plug-in then keeps nowhere, is left out.
 class PluginOwnFiles {
   public:
-    PluginOwnFiles();
+    explicit PluginOwnFiles(const std::string& library);
 
     // Throws std::runtime_error naming the file when `output` is (same_file) one of them,
-    // whether the file is there or not.
+    // whether the file is there or not, or when a write of `output` lands in the bundle folder.
     void refuse_writing_over(const std::string& output) const;
 
   private:
@@ -26,8 +28,9 @@ class PluginOwnFiles {
         std::string path;
         std::string role; // what it is to the plug-in, as a refusal says it
     };
-    std::vector<OwnFile> files_; // all but the kept copies
-    std::string preferences_;    // "" when its folder is unknown
+    std::vector<OwnFile> files_;   // all but the kept copies
+    std::string preferences_;      // "" when its folder is unknown
+    std::filesystem::path bundle_; // empty for a library outside a bundle
 };
 
 } // namespace qvhost
