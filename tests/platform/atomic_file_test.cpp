@@ -2,6 +2,7 @@
 // the file-size limit, as on a full disk) leaves the old file whole and nothing else.
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "other_users.h"
 #include "settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -111,8 +111,7 @@ WriteResult write_as(uid_t writer, const std::string& path, const std::string& b
         ::close(pipe_ends[0]);
         std::string failure = "could not become the writer";
         char replaced = 0;
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(writer, writer, writer) == 0 &&
-            ::setresuid(writer, writer, writer) == 0)
+        if (qvtest::become_user(writer))
             replaced = platform::replace_file_atomically(path, bytes, &failure) ? 1 : 0;
         const std::string message = std::string(1, replaced) + failure;
         [[maybe_unused]] const auto sent = ::write(pipe_ends[1], message.data(), message.size());

@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "plugin/fxb_bank.h"
 #include "support/channel_wav.h"
+#include "other_users.h"
 #include "test_support.h"
 #include "tools/factorygen/factory_content.h"
 #include "tools/irgen/irgen.h"
@@ -17,7 +18,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <grp.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -98,9 +98,7 @@ Ending run_capturing_errors(const std::vector<std::string>& args, rlim_t limit =
         ::dup2(null, STDOUT_FILENO);
         ::dup2(errors[1], STDERR_FILENO);
         if (!working_folder.empty() && ::chdir(working_folder.c_str()) != 0) ::_exit(127);
-        if (user != kTestsOwnUser && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-                                      ::setresuid(user, user, user) != 0))
-            ::_exit(126);
+        if (user != kTestsOwnUser && !qvtest::become_user(user)) ::_exit(126);
         // An alarm outlives exec.
         ::signal(SIGALRM, SIG_DFL);
         ::alarm(kHangingAfterSeconds);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/fsuid.h>
 #include <unistd.h>
 
@@ -31,6 +32,11 @@ UnprivilegedFileAccess::~UnprivilegedFileAccess() {
 bool UnprivilegedFileAccess::in_effect() {
     // Asking for user -1, which is none, only answers the current one.
     return ::setfsuid(static_cast<uid_t>(-1)) != 0;
+}
+
+bool become_user(uid_t user) {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 &&
+           ::setresuid(user, user, user) == 0;
 }
 
 void let_others_pass(const fs::path& folder, const fs::path& top) {

@@ -26,6 +26,11 @@ class UnprivilegedFileAccess {
     bool changed_ = false;
 };
 
+// Makes this process `user` for good, groups and all (only root can), as a process of that user
+// is: for a child between fork and exec, or one that ends without exec. False when it cannot.
+// Only async-signal-safe calls. [a forked child]
+bool become_user(uid_t user);
+
 // Lets an unprivileged user pass through every folder from `folder` up to `top` (both included):
 // a test's temporary folders are their owner's alone.
 void let_others_pass(const std::filesystem::path& folder, const std::filesystem::path& top);
