@@ -35,10 +35,13 @@ run() { # name, sanitizer, target pattern ("" for all), ctest arguments...
   (cd "build-$name" && ctest -j "$jobs" --timeout 600 "$@")
 }
 
+# Line tables are all a failure's stack needs: full debug info would add a third to the
+# compile time (and twice that for a test whose variables outgrow GCC's tracking).
+line_tables=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 # The normal build treats warnings as errors; the sanitizer builds only report them.
-cmake_options=(-DQV_WERROR=ON)
+cmake_options=("${line_tables[@]}" -DQV_WERROR=ON)
 run normal "" ""
-cmake_options=()
+cmake_options=("${line_tables[@]}")
 run asan address ""
 # ThreadSanitizer builds and runs only the tests that start threads.
 run tsan thread "_threaded_tests" -L threaded
