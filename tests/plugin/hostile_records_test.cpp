@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -152,17 +153,33 @@ TEST(HostileEffect, ABankNamingAnRf64ThatClaimsTheLargestDataSizePlaysWhatTheFil
 }
 
 // How a record arrives: a host's setChunk, or a bank file as the editor's "Load FXB Bank" loads
-// it (the editor hands the path to set_chunk_from_file). One test per road, so that the two
-// run side by side.
+// it (the editor hands the path to set_chunk_from_file). The words of a record are dealt out
+// among a few tests per road, so that all of them run side by side.
 namespace {
 enum class Via { Chunk, BankFile };
+constexpr int kWordShares = 4;
+struct WordShare {
+    Via via;
+    int share; // takes every kWordShares-th word, from this one on
+};
 const char* via_name(Via via) {
     return via == Via::Chunk ? "Chunk" : "BankFile";
 }
-void PrintTo(Via via, std::ostream* out) {
-    *out << via_name(via);
+std::string share_name(const WordShare& share) {
+    return std::string(via_name(share.via)) + "_Words" + std::to_string(share.share + 1) + "Of" +
+           std::to_string(kWordShares);
 }
-class HostileRecordWords : public ::testing::TestWithParam<Via> {};
+void PrintTo(const WordShare& share, std::ostream* out) {
+    *out << share_name(share);
+}
+std::vector<WordShare> word_shares() {
+    std::vector<WordShare> shares;
+    for (Via via : {Via::Chunk, Via::BankFile})
+        for (int share = 0; share < kWordShares; ++share)
+            shares.push_back({via, share});
+    return shares;
+}
+class HostileRecordWords : public ::testing::TestWithParam<WordShare> {};
 } // namespace
 
 // Every word of a record (but the texts: the name and the IR paths, whose bytes are checked
@@ -210,7 +227,7 @@ TEST_P(HostileRecordWords, EveryWordIsBroughtIntoRange) {
     const std::string bank_path = road.fixture.dir().str() + "/bank.fxb";
     const auto header = plugin::bank::bank_header(0);
     const auto load = [&](const std::vector<unsigned char>& records) {
-        if (GetParam() == Via::Chunk) {
+        if (GetParam().via == Via::Chunk) {
             std::vector<unsigned char> chunk = records;
             ASSERT_EQ(e.setChunk(chunk.data(), static_cast<int32>(chunk.size()), false), 1);
         } else {
@@ -242,7 +259,9 @@ TEST_P(HostileRecordWords, EveryWordIsBroughtIntoRange) {
                               VST_Plugin_Program::kIr2APath, VST_Plugin_Program::kIr2BPath},
                    [&](std::size_t path) { return within(path, VST_Plugin_Program::kPathSize); });
     };
-    for (std::size_t offset = 0; offset < VST_Plugin_Program::kSize; offset += 4) {
+    constexpr std::size_t kWord = 4;
+    for (std::size_t offset = kWord * static_cast<std::size_t>(GetParam().share);
+         offset < VST_Plugin_Program::kSize; offset += kWord * kWordShares) {
         if (is_text(offset)) continue;
         const plugin::ProgramField* field = plugin::program_field_at(offset);
         const std::string name =
@@ -276,5 +295,7 @@ TEST_P(HostileRecordWords, EveryWordIsBroughtIntoRange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileEffect, HostileRecordWords, ::testing::Values(Via::Chunk, Via::BankFile),
-                         [](const ::testing::TestParamInfo<Via>& info) { return via_name(info.param); });
+INSTANTIATE_TEST_SUITE_P(HostileEffect, HostileRecordWords, ::testing::ValuesIn(word_shares()),
+                         [](const ::testing::TestParamInfo<WordShare>& info) {
+                             return share_name(info.param);
+                         });
