@@ -438,6 +438,10 @@ std::string extract_data_from_registry_rtas_wrapper_first_run() {
     return read_named_text(Named::RtasWrapperFirstRun);
 }
 
+WriteBack write_back_rtas_wrapper_first_run(const std::string& value) {
+    return write_back_setting(named(Named::RtasWrapperFirstRun).name, value);
+}
+
 std::string extract_data_from_registry_home_pref_dir() {
     // A folder never chosen is no folder (the bundle's default file holds none): like an empty
     // location slot, not a settings error.

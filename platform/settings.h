@@ -84,6 +84,8 @@ int extract_data_from_registry_int(std::string value_name);
 std::string extract_data_from_registry_initial_presets();        // "InitialPresets"
 std::string extract_data_from_registry_sr_gain();                // "SRNorm"
 std::string extract_data_from_registry_rtas_wrapper_first_run(); // "RTAS_Wrapper_First_Run"
+// Stores the wrapper host's first-run marker as a write-back: the editor sets it on its own.
+WriteBack write_back_rtas_wrapper_first_run(const std::string& value);
 // "HomePrefDir": "" (no folder set) when absent from both hives, as before any was chosen.
 std::string extract_data_from_registry_home_pref_dir();
 // Numbered slots 0..9.

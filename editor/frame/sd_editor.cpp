@@ -369,7 +369,7 @@ bool SDEditor::open(void* window) {
                 wrapper_advice_given_ = true;
                 if (frame->getSystemWindow())
                     MessageBoxA(frame->getSystemWindow(), kAdviceText, plugin::kCaption, 0);
-                write_back_setting("RTAS_Wrapper_First_Run", "false");
+                write_back_rtas_wrapper_first_run("false");
             }
         } catch (...) {
         }
